@@ -1,0 +1,178 @@
+#include "support.h"
+
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+
+#include <climits>
+#include <cstdlib>
+#include <new>
+
+bool nMessageBox(const std::string& text, const std::string& caption, int style)
+{
+    if (style != 0 && style != 1)
+        return true;
+    platform::MessageRequest r;
+    r.text = text;
+    r.caption = platform::Cp932Cut(caption, 519);
+    r.icon = platform::MsgIcon::Question;
+    if (style == 0) {
+        r.buttons = platform::MsgButtons::YesNo;
+        r.defaultAnswer = platform::MsgAnswer::No;
+        return platform::ShowMessage(r) == platform::MsgAnswer::Yes;
+    }
+    r.buttons = platform::MsgButtons::Ok;
+    r.defaultAnswer = platform::MsgAnswer::Ok;
+    platform::ShowMessage(r);
+    return true;
+}
+
+void nError(SVX_ENGN*, const std::string& text, const std::string& caption)
+{
+    nMessageBox(text, caption, 1);
+}
+
+void*& NMemory::slot(int k)
+{
+    NMemoryObject* b = first_;
+    for (int i = k / NMemoryObject::kSlots; i > 0; --i)
+        b = b->next;
+    return b->slots[k % NMemoryObject::kSlots];
+}
+
+void* NMemory::Alloc(size_t size)
+{
+    if (size == 0)
+        size = 1;
+    if (failForTest_)
+        return nullptr;
+    // The first free slot below the high-water mark, walking block by block.
+    int k = 0;
+    NMemoryObject* b = first_;
+    void** free = nullptr;
+    while (b && k < count_) {
+        for (int i = 0; i < NMemoryObject::kSlots && k < count_; ++i, ++k) {
+            if (!b->slots[i]) {
+                free = &b->slots[i];
+                break;
+            }
+        }
+        if (free)
+            break;
+        b = b->next;
+    }
+    if (!free) {
+        if (count_ % NMemoryObject::kSlots == 0) {
+            auto* nb = new (std::nothrow) NMemoryObject;
+            if (!nb)
+                return nullptr;
+            *tail_ = nb;
+            tail_ = &nb->next;
+        }
+        free = &slot(count_);
+        ++count_;
+    }
+    void* p = std::calloc(size, 1);
+    *free = p; // stays null on failure and is reused by the next allocation
+    return p;
+}
+
+void NMemory::Free(void* block)
+{
+    if (!block)
+        return;
+    int k = 0;
+    for (NMemoryObject* b = first_; b && k < count_; b = b->next) {
+        for (int i = 0; i < NMemoryObject::kSlots && k < count_; ++i, ++k) {
+            if (b->slots[i] == block) {
+                std::free(block);
+                b->slots[i] = nullptr;
+                return;
+            }
+        }
+    }
+}
+
+void NMemory::FreeAll()
+{
+    NMemoryObject* b = first_;
+    while (b) {
+        for (void*& s : b->slots) {
+            std::free(s);
+            s = nullptr;
+        }
+        NMemoryObject* next = b->next;
+        delete b;
+        b = next;
+    }
+    first_ = nullptr;
+    tail_ = &first_;
+    count_ = 0;
+}
+
+int NMemory::blockCount() const
+{
+    int n = 0;
+    for (NMemoryObject* b = first_; b; b = b->next)
+        ++n;
+    return n;
+}
+
+int NMemory::liveCount() const
+{
+    int n = 0;
+    for (NMemoryObject* b = first_; b; b = b->next)
+        for (void* s : b->slots)
+            if (s)
+                ++n;
+    return n;
+}
+
+void* nalloc(NMemory& pool, size_t size)
+{
+    void* p = pool.Alloc(size == 0 ? 1 : size);
+    if (!p)
+        nError(nullptr, "Too many allocations", "nalloc");
+    return p;
+}
+
+namespace {
+
+struct LeadTable {
+    bool flags[256] = {};
+    constexpr LeadTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            flags[c] = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    }
+};
+
+constexpr LeadTable kLead;
+
+} // namespace
+
+bool IsLeadByte(uint16_t value)
+{
+    return kLead.flags[(value >> 8) & 0xFF];
+}
+
+int ParseSignedInt(const char* text)
+{
+    if (!text)
+        return 0;
+    long long n = 0;
+    bool negative = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '-') {
+            negative = true;
+        } else if (*p >= '0' && *p <= '9') {
+            n = n * 10 + (*p - '0');
+            if (n > static_cast<long long>(INT_MAX) + 1)
+                n = static_cast<long long>(INT_MAX) + 1;
+        } else {
+            break;
+        }
+    }
+    if (negative)
+        return static_cast<int>(-n);
+    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}

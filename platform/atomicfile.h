@@ -1,0 +1,52 @@
+// Replacing a file whole: the new contents go to a temporary file in the
+// target's folder, which is renamed over the target only when every byte was
+// written. A failed write leaves the old file as it was.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile(); // abandons an uncommitted write
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file beside `target`. False on failure (see error()).
+    bool open(const std::string& target);
+    // Writes at the current end. False on failure; the file is then abandoned.
+    bool write(const void* data, size_t size);
+    bool write(std::string_view s) { return write(s.data(), s.size()); }
+    // Writes at an absolute offset of the temporary file (for length fields
+    // filled in afterwards). False on failure.
+    bool writeAt(long long offset, const void* data, size_t size);
+    // Flushes, closes and renames over the target. False on failure, in
+    // which case the target is untouched.
+    bool commit();
+    // Deletes the temporary file; the target is untouched.
+    void abandon();
+
+    bool isOpen() const { return fd_ >= 0; }
+    long long size() const { return size_; }
+    const std::string& error() const { return error_; }
+    const std::string& tempPath() const { return temp_; }
+
+private:
+    bool fail(const char* what);
+
+    int fd_ = -1;
+    long long size_ = 0;
+    std::string target_;
+    std::string temp_;
+    std::string error_;
+};
+
+// Replaces `path` with `data` through an AtomicFile. On failure returns false
+// and, when `error` is given, a readable reason.
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+} // namespace platform

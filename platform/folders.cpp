@@ -1,0 +1,118 @@
+#include "folders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+std::string ProgramPath()
+{
+    std::vector<char> buf(PATH_MAX + 1);
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0)
+        return {};
+    return std::string(buf.data(), static_cast<size_t>(n));
+}
+
+std::string ProgramFolder()
+{
+    std::string p = ProgramPath();
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return p.substr(0, slash);
+}
+
+std::string HomeFolder()
+{
+    const char* h = std::getenv("HOME");
+    if (h && *h)
+        return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/";
+}
+
+std::string ConfigHome()
+{
+    const char* x = std::getenv("XDG_CONFIG_HOME");
+    if (x && x[0] == '/')
+        return x;
+    return JoinPath(HomeFolder(), ".config");
+}
+
+std::optional<std::string> MusicFolder()
+{
+    // user-dirs.dirs holds lines such as XDG_MUSIC_DIR="$HOME/Music".
+    std::ifstream in(JoinPath(ConfigHome(), "user-dirs.dirs"));
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_MUSIC_DIR=";
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string v = line.substr(key.size());
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+            v = v.substr(1, v.size() - 2);
+        if (v.compare(0, 5, "$HOME") == 0)
+            v = HomeFolder() + v.substr(5);
+        if (v.empty() || v[0] != '/')
+            return std::nullopt;
+        // A music folder equal to the home folder means "not set".
+        if (v == HomeFolder() || v == HomeFolder() + "/")
+            return std::nullopt;
+        while (v.size() > 1 && v.back() == '/')
+            v.pop_back();
+        return v;
+    }
+    return std::nullopt;
+}
+
+bool MakeFolders(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (FolderExists(path))
+        return true;
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        MakeFolders(path.substr(0, slash));
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && FolderExists(path);
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+} // namespace platform

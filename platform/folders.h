@@ -1,0 +1,31 @@
+// Where things are: the program's own folder and the user's folders of the
+// desktop (XDG). Paths are native bytes (UTF-8), without a trailing slash.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The folder of the running executable (/proc/self/exe).
+std::string ProgramFolder();
+// The full path of the running executable.
+std::string ProgramPath();
+
+// $HOME, else the password database's home folder.
+std::string HomeFolder();
+// $XDG_CONFIG_HOME when absolute, else ~/.config.
+std::string ConfigHome();
+// The user's music folder (XDG_MUSIC_DIR of user-dirs.dirs), when the
+// desktop knows one.
+std::optional<std::string> MusicFolder();
+
+// Creates a folder and its parents; true when it exists afterwards.
+bool MakeFolders(const std::string& path);
+bool FileExists(const std::string& path);   // a regular file (or a link to one)
+bool FolderExists(const std::string& path);
+bool IsAbsolutePath(const std::string& path);
+// Joins a folder and a name with one slash.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/dynlib.h"
+#include "platform/folders.h"
+
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+TEST(Folders, ProgramFolderHoldsTheRunningExecutable)
+{
+    const std::string exe = platform::ProgramPath();
+    EXPECT_TRUE(platform::FileExists(exe));
+    EXPECT_EQ(platform::JoinPath(platform::ProgramFolder(), exe.substr(exe.rfind('/') + 1)), exe);
+}
+
+TEST(Folders, MusicFolderFromUserDirs)
+{
+    testutil::TempDir dir;
+    const char* oldHome = std::getenv("HOME");
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    std::string savedXdg = oldXdg ? oldXdg : "";
+
+    ::setenv("HOME", dir.path().c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(platform::ConfigHome(), dir.path() + "/.config");
+    EXPECT_FALSE(platform::MusicFolder()); // no user-dirs.dirs
+
+    ASSERT_TRUE(platform::MakeFolders(dir.path() + "/.config"));
+    testutil::WriteFile(dir.path() + "/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    EXPECT_EQ(platform::MusicFolder().value_or(""), dir.path() + "/Music");
+    testutil::WriteFile(dir.path() + "/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/\"\n");
+    EXPECT_FALSE(platform::MusicFolder()); // the home folder itself means none
+
+    ::setenv("XDG_CONFIG_HOME", "relative/path", 1); // ignored: not absolute
+    EXPECT_EQ(platform::ConfigHome(), dir.path() + "/.config");
+
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(DynamicLibrary, LoadsOnlyByAbsolutePath)
+{
+    std::string error;
+    EXPECT_EQ(platform::DynamicLibrary::open("libm.so.6", &error), nullptr);
+    EXPECT_NE(error.find("absolute"), std::string::npos);
+    EXPECT_EQ(platform::DynamicLibrary::open("/nonexistent/libx.so", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+
+    auto lib = platform::DynamicLibrary::open("/lib/x86_64-linux-gnu/libm.so.6", &error);
+    ASSERT_NE(lib, nullptr) << error;
+    using Fn = double (*)(double);
+    auto fn = reinterpret_cast<Fn>(lib->symbol("sqrt"));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_DOUBLE_EQ(fn(16.0), 4.0);
+    EXPECT_EQ(lib->symbol("no_such_symbol_here"), nullptr);
+}
