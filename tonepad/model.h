@@ -54,7 +54,7 @@ constexpr int32_t kParkedMeasure = 9998;
 // Walk limits of the cursor. A repeat or reference structure that would take
 // longer than this cannot hang a load or an edit: the walk ends there.
 constexpr uint32_t kCursorStepLimit = 1u << 20; // events passed within one step
-constexpr uint64_t kCursorWalkLimit = 1u << 24; // events passed in mode 0 since reset
+constexpr uint64_t kCursorWalkLimit = 1u << 22; // events passed in mode 0 since reset
 
 // The running state of a walk through a track in time (repeats and
 // same-measure references expanded). Valid from ResetCursor until the
