@@ -581,8 +581,10 @@ void Model::StepCursor(TrackRecord* track, int mode)
             }
         } else if (k == kKindSameMeasure) {
             c.returnIndex = c.index;
+            // A reference that leads nowhere is stored as 0, where the walk
+            // goes anyway, so that it is not looked up again on every pass.
             if (mode == 0 && e.link() < 0)
-                e.setLink(MeasureStart(track, e.refMeasure()));
+                e.setLink(std::max(0, MeasureStart(track, e.refMeasure())));
             int32_t link = e.link();
             c.index = link < 0 || link >= count ? 0 : link;
         } else if (k == kKindMusicKey) {

@@ -588,8 +588,7 @@ const MetreChange* Model::MetreAt(uint32_t time) const
 
 void Model::ClearStepInput()
 {
-    stepInput_.fill(0);
-    std::memset(stepInputCounters_, 0, sizeof stepInputCounters_);
+    stepInput = StepInput();
     editing_ = 0;
 }
 

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,8 +277,13 @@ public:
     // the message body with its placeholders.
     SeqEvent ExpandExclusive(int channel, const TrackRecord* track, const SeqEvent& event);
 
-    // Step input.
-    std::array<uint8_t, 128>& StepInputTable() { return stepInput_; }
+    // Step input: one byte per note number and three counters, kept for
+    // the track editor and the play loop.
+    struct StepInput {
+        std::array<uint8_t, 128> table{};
+        int32_t counters[3] = {};
+    } stepInput;
+    std::array<uint8_t, 128>& StepInputTable() { return stepInput.table; }
     void ClearStepInput();
     void SetEditingFlag(int value) { editing_ = value; }
     int EditingFlag() const { return editing_; }
@@ -295,8 +299,6 @@ private:
     void setTies(TrackRecord& track);
     std::unique_ptr<TrackRecord> newTrack();
 
-    std::array<uint8_t, 128> stepInput_{};
-    uint8_t stepInputCounters_[3] = {};
     int editing_ = 0;
     uint32_t expansionHandle_ = 0;
 };
