@@ -59,19 +59,16 @@ std::vector<int32_t> Model::measureTable(const TrackRecord& track) const
 {
     std::vector<int32_t> table;
     table.push_back(0);
-    uint8_t prev = kKindMeasureEnd;
     for (int32_t i = 0; i < track.eventCount; ++i) {
         uint8_t k = at(track, i).kind();
         if (k == kKindSameMeasure) {
-            if (table.back() != i)
+            if (table.back() != i) // it also closes the measure before it
                 table.push_back(i);
             table.push_back(i + 1);
         } else if (k == kKindMeasureEnd) {
             table.push_back(i + 1);
         }
-        prev = k;
     }
-    (void)prev;
     return table;
 }
 
@@ -149,7 +146,7 @@ int32_t Model::PositionOf(const TrackRecord* track, int32_t endIndex, int32_t st
                 num = 1;
                 t = 0;
             } else if (k == kKindSameMeasure) {
-                m += IsBoundary(EventKind(track, i - 1)) || i == 0 ? 1 : 2;
+                m += (i == 0 || IsBoundary(at(*track, i - 1).kind())) ? 1 : 2;
                 num = 1;
                 t = 0;
             }
