@@ -83,6 +83,19 @@ void walk(const std::string& folder, std::string_view mask, const FolderCallback
             continue;
         if (!isUtf8Name(name))
             continue;
+        // The listing's own type saves a look-up for plain files and
+        // folders; links and file systems that give no type are looked up.
+        if (e->d_type == DT_DIR) {
+            folders.emplace_back(name);
+            continue;
+        }
+        if (e->d_type == DT_REG) {
+            if (MaskMatches(mask, name))
+                files.emplace_back(name);
+            continue;
+        }
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue; // FIFOs, sockets, devices
         std::string path = folder + std::string(name);
         struct stat es;
         if (::stat(path.c_str(), &es) != 0) {

@@ -30,6 +30,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tunecask {
 
 namespace {
@@ -214,7 +216,7 @@ void TForm1::buildWindow()
     auto* leftPanel = new QWidget(central);
     leftPanel->setLayout(left);
     left->setContentsMargins(0, 0, 0, 0);
-    leftPanel->setFixedWidth(160);
+    leftPanel->setFixedWidth(150);
     outer->addWidget(leftPanel);
 
     // Right: the top panel over the grid.
@@ -269,7 +271,13 @@ void TForm1::buildWindow()
     DBGrid1->verticalHeader()->setVisible(false);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setWordWrap(false);
-    const int widths[MusicTableModel::ColumnCount] = {40, 32, 40, 100, 100, 100, 100};
+    // The widths of the columns, widened where this font's texts need more.
+    const QFontMetrics fm = DBGrid1->fontMetrics();
+    const int widths[MusicTableModel::ColumnCount] = {
+        std::max(40, fm.horizontalAdvance(QStringLiteral("C#m")) + 12),
+        std::max(32, fm.horizontalAdvance(QStringLiteral("12/16")) + 8),
+        std::max(40, fm.horizontalAdvance(QStringLiteral("tempo")) + 12),
+        100, 100, 100, 100};
     for (int c = 0; c < MusicTableModel::ColumnCount; ++c)
         DBGrid1->setColumnWidth(c, widths[c]);
     right->addWidget(DBGrid1, 1);
@@ -377,7 +385,7 @@ void TForm1::setCurrentPosition(size_t position)
 {
     if (position >= table_.size())
         return;
-    int column = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().column() : MusicTableModel::FilenameColumn;
+    int column = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().column() : MusicTableModel::KeyColumn;
     QModelIndex i = model_->index(static_cast<int>(position), column);
     DBGrid1->setCurrentIndex(i);
     DBGrid1->scrollTo(i);
@@ -404,6 +412,8 @@ void TForm1::SearchBtnClick()
     const MusicRecord* cur = currentRecord();
     int keep = cur ? cur->index : 0;
     std::string folder = scanFolder_.toStdString();
+    if (folder.empty())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     model_->beginChange();
     MusicIndexer indexer(table_, options_.settingsFolder + "tunecask.tmp", options_.converter);

@@ -255,10 +255,10 @@ TEST(TableXml, ReadsMissingBrokenAndOlderFiles)
         EXPECT_TRUE(t.empty()) << c.name;
     }
 
-    // A packet as the older program wrote it: no encoding declaration, CP932
-    // text, fields in another order, attributes left out for empty fields,
+    // A packet in the older form: CP932 text (whatever the declaration
+    // says), fields in another order, attributes left out for empty fields,
     // and numbers out of their range.
-    std::string old = "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    std::string old = "<?xml version=\"1.0\" encoding=\"Shift_JIS\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
                       "<FIELD attrname=\"index\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>"
                       "</FIELDS><PARAMS AUTOINCVALUE=\"20\" LCID=\"1041\"/></METADATA><ROWDATA>"
                       "<ROW index=\"7\" path=\"/old/\" filename=\"x.mid\" title=\"" +

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tunecask;
 using testutil::TempDir;
@@ -110,8 +111,9 @@ TEST_F(Window, ScansSortsSearchesStartsAndKeepsTheTable)
         for (int c = 0; c < MusicTableModel::ColumnCount; ++c)
             headers << form.DBGrid1->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         EXPECT_EQ(headers.join(','), QString::fromUtf8("key,拍子,tempo,filename,title,comment,path"));
-        EXPECT_EQ(form.DBGrid1->columnWidth(MusicTableModel::RhythmColumn), 32);
-        EXPECT_EQ(form.DBGrid1->columnWidth(MusicTableModel::TempoColumn), 40);
+        EXPECT_GE(form.DBGrid1->columnWidth(MusicTableModel::RhythmColumn), 32);
+        EXPECT_GE(form.DBGrid1->columnWidth(MusicTableModel::TempoColumn), 40);
+        EXPECT_EQ(form.DBGrid1->columnWidth(MusicTableModel::FilenameColumn), 100);
 
         // Sorted by name at start.
         EXPECT_EQ(Cell(form, 0, MusicTableModel::FilenameColumn), ".hidden.mid");
@@ -189,6 +191,33 @@ TEST_F(Window, ScansSortsSearchesStartsAndKeepsTheTable)
     EXPECT_EQ(again.table().find(m, "c.mid"), nullptr);
 }
 
+TEST_F(Window, ScorvexwGetsTheNameAsOneArgumentNeverThroughAShell)
+{
+    // A stand-in scorvexw that writes its argument count and arguments.
+    std::string out = dir.file("args.txt");
+    testutil::WriteFile(program + "/scorvexw", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + out + "'\n");
+    ::chmod((program + "/scorvexw").c_str(), 0755);
+    std::string music = dir.path() + "/music";
+    ::mkdir(music.c_str(), 0777);
+    std::string name = "a\"; touch pwned; echo \"$(id) 'x' `y`.mid";
+    fixture::WriteSong(music + "/" + name, {"Odd name", 100, 4, 4, 0, false});
+
+    options.launcher = nullptr; // the real one
+    TForm1 form(options);
+    form.setScanFolder(QString::fromStdString(music));
+    form.SearchBtn->click();
+    ASSERT_EQ(form.table().size(), 1u);
+    form.setCurrentPosition(0);
+    form.SVXBtn->click();
+    for (int i = 0; i < 500 && testutil::ReadFile(out).empty(); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(testutil::ReadFile(out), "1\n" + music + "/" + name + "\n");
+    EXPECT_FALSE(platform::FileExists(dir.file("pwned")));
+    EXPECT_FALSE(platform::FileExists(music + "/pwned"));
+    EXPECT_FALSE(platform::FileExists("pwned"));
+    form.close();
+}
+
 TEST_F(Window, UnreadableTableIsKeptAsideAndReported)
 {
     testutil::WriteFile(settings + "tunecask.xml", "<DATAPACKET><ROWDATA><ROW index=");
@@ -254,7 +283,7 @@ TEST_F(Window, RendersWithAScannedFolder)
     canon.comment = "wedding";
     form.table().update(canon);
     form.SortType->button(1)->click();
-    form.setCurrentPosition(2);
+    form.setCurrentPosition(3);
     form.show();
     QCoreApplication::processEvents();
     QPixmap shot = form.grab();
