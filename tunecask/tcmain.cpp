@@ -416,7 +416,6 @@ void TForm1::SearchBtnClick()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     model_->beginChange();
-    MusicIndexer indexer(table_, options_.settingsFolder + "tunecask.tmp", options_.converter);
     const QStringList lines = FileRecMemo->toPlainText().split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         QString mask = line.trimmed();
@@ -424,7 +423,7 @@ void TForm1::SearchBtnClick()
             continue;
         ScanFolderTree(
             folder, mask.toStdString(), [this](const std::string& t) { ShowSearchFolder(t); },
-            [&indexer](const std::string& path) { indexer.indexFile(path); });
+            [this](const std::string& path) { IndexMusicFile(path); });
     }
     model_->endChange();
     QApplication::restoreOverrideCursor();

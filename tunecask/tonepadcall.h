@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 
+namespace tunecask {
+
 extern "C" {
 
-// The call block of _TonepadIf; the caller owns the block and the strings.
+// The call block of _TonepadIf; the caller owns the block and the strings
+// (paths as the file system names them).
 struct EditorRequest {
     int32_t mode;           // 1: convert without showing anything
     const char* outputPath; // the file to write; its extension picks the format
@@ -19,8 +22,6 @@ struct EditorRequest {
 typedef void (*TonepadIfFunction)(EditorRequest* request);
 
 } // extern "C"
-
-namespace tunecask {
 
 constexpr int32_t kTonepadConvert = 1;
 constexpr const char* kTonepadLibrary = "libtonepad.so";

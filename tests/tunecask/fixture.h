@@ -22,13 +22,18 @@ struct Song {
     int sharps = 0;
     bool minor = false;
     bool key = true;
+    bool textTitle = false; // the title as a text event rather than a track name
 };
 
 inline smfbuild::Bytes SongBytes(const Song& s)
 {
     smfbuild::Track first;
-    if (!s.title.empty())
-        first.name(platform::Utf8ToCp932(s.title));
+    if (!s.title.empty()) {
+        if (s.textTitle)
+            first.text(0, platform::Utf8ToCp932(s.title));
+        else
+            first.name(platform::Utf8ToCp932(s.title));
+    }
     if (s.bpm > 0)
         first.tempoBpm(0, s.bpm);
     if (s.numerator > 0)

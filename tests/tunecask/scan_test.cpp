@@ -34,9 +34,10 @@ std::string RcpBytes(const TempDir& dir)
     if (!fixture::HaveTonepad())
         return std::string("RCM-PC98V2.0(C)COME ON MUSIC\r\n") + std::string(900, '\0');
     fixture::EnsureApplication();
+    // The song's title goes into an RCP file from a text event.
     std::string mid = dir.file("rondo.mid");
     std::string rcp = dir.file("rondo.RCP");
-    fixture::WriteSong(mid, {"Rondo", 100, 3, 4, 1, false});
+    fixture::WriteSong(mid, {"Rondo", 100, 3, 4, 1, false, true, true});
     std::string error;
     EXPECT_TRUE(CallTonepad(fixture::BuiltTonepad(), mid, rcp, &error)) << error;
     std::string bytes = testutil::ReadFile(rcp);
@@ -396,7 +397,7 @@ TEST(TonepadBinding, RealLibraryConvertsAnRcpFile)
     fixture::EnsureApplication();
     TempDir dir;
     std::string mid = dir.file("source.mid");
-    fixture::WriteSong(mid, {"Rondo", 100, 3, 4, 1, false});
+    fixture::WriteSong(mid, {"Rondo", 100, 3, 4, 1, false, true, true});
     std::string rcp = dir.file("Rondo.RCP");
     std::string error;
     ASSERT_TRUE(CallTonepad(fixture::BuiltTonepad(), mid, rcp, &error)) << error;

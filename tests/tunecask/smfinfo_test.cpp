@@ -234,3 +234,31 @@ TEST(MusicInfoReader, DamagedFilesKeepWhatWasFoundAndNeverOverrun)
     Bytes noTracks = FirstTrack({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, 0);
     EXPECT_EQ(Read(noTracks).tempo, 0) << "a header with no tracks: the track is not read";
 }
+
+TEST(MusicInfoReader, MutatedFilesNeverReadOutsideTheImage)
+{
+    smfbuild::Track t;
+    t.name("Mutant").tempoBpm(0, 100).meter(0, 3, 4).key(0, -2, false).sysex(0, {0x41, 0x10, 0x42, 0xF7});
+    t.note(0, 0, 60, 100, 120).control(10, 0, 7, 100).note(240, 0, 62, 90, 120);
+    const Bytes base = smfbuild::File(1, 480, {t, smfbuild::Track().name("two")});
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        Bytes b = base;
+        int changes = 1 + static_cast<int>(next() % 4);
+        for (int c = 0; c < changes; ++c)
+            b[next() % b.size()] = static_cast<uint8_t>(next());
+        b.resize(b.size() - next() % 8);
+        // Exactly sized copies, so that the sanitizer sees any overrun.
+        std::vector<uint8_t> exact(b.begin(), b.end());
+        MusicInfo i = ReadMusicInfo(exact.data(), exact.size());
+        EXPECT_LE(i.title.size(), kTitleBytes);
+        EXPECT_GE(i.tempo, 0);
+        EXPECT_LE(i.tempo, kMaxFieldValue);
+        EXPECT_LE(i.denominator, 1 << 14);
+        EXPECT_LE(i.key.size(), 3u);
+    }
+}
