@@ -1,5 +1,4 @@
-// tunecask.xml: the music-file table in the client dataset's XML data-packet
-// form:
+// tunecask.xml: the music-file table in its XML data-packet form:
 //
 //   <DATAPACKET Version="2.0">
 //    <METADATA>
