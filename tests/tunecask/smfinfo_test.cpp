@@ -1,0 +1,264 @@
+// The reader that takes title, time signature, tempo and key from the first
+// track of a MIDI file.
+#include "smfinfo.h"
+
+#include "platform/cp932.h"
+#include "smfbuild.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace tunecask;
+using smfbuild::Bytes;
+
+namespace {
+
+MusicInfo Read(const Bytes& b)
+{
+    return ReadMusicInfo(b.data(), b.size());
+}
+
+// A file whose first track holds exactly `events` (end of track added).
+Bytes FirstTrack(const Bytes& events, int tracks = 1)
+{
+    Bytes body = events;
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<uint8_t>(tracks), 0x01, 0xE0};
+    uint32_t n = static_cast<uint32_t>(body.size());
+    Bytes trk = {'M', 'T', 'r', 'k', static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                 static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    f.insert(f.end(), trk.begin(), trk.end());
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+} // namespace
+
+TEST(KeyName, NamesMajorAndMinorKeysAndNothingOutsideTheTable)
+{
+    struct Case {
+        int sf, mi;
+        const char* name;
+    } cases[] = {
+        {0, 0, "C"},   {0, 1, "Am"},  {-3, 0, "Eb"}, {7, 1, "A#m"}, {-7, 1, "Abm"}, {-7, 0, "Cb"},
+        {6, 0, "F#"},  {7, 0, "C#"},  {-1, 1, "Dm"}, {2, 5, "Bm"},  // any minor flag but 0 is minor
+        {8, 0, ""},    {-8, 1, ""},   {127, 0, ""},  {-128, 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyName(c.sf, c.mi), c.name) << c.sf << "," << c.mi;
+}
+
+TEST(MusicInfoReader, TakesFirstTempoFirstMetreFirstTitleAndLastKey)
+{
+    smfbuild::Track t;
+    t.text(0, "Piano Sonata").name("ignored: a title came first");
+    t.tempoBpm(0, 96).tempoBpm(480, 140);
+    t.meter(0, 3, 4).meter(960, 6, 8);
+    t.key(0, 2, false).key(480, -3, true);
+    t.note(0, 0, 60, 100, 480);
+    smfbuild::Track second;
+    second.name("second track").tempoBpm(0, 60);
+    MusicInfo i = Read(smfbuild::File(1, 480, {t, second}));
+    EXPECT_EQ(i.title, "Piano Sonata");
+    EXPECT_EQ(i.tempo, 96);
+    EXPECT_EQ(i.numerator, 3);
+    EXPECT_EQ(i.denominator, 4);
+    EXPECT_EQ(i.key, "Cm"); // sf -3 minor: entry 7 and "m"; the last key counts
+}
+
+TEST(MusicInfoReader, ReadsOnlyTheFirstTrack)
+{
+    smfbuild::Track empty;
+    empty.note(0, 0, 60, 100, 10);
+    smfbuild::Track second;
+    second.name("second").tempoBpm(0, 77).meter(0, 5, 4).key(0, 1, false);
+    MusicInfo i = Read(smfbuild::File(1, 480, {empty, second}));
+    EXPECT_EQ(i.title, "");
+    EXPECT_EQ(i.tempo, 0);
+    EXPECT_EQ(i.numerator, 0);
+    EXPECT_EQ(i.key, "");
+}
+
+TEST(MusicInfoReader, DenominatorIsTwoToThePowerWithinTheField)
+{
+    struct Case {
+        uint8_t dd;
+        int numerator, denominator;
+    } cases[] = {{0, 7, 1}, {3, 7, 8}, {14, 7, 16384}, {15, 0, 0}, {255, 0, 0}};
+    for (const Case& c : cases) {
+        MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x58, 0x04, 7, c.dd, 24, 8}));
+        EXPECT_EQ(i.numerator, c.numerator) << int(c.dd);
+        EXPECT_EQ(i.denominator, c.denominator) << int(c.dd);
+    }
+    // An unusable time signature is passed over; a later one counts.
+    MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x58, 0x04, 7, 40, 24, 8, 0x00, 0xFF, 0x58, 0x04, 5, 2, 24, 8}));
+    EXPECT_EQ(i.numerator, 5);
+    EXPECT_EQ(i.denominator, 4);
+}
+
+TEST(MusicInfoReader, TempoIsTruncatedZeroCountsAsDefaultAndHugeTemposAreClamped)
+{
+    struct Case {
+        uint32_t us;
+        int bpm;
+    } cases[] = {{500000, 120}, {0, 120}, {909091, 65}, {666667, 89}, {1, kMaxFieldValue}, {1831, kMaxFieldValue},
+                 {1832, 32751}, {0xFFFFFF, 3}};
+    for (const Case& c : cases) {
+        MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x51, 0x03, static_cast<uint8_t>(c.us >> 16),
+                                       static_cast<uint8_t>(c.us >> 8), static_cast<uint8_t>(c.us), 0x00, 0xFF,
+                                       0x59, 0x02, 0x01, 0x00}));
+        EXPECT_EQ(i.tempo, c.bpm) << c.us;
+        EXPECT_EQ(i.key, "G") << "reading goes on after the tempo " << c.us;
+    }
+}
+
+TEST(MusicInfoReader, KeySignatureOutOfRangeLeavesNoKey)
+{
+    MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x59, 0x02, 0x02, 0x00, 0x00, 0xFF, 0x59, 0x02, 0x09, 0x00}));
+    EXPECT_EQ(i.key, "");
+    i = Read(FirstTrack({0x00, 0xFF, 0x59, 0x02, 0xF8, 0x01, 0x00, 0xFF, 0x59, 0x02, 0xF9, 0x01}));
+    EXPECT_EQ(i.key, "Abm");
+}
+
+TEST(MusicInfoReader, LongTitlesAreReadWholeUpToTheFieldAndCutAtACharacterBoundary)
+{
+    // 200 bytes: a two-byte variable-length length.
+    std::string name200(200, 'x');
+    smfbuild::Track t;
+    t.name(name200).tempoBpm(0, 100);
+    MusicInfo i = Read(smfbuild::File(1, 480, {t}));
+    EXPECT_EQ(i.title, name200);
+    EXPECT_EQ(i.tempo, 100) << "the reading goes on after the name";
+
+    // 254 ASCII bytes then a double-byte character: the character would
+    // straddle the 255-byte limit, so it is left out whole.
+    std::string jp = platform::Utf8ToCp932("ソナタ");
+    ASSERT_EQ(jp.size(), 6u);
+    std::string longTitle = std::string(254, 'a') + jp + std::string(5000, 'b');
+    smfbuild::Track u;
+    u.name(longTitle).key(0, 1, false);
+    i = Read(smfbuild::File(1, 480, {u}));
+    EXPECT_EQ(i.title, std::string(254, 'a'));
+    EXPECT_EQ(i.key, "G") << "the rest of the long name is skipped, not parsed";
+}
+
+TEST(MusicInfoReader, TitlesLoseControlCharactersAndEndAtNul)
+{
+    smfbuild::Track t;
+    t.name(std::string("Line\r\none\tx\0hidden", 18));
+    EXPECT_EQ(Read(smfbuild::File(1, 480, {t})).title, "Line  one x");
+    // An empty text leaves the title open for the next one.
+    smfbuild::Track u;
+    u.text(0, "").name(std::string("\0", 1)).text(0, "Third");
+    EXPECT_EQ(Read(smfbuild::File(1, 480, {u})).title, "Third");
+}
+
+TEST(MusicInfoReader, ReadsBehindAMacBinaryHeader)
+{
+    smfbuild::Track t;
+    t.name("Mac song").meter(0, 2, 2);
+    Bytes smf = smfbuild::File(0, 96, {t});
+    Bytes mac(128, 0);
+    mac[1] = 8;
+    std::memcpy(&mac[2], "song.mid", 8);
+    mac.insert(mac.end(), smf.begin(), smf.end());
+    MusicInfo i = Read(mac);
+    EXPECT_EQ(i.title, "Mac song");
+    EXPECT_EQ(i.denominator, 2);
+}
+
+TEST(MusicInfoReader, RunningStatusChannelMessagesAndExclusivesArePassedOver)
+{
+    // Note-on with running status, a program change (one data byte), a
+    // pitch bend, a system exclusive of 130 bytes (two-byte length), then
+    // the tempo and the name.
+    Bytes ev = {0x00, 0x90, 60, 100, 0x10, 62, 100, 0x00, 0xC0, 5, 0x00, 0xD0, 40, 0x00, 0xE0, 0, 64,
+                0x00, 0xF0, 0x81, 0x02};
+    ev.insert(ev.end(), 129, 0x11);
+    ev.push_back(0xF7);
+    Bytes tail = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'};
+    ev.insert(ev.end(), tail.begin(), tail.end());
+    MusicInfo i = Read(FirstTrack(ev));
+    EXPECT_EQ(i.tempo, 120);
+    EXPECT_EQ(i.title, "Song");
+}
+
+TEST(MusicInfoReader, MetaEventsWithAnOddLengthAreSkippedWhole)
+{
+    // A tempo with length 4 and a key with length 3: their bytes must not
+    // be read as events (0x2F would end the track, 0x90 would start a note).
+    Bytes ev = {0x00, 0xFF, 0x51, 0x04, 0x07, 0xA1, 0x20, 0x2F, 0x00, 0xFF, 0x59, 0x03, 0x01, 0x00, 0x90,
+                0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x01, 0x02, 'o', 'k'};
+    MusicInfo i = Read(FirstTrack(ev));
+    EXPECT_EQ(i.tempo, 60);
+    EXPECT_EQ(i.key, "");
+    EXPECT_EQ(i.title, "ok");
+}
+
+TEST(MusicInfoReader, ChunksOtherThanTracksAreSkippedByTheirLength)
+{
+    smfbuild::Track t;
+    t.name("After XF");
+    Bytes f = smfbuild::File(1, 480, {t});
+    // An information chunk between the header and the track, holding bytes
+    // that would look like a track if read as chunk ids.
+    Bytes info = {'X', 'F', 'I', 'H', 0, 0, 0, 8, 'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    f.insert(f.begin() + 14, info.begin(), info.end());
+    EXPECT_EQ(Read(f).title, "After XF");
+}
+
+TEST(MusicInfoReader, DamagedFilesKeepWhatWasFoundAndNeverOverrun)
+{
+    smfbuild::Track t;
+    t.tempoBpm(0, 150).meter(0, 6, 8).name("Cut short").key(0, 4, false);
+    Bytes f = smfbuild::File(1, 480, {t});
+    // Every prefix of the file: no crash, values only ever those of the file.
+    for (size_t n = 0; n <= f.size(); ++n) {
+        MusicInfo i = ReadMusicInfo(f.data(), n);
+        EXPECT_TRUE(i.tempo == 0 || i.tempo == 150);
+        EXPECT_TRUE(i.title.empty() || i.title == "Cut short");
+    }
+    MusicInfo cut = ReadMusicInfo(f.data(), f.size() - 8); // the key is missing
+    EXPECT_EQ(cut.tempo, 150);
+    EXPECT_EQ(cut.numerator, 6);
+    EXPECT_EQ(cut.title, "Cut short");
+    EXPECT_EQ(cut.key, "");
+
+    // A track chunk that claims more than the file holds, without an end of
+    // track, and a length that never ends.
+    Bytes bad = FirstTrack({0x00, 0xFF, 0x03, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F});
+    EXPECT_EQ(Read(bad).title, "");
+    Bytes noHeader = {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_EQ(Read(noHeader).tempo, 0);
+    Bytes noTracks = FirstTrack({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, 0);
+    EXPECT_EQ(Read(noTracks).tempo, 0) << "a header with no tracks: the track is not read";
+}
+
+TEST(MusicInfoReader, MutatedFilesNeverReadOutsideTheImage)
+{
+    smfbuild::Track t;
+    t.name("Mutant").tempoBpm(0, 100).meter(0, 3, 4).key(0, -2, false).sysex(0, {0x41, 0x10, 0x42, 0xF7});
+    t.note(0, 0, 60, 100, 120).control(10, 0, 7, 100).note(240, 0, 62, 90, 120);
+    const Bytes base = smfbuild::File(1, 480, {t, smfbuild::Track().name("two")});
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        Bytes b = base;
+        int changes = 1 + static_cast<int>(next() % 4);
+        for (int c = 0; c < changes; ++c)
+            b[next() % b.size()] = static_cast<uint8_t>(next());
+        b.resize(b.size() - next() % 8);
+        // Exactly sized copies, so that the sanitizer sees any overrun.
+        std::vector<uint8_t> exact(b.begin(), b.end());
+        MusicInfo i = ReadMusicInfo(exact.data(), exact.size());
+        EXPECT_LE(i.title.size(), kTitleBytes);
+        EXPECT_GE(i.tempo, 0);
+        EXPECT_LE(i.tempo, kMaxFieldValue);
+        EXPECT_LE(i.denominator, 1 << 14);
+        EXPECT_LE(i.key.size(), 3u);
+    }
+}

@@ -1,0 +1,305 @@
+// The database window, offscreen: scan, grid, sort, locate, play, open in
+// scorvexw, refresh, and the table kept from one run to the next.
+#include "fixture.h"
+
+#include "scan.h"
+#include "tablexml.h"
+#include "tcmain.h"
+
+#include "platform/cp932.h"
+#include "platform/folders.h"
+#include "platform/msgbox.h"
+#include "testutil.h"
+
+#include <QButtonGroup>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QStatusBar>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tunecask;
+using testutil::TempDir;
+
+// Fontconfig keeps its font cache until the process ends (nothing calls
+// FcFini); that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+struct RecordingLauncher : Launcher {
+    std::vector<std::string> opened;
+    std::string program;
+    std::vector<std::string> arguments;
+    void openWithDesktop(const std::string& path) override { opened.push_back(path); }
+    void startProgram(const std::string& p, const std::vector<std::string>& a) override
+    {
+        program = p;
+        arguments = a;
+    }
+};
+
+QString Cell(TForm1& form, int row, int column)
+{
+    QAbstractItemModel* m = form.DBGrid1->model();
+    return m->data(m->index(row, column), Qt::DisplayRole).toString();
+}
+
+int RowOf(TForm1& form, const std::string& filename)
+{
+    for (int r = 0; r < form.DBGrid1->model()->rowCount(); ++r)
+        if (Cell(form, r, MusicTableModel::FilenameColumn) == QString::fromStdString(filename))
+            return r;
+    return -1;
+}
+
+class Window : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture::EnsureApplication();
+        settings = dir.path() + "/settings/";
+        program = dir.path() + "/program";
+        ::mkdir(settings.c_str(), 0777);
+        ::mkdir(program.c_str(), 0777);
+        options.settingsFolder = settings;
+        options.programFolder = program;
+        options.converter = TonepadConverter(dir.file("no-library/libtonepad.so"));
+        options.launcher = &launcher;
+        options.startFolder = dir.path();
+    }
+
+    TempDir dir;
+    std::string settings;
+    std::string program;
+    RecordingLauncher launcher;
+    FormOptions options;
+};
+
+} // namespace
+
+TEST_F(Window, ScansSortsSearchesStartsAndKeepsTheTable)
+{
+    std::string music = fixture::WriteTree(dir.path(), "RCP");
+    std::string m = music + "/";
+    std::string a = m + "a.mid";
+    {
+        TForm1 form(options);
+        EXPECT_EQ(form.windowTitle(), "MidiFile DB");
+        EXPECT_EQ(form.FileRecMemo->toPlainText(), "*.mid\n*.rcp\n*.r36\n*.g18\n*.g36");
+        form.setScanFolder(QString::fromStdString(music));
+        form.SearchBtn->click();
+        EXPECT_EQ(form.statusBar()->currentMessage(), "search result : 9 files");
+        ASSERT_EQ(form.DBGrid1->model()->rowCount(), 9);
+
+        QStringList headers;
+        for (int c = 0; c < MusicTableModel::ColumnCount; ++c)
+            headers << form.DBGrid1->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_EQ(headers.join(','), QString::fromUtf8("key,拍子,tempo,filename,title,comment,path"));
+        EXPECT_GE(form.DBGrid1->columnWidth(MusicTableModel::RhythmColumn), 32);
+        EXPECT_GE(form.DBGrid1->columnWidth(MusicTableModel::TempoColumn), 40);
+        EXPECT_EQ(form.DBGrid1->columnWidth(MusicTableModel::FilenameColumn), 100);
+
+        // Sorted by name at start.
+        EXPECT_EQ(Cell(form, 0, MusicTableModel::FilenameColumn), ".hidden.mid");
+        int rowA = RowOf(form, "a.mid");
+        ASSERT_GE(rowA, 0);
+        EXPECT_EQ(Cell(form, rowA, MusicTableModel::RhythmColumn), "4/4");
+        EXPECT_EQ(Cell(form, rowA, MusicTableModel::KeyColumn), "C");
+        EXPECT_EQ(Cell(form, rowA, MusicTableModel::TempoColumn), "120");
+        EXPECT_EQ(Cell(form, rowA, MusicTableModel::PathColumn), QString::fromStdString(m));
+        EXPECT_EQ(Cell(form, RowOf(form, "nometre.mid"), MusicTableModel::RhythmColumn), "0/0");
+        EXPECT_EQ(Cell(form, RowOf(form, "c.mid"), MusicTableModel::TitleColumn), QString::fromUtf8("ピアノ・ソナタ"));
+
+        // Sorting by extension puts the RCP file last.
+        form.SortType->button(2)->click();
+        EXPECT_EQ(Cell(form, 8, MusicTableModel::FilenameColumn), "song.rcp");
+        EXPECT_EQ(Cell(form, 0, MusicTableModel::FilenameColumn), ".hidden.mid");
+        form.SortType->button(1)->click();
+        EXPECT_EQ(Cell(form, 8, MusicTableModel::FilenameColumn), "long.mid") << "the deepest folder last";
+
+        // Locate, from the first record.
+        form.setCurrentPosition(0);
+        form.Edit1->setText("PIANO");
+        form.LocateBtn->click();
+        ASSERT_NE(form.currentRecord(), nullptr);
+        EXPECT_EQ(form.currentRecord()->title, "Piano Sonata");
+
+        // Play with the desktop's program; open in scorvexw with the path
+        // as the one argument, whatever characters it holds.
+        form.PlayBtn->click();
+        EXPECT_EQ(launcher.opened, std::vector<std::string>{a});
+        form.SVXBtn->click();
+        EXPECT_EQ(launcher.program, program + "/scorvexw");
+        EXPECT_EQ(launcher.arguments, std::vector<std::string>{a});
+
+        // A click on a record moves the folder list to the record's folder.
+        form.setScanFolder(QString::fromStdString(dir.path()));
+        form.DBGrid1CellClick(form.DBGrid1->model()->index(RowOf(form, "c.mid"), 0));
+        EXPECT_EQ(form.scanFolder(), QString::fromStdString(m + "sub"));
+
+        // The comment is the user's to edit, the rest is not.
+        QAbstractItemModel* model = form.DBGrid1->model();
+        int row = RowOf(form, "a.mid");
+        EXPECT_TRUE(model->flags(model->index(row, MusicTableModel::CommentColumn)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(model->flags(model->index(row, MusicTableModel::TitleColumn)) & Qt::ItemIsEditable);
+        EXPECT_TRUE(model->setData(model->index(row, MusicTableModel::CommentColumn), QString::fromUtf8("発表会")));
+        EXPECT_EQ(form.table().find(m, "a.mid")->comment, "発表会");
+
+        // A file that is gone is not handed to the desktop.
+        ::chmod((m + "locked.mid").c_str(), 0600);
+        std::remove((m + "broken.mid").c_str());
+        form.setCurrentPosition(static_cast<size_t>(RowOf(form, "broken.mid")));
+        form.PlayBtn->click();
+        EXPECT_EQ(launcher.opened.size(), 1u);
+
+        // Refresh lists and drops both missing files.
+        std::remove((m + "sub/c.mid").c_str());
+        platform::ScriptedMessages boxes;
+        form.BitBtn1->click();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(platform::Cp932ToUtf8(boxes.shown()[0].text),
+                  "Delete\n\n" + m + "broken.mid\n" + m + "sub/c.mid\n");
+        EXPECT_EQ(boxes.shown()[0].caption, "TUNECASK");
+        EXPECT_EQ(form.DBGrid1->model()->rowCount(), 7);
+        boxes.clear();
+        form.BitBtn1->click();
+        EXPECT_TRUE(boxes.shown().empty()) << "nothing missing: no message";
+
+        EXPECT_TRUE(form.close());
+    }
+    // The next run finds the table in the settings folder.
+    ASSERT_TRUE(platform::FileExists(settings + "tunecask.xml"));
+    TForm1 again(options);
+    EXPECT_EQ(again.table().size(), 7u);
+    EXPECT_EQ(again.table().find(m, "a.mid")->comment, "発表会");
+    EXPECT_EQ(again.table().find(m, "c.mid"), nullptr);
+}
+
+TEST_F(Window, ScorvexwGetsTheNameAsOneArgumentNeverThroughAShell)
+{
+    // A stand-in scorvexw that writes its argument count and arguments.
+    std::string out = dir.file("args.txt");
+    testutil::WriteFile(program + "/scorvexw", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + out + "'\n");
+    ::chmod((program + "/scorvexw").c_str(), 0755);
+    std::string music = dir.path() + "/music";
+    ::mkdir(music.c_str(), 0777);
+    std::string name = "a\"; touch pwned; echo \"$(id) 'x' `y`.mid";
+    fixture::WriteSong(music + "/" + name, {"Odd name", 100, 4, 4, 0, false});
+
+    options.launcher = nullptr; // the real one
+    TForm1 form(options);
+    form.setScanFolder(QString::fromStdString(music));
+    form.SearchBtn->click();
+    ASSERT_EQ(form.table().size(), 1u);
+    form.setCurrentPosition(0);
+    form.SVXBtn->click();
+    for (int i = 0; i < 500 && testutil::ReadFile(out).empty(); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(testutil::ReadFile(out), "1\n" + music + "/" + name + "\n");
+    EXPECT_FALSE(platform::FileExists(dir.file("pwned")));
+    EXPECT_FALSE(platform::FileExists(music + "/pwned"));
+    EXPECT_FALSE(platform::FileExists("pwned"));
+    form.close();
+}
+
+TEST_F(Window, UnreadableTableIsKeptAsideAndReported)
+{
+    testutil::WriteFile(settings + "tunecask.xml", "<DATAPACKET><ROWDATA><ROW index=");
+    platform::ScriptedMessages boxes;
+    TForm1 form(options);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    std::string text = platform::Cp932ToUtf8(boxes.shown()[0].text);
+    EXPECT_NE(text.find("cannot be read"), std::string::npos) << text;
+    EXPECT_TRUE(form.table().empty());
+    int kept = 0;
+    for (auto& e : std::filesystem::directory_iterator(settings)) {
+        std::string name = e.path().filename().string();
+        if (name != "tunecask.xml" && name.rfind("tunecask.", 0) == 0) {
+            ++kept;
+            EXPECT_EQ(testutil::ReadFile(e.path().string()), "<DATAPACKET><ROWDATA><ROW index=");
+            EXPECT_NE(text.find(name), std::string::npos) << "the message names the kept file";
+        }
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_TRUE(form.close());
+    MusicTable t;
+    EXPECT_EQ(LoadTableFile(settings + "tunecask.xml", t), LoadResult::Loaded);
+}
+
+TEST_F(Window, AFailedSaveKeepsTheWindowOpenUnlessTheUserLetsGo)
+{
+    TForm1 form(options);
+    ::mkdir((settings + "tunecask.xml").c_str(), 0777); // nothing can replace a folder
+    platform::ScriptedMessages boxes;
+    boxes.answer(platform::MsgAnswer::Ok);
+    boxes.answer(platform::MsgAnswer::No);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(boxes.shown().size(), 2u); // the failure, then the question
+    EXPECT_NE(boxes.shown()[0].text.find("cannot be saved"), std::string::npos);
+    boxes.answer(platform::MsgAnswer::Ok);
+    boxes.answer(platform::MsgAnswer::Yes);
+    EXPECT_TRUE(form.close());
+    ::rmdir((settings + "tunecask.xml").c_str());
+}
+
+TEST_F(Window, RendersWithAScannedFolder)
+{
+    // A small library of songs, as a user's folder might hold.
+    std::string lib = dir.path() + "/Music";
+    ::mkdir(lib.c_str(), 0777);
+    ::mkdir((lib + "/Classics").c_str(), 0777);
+    ::mkdir((lib + "/練習曲").c_str(), 0777);
+    fixture::WriteSong(lib + "/Classics/moonlight.mid", {"Piano Sonata No. 14", 54, 4, 4, 4, true});
+    fixture::WriteSong(lib + "/Classics/minuet.mid", {"Minuet in G", 112, 3, 4, 1, false});
+    fixture::WriteSong(lib + "/Classics/canon.mid", {"Canon in D", 60, 4, 4, 2, false});
+    fixture::WriteSong(lib + "/Classics/GYMNOP1.MID", {"Gymnopedie No. 1", 72, 3, 4, 2, false});
+    fixture::WriteSong(lib + "/練習曲/etude01.mid", {"エチュード 第1番", 96, 2, 4, -3, false});
+    fixture::WriteSong(lib + "/練習曲/etude02.mid", {"エチュード 第2番", 132, 6, 8, -1, true});
+    fixture::WriteSong(lib + "/練習曲/scale.mid", {"", 120, 0, 4, 0, false, false});
+    fixture::WriteSong(lib + "/jig.mid", {"Irish Jig", 150, 6, 8, 2, false});
+    fixture::WriteSong(lib + "/blues.mid", {"Twelve Bar Blues", 88, 12, 8, -3, false});
+    testutil::WriteFile(lib + "/old_song.rcp", "RCP");
+
+    TForm1 form(options);
+    form.setScanFolder(QString::fromStdString(lib));
+    form.SearchBtn->click();
+    MusicRecord canon = *form.table().find(lib + "/Classics/", "canon.mid");
+    canon.comment = "wedding";
+    form.table().update(canon);
+    form.SortType->button(1)->click();
+    form.setCurrentPosition(3);
+    form.show();
+    QCoreApplication::processEvents();
+    QPixmap shot = form.grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(shot.width(), 548);
+    EXPECT_GE(shot.height(), 513);
+    // Not a blank picture: the grid's text and lines give many colours.
+    QImage img = shot.toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 3) {
+        for (int x = 0; x < img.width(); x += 3)
+            colours.insert(img.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 8);
+    if (const char* out = std::getenv("TUNECASK_SCREENSHOT")) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+    }
+    form.close();
+}

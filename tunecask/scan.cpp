@@ -1,0 +1,258 @@
+#include "scan.h"
+
+#include "smfinfo.h"
+
+#include "platform/cp932.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace tunecask {
+
+const char* const kDefaultMasks[5] = {"*.mid", "*.rcp", "*.r36", "*.g18", "*.g36"};
+
+namespace {
+
+inline unsigned char fold(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+// Length of the UTF-8 sequence that starts with `c` (1 for a stray byte).
+inline size_t sequenceLength(unsigned char c)
+{
+    if (c >= 0xF0 && c <= 0xF7)
+        return 4;
+    if (c >= 0xE0)
+        return c <= 0xEF ? 3 : 1;
+    if (c >= 0xC0)
+        return 2;
+    return 1;
+}
+
+bool isUtf8Name(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n = sequenceLength(c);
+        if (n == 1 || c == 0xC0 || c == 0xC1 || i + n > s.size())
+            return false;
+        uint32_t cp = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+void walk(const std::string& folder, std::string_view mask, const FolderCallback& onFolder,
+          const FileCallback& onFile, std::set<FolderId>& visited)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    if (!visited.insert({st.st_dev, st.st_ino}).second)
+        return; // reached again through a link
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (!isUtf8Name(name))
+            continue;
+        // The listing's own type saves a look-up for plain files and
+        // folders; links and file systems that give no type are looked up.
+        if (e->d_type == DT_DIR) {
+            folders.emplace_back(name);
+            continue;
+        }
+        if (e->d_type == DT_REG) {
+            if (MaskMatches(mask, name))
+                files.emplace_back(name);
+            continue;
+        }
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue; // FIFOs, sockets, devices
+        std::string path = folder + std::string(name);
+        struct stat es;
+        if (::stat(path.c_str(), &es) != 0) {
+            // A link to nothing is not a file; a file whose details are
+            // denied is still recorded (with empty values).
+            if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR && MaskMatches(mask, name))
+                files.emplace_back(name);
+            continue;
+        }
+        if (S_ISDIR(es.st_mode))
+            folders.emplace_back(name);
+        else if (S_ISREG(es.st_mode) && MaskMatches(mask, name))
+            files.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+
+    if (onFolder)
+        onFolder(folder + std::string(mask));
+    if (onFile)
+        for (const std::string& f : files)
+            onFile(folder + f);
+    for (const std::string& sub : folders)
+        walk(folder + sub + "/", mask, onFolder, onFile, visited);
+}
+
+} // namespace
+
+bool MaskMatches(std::string_view mask, std::string_view name)
+{
+    if (mask == "*.*")
+        return true;
+    size_t m = 0, n = 0;
+    size_t starMask = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() && mask[m] == '?') {
+            ++m;
+            n += sequenceLength(static_cast<unsigned char>(name[n]));
+        } else if (m < mask.size() &&
+                   fold(static_cast<unsigned char>(mask[m])) == fold(static_cast<unsigned char>(name[n]))) {
+            ++m;
+            ++n;
+        } else if (starMask != std::string_view::npos) {
+            // Let the last '*' take one more character.
+            m = starMask + 1;
+            starName += sequenceLength(static_cast<unsigned char>(name[starName]));
+            n = starName;
+        } else {
+            return false;
+        }
+    }
+    if (n > name.size())
+        return false;
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+void ScanFolderTree(const std::string& folder, std::string_view mask, const FolderCallback& onFolder,
+                    const FileCallback& onFile)
+{
+    std::string start = folder;
+    if (start.empty() || start.back() != '/')
+        start += '/';
+    std::set<FolderId> visited;
+    walk(start, mask, onFolder, onFile, visited);
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder.clear();
+        name = path;
+    } else {
+        folder = path.substr(0, slash + 1);
+        name = path.substr(slash + 1);
+    }
+}
+
+std::string ExtensionOf(const std::string& name)
+{
+    // Back three characters (not bytes), so that no character is cut.
+    size_t start = name.size();
+    for (int count = 0; count < 3 && start > 0; ++count) {
+        --start;
+        while (start > 0 && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80)
+            --start;
+    }
+    std::string ext = name.substr(start);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - ('a' - 'A'));
+    return ext;
+}
+
+MusicIndexer::MusicIndexer(MusicTable& table, std::string tempFile, Converter convert)
+    : table_(table), tempFile_(std::move(tempFile)), convert_(std::move(convert))
+{
+}
+
+bool MusicIndexer::NeedsConversion(std::string_view ext)
+{
+    return ext == "RCP" || ext == "R36" || ext == "G36" || ext == "G18";
+}
+
+bool MusicIndexer::convertToSmf(const std::string& path)
+{
+    if (!convert_)
+        return false;
+    // Whatever an earlier conversion left must not pass for this file's.
+    if (::unlink(tempFile_.c_str()) != 0 && errno != ENOENT)
+        return false;
+    convert_(path, tempFile_);
+    struct stat st;
+    return ::lstat(tempFile_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int MusicIndexer::indexFile(const std::string& path)
+{
+    std::string folder, name;
+    SplitPath(path, folder, name);
+    std::string ext = ExtensionOf(name);
+
+    MusicInfo info;
+    if (NeedsConversion(ext)) {
+        if (convertToSmf(path)) {
+            info = ReadMusicInfoFile(tempFile_);
+            ::unlink(tempFile_.c_str());
+        }
+    } else {
+        info = ReadMusicInfoFile(path);
+    }
+
+    MusicRecord record;
+    bool existing = false;
+    if (const MusicRecord* found = table_.find(folder, name)) {
+        record = *found;
+        existing = true;
+    }
+    record.path = folder;
+    record.filename = name;
+    record.ext = ext;
+    record.title = platform::Cp932ToUtf8(info.title);
+    record.numerator = info.numerator;
+    record.denominator = info.denominator;
+    record.tempo = info.tempo;
+    record.key = info.key;
+    if (existing) {
+        table_.update(record);
+        return record.index;
+    }
+    return table_.append(std::move(record));
+}
+
+} // namespace tunecask

@@ -1,0 +1,67 @@
+// The folder scan: walking a folder tree for the files of a mask, and
+// recording each file's title, time signature, tempo and key in the table.
+#pragma once
+
+#include "musictable.h"
+#include "tonepadcall.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tunecask {
+
+// The default file masks, one per line of the window's list.
+extern const char* const kDefaultMasks[5];
+
+// True when a file name matches a mask ('*' and '?' wildcards, letters
+// without regard to case; "*.*" matches every name).
+bool MaskMatches(std::string_view mask, std::string_view name);
+
+using FolderCallback = std::function<void(const std::string& folderAndMask)>;
+using FileCallback = std::function<void(const std::string& path)>;
+
+// Walks `folder` and the folders below it. In each folder the folder
+// callback receives folder + mask first, then every file of the folder
+// whose name matches the mask goes to the file callback as folder + name;
+// then its subfolders are walked, by name. Hidden files and folders are
+// included. A folder that cannot be listed is skipped. Links to folders
+// are followed, but no folder is walked twice, so a link loop ends. Names
+// that are not UTF-8 are passed over (the table cannot keep them), as are
+// files that are not regular files (FIFOs, devices).
+void ScanFolderTree(const std::string& folder, std::string_view mask, const FolderCallback& onFolder,
+                    const FileCallback& onFile);
+
+// Records files in a table.
+class MusicIndexer {
+public:
+    // `tempFile` is where conversions are written; `convert` may be empty
+    // (no conversion possible).
+    MusicIndexer(MusicTable& table, std::string tempFile, Converter convert);
+
+    // Reads one file and adds or updates its record (found by folder and
+    // name). The comment of an existing record is kept. A file that cannot
+    // be read still gets a record, with empty values. Returns its number.
+    int indexFile(const std::string& path);
+
+    // The file name for a path: RCP-family files (by their extension, in
+    // any letter case) are converted first.
+    static bool NeedsConversion(std::string_view ext);
+
+private:
+    // Converts `path` into the temporary file. True only when the library
+    // wrote the file during this call: a file left from an earlier
+    // conversion is removed first and never read.
+    bool convertToSmf(const std::string& path);
+
+    MusicTable& table_;
+    std::string tempFile_;
+    Converter convert_;
+};
+
+// Splits a path into its folder (with the trailing '/') and name.
+void SplitPath(const std::string& path, std::string& folder, std::string& name);
+// The last three characters of a name, letters upper-cased.
+std::string ExtensionOf(const std::string& name);
+
+} // namespace tunecask

@@ -1,0 +1,342 @@
+#include "smfinfo.h"
+
+#include "platform/cp932.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tunecask {
+
+namespace {
+
+const char* const kKeyNames[18] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",  "G",
+                                   "D",  "A",  "E",  "B",  "F#", "C#", "G#", "D#", "A#"};
+
+// A MacBinary header in front of the file.
+constexpr int kMacBinaryHeader = 128;
+// Largest power of two the 16-bit denominator holds: 2^14.
+constexpr int kMaxDenominatorPower = 14;
+
+// Bytes from memory.
+class MemorySource {
+public:
+    MemorySource(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+    int get() { return p_ < end_ ? *p_++ : -1; }
+    bool skip(uint64_t n)
+    {
+        if (n > static_cast<uint64_t>(end_ - p_)) {
+            p_ = end_;
+            return false;
+        }
+        p_ += n;
+        return true;
+    }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+};
+
+// Bytes from an open file, through a buffer.
+class FileSource {
+public:
+    explicit FileSource(int fd) : fd_(fd) {}
+    int get()
+    {
+        if (pos_ == len_ && !fill())
+            return -1;
+        return buf_[pos_++];
+    }
+    bool skip(uint64_t n)
+    {
+        uint64_t inBuffer = len_ - pos_;
+        if (n <= inBuffer) {
+            pos_ += static_cast<size_t>(n);
+            return true;
+        }
+        n -= inBuffer;
+        pos_ = len_ = 0;
+        if (failed_)
+            return false;
+        // Past the buffer: move the file position; the next read tells
+        // whether anything is there.
+        if (::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0) {
+            failed_ = true;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool fill()
+    {
+        if (failed_)
+            return false;
+        for (;;) {
+            ssize_t n = ::read(fd_, buf_, sizeof buf_);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed_ = true;
+                return false;
+            }
+            pos_ = 0;
+            len_ = static_cast<size_t>(n);
+            return true;
+        }
+    }
+
+    int fd_;
+    uint8_t buf_[8192];
+    size_t pos_ = 0;
+    size_t len_ = 0;
+    bool failed_ = false;
+};
+
+// A source limited to the bytes of one chunk.
+template <class Source>
+class Bounded {
+public:
+    Bounded(Source& s, uint64_t limit) : s_(s), left_(limit) {}
+    int get()
+    {
+        if (left_ == 0)
+            return -1;
+        int c = s_.get();
+        if (c >= 0)
+            --left_;
+        return c;
+    }
+    bool skip(uint64_t n)
+    {
+        if (n > left_) {
+            s_.skip(left_);
+            left_ = 0;
+            return false;
+        }
+        left_ -= n;
+        return s_.skip(n);
+    }
+
+private:
+    Source& s_;
+    uint64_t left_;
+};
+
+template <class Source>
+bool readBigEndian(Source& s, int n, uint32_t& value)
+{
+    value = 0;
+    for (int i = 0; i < n; ++i) {
+        int c = s.get();
+        if (c < 0)
+            return false;
+        value = (value << 8) | static_cast<uint32_t>(c);
+    }
+    return true;
+}
+
+// A variable-length number of at most four bytes, the first of which may
+// already have been read (`first` >= 0).
+template <class Source>
+bool readVarLen(Source& s, uint32_t& value, int first = -1)
+{
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        int c = (i == 0 && first >= 0) ? first : s.get();
+        if (c < 0)
+            return false;
+        value = (value << 7) | static_cast<uint32_t>(c & 0x7F);
+        if (!(c & 0x80))
+            return true;
+    }
+    return false; // longer than any variable-length number of the format
+}
+
+// The event loop of the first track, until its end-of-track event, the end
+// of its chunk or the first damaged byte.
+template <class Track>
+void readFirstTrack(Track& t, MusicInfo& info)
+{
+    int status = 0;
+    for (;;) {
+        uint32_t delta;
+        if (!readVarLen(t, delta))
+            return;
+        int c = t.get();
+        if (c < 0)
+            return;
+        int data = c;
+        if (c & 0x80) {
+            status = c;
+            data = t.get();
+            if (data < 0)
+                return;
+        }
+        if (status == 0xFF) {
+            if (data == 0x2F)
+                return;
+            uint32_t len;
+            if (!readVarLen(t, len))
+                return;
+            if (data == 0x51 && len == 3) {
+                uint32_t us;
+                if (!readBigEndian(t, 3, us))
+                    return;
+                if (info.tempo == 0) {
+                    if (us == 0)
+                        us = 500000; // a tempo of 0 counts as the default tempo
+                    uint32_t bpm = 60000000u / us;
+                    info.tempo = bpm > kMaxFieldValue ? kMaxFieldValue : static_cast<int>(bpm);
+                }
+            } else if (data == 0x58 && len == 4) {
+                int n = t.get();
+                int dd = t.get();
+                if (n < 0 || dd < 0 || !t.skip(2))
+                    return;
+                if (info.numerator == 0 && dd <= kMaxDenominatorPower) {
+                    info.numerator = n;
+                    info.denominator = 1 << dd;
+                }
+            } else if (data == 0x59 && len == 2) {
+                int sf = t.get();
+                int mi = t.get();
+                if (sf < 0 || mi < 0)
+                    return;
+                info.key = KeyName(static_cast<int8_t>(sf), mi);
+            } else if ((data == 0x01 || data == 0x03) && info.title.empty()) {
+                // Only the first kTitleBytes are kept; the rest is skipped,
+                // whatever length the event claims.
+                std::string text;
+                uint32_t keep = len < kTitleBytes ? len : static_cast<uint32_t>(kTitleBytes);
+                text.reserve(keep);
+                for (uint32_t i = 0; i < keep; ++i) {
+                    int b = t.get();
+                    if (b < 0)
+                        return; // a title cut short by the end of the file is not taken
+                    text.push_back(static_cast<char>(b));
+                }
+                info.title = CleanTitle(text);
+                if (!t.skip(len - keep))
+                    return;
+            } else if (!t.skip(len)) {
+                // Any other meta event, or one of the above with a length
+                // other than its own, is skipped whole.
+                return;
+            }
+        } else if (status == 0xF0 || status == 0xF7) {
+            uint32_t len;
+            if (!readVarLen(t, len, data) || !t.skip(len))
+                return;
+        } else if (status >= 0x80 && status < 0xF0) {
+            int kind = status & 0xF0;
+            if (kind != 0xC0 && kind != 0xD0 && t.get() < 0)
+                return;
+        }
+    }
+}
+
+template <class Source>
+MusicInfo readMusicInfo(Source& s)
+{
+    MusicInfo info;
+    bool header = false;
+    uint32_t tracks = 0;
+    bool atStart = true;
+    for (;;) {
+        uint8_t id[4];
+        for (int i = 0; i < 4; ++i) {
+            int c = s.get();
+            if (c < 0)
+                return info;
+            id[i] = static_cast<uint8_t>(c);
+        }
+        if (atStart) {
+            atStart = false;
+            if (id[0] != 'M' && id[1] != 'T') {
+                // A MacBinary header: the file proper starts at byte 128.
+                if (!s.skip(kMacBinaryHeader - 4))
+                    return info;
+                continue;
+            }
+        }
+        uint32_t len;
+        if (!readBigEndian(s, 4, len))
+            return info;
+        if (std::memcmp(id, "MThd", 4) == 0 && len >= 6) {
+            uint32_t format, division;
+            if (!readBigEndian(s, 2, format) || !readBigEndian(s, 2, tracks) || !readBigEndian(s, 2, division))
+                return info;
+            header = true;
+            if (!s.skip(len - 6))
+                return info;
+        } else if (std::memcmp(id, "MTrk", 4) == 0 && header && tracks > 0) {
+            Bounded<Source> track(s, len);
+            readFirstTrack(track, info);
+            return info;
+        } else if (!s.skip(len)) {
+            // Any other chunk is passed over by its length.
+            return info;
+        }
+    }
+}
+
+} // namespace
+
+std::string KeyName(int sharps, int minor)
+{
+    if (sharps < -7 || sharps > 7)
+        return {};
+    if (minor == 0)
+        return kKeyNames[sharps + 7];
+    return std::string(kKeyNames[sharps + 10]) + "m";
+}
+
+std::string CleanTitle(std::string_view cp932)
+{
+    size_t nul = cp932.find('\0');
+    if (nul != std::string_view::npos)
+        cp932 = cp932.substr(0, nul);
+    std::string out = platform::Cp932Cut(cp932, kTitleBytes);
+    // Trail bytes of double-byte characters are 0x40 and above, so this
+    // never touches half a character.
+    for (char& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = ' ';
+    }
+    return out;
+}
+
+MusicInfo ReadMusicInfo(const uint8_t* data, size_t size)
+{
+    MemorySource s(data, size);
+    return readMusicInfo(s);
+}
+
+MusicInfo ReadMusicInfoFile(const std::string& path, bool* opened)
+{
+    if (opened)
+        *opened = false;
+    // Non-blocking, so that a FIFO cannot stall the scan; only regular files
+    // are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    if (opened)
+        *opened = true;
+    FileSource s(fd);
+    MusicInfo info = readMusicInfo(s);
+    ::close(fd);
+    return info;
+}
+
+} // namespace tunecask

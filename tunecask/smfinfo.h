@@ -1,0 +1,45 @@
+// What the database records of a Standard MIDI File: the first title, the
+// first time signature, the first tempo and the last key signature of its
+// first track.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tunecask {
+
+// Longest title kept, in CP932 bytes (the table's field width).
+constexpr size_t kTitleBytes = 255;
+// Largest value of the table's 16-bit number fields.
+constexpr int kMaxFieldValue = 32767;
+
+struct MusicInfo {
+    std::string title; // CP932 bytes, at most kTitleBytes, no control characters
+    std::string key;   // "C", "F#", "Am", ... or empty
+    int numerator = 0;
+    int denominator = 0;
+    int tempo = 0; // quarter notes per minute
+};
+
+// The key name of a key signature: major keys by the number of sharps
+// (negative: flats), minor keys with "m" appended. Empty for a signature
+// outside -7..7, which names no key.
+std::string KeyName(int sharps, int minor);
+
+// Reads a file image. Never fails: what was found before a damaged or
+// truncated part stays.
+MusicInfo ReadMusicInfo(const uint8_t* data, size_t size);
+
+// Reads a file from disk. Only the header and the first track are read. A
+// file that cannot be opened, or is not a regular file, gives empty values;
+// `opened` (when given) tells which.
+MusicInfo ReadMusicInfoFile(const std::string& path, bool* opened = nullptr);
+
+// A title as the table keeps it: cut at the first NUL, control characters
+// turned into spaces, at most kTitleBytes long, never ending in half a
+// double-byte character.
+std::string CleanTitle(std::string_view cp932);
+
+} // namespace tunecask
