@@ -31,8 +31,12 @@ const std::string kStaleTitle = "STALE: an earlier conversion";
 // the library is there, else only the file's identification text.
 std::string RcpBytes(const TempDir& dir)
 {
-    if (!fixture::HaveTonepad())
-        return std::string("RCM-PC98V2.0(C)COME ON MUSIC\r\n") + std::string(900, '\0');
+    if (!fixture::HaveTonepad()) {
+        static const unsigned char kRcpId[30] = {0x52, 0x43, 0x4D, 0x2D, 0x50, 0x43, 0x39, 0x38, 0x56, 0x32,
+                                                 0x2E, 0x30, 0x28, 0x43, 0x29, 0x43, 0x4F, 0x4D, 0x45, 0x20,
+                                                 0x4F, 0x4E, 0x20, 0x4D, 0x55, 0x53, 0x49, 0x43, 0x0D, 0x0A};
+        return std::string(reinterpret_cast<const char*>(kRcpId), sizeof kRcpId) + std::string(900, '\0');
+    }
     fixture::EnsureApplication();
     // The song's title goes into an RCP file from a text event.
     std::string mid = dir.file("rondo.mid");
@@ -335,7 +339,7 @@ TEST(TonepadBinding, ConvertsThroughTheLibraryAndNeverReadsAStaleFile)
     const MusicRecord* r = table.find(dir.path() + "/", "My Song (1).RCP");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->title, "My Song (1).RCP") << "the library got the path whole";
-    EXPECT_EQ(r->tempo, 90);
+    EXPECT_EQ(r->tempo, 89); // 666667 microseconds
     EXPECT_EQ(r->numerator, 6);
     EXPECT_EQ(r->denominator, 8);
     EXPECT_EQ(r->key, "Gm");
