@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "engine/svx.h"
+
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 
@@ -133,6 +135,17 @@ void* nalloc(NMemory& pool, size_t size)
     if (!p)
         nError(nullptr, "Too many allocations", "nalloc");
     return p;
+}
+
+void* nalloc(SVX_ENGN* engine, size_t size)
+{
+    return nalloc(engine->pool, size);
+}
+
+void nfree(SVX_ENGN* engine, void* block)
+{
+    if (engine)
+        engine->pool.Free(block);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 class SVX_ENGN;
 
@@ -61,6 +62,20 @@ private:
 // A zero-filled block from `pool`; on failure shows "Too many allocations"
 // (caption "nalloc") and returns null.
 void* nalloc(NMemory& pool, size_t size);
+// The same from the engine object's pool.
+void* nalloc(SVX_ENGN* engine, size_t size);
+// Gives one block back to the engine object's pool (null is ignored).
+void nfree(SVX_ENGN* engine, void* block);
+
+// `count` zero-filled records of a plain type from the engine object's pool
+// (the pool neither constructs nor destroys them), or null.
+template <class T>
+T* nallocRecord(SVX_ENGN* engine, size_t count = 1)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                  "pool records are plain data");
+    return static_cast<T*>(nalloc(engine, sizeof(T) * count));
+}
 
 // True when the high byte of `value` is a CP932 lead byte (0x81-0x9F or
 // 0xE0-0xFC).
