@@ -4,8 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 class SVX_ENGN;
 
@@ -57,6 +61,13 @@ private:
     NMemoryObject* first_ = nullptr;
     NMemoryObject** tail_ = &first_;
     bool failForTest_ = false;
+    // Indexes over the slots, so that neither an allocation nor a free has
+    // to search them: the slot blocks in order, the slot of each block
+    // handed out, and the free slots below the high-water mark (lowest
+    // first, the slot the search from slot 0 would find).
+    std::vector<NMemoryObject*> blocks_;
+    std::unordered_map<void*, int> where_;
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots_;
 };
 
 // A zero-filled block from `pool`; on failure shows "Too many allocations"
