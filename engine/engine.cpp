@@ -1,6 +1,7 @@
 #include "svx.h"
 
 #include "common/filehelp.h"
+#include "engine/enginedc.h"
 #include "engine/miditext.h"
 #include "platform/cp932.h"
 #include "platform/dc.h"
@@ -346,23 +347,10 @@ void SVX_ENGN::PrintPage(platform::DeviceContext* canvas, int page, int width, i
     display.reduction = r;
 
     // Map the layout onto the target, keeping the previous mapping.
-    const int oldMode = dc->GetMapMode();
-    const platform::DcSize oldWindow = dc->GetWindowExt();
-    const platform::DcSize oldViewport = dc->GetViewportExt();
-    dc->SetMapMode(platform::MM_ANISOTROPIC);
-    dc->SetWindowExt(static_cast<int>(static_cast<long long>(GetPageWidth()) * 100 / r),
-                     static_cast<int>(static_cast<long long>(GetPageHeight()) * 100 / r));
-    dc->SetViewportExt(width, height);
-    dc->SetBkMode(platform::TRANSPARENT);
-
+    const PageMapping previous = SetPageMapping(dc, GetPageWidth(), GetPageHeight(), r, width, height);
     stages.SetDCAll(this, dc, GetDpiY());
     stages.DrawPage(this, page);
-
-    dc->SetMapMode(oldMode);
-    if (oldMode == platform::MM_ANISOTROPIC) {
-        dc->SetWindowExt(oldWindow.cx, oldWindow.cy);
-        dc->SetViewportExt(oldViewport.cx, oldViewport.cy);
-    }
+    RestorePageMapping(dc, previous);
 }
 
 // ---------------------------------------------------------------------------

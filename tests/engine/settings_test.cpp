@@ -100,7 +100,7 @@ TEST(SettingsFile, AFreshInstallationReadsEveryDefaultAndWritesTheKeysInTheirOrd
     EXPECT_TRUE(boxes.shown().empty());
 
     std::vector<std::string> want = {"[ユーザ登録情報]"};
-    const char* upper[] = {"(on ?)", "(on ??)", "b5", "#5", "b9", "#9", "-10", "+10", "b", "#", "ｂ", "＃"};
+    const char* upper[] = {"(on ?)", "(on ?\?)", "b5", "#5", "b9", "#9", "-10", "+10", "b", "#", "ｂ", "＃"};
     for (int i = 0; i < 12; ++i)
         want.push_back("CUD" + std::to_string(i) + "=" + upper[i]);
     want.push_back("CUL=12");
