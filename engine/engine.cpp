@@ -132,7 +132,7 @@ void SVX_ENGN::SetMidiText(NMidiText* text)
 namespace {
 
 // The kept image of a MIDI file, or nothing when it is unusable: more than 8
-// bytes, an optional 128-byte MacBinary header, then "MT".
+// bytes, an optional 128-byte file header (MacBinary), then "MT".
 bool acceptImage(const uint8_t* data, size_t length, std::vector<uint8_t>& kept)
 {
     if (!data || length <= 8)
@@ -178,6 +178,10 @@ const char* SVX_ENGN::LoadFile(const char* path, PrintSettings* settings, const 
     }
     SetRowMask(this, nullptr);
 
+    // The caller's text may be the old model's own: keep a copy first.
+    std::string given;
+    if (text)
+        given = text;
     if (midiText) {
         NMidiText* old = midiText;
         SetMidiText(nullptr);
@@ -186,7 +190,7 @@ const char* SVX_ENGN::LoadFile(const char* path, PrintSettings* settings, const 
     auto* model = new NMidiText(this);
     SetMidiText(model);
     if (text) {
-        model->ReplaceMidiText(text);
+        model->ReplaceMidiText(given.c_str());
     } else {
         PrintSettings local = settings ? *settings : DefaultPrintSettings();
         stages.ReadMidiText(model, settings ? settings : &local);

@@ -285,7 +285,7 @@ private:
     std::vector<std::vector<DcPoint>> path_;
 };
 
-// The GDI-style font face that stands in for a face that is not installed:
+// The face that stands in for a face that is not installed:
 // "ＭＳ 明朝" → IPAMincho and the like (face names as UTF-8). Empty when
 // the face has no stand-in.
 std::string SubstituteFace(std::string_view faceUtf8);

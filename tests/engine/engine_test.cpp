@@ -11,12 +11,24 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 
 using enginetest::TestHome;
 using platform::MsgAnswer;
 using platform::RecordingDC;
 
 namespace {
+
+// Whatever a test forgets, the engine tests never reach the real home.
+class PrivateHome : public testing::Environment {
+public:
+    void SetUp() override { home_ = std::make_unique<TestHome>(); }
+    void TearDown() override { home_.reset(); }
+
+private:
+    std::unique_ptr<TestHome> home_;
+};
+testing::Environment* const kPrivateHome = testing::AddGlobalTestEnvironment(new PrivateHome);
 
 std::string SmallSong()
 {
@@ -201,6 +213,12 @@ TEST(EngineLoadFile, WithoutATextTheModelReadsTheTextFileOrGeneratesOne)
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(writes.size(), 1u);
     EXPECT_EQ(engine.GetTextFileName(), dir.file("song.txt"));
+
+    // The engine's own text and image may be handed back to it.
+    const char* own = engine.GetMidiText()->GetText();
+    EXPECT_STREQ(engine.LoadFile(song.c_str(), &ps, own, engine.GetImage(), static_cast<long>(engine.GetImageLength())),
+                 "Title [x]\r\n");
+    EXPECT_EQ(Bytes(engine.GetImage(), engine.GetImageLength()), SmallSong());
 }
 
 TEST(EngineCalcPage, TheReductionJumpsToThePercentageThatFits)

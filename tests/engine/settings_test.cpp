@@ -370,3 +370,22 @@ TEST(SettingsDates, TheDateTextsFollowTheClock)
         ::unsetenv("TZ");
     ::tzset();
 }
+
+TEST(SettingsFile, ASettingsFileThatCannotBeWrittenIsReportedOncePerWrite)
+{
+    TestHome home;
+    ASSERT_TRUE(platform::MakeFolders(home.ini())); // a folder where the file should be
+    platform::ScriptedMessages boxes;
+    NScorvexFilenames engine;
+    {
+        IniBatch batch;
+        PutIniInt(&engine, INI_REDUCTION, 50);
+        PutIniInt(&engine, INI_TOP_MARGIN, 5);
+        EXPECT_EQ(GetIniInt(&engine, INI_REDUCTION), 50); // the batch holds it
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.find("could not be saved"), std::string::npos);
+    PutIniInt(&engine, INI_REDUCTION, 60);
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(GetIniInt(&engine, INI_REDUCTION), 100); // nothing was written: the default
+}
