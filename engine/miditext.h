@@ -82,6 +82,8 @@ struct TextPart {
     RowMask mask;
 };
 
+static_assert(kIsPoolRecord<TextPart>);
+
 // Flag bits of a TextRepeat.
 constexpr uint32_t kRepeatSection = 0x80000000u;     // bit 31
 constexpr uint32_t kRepeatCodaStart = 0x40000000u;   // bit 30

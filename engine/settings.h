@@ -136,6 +136,7 @@ std::string IniIndexedKey(int row, int n);
 // settings file that is read once and written once (when anything changed)
 // at the end of the outermost batch. The result is the same as writing each
 // value at once; it only saves reading and writing the file again and again.
+// Inside a batch, write the settings file only through these accessors.
 class IniBatch {
 public:
     IniBatch();
