@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "engine/svx.h"
+
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 
@@ -33,10 +35,7 @@ void nError(SVX_ENGN*, const std::string& text, const std::string& caption)
 
 void*& NMemory::slot(int k)
 {
-    NMemoryObject* b = first_;
-    for (int i = k / NMemoryObject::kSlots; i > 0; --i)
-        b = b->next;
-    return b->slots[k % NMemoryObject::kSlots];
+    return blocks_[static_cast<size_t>(k / NMemoryObject::kSlots)]->slots[k % NMemoryObject::kSlots];
 }
 
 void* NMemory::Alloc(size_t size)
@@ -45,34 +44,39 @@ void* NMemory::Alloc(size_t size)
         size = 1;
     if (failForTest_)
         return nullptr;
-    // The first free slot below the high-water mark, walking block by block.
-    int k = 0;
-    NMemoryObject* b = first_;
-    void** free = nullptr;
-    while (b && k < count_) {
-        for (int i = 0; i < NMemoryObject::kSlots && k < count_; ++i, ++k) {
-            if (!b->slots[i]) {
-                free = &b->slots[i];
-                break;
-            }
-        }
-        if (free)
-            break;
-        b = b->next;
-    }
-    if (!free) {
+    int k;
+    if (!freeSlots_.empty()) {
+        // The first free slot below the high-water mark.
+        k = freeSlots_.top();
+        freeSlots_.pop();
+    } else {
         if (count_ % NMemoryObject::kSlots == 0) {
             auto* nb = new (std::nothrow) NMemoryObject;
             if (!nb)
                 return nullptr;
+            try {
+                blocks_.push_back(nb);
+            } catch (...) {
+                delete nb;
+                return nullptr;
+            }
             *tail_ = nb;
             tail_ = &nb->next;
         }
-        free = &slot(count_);
-        ++count_;
+        k = count_++;
     }
     void* p = std::calloc(size, 1);
-    *free = p; // stays null on failure and is reused by the next allocation
+    if (p) {
+        try {
+            where_.emplace(p, k);
+        } catch (...) {
+            std::free(p);
+            p = nullptr;
+        }
+    }
+    slot(k) = p;
+    if (!p)
+        freeSlots_.push(k); // stays null and is reused by the next allocation
     return p;
 }
 
@@ -80,16 +84,14 @@ void NMemory::Free(void* block)
 {
     if (!block)
         return;
-    int k = 0;
-    for (NMemoryObject* b = first_; b && k < count_; b = b->next) {
-        for (int i = 0; i < NMemoryObject::kSlots && k < count_; ++i, ++k) {
-            if (b->slots[i] == block) {
-                std::free(block);
-                b->slots[i] = nullptr;
-                return;
-            }
-        }
-    }
+    auto it = where_.find(block);
+    if (it == where_.end())
+        return;
+    const int k = it->second;
+    where_.erase(it);
+    std::free(block);
+    slot(k) = nullptr;
+    freeSlots_.push(k);
 }
 
 void NMemory::FreeAll()
@@ -107,24 +109,19 @@ void NMemory::FreeAll()
     first_ = nullptr;
     tail_ = &first_;
     count_ = 0;
+    blocks_.clear();
+    where_.clear();
+    freeSlots_ = {};
 }
 
 int NMemory::blockCount() const
 {
-    int n = 0;
-    for (NMemoryObject* b = first_; b; b = b->next)
-        ++n;
-    return n;
+    return static_cast<int>(blocks_.size());
 }
 
 int NMemory::liveCount() const
 {
-    int n = 0;
-    for (NMemoryObject* b = first_; b; b = b->next)
-        for (void* s : b->slots)
-            if (s)
-                ++n;
-    return n;
+    return static_cast<int>(where_.size());
 }
 
 void* nalloc(NMemory& pool, size_t size)
@@ -133,6 +130,17 @@ void* nalloc(NMemory& pool, size_t size)
     if (!p)
         nError(nullptr, "Too many allocations", "nalloc");
     return p;
+}
+
+void* nalloc(SVX_ENGN* engine, size_t size)
+{
+    return nalloc(engine->pool, size);
+}
+
+void nfree(SVX_ENGN* engine, void* block)
+{
+    if (engine)
+        engine->pool.Free(block);
 }
 
 namespace {

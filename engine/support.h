@@ -4,7 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 class SVX_ENGN;
 
@@ -56,11 +61,32 @@ private:
     NMemoryObject* first_ = nullptr;
     NMemoryObject** tail_ = &first_;
     bool failForTest_ = false;
+    // Indexes over the slots, so that neither an allocation nor a free has
+    // to search them: the slot blocks in order, the slot of each block
+    // handed out, and the free slots below the high-water mark (lowest
+    // first, the slot the search from slot 0 would find).
+    std::vector<NMemoryObject*> blocks_;
+    std::unordered_map<void*, int> where_;
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots_;
 };
 
 // A zero-filled block from `pool`; on failure shows "Too many allocations"
 // (caption "nalloc") and returns null.
 void* nalloc(NMemory& pool, size_t size);
+// The same from the engine object's pool.
+void* nalloc(SVX_ENGN* engine, size_t size);
+// Gives one block back to the engine object's pool (null is ignored).
+void nfree(SVX_ENGN* engine, void* block);
+
+// `count` zero-filled records of a plain type from the engine object's pool
+// (the pool neither constructs nor destroys them), or null.
+template <class T>
+T* nallocRecord(SVX_ENGN* engine, size_t count = 1)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                  "pool records are plain data");
+    return static_cast<T*>(nalloc(engine, sizeof(T) * count));
+}
 
 // True when the high byte of `value` is a CP932 lead byte (0x81-0x9F or
 // 0xE0-0xFC).

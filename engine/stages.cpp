@@ -1,0 +1,32 @@
+// The engine's own stages. Each entry is the function of the engine layer
+// that does the work; a layer that is not part of this build reports that
+// the song cannot be laid out, and has no other effect.
+#include "engine/svx.h"
+
+namespace {
+
+// 中断処理
+const char* const kAbortCaption = "\x92\x86\x92\x66\x8F\x88\x97\x9D";
+
+int layoutMissing(SVX_ENGN* engine)
+{
+    nError(engine, "The song cannot be laid out: this build has no score layout.", kAbortCaption);
+    return -1;
+}
+
+} // namespace
+
+SvxStages DefaultStages()
+{
+    SvxStages s;
+    s.nmain = layoutMissing;
+    s.MIDI_step4 = [](SVX_ENGN*, int, int) { return kLayoutAbandoned; };
+    s.DrawPage = [](SVX_ENGN*, int) {};
+    s.ReadMidiText = [](NMidiText*, PrintSettings*) { return 1; };
+    s.WriteMidiText = [](NMidiText*, int) {};
+    s.NewFonts = [](SVX_ENGN*) {};
+    s.DeleteFonts = [](SVX_ENGN*) {};
+    s.SetDCAll = [](SVX_ENGN*, platform::DeviceContext*, int) {};
+    s.TextWidth = [](SVX_ENGN*, int, const char*) { return 0; };
+    return s;
+}

@@ -1,0 +1,450 @@
+#include "qtdc.h"
+
+#include "platform/cp932.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPrinter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace platform {
+
+namespace {
+
+QColor toQColor(ColorRef c)
+{
+    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+QString toQString(std::string_view cp932)
+{
+    return QString::fromStdString(Cp932ToUtf8(cp932));
+}
+
+int dpiOf(double dotsPerMeter)
+{
+    return static_cast<int>(std::lround(dotsPerMeter * 0.0254));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+QtDeviceContext::QtDeviceContext(QPainter* painter, QPaintDevice* device)
+    : DeviceContext(device ? device->width() : 0, device ? device->height() : 0,
+                    device ? device->logicalDpiX() : 0, device ? device->logicalDpiY() : 0),
+      painter_(painter), device_(device)
+{
+    if (painter_) {
+        painter_->setRenderHint(QPainter::Antialiasing, true);
+        painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    }
+}
+
+QtDeviceContext::QtDeviceContext(std::unique_ptr<QImage> image, int dpiX, int dpiY)
+    : DeviceContext(image->width(), image->height(), dpiX, dpiY), ownImage_(std::move(image))
+{
+    image_ = ownImage_.get();
+    device_ = image_;
+    begin();
+}
+
+void QtDeviceContext::begin()
+{
+    ownPainter_ = std::make_unique<QPainter>();
+    if (!ownPainter_->begin(device_)) {
+        ownPainter_.reset();
+        return;
+    }
+    painter_ = ownPainter_.get();
+    painter_->setRenderHint(QPainter::Antialiasing, true);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+std::unique_ptr<QtDeviceContext> QtDeviceContext::ForImage(QImage& image)
+{
+    std::unique_ptr<QtDeviceContext> dc(new QtDeviceContext(nullptr, &image));
+    dc->image_ = &image;
+    dc->setDeviceMetrics(image.width(), image.height(), dpiOf(image.dotsPerMeterX()), dpiOf(image.dotsPerMeterY()));
+    dc->begin();
+    return dc;
+}
+
+std::unique_ptr<QtDeviceContext> QtDeviceContext::ForWidget(QWidget* widget)
+{
+    std::unique_ptr<QtDeviceContext> dc(new QtDeviceContext(nullptr, widget));
+    dc->begin();
+    return dc;
+}
+
+std::unique_ptr<QtDeviceContext> QtDeviceContext::ForPrinter(QPrinter& printer)
+{
+    std::unique_ptr<QtDeviceContext> dc(new QtDeviceContext(nullptr, &printer));
+    dc->printer_ = &printer;
+    dc->begin();
+    if (!dc->painter_)
+        return nullptr;
+    // The page as the printer reports it once the job has begun.
+    dc->setDeviceMetrics(printer.width(), printer.height(), printer.logicalDpiX(), printer.logicalDpiY());
+    return dc;
+}
+
+QtDeviceContext::~QtDeviceContext()
+{
+    End();
+}
+
+bool QtDeviceContext::End()
+{
+    if (!ownPainter_)
+        return true;
+    bool ok = ownPainter_->end();
+    ownPainter_.reset();
+    painter_ = nullptr;
+    return ok;
+}
+
+bool QtDeviceContext::NewPage()
+{
+    if (!printer_ || !painter_)
+        return false;
+    return printer_->newPage();
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+void QtDeviceContext::stateChanged(Change what)
+{
+    switch (what) {
+    case Change::Mapping:
+        mappingDirty_ = true;
+        break;
+    case Change::Pen:
+        penDirty_ = true;
+        break;
+    case Change::Brush:
+        brushDirty_ = true;
+        break;
+    case Change::Font:
+        fontDirty_ = true;
+        break;
+    case Change::Attributes:
+        break;
+    }
+}
+
+void QtDeviceContext::applyMapping()
+{
+    if (!painter_ || !mappingDirty_)
+        return;
+    const DcState& s = state_;
+    if (s.mapMode == MM_ANISOTROPIC) {
+        painter_->setWindow(s.windowOrg.x, s.windowOrg.y, s.windowExt.cx, s.windowExt.cy);
+        painter_->setViewport(s.viewportOrg.x, s.viewportOrg.y, s.viewportExt.cx, s.viewportExt.cy);
+        painter_->setViewTransformEnabled(true);
+    } else {
+        // One logical unit per pixel; the origins still move the picture.
+        QTransform t;
+        t.translate(s.viewportOrg.x - s.windowOrg.x, s.viewportOrg.y - s.windowOrg.y);
+        painter_->setViewTransformEnabled(false);
+        painter_->setWorldTransform(t);
+    }
+    if (s.mapMode == MM_ANISOTROPIC)
+        painter_->setWorldTransform(QTransform());
+    mappingDirty_ = false;
+}
+
+void QtDeviceContext::applyPen()
+{
+    if (!painter_)
+        return;
+    applyMapping();
+    if (!penDirty_)
+        return;
+    const Pen& p = state_.pen;
+    if (p.style == PenStyle::Null) {
+        painter_->setPen(Qt::NoPen);
+    } else {
+        QPen pen(toQColor(p.color));
+        pen.setWidthF(p.width <= 0 ? 0.0 : static_cast<double>(p.width));
+        pen.setCosmetic(p.width <= 0);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setStyle(p.style == PenStyle::Dash ? Qt::DashLine : p.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+        painter_->setPen(pen);
+    }
+    penDirty_ = false;
+}
+
+void QtDeviceContext::applyBrush()
+{
+    if (!painter_)
+        return;
+    applyMapping();
+    if (!brushDirty_)
+        return;
+    const Brush& b = state_.brush;
+    if (b.style == BrushStyle::Null)
+        painter_->setBrush(Qt::NoBrush);
+    else
+        painter_->setBrush(QBrush(toQColor(b.color)));
+    brushDirty_ = false;
+}
+
+QFont QtDeviceContext::MakeFont(const LogFont& lf)
+{
+    QString face = toQString(lf.face());
+    if (!face.isEmpty() && !QFontDatabase::hasFamily(face)) {
+        std::string standIn = SubstituteFace(face.toStdString());
+        if (!standIn.empty())
+            face = QString::fromStdString(standIn);
+    }
+    QFont f(face);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferAntialias));
+    f.setKerning(false);
+    f.setWeight(QFont::Weight(lf.weight <= 0 ? 400 : std::clamp(lf.weight, 1, 1000)));
+    f.setItalic(lf.italic != 0);
+    f.setUnderline(lf.underline != 0);
+    f.setStrikeOut(lf.strikeOut != 0);
+
+    int em = lf.height < 0 ? -lf.height : (lf.height > 0 ? lf.height : 16);
+    f.setPixelSize(std::max(1, em));
+    if (lf.height > 0) {
+        // A positive height is the cell: ascent plus descent.
+        QFontMetricsF m(f);
+        const double cell = m.ascent() + m.descent();
+        if (cell > 0)
+            f.setPixelSize(std::max(1, static_cast<int>(std::lround(lf.height * em / cell))));
+    }
+    if (lf.width > 0) {
+        QFontMetricsF m(f);
+        const double natural = m.horizontalAdvance(QLatin1Char('x'));
+        if (natural > 0)
+            f.setStretch(std::clamp(static_cast<int>(std::lround(lf.width * 100.0 / natural)), 1, 4000));
+    }
+    return f;
+}
+
+const QFont& QtDeviceContext::font()
+{
+    if (fontDirty_) {
+        font_ = MakeFont(state_.font);
+        fontDirty_ = false;
+    }
+    return font_;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void QtDeviceContext::drawLine(int x1, int y1, int x2, int y2)
+{
+    if (!painter_)
+        return;
+    applyPen();
+    painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+void QtDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
+{
+    if (!painter_)
+        return;
+    const double cx = (box.left + box.right) / 2.0;
+    const double cy = (box.top + box.bottom) / 2.0;
+    const double rx = (box.right - box.left) / 2.0;
+    const double ry = (box.bottom - box.top) / 2.0;
+    if (rx == 0 || ry == 0)
+        return;
+    // The rays through the points meet the ellipse at these parameter
+    // angles (counter-clockwise as seen, y down).
+    auto angle = [&](DcPoint p) {
+        double a = std::atan2(-(p.y - cy) / ry, (p.x - cx) / rx) * 180.0 / std::numbers::pi;
+        return a < 0 ? a + 360.0 : a;
+    };
+    const double a0 = angle(start);
+    double span = angle(end) - a0;
+    while (span <= 0)
+        span += 360.0;
+    applyPen();
+    QPainterPath path;
+    const QRectF rect(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    path.arcMoveTo(rect, a0);
+    path.arcTo(rect, a0, span);
+    painter_->strokePath(path, painter_->pen());
+}
+
+void QtDeviceContext::drawEllipse(const DcRect& box)
+{
+    if (!painter_)
+        return;
+    applyPen();
+    applyBrush();
+    painter_->drawEllipse(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top));
+}
+
+void QtDeviceContext::drawRectangle(const DcRect& box)
+{
+    if (!painter_)
+        return;
+    applyPen();
+    applyBrush();
+    painter_->drawRect(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top));
+}
+
+void QtDeviceContext::fillRect(const DcRect& rect, ColorRef color)
+{
+    if (!painter_)
+        return;
+    applyMapping();
+    painter_->fillRect(QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), toQColor(color));
+}
+
+void QtDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& contours, bool outline)
+{
+    if (!painter_)
+        return;
+    applyPen();
+    applyBrush();
+    QPainterPath path;
+    path.setFillRule(state_.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    for (const auto& c : contours) {
+        QPolygonF poly;
+        poly.reserve(static_cast<int>(c.size()));
+        for (const DcPoint& p : c)
+            poly << QPointF(p.x, p.y);
+        path.addPolygon(poly);
+        path.closeSubpath();
+    }
+    if (state_.brush.style != BrushStyle::Null)
+        painter_->fillPath(path, painter_->brush());
+    if (outline && state_.pen.style != PenStyle::Null)
+        painter_->strokePath(path, painter_->pen());
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+DcSize QtDeviceContext::GetTextExtent(std::string_view text)
+{
+    QFontMetricsF m(font());
+    return {static_cast<int>(std::lround(m.horizontalAdvance(toQString(text)))),
+            static_cast<int>(std::lround(m.ascent() + m.descent()))};
+}
+
+TextMetrics QtDeviceContext::GetTextMetrics()
+{
+    QFontMetricsF m(font());
+    TextMetrics t;
+    t.ascent = static_cast<int>(std::lround(m.ascent()));
+    t.descent = static_cast<int>(std::lround(m.descent()));
+    t.height = static_cast<int>(std::lround(m.ascent() + m.descent()));
+    t.aveCharWidth = static_cast<int>(std::lround(m.horizontalAdvance(QLatin1Char('x'))));
+    t.maxCharWidth = static_cast<int>(std::lround(m.maxWidth()));
+    return t;
+}
+
+void QtDeviceContext::TextOut(int x, int y, std::string_view text)
+{
+    if (!painter_)
+        return;
+    applyMapping();
+    const QFont& f = font();
+    const QString s = toQString(text);
+    QFontMetricsF m(f);
+    const double width = m.horizontalAdvance(s);
+    double left = x;
+    switch (state_.textAlign & TA_CENTER) {
+    case TA_CENTER:
+        left = x - width / 2;
+        break;
+    case TA_RIGHT:
+        left = x - width;
+        break;
+    default:
+        break;
+    }
+    double baseline;
+    switch (state_.textAlign & TA_BASELINE) {
+    case TA_BASELINE:
+        baseline = y;
+        break;
+    case TA_BOTTOM:
+        baseline = y - m.descent();
+        break;
+    default:
+        baseline = y + m.ascent();
+        break;
+    }
+    if (state_.bkMode == OPAQUE)
+        painter_->fillRect(QRectF(left, baseline - m.ascent(), width, m.ascent() + m.descent()),
+                           toQColor(state_.bkColor));
+    painter_->setFont(f);
+    painter_->setPen(toQColor(state_.textColor));
+    painter_->drawText(QPointF(left, baseline), s);
+    penDirty_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps
+
+std::unique_ptr<DeviceContext> QtDeviceContext::CreateMemoryDC(int width, int height)
+{
+    auto img = std::make_unique<QImage>(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    img->fill(Qt::white);
+    const int dpiX = GetDeviceCaps(LOGPIXELSX);
+    const int dpiY = GetDeviceCaps(LOGPIXELSY);
+    if (dpiX > 0)
+        img->setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
+    if (dpiY > 0)
+        img->setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
+    return std::unique_ptr<DeviceContext>(new QtDeviceContext(std::move(img), dpiX, dpiY));
+}
+
+bool QtDeviceContext::StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
+                                 RasterOp op)
+{
+    auto* from = dynamic_cast<QtDeviceContext*>(&src);
+    if (!painter_ || !from || !from->image_)
+        return false;
+    applyMapping();
+    const DcPoint p1 = from->LogicalToDevice({sx, sy});
+    const DcPoint p2 = from->LogicalToDevice({sx + sw, sy + sh});
+    const QRectF source = QRectF(QPointF(p1.x, p1.y), QPointF(p2.x, p2.y)).normalized();
+    const QRectF target = QRectF(x, y, w, h).normalized();
+
+    const QPainter::CompositionMode old = painter_->compositionMode();
+    const bool rasterOps = painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    switch (op) {
+    case RasterOp::SrcCopy:
+        painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    case RasterOp::SrcAnd:
+        painter_->setCompositionMode(rasterOps ? QPainter::RasterOp_SourceAndDestination
+                                               : QPainter::CompositionMode_Multiply);
+        break;
+    case RasterOp::SrcPaint:
+        painter_->setCompositionMode(rasterOps ? QPainter::RasterOp_SourceOrDestination
+                                               : QPainter::CompositionMode_Screen);
+        break;
+    }
+    const bool smooth = painter_->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_->drawImage(target, *from->image_, source);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter_->setCompositionMode(old);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,88 @@
+// The device context on QPainter: a QImage (bitmaps, exports), a widget
+// (inside its paint event) or a printer (the print job; pages with
+// NewPage). Memory device contexts are QImages of their own.
+//
+// Text: logical fonts become QFonts sized in logical units (so the mapping
+// scales them with everything else); a face that is not installed is
+// replaced by its stand-in (SubstituteFace). Text is measured without
+// hinting, so a layout measures the same on the screen, on a bitmap and on
+// the printer.
+#pragma once
+
+#include "platform/dc.h"
+
+#include <QFont>
+#include <memory>
+
+class QImage;
+class QPainter;
+class QPaintDevice;
+class QPrinter;
+class QWidget;
+
+namespace platform {
+
+class QtDeviceContext : public DeviceContext {
+public:
+    // Paints on `image`, which must outlive the context.
+    static std::unique_ptr<QtDeviceContext> ForImage(QImage& image);
+    // Paints on `widget`: only inside its paint event.
+    static std::unique_ptr<QtDeviceContext> ForWidget(QWidget* widget);
+    // Starts the print job on `printer` (null when it cannot be started);
+    // the first page is open, NewPage opens the next, End finishes the job.
+    static std::unique_ptr<QtDeviceContext> ForPrinter(QPrinter& printer);
+    // Paints through a painter that someone else began and will end, on
+    // `device` (whose size and resolution the capabilities report).
+    QtDeviceContext(QPainter* painter, QPaintDevice* device);
+    ~QtDeviceContext() override;
+
+    QPainter* painter() const { return painter_; }
+    // The bitmap of an image or memory device context, else null.
+    QImage* image() const { return image_; }
+    // Printers: ends the page and starts the next. False elsewhere.
+    bool NewPage();
+    // Ends an own painter (a printer's job is finished). False when it failed.
+    bool End();
+
+    void TextOut(int x, int y, std::string_view text) override;
+    DcSize GetTextExtent(std::string_view text) override;
+    TextMetrics GetTextMetrics() override;
+    std::unique_ptr<DeviceContext> CreateMemoryDC(int width, int height) override;
+    bool StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
+                    RasterOp op) override;
+
+    // The QFont for a logical font: face substitution, sizes in logical units.
+    static QFont MakeFont(const LogFont& font);
+
+protected:
+    void stateChanged(Change what) override;
+    void drawLine(int x1, int y1, int x2, int y2) override;
+    void drawArc(const DcRect& box, DcPoint start, DcPoint end) override;
+    void drawEllipse(const DcRect& box) override;
+    void drawRectangle(const DcRect& box) override;
+    void fillRect(const DcRect& rect, ColorRef color) override;
+    void drawPolygons(const std::vector<std::vector<DcPoint>>& contours, bool outline) override;
+
+private:
+    QtDeviceContext(std::unique_ptr<QImage> image, int dpiX, int dpiY);
+    void begin();
+    // Brings the painter up to the state before drawing.
+    void applyMapping();
+    void applyPen();
+    void applyBrush();
+    const QFont& font();
+
+    QPainter* painter_ = nullptr;
+    std::unique_ptr<QPainter> ownPainter_;
+    QPaintDevice* device_ = nullptr;
+    std::unique_ptr<QImage> ownImage_;
+    QImage* image_ = nullptr;
+    QPrinter* printer_ = nullptr;
+    bool mappingDirty_ = true;
+    bool penDirty_ = true;
+    bool brushDirty_ = true;
+    bool fontDirty_ = true;
+    QFont font_;
+};
+
+} // namespace platform

@@ -1,0 +1,129 @@
+// Helpers of the engine tests: a home folder of their own (the real one is
+// never touched) and small models built in code.
+#pragma once
+
+#include "engine/settings.h"
+#include "engine/svx.h"
+#include "platform/folders.h"
+#include "testutil.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace enginetest {
+
+// Points HOME and XDG_CONFIG_HOME into a temporary folder (with a music
+// folder known to the desktop unless `musicKnown` is false) and gives the
+// settings lookup a program folder of its own. Everything is put back at
+// the end.
+class TestHome {
+public:
+    explicit TestHome(bool musicKnown = true)
+    {
+        save("HOME", oldHome_);
+        save("XDG_CONFIG_HOME", oldXdg_);
+        home_ = dir_.path() + "/home";
+        program_ = dir_.path() + "/program";
+        platform::MakeFolders(home_ + "/.config");
+        platform::MakeFolders(program_);
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
+        if (musicKnown) {
+            platform::MakeFolders(home_ + "/Music");
+            testutil::WriteFile(home_ + "/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+        }
+        ResetSettingsFoldersForTest(program_);
+    }
+    ~TestHome()
+    {
+        restore("HOME", oldHome_);
+        restore("XDG_CONFIG_HOME", oldXdg_);
+        ResetSettingsFoldersForTest();
+    }
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
+
+    const std::string& home() const { return home_; }
+    const std::string& program() const { return program_; }
+    std::string settingsFolder() const { return home_ + "/.config/SVX/"; }
+    std::string ini() const { return settingsFolder() + "scorvexw.ini"; }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+
+private:
+    struct Saved {
+        bool had = false;
+        std::string value;
+    };
+    static void save(const char* name, Saved& s)
+    {
+        const char* v = std::getenv(name);
+        s.had = v != nullptr;
+        s.value = v ? v : "";
+    }
+    static void restore(const char* name, const Saved& s)
+    {
+        if (s.had)
+            ::setenv(name, s.value.c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+    testutil::TempDir dir_;
+    std::string home_;
+    std::string program_;
+    Saved oldHome_;
+    Saved oldXdg_;
+};
+
+// An engine object with a System and Song of the given division.
+inline void MakeSong(SVX_ENGN& engine, int division = 480)
+{
+    AllocSystem(&engine);
+    engine.system->song->division = division;
+    engine.system->song->settings = DefaultPrintSettings();
+}
+
+inline Meter MeterAt(int tick, int numerator, int denominator, int measure = 0)
+{
+    Meter m{};
+    m.tick = tick;
+    m.numerator = static_cast<uint8_t>(numerator);
+    m.denominator = static_cast<uint8_t>(denominator);
+    m.measure = measure;
+    return m;
+}
+
+inline Key KeyAt(int tick, int keyIndex, int minor = 0)
+{
+    Key k{};
+    k.tick = tick;
+    k.keyIndex = static_cast<uint8_t>(keyIndex);
+    k.minor = static_cast<uint8_t>(minor);
+    return k;
+}
+
+// Appends a note to a track (no tie bookkeeping).
+inline Note* AppendNote(SVX_ENGN& engine, Track* track, int tick, int len, int pitch, int channel = 1)
+{
+    Note* n = MIDI_AllocNote(&engine);
+    n->tick = tick;
+    n->len = len;
+    n->pitch = static_cast<uint8_t>(pitch);
+    n->channel = static_cast<uint8_t>(channel);
+    MeasurePos pos = TickToMeasure(&engine, tick);
+    n->measure = pos.measure;
+    n->beat = static_cast<uint8_t>(pos.beat);
+    n->unit = static_cast<uint8_t>(pos.unit);
+    Note** tail = &track->notes;
+    Note* prev = nullptr;
+    while (*tail) {
+        prev = *tail;
+        tail = &(*tail)->next;
+    }
+    n->prev = prev;
+    *tail = n;
+    ++track->note_count;
+    return n;
+}
+
+} // namespace enginetest
