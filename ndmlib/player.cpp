@@ -5,15 +5,14 @@
 #include "soundfont.h"
 
 #include "common/filehelp.h"
-#include "platform/cp932.h"
 #include "platform/folders.h"
 
 #include <SDL.h>
 #include <fluidsynth.h>
-#include <omp.h>
 
 #include <atomic>
 #include <dlfcn.h>
+#include <iconv.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,23 +49,58 @@ bool IsValidUtf8(const std::string& s)
     return true;
 }
 
+// A path in code page 932 as native UTF-8, or empty when it is not valid
+// CP932. (The converter is opened for each call: a thread-local one would
+// keep this library in memory until the calling thread ends.)
+std::string Cp932PathToUtf8(const std::string& path)
+{
+    iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out(path.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(path.data());
+    size_t inLeft = path.size();
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    const size_t r = ::iconv(cd, &in, &inLeft, &dst, &outLeft);
+    ::iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || inLeft != 0)
+        return {};
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The path as the user can read it in a message.
+std::string Printable(const std::string& path)
+{
+    if (IsValidUtf8(path))
+        return path;
+    std::string converted = Cp932PathToUtf8(path);
+    if (!converted.empty())
+        return converted;
+    for (char& c : converted = path)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = '?';
+    return converted;
+}
+
 // The whole file, or empty with a reason.
 std::string ReadInput(const std::string& path, std::string& error)
 {
     std::string native = path;
     if (!platform::FileExists(native) && !IsValidUtf8(native)) {
-        const std::string converted = platform::Cp932ToUtf8(native);
-        if (platform::FileExists(converted))
+        const std::string converted = Cp932PathToUtf8(native);
+        if (!converted.empty() && platform::FileExists(converted))
             native = converted;
     }
     if (path.empty() || !platform::FileExists(native)) {
-        error = "no such file: " + (IsValidUtf8(path) ? path : platform::Cp932ToUtf8(path));
+        error = "no such file: " + Printable(path);
         return {};
     }
     size_t size = 0;
     char* data = common::ReadWholeFile(native.c_str(), &size);
     if (!data) {
-        error = "cannot read " + native + " (unreadable, empty or too large)";
+        error = "cannot read " + Printable(native) + " (unreadable, empty or too large)";
         return {};
     }
     std::string bytes(data, size);
@@ -138,16 +172,56 @@ private:
     SDL_AudioDeviceID id_ = 0;
 };
 
-// The OpenMP runtime that the synthesizer brings along cannot be unloaded
-// safely (its thread keys and pool outlive it), so the copy already loaded
-// for us stays in memory when this library goes.
-void PinOpenMp()
+// The synthesizer and what it brings along stay in memory when this library
+// is unloaded: its instrument-file layer registers its types with GLib's
+// type system, which lives for the whole process, so a second copy loaded
+// after an unload waits forever on the first one's registrations; the
+// OpenMP runtime's thread keys and pool would outlive it as well. Pinning
+// the copy already loaded for us (by its own absolute path) keeps every
+// later Init safe and quick. Returns that library's handle for dlsym, to be
+// closed by the caller, or null.
+void* PinnedSynthesizerLibrary()
 {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&omp_get_max_threads), &info) && info.dli_fname &&
-        info.dli_fname[0] == '/')
-        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (!::dladdr(reinterpret_cast<void*>(&new_fluid_synth), &info) || !info.dli_fname || info.dli_fname[0] != '/')
+        return nullptr;
+    return ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
+
+// While it lives, OpenMP parallel regions started on this thread run on this
+// thread alone. The synthesizer reads a SoundFont's samples in parallel when
+// it was built with OpenMP; reading them here leaves no pool of idle threads
+// in the host. The runtime is looked up through the synthesizer, which
+// brings it along; without it there is nothing to do.
+class OpenMpOnThisThread {
+public:
+    OpenMpOnThisThread() : module_(PinnedSynthesizerLibrary())
+    {
+        if (!module_)
+            return;
+        get_ = reinterpret_cast<int (*)()>(::dlsym(module_, "omp_get_max_threads"));
+        set_ = reinterpret_cast<void (*)(int)>(::dlsym(module_, "omp_set_num_threads"));
+        if (get_ && set_) {
+            saved_ = get_();
+            set_(1);
+        }
+    }
+    ~OpenMpOnThisThread()
+    {
+        if (get_ && set_)
+            set_(saved_);
+        if (module_)
+            ::dlclose(module_);
+    }
+    OpenMpOnThisThread(const OpenMpOnThisThread&) = delete;
+    OpenMpOnThisThread& operator=(const OpenMpOnThisThread&) = delete;
+
+private:
+    void* module_;
+    int (*get_)() = nullptr;
+    void (*set_)(int) = nullptr;
+    int saved_ = 1;
+};
 
 class FluidSink : public MidiSink {
 public:
@@ -175,13 +249,11 @@ public:
             error = "cannot create the synthesizer";
             return false;
         }
-        // The synthesizer reads the SoundFont's samples with OpenMP. Its pool
-        // threads would outlive this library when it is unloaded and run into
-        // unmapped code: read them on this thread alone.
-        const int ompThreads = omp_get_max_threads();
-        omp_set_num_threads(1);
-        const int loaded = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
-        omp_set_num_threads(ompThreads);
+        int loaded;
+        {
+            OpenMpOnThisThread single;
+            loaded = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
+        }
         if (loaded == FLUID_FAILED) {
             error = "cannot load the SoundFont " + soundFont;
             return false;
@@ -362,7 +434,8 @@ private:
 
 std::unique_ptr<Player> OpenPlayer(const std::string& path, std::string& error)
 {
-    PinOpenMp();
+    if (void* synthesizer = PinnedSynthesizerLibrary())
+        ::dlclose(synthesizer);
     const std::string bytes = ReadInput(path, error);
     if (bytes.empty())
         return nullptr;

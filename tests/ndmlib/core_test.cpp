@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -29,8 +30,11 @@ ndm::Song Read(const Bytes& file)
 
 Bytes TrackChunk(const Bytes& body)
 {
-    Bytes c{'M', 'T', 'r', 'k', 0, 0, static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())};
-    c.insert(c.end(), body.begin(), body.end());
+    Bytes c(8 + body.size());
+    const uint8_t head[8] = {'M', 'T', 'r', 'k', 0, 0, static_cast<uint8_t>(body.size() >> 8),
+                             static_cast<uint8_t>(body.size())};
+    std::copy(head, head + 8, c.begin());
+    std::copy(body.begin(), body.end(), c.begin() + 8);
     return c;
 }
 

@@ -132,6 +132,22 @@ TEST(NdmlibPlay, MidiFromQuarterFourAtTheSongsTempoThenTwiceAsFast)
     EXPECT_LT(asWritten / doubled, 2.7);
 }
 
+TEST(NdmlibPlay, PlaysAgainAfterTermUnloadedTheLibrary)
+{
+    // Every play command ends the last player first: the library goes and
+    // comes back, and must play as well the third time as the first.
+    for (int round = 0; round < 3; ++round) {
+        const int32_t player = ndxInit(0, testutil::SourcePath("sample/01-twinkle.mid"), NDMLIB_DIR);
+        ASSERT_NE(player, 0) << "round " << round << ": " << ndxLastError();
+        ndxPlay(player, 2);
+        bool isMidi = false;
+        EXPECT_EQ(ndxGetPos(player, &isMidi), 2) << "round " << round;
+        EXPECT_TRUE(isMidi);
+        ndxTerm(player);
+        EXPECT_FALSE(LibraryLoaded()) << "round " << round;
+    }
+}
+
 TEST(NdmlibPlay, WaveFileReportsMilliseconds)
 {
     testutil::TempDir dir;
@@ -207,6 +223,8 @@ TEST(NdmlibPlay, TakesAPathInCodePage932)
     const int32_t player = ndxInit(0, platform::Utf8ToCp932(path), NDMLIB_DIR);
     EXPECT_NE(player, 0) << ndxLastError();
     ndxTerm(player);
+    // Converting the name leaves nothing behind that would keep the library in memory.
+    EXPECT_FALSE(LibraryLoaded());
 }
 
 TEST(NdmlibPlay, DiskDriverRecordsSoundAndTermStopsAndUnloads)
