@@ -10,11 +10,12 @@
 #include <SDL.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
-#include <dlfcn.h>
-#include <iconv.h>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <iconv.h>
 
 namespace ndm {
 
@@ -75,13 +76,14 @@ std::string Printable(const std::string& path)
 {
     if (IsValidUtf8(path))
         return path;
-    std::string converted = Cp932PathToUtf8(path);
+    const std::string converted = Cp932PathToUtf8(path);
     if (!converted.empty())
         return converted;
-    for (char& c : converted = path)
+    std::string ascii = path;
+    for (char& c : ascii)
         if (static_cast<unsigned char>(c) >= 0x80)
             c = '?';
-    return converted;
+    return ascii;
 }
 
 // The whole file, or empty with a reason.
