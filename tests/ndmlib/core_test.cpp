@@ -1,0 +1,355 @@
+// The playback library's own parts, without any audio device: the MIDI file
+// reader, the sequencer's clock against the tempo map, and the SoundFont
+// lookup.
+#include "ndmlib/sequencer.h"
+#include "ndmlib/smfsong.h"
+#include "ndmlib/soundfont.h"
+
+#include "smfbuild.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using smfbuild::Bytes;
+using smfbuild::Track;
+
+ndm::Song Read(const Bytes& file)
+{
+    ndm::Song song;
+    std::string error;
+    EXPECT_TRUE(ndm::ReadSmf(file.data(), file.size(), song, error)) << error;
+    return song;
+}
+
+Bytes TrackChunk(const Bytes& body)
+{
+    Bytes c(8 + body.size());
+    const uint8_t head[8] = {'M', 'T', 'r', 'k', 0, 0, static_cast<uint8_t>(body.size() >> 8),
+                             static_cast<uint8_t>(body.size())};
+    std::copy(head, head + 8, c.begin());
+    std::copy(body.begin(), body.end(), c.begin() + 8);
+    return c;
+}
+
+Bytes Header(int format, int tracks, uint16_t division)
+{
+    return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), 0, static_cast<uint8_t>(tracks),
+                 static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+}
+
+Bytes Cat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// ---- the reader ----
+
+TEST(SmfReader, MergesTracksInTimeOrderWithTempoAndExclusives)
+{
+    Track conductor;
+    conductor.tempo(0, 0).tempoBpm(960, 60); // a tempo of 0 counts as 500000
+    conductor.sysex(0, {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7});
+    Track melody;
+    melody.program(0, 0, 5).note(480, 0, 60, 100, 240);
+    ndm::Song song = Read(smfbuild::File(1, 480, {conductor, melody}));
+
+    EXPECT_EQ(song.division, 480);
+    std::vector<uint32_t> ticks;
+    for (const auto& e : song.events)
+        ticks.push_back(e.tick);
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{0, 0, 0, 480, 720, 960}));
+    // At tick 0: the conductor track's events before the melody's.
+    EXPECT_EQ(song.events[0].kind, ndm::SongEvent::Tempo);
+    EXPECT_EQ(song.events[0].value, ndm::kDefaultTempo);
+    ASSERT_EQ(song.events[1].kind, ndm::SongEvent::Sysex);
+    EXPECT_EQ(song.events[1].length, 9u); // without the closing F7
+    EXPECT_EQ(song.sysexData[song.events[1].value], 0x41);
+    EXPECT_EQ(song.events[2].status, 0xC0);
+    EXPECT_EQ(song.events[3].status, 0x90);
+    EXPECT_EQ(song.events[5].kind, ndm::SongEvent::Tempo);
+    EXPECT_EQ(song.events[5].value, 1000000u);
+    EXPECT_EQ(song.endTick, 960u);
+}
+
+TEST(SmfReader, FollowsRunningStatusSkipsForeignChunksAndTakesMacBinary)
+{
+    // Note on, then two more notes in running status; the track ends later.
+    const Bytes body{0x00, 0x90, 60, 100, 0x10, 62, 100, 0x10, 60, 0, 0x83, 0x60, 0xFF, 0x2F, 0x00};
+    Bytes file = Cat(Header(0, 1, 96), Bytes{'X', 'F', 'I', 'H', 0, 0, 0, 2, 1, 2});
+    file = Cat(file, TrackChunk(body));
+    file.insert(file.begin(), 128, 0); // MacBinary header
+
+    ndm::Song song = Read(file);
+    ASSERT_EQ(song.events.size(), 3u);
+    EXPECT_EQ(song.events[1].status, 0x90);
+    EXPECT_EQ(song.events[1].data1, 62);
+    EXPECT_EQ(song.events[2].tick, 32u);
+    EXPECT_EQ(song.events[2].data2, 0);
+    EXPECT_EQ(song.endTick, 32u + 480u);
+}
+
+TEST(SmfReader, KeepsWhatPrecedesABreakInATrack)
+{
+    // A note, then a data byte without any status to run on (after a meta),
+    // and a second track cut off in the middle of an event.
+    const Bytes broken{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 0x10, 62, 100};
+    Bytes cut = TrackChunk(Bytes{0x00, 0xC0, 3, 0x20, 0x90, 64});
+    cut[7] += 20; // the chunk claims more than the file holds
+    ndm::Song song = Read(Cat(Cat(Header(1, 2, 480), TrackChunk(broken)), cut));
+    ASSERT_EQ(song.events.size(), 2u);
+    EXPECT_EQ(song.events[0].status, 0x90);
+    EXPECT_EQ(song.events[1].status, 0xC0);
+}
+
+TEST(SmfReader, RefusesWhatItCannotPlay)
+{
+    const Bytes good = TrackChunk(Bytes{0x00, 0xFF, 0x2F, 0x00});
+    Bytes shortHeader = Cat(Header(0, 1, 480), good);
+    shortHeader[7] = 4;
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'}, "not a Standard MIDI File"},
+        {"empty", Bytes{}, "not a Standard MIDI File"},
+        {"short header", shortHeader, "header is broken"},
+        {"format 3", Cat(Header(3, 1, 480), good), "format 3"},
+        {"SMPTE", Cat(Header(1, 1, 0xE728), good), "SMPTE"},
+        {"division 0", Cat(Header(1, 1, 0), good), "division is 0"},
+        {"no track", Header(1, 1, 480), "no track"},
+    };
+    for (const auto& c : cases) {
+        ndm::Song song;
+        std::string error;
+        EXPECT_FALSE(ndm::ReadSmf(c.file.data(), c.file.size(), song, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// ---- the sequencer ----
+
+// Records what the sequencer sends, stamped with the frame it was sent at.
+class RecordingSink : public ndm::MidiSink {
+public:
+    struct Message {
+        long frame;
+        uint8_t status, data1, data2;
+    };
+    void channelMessage(uint8_t status, uint8_t d1, uint8_t d2) override
+    {
+        messages.push_back({frames, status, d1, d2});
+    }
+    void sysex(const uint8_t*, size_t length) override { sysexLengths.push_back(length); }
+    void reset() override
+    {
+        ++resets;
+        messages.clear();
+    }
+    void render(float* stereo, int n) override
+    {
+        for (int i = 0; i < 2 * n; ++i)
+            stereo[i] = 0.5f;
+        frames += n;
+    }
+    std::vector<long> noteOnFrames() const
+    {
+        std::vector<long> out;
+        for (const auto& m : messages)
+            if ((m.status & 0xF0) == 0x90 && m.data2)
+                out.push_back(m.frame);
+        return out;
+    }
+
+    long frames = 0;
+    int resets = 0;
+    std::vector<Message> messages;
+    std::vector<size_t> sysexLengths;
+};
+
+// A sample rate of 1000 makes a frame a millisecond.
+constexpr int kRate = 1000;
+constexpr int kDiv = 480;
+
+// 120 BPM for quarters 0-3, 60 BPM from quarter 4; a note on every quarter
+// up to 11, a program and a controller before the first note, and an
+// exclusive at quarter 2.
+ndm::Song TempoChangeSong()
+{
+    Track t;
+    t.tempoBpm(0, 120).tempoBpm(4 * kDiv, 60).program(0, 0, 19).control(100, 0, 7, 90);
+    t.sysex(2 * kDiv, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    for (int q = 0; q < 12; ++q)
+        t.note(static_cast<uint32_t>(q * kDiv), 0, 60 + q, 100, kDiv / 2);
+    return Read(smfbuild::File(0, kDiv, {t}));
+}
+
+void Render(ndm::Sequencer& seq, long frames, int block = 256)
+{
+    std::vector<float> buf(2 * static_cast<size_t>(block));
+    while (frames > 0) {
+        const int n = static_cast<int>(std::min<long>(block, frames));
+        seq.render(buf.data(), n);
+        frames -= n;
+    }
+}
+
+TEST(Sequencer, NotesFallOnTheTempoMap)
+{
+    ndm::Song song = TempoChangeSong();
+    RecordingSink sink;
+    ndm::Sequencer seq(song, sink, kRate);
+    seq.start(0);
+    Render(seq, 10000, 333);
+
+    // 500 ms a quarter up to quarter 4, then 1000 ms.
+    const std::vector<long> got = sink.noteOnFrames();
+    ASSERT_EQ(got.size(), 12u);
+    for (int q = 0; q < 12; ++q) {
+        const long want = q < 4 ? 500L * q : 2000L + 1000L * (q - 4);
+        EXPECT_NEAR(got[static_cast<size_t>(q)], want, 1) << "quarter " << q;
+    }
+    EXPECT_EQ(sink.sysexLengths, (std::vector<size_t>{4}));
+}
+
+TEST(Sequencer, PositionFollowsTempoChangesAndTheRatio)
+{
+    ndm::Song song = TempoChangeSong();
+    RecordingSink sink;
+    ndm::Sequencer seq(song, sink, kRate);
+    seq.start(0);
+    EXPECT_EQ(seq.tick(), 0);
+
+    Render(seq, 1500); // 3 quarters at 120 BPM
+    EXPECT_NEAR(static_cast<double>(seq.tick()), 3 * kDiv, 1);
+    EXPECT_EQ(seq.quarter(), 3);
+
+    ASSERT_TRUE(seq.setRatio(2.0));
+    Render(seq, 250); // one quarter at 240 BPM: quarter 4, where 60 BPM begins
+    EXPECT_NEAR(static_cast<double>(seq.tick()), 4 * kDiv, 1);
+    Render(seq, 1000); // two quarters at 2 x 60 BPM
+    EXPECT_NEAR(static_cast<double>(seq.tick()), 6 * kDiv, 2);
+    EXPECT_EQ(seq.quarter(), 6);
+
+    ASSERT_TRUE(seq.setRatio(0.5));
+    Render(seq, 2000); // one quarter at 30 BPM
+    EXPECT_NEAR(static_cast<double>(seq.tick()), 7 * kDiv, 2);
+}
+
+TEST(Sequencer, StartsFromAQuarterWithTheStateInForceThere)
+{
+    ndm::Song song = TempoChangeSong();
+    RecordingSink sink;
+    ndm::Sequencer seq(song, sink, kRate);
+    seq.start(6);
+    EXPECT_EQ(sink.resets, 1);
+    EXPECT_EQ(seq.quarter(), 6);
+    EXPECT_EQ(seq.tick(), 6 * kDiv);
+    // The program and the controller come again; none of the earlier notes do.
+    ASSERT_EQ(sink.messages.size(), 2u);
+    EXPECT_EQ(sink.messages[0].status, 0xC0);
+    EXPECT_EQ(sink.messages[0].data1, 19);
+    EXPECT_EQ(sink.messages[1].status, 0xB0);
+    EXPECT_EQ(sink.sysexLengths.size(), 1u); // the exclusive at quarter 2 as well
+
+    // The tempo in force at quarter 6 is 60 BPM: a second per quarter.
+    Render(seq, 1001);
+    EXPECT_NEAR(static_cast<double>(seq.tick()), 7 * kDiv, 1);
+    const std::vector<long> got = sink.noteOnFrames();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], 0);            // the note at quarter 6 sounds at once
+    EXPECT_NEAR(got[1], 1000, 1);    // quarter 7
+
+    // Restarting goes back; a negative quarter is the start, one past the end the end.
+    seq.start(-3);
+    EXPECT_EQ(seq.tick(), 0);
+    seq.start(1000);
+    EXPECT_EQ(seq.tick(), song.endTick);
+}
+
+TEST(Sequencer, StopsAtTheEndAndIsSilentBeforeTheStart)
+{
+    ndm::Song song = TempoChangeSong();
+    RecordingSink sink;
+    ndm::Sequencer seq(song, sink, kRate);
+    std::vector<float> buf(2 * 64, 1.0f);
+    seq.render(buf.data(), 64);
+    EXPECT_EQ(seq.tick(), 0);
+    EXPECT_EQ(sink.frames, 0);
+    for (float f : buf)
+        ASSERT_EQ(f, 0.0f);
+
+    seq.start(11);
+    Render(seq, 5000);
+    EXPECT_EQ(seq.tick(), song.endTick);
+    Render(seq, 1000);
+    EXPECT_EQ(seq.tick(), song.endTick);
+    EXPECT_EQ(seq.quarter(), static_cast<int32_t>(song.endTick / kDiv));
+}
+
+TEST(Sequencer, DoesNotDriftOverManyEvents)
+{
+    // 3000 controller events 10 ticks apart at 120 BPM: 10.4 frames between
+    // events, so rounding to whole frames at each one would add up.
+    Track t;
+    for (uint32_t i = 0; i < 3000; ++i)
+        t.control(i * 10, 0, 11, static_cast<int>(i % 128));
+    ndm::Song song = Read(smfbuild::File(0, kDiv, {t}));
+    RecordingSink sink;
+    ndm::Sequencer seq(song, sink, kRate);
+    seq.start(0);
+    Render(seq, 25000, 1000);
+    EXPECT_NEAR(static_cast<double>(seq.tick()), 25000 * 0.96, 1.0);
+    // Event n at tick 10n is sent at frame ceil(10n / 0.96) at the latest.
+    for (size_t i = 0; i < sink.messages.size(); i += 250)
+        EXPECT_NEAR(sink.messages[i].frame, std::ceil(10.0 * static_cast<double>(i) / 0.96), 1.0) << i;
+}
+
+TEST(Sequencer, RefusesUnusableRatios)
+{
+    ndm::Song song = TempoChangeSong();
+    RecordingSink sink;
+    ndm::Sequencer seq(song, sink, kRate);
+    for (double r : {0.0, -1.0, 0.001, 1000.0, std::nan(""), std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(seq.setRatio(r)) << r;
+    EXPECT_EQ(seq.ratio(), 1.0);
+    EXPECT_TRUE(seq.setRatio(2.5));
+    EXPECT_EQ(seq.ratio(), 2.5);
+}
+
+// ---- the SoundFont ----
+
+TEST(SoundFont, NamedThenStandardThenAnyInTheFolder)
+{
+    testutil::TempDir dir;
+    std::string error;
+    EXPECT_EQ(ndm::FindSoundFont(nullptr, dir.path(), error), "");
+    EXPECT_NE(error.find("no SoundFont found"), std::string::npos) << error;
+
+    testutil::WriteFile(dir.file("notes.txt"), "x");
+    testutil::WriteFile(dir.file("b.SF2"), "x");
+    testutil::WriteFile(dir.file("a.sf2"), "x");
+    EXPECT_EQ(ndm::FindSoundFont("", dir.path(), error), dir.file("a.sf2"));
+
+    testutil::WriteFile(dir.file("default-GM.sf2"), "x");
+    EXPECT_EQ(ndm::FindSoundFont(nullptr, dir.path(), error), dir.file("default-GM.sf2"));
+
+    const std::string own = dir.file("own.sf2");
+    testutil::WriteFile(own, "x");
+    EXPECT_EQ(ndm::FindSoundFont(own.c_str(), dir.path(), error), own);
+
+    // A named file that is not there is an error, not a reason to take another.
+    error.clear();
+    EXPECT_EQ(ndm::FindSoundFont(dir.file("gone.sf2").c_str(), dir.path(), error), "");
+    EXPECT_NE(error.find("SVX_SOUNDFONT"), std::string::npos) << error;
+}
+
+} // namespace
