@@ -2,12 +2,13 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <mutex>
 
 namespace platform {
 
 namespace {
 
-// One conversion descriptor per direction and thread, opened on first use.
+// A conversion descriptor, opened on first use.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -49,15 +50,23 @@ private:
     iconv_t cd_;
 };
 
+// One descriptor per direction, shared under a lock. (A thread-local one would
+// pin any shared library that converts text in memory until its thread ends.)
+std::mutex& converterLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 Converter& toUtf8()
 {
-    thread_local Converter c("UTF-8", "CP932");
+    static Converter c("UTF-8", "CP932");
     return c;
 }
 
 Converter& toCp932()
 {
-    thread_local Converter c("CP932", "UTF-8");
+    static Converter c("CP932", "UTF-8");
     return c;
 }
 
@@ -88,6 +97,7 @@ std::string Cp932ToUtf8(std::string_view cp932)
 {
     std::string out;
     out.reserve(cp932.size() * 3 / 2);
+    std::lock_guard<std::mutex> lock(converterLock());
     Converter& cv = toUtf8();
     size_t pos = 0;
     while (pos < cp932.size()) {
@@ -127,6 +137,7 @@ std::string Utf8ToCp932(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
+    std::lock_guard<std::mutex> lock(converterLock());
     Converter& cv = toCp932();
     size_t pos = 0;
     while (pos < utf8.size()) {
