@@ -301,6 +301,13 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     }
     host->SetHeaderLabel(label, kLabelBlue);
 
+    if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + n > kSmfMaxTracks) {
+        Tell("トラックが " + std::to_string(kSmfMaxTracks) +
+             " を超えるため追加できません（MIDIファイルに書けるトラックは " + std::to_string(kSmfMaxTracks) +
+             " までです）。");
+        return 0;
+    }
+
     const TTONEGENERATOR* templates = host->Templates();
     TrackReader reader(song);
     song.format = format;
@@ -368,7 +375,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
             break;
         }
         pos += 8 + chunkSize;
-        if (size - pos >= 4 && image[pos] == 'X') {
+        if (size - pos >= 4 && image[pos] == 'X' && song.trackCount < kSmfMaxTracks) {
             ++total;
             bool wasLast = !sequence;
             xf = song.AddTrack(std::string(reinterpret_cast<const char*>(image + pos), 4));
@@ -441,6 +448,8 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer)
     for (TTRACK* t = song.tracks; t && tracks < song.trackCount; t = t->next, ++tracks)
         if (tracks > 0 && !IsXfPseudoTrack(*t))
             onlyXfBehindFirst = false;
+    if (tracks > static_cast<int>(kSmfMaxTracks))
+        return 0; // more than a file can hold
     bool format0 = song.format == 0 && onlyXfBehindFirst;
     int format = song.format == 0 && !format0 ? 1 : song.format;
 

@@ -23,6 +23,7 @@ class AtomicFile;
 
 constexpr size_t kSmfBufferSize = 16384;
 constexpr size_t kSmfFlushAt = 8192; // write out when more are pending
+constexpr int kSmfMaxTracks = 65535;  // what the header's track count holds
 
 enum SmfReadMode {
     kSmfNewSong = 1,  // the caller has created an empty song
@@ -35,7 +36,8 @@ enum SmfReadMode {
 // is not usable: not a Standard MIDI File, a header length other than 6, a
 // format other than 0 and 1, or a time-code division (0 or below). A file
 // that cannot be used is told in a message box and in the header label;
-// the song then keeps its tracks and events.
+// the song then keeps its tracks and events. Adding tracks that would take
+// the song past kSmfMaxTracks is refused the same way.
 //
 // When tracks are added or appended, the file's ticks are converted to the
 // song's division. Reports go to `host` (may be null).
@@ -78,8 +80,9 @@ public:
 };
 
 // Writes the song to `out` (which starts empty) through `buffer` of
-// kSmfBufferSize bytes. 1 written, 0 on the first failed write; a null
-// buffer writes nothing and returns 1.
+// kSmfBufferSize bytes. 1 written, 0 on the first failed write (or for a
+// song of more than kSmfMaxTracks tracks); a null buffer writes nothing and
+// returns 1.
 //
 // A format-0 song is written as format 0 when it holds one track (besides
 // XF pseudo-tracks, which go out under their ids); with more tracks it is

@@ -2,6 +2,7 @@
 
 #include "platform/msgbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -190,6 +191,74 @@ TEVENT* TTRACK::LastEvent() const
     while (e && e->next)
         e = e->next;
     return e;
+}
+
+namespace {
+
+// Stable merge sort of a chain by tick.
+TEVENT* SortChain(TEVENT* head, size_t n)
+{
+    if (n <= 1) {
+        if (head)
+            head->next = nullptr;
+        return head;
+    }
+    size_t half = n / 2;
+    TEVENT* mid = head;
+    for (size_t i = 0; i < half; ++i)
+        mid = mid->next;
+    TEVENT* a = SortChain(head, half);
+    TEVENT* b = SortChain(mid, n - half);
+    TEVENT* out = nullptr;
+    TEVENT** tail = &out;
+    while (a && b) {
+        TEVENT** take = b->tick < a->tick ? &b : &a;
+        *tail = *take;
+        tail = &(*take)->next;
+        *take = (*take)->next;
+    }
+    *tail = a ? a : b;
+    return out;
+}
+
+} // namespace
+
+void TTRACK::Resort()
+{
+    // The end of track comes out (one is kept, the latest), the rest is
+    // sorted, the end goes back last.
+    TEVENT* end = nullptr;
+    size_t n = 0;
+    for (TEVENT** link = &events; *link;) {
+        TEVENT* e = *link;
+        if (!e->IsEndOfTrack()) {
+            ++n;
+            link = &e->next;
+            continue;
+        }
+        *link = e->next;
+        e->next = nullptr;
+        if (!end) {
+            end = e;
+        } else {
+            if (e->tick > end->tick)
+                std::swap(e, end);
+            delete e;
+        }
+    }
+    events = SortChain(events, n);
+    TEVENT** link = &events;
+    TEVENT* last = nullptr;
+    while (*link) {
+        last = *link;
+        link = &(*link)->next;
+    }
+    if (end) {
+        if (last && last->tick > end->tick)
+            end->tick = last->tick;
+        *link = end;
+    }
+    eventCount = static_cast<int32_t>(n + (end ? 1 : 0));
 }
 
 // ---------------------------------------------------------------- TSONG
@@ -542,5 +611,123 @@ void TSONG::Rebuild(const TTONEGENERATOR* templates)
             else
                 e->label = nullptr;
         }
+    }
+}
+
+// ---------------------------------------------------------------- range operations
+
+namespace {
+
+// The note-on that a note end belongs to, or null.
+TEVENT* StartOf(TEVENT* e)
+{
+    if (!e->IsNoteEnd())
+        return nullptr;
+    if (auto* on = dynamic_cast<TNOTEON*>(e))
+        return on->partner && on->partner->IsNoteStart() ? on->partner : nullptr;
+    if (auto* off = dynamic_cast<TNOTEOFF*>(e))
+        return off->partner && off->partner->IsNoteStart() ? off->partner : nullptr;
+    return nullptr;
+}
+
+// The note end of a sounding note-on, or null.
+TEVENT* EndOf(TEVENT* e)
+{
+    if (!e->IsNoteStart())
+        return nullptr;
+    TEVENT* p = static_cast<TNOTEON*>(e)->partner;
+    return p && p->IsNoteEnd() ? p : nullptr;
+}
+
+uint32_t Shifted(uint32_t tick, int64_t by)
+{
+    return ClampToTick(int64_t{tick} + by);
+}
+
+} // namespace
+
+void TSONG::InsertTime(uint32_t from, int64_t to)
+{
+    if (to < 0)
+        to = CloseEnd();
+    if (to <= from)
+        return;
+    uint32_t end = static_cast<uint32_t>(std::min<int64_t>(to, std::numeric_limits<uint32_t>::max()));
+    int64_t length = int64_t{end} - from;
+    for (TTRACK* t = tracks; t; t = t->next) {
+        t->clipFrom = from;
+        t->clipTo = end;
+        // Copies of the range (note-ons bring a copy of their note-off),
+        // placed one range later.
+        TEVENT* copies = nullptr;
+        TEVENT** tail = &copies;
+        for (TEVENT* e = t->events; e; e = e->next) {
+            if (e->tick < from || e->tick >= end || e->IsNoteEnd() || e->IsEndOfTrack())
+                continue;
+            TEVENT* c = e->Clone();
+            if (!c)
+                continue;
+            c->tick = Shifted(e->tick, length);
+            *tail = c;
+            tail = &c->next;
+            if (TEVENT* off = EndOf(e)) {
+                TEVENT* co = off->Clone();
+                co->tick = Shifted(off->tick, length);
+                c->SetPartner(co);
+                co->SetPartner(c);
+                *tail = co;
+                tail = &co->next;
+            }
+        }
+        t->clip = copies;
+        // What follows the range moves back; a note-off only with its note-on.
+        for (TEVENT* e = t->events; e; e = e->next) {
+            if (e->tick < end)
+                continue;
+            if (TEVENT* on = StartOf(e); on && on->tick < end)
+                continue;
+            e->tick = Shifted(e->tick, length);
+        }
+        // The copies go in behind events of the same tick.
+        TEVENT** link = &t->events;
+        while (*link)
+            link = &(*link)->next;
+        *link = t->clip;
+        t->clip = nullptr;
+        t->Resort();
+    }
+}
+
+void TSONG::MoveTime(uint32_t from, int64_t to, uint32_t destination)
+{
+    if (to < 0)
+        to = CloseEnd();
+    if (to <= from)
+        return;
+    uint32_t end = static_cast<uint32_t>(std::min<int64_t>(to, std::numeric_limits<uint32_t>::max()));
+    if (destination >= from && destination <= end)
+        return;
+    int64_t section = int64_t{end} - from;
+    auto shiftOf = [&](uint32_t tick) -> int64_t {
+        if (tick >= from && tick < end)
+            return destination > end ? int64_t{destination} - end : int64_t{destination} - from;
+        if (destination > end && tick >= end && tick < destination)
+            return -section;
+        if (destination < from && tick >= destination && tick < from)
+            return section;
+        return 0;
+    };
+    for (TTRACK* t = tracks; t; t = t->next) {
+        // Shifts are decided on the ticks before any moves.
+        std::vector<std::pair<TEVENT*, int64_t>> moves;
+        for (TEVENT* e = t->events; e; e = e->next) {
+            TEVENT* on = StartOf(e);
+            int64_t by = shiftOf(on ? on->tick : e->tick);
+            if (by != 0)
+                moves.emplace_back(e, by);
+        }
+        for (auto& [e, by] : moves)
+            e->tick = Shifted(e->tick, by);
+        t->Resort();
     }
 }

@@ -70,6 +70,10 @@ public:
     // Unlinks `e`, gives it `tick` and inserts it again in time order.
     void MoveEvent(TEVENT* e, uint32_t tick);
     TEVENT* LastEvent() const;
+    // Puts the events back into time order (stable: events of the same tick
+    // keep their order) and the end of track last, at no earlier tick than
+    // the event before it.
+    void Resort();
 
     TTRACK* next = nullptr;
     TEVENT* events = nullptr;
@@ -133,6 +137,15 @@ public:
     // Recomputes metres, keys, note pairs, event counts, positions and
     // labels (from `templates`, the event template list).
     void Rebuild(const TTONEGENERATOR* templates = nullptr);
+
+    // Range operations of the medley commands. `to` = -1 means the end
+    // (CloseEnd). InsertTime repeats [from, to) at `to`: every track's
+    // events of the range (note-ons with their note-offs) are copied behind
+    // it and what follows moves back by its length. MoveTime exchanges
+    // [from, to) with the material between it and `destination`; note-offs
+    // move with their note-ons. Both need Rebuild afterwards.
+    void InsertTime(uint32_t from, int64_t to);
+    void MoveTime(uint32_t from, int64_t to, uint32_t destination);
 
     // Ticks per beat and per bar of a metre at this song's division; 0
     // when the metre cannot be used.

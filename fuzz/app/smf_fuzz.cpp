@@ -45,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)quiet;
 
+    // Headers that claim thousands of tracks make a run take a second under
+    // the sanitizers without reaching new code (the tests cover them).
+    for (size_t off : {size_t{0}, size_t{128}}) {
+        if (size >= off + 12 && std::memcmp(data + off, "MThd", 4) == 0 && (data[off + 10] << 8 | data[off + 11]) > 4096)
+            return 0;
+    }
+
     // Read from a copy of exactly `size` bytes, so that any read past the
     // end is caught.
     std::unique_ptr<uint8_t[]> image(new uint8_t[size ? size : 1]);

@@ -161,6 +161,22 @@ TEST(SmfHeader, UnusableFileLeavesTheSongAlone)
     // A null image reads nothing and says so as "read".
     EXPECT_EQ(readSMF(&host, *song, nullptr, 0, kSmfNewSong), 1);
     EXPECT_EQ(Dump(*song), before);
+
+    // No more tracks than a file can hold.
+    TSONG many;
+    many.division = 480;
+    many.AddTracksUpTo(kSmfMaxTracks, "many");
+    msgs.clear();
+    Bytes one = smfbuild::File(1, 480, {Track().note(0, 0, 60, 64, 1)});
+    EXPECT_EQ(readSMF(&host, many, one.data(), one.size(), kSmfAddTracks), 0);
+    EXPECT_EQ(many.trackCount, kSmfMaxTracks);
+    EXPECT_EQ(msgs.shown().size(), 1u);
+    Bytes full = Write(many);
+    ASSERT_GT(full.size(), 12u);
+    EXPECT_EQ(full[10], 0xFF);
+    EXPECT_EQ(full[11], 0xFF);
+    many.AddTrack("one too many");
+    EXPECT_TRUE(Write(many).empty());
 }
 
 TEST(SmfRead, TrackListTempoAndTracks)

@@ -393,3 +393,98 @@ TEST(SongTime, MillisecondsToTicksAndTaps)
     EXPECT_EQ(song.RecordTap(1, 1), nullptr);
     TSONG::clock = saved;
 }
+
+namespace {
+
+// "tick:hex" of every event of a track.
+std::vector<std::string> Lines(const TTRACK* t)
+{
+    std::vector<std::string> out;
+    for (TEVENT* e = t->events; e; e = e->next)
+        out.push_back(std::to_string(e->tick) + ":" + Hex(*e));
+    return out;
+}
+
+// A track of bar-long notes C, D, E at division 480 (4/4), with a note that
+// sounds across the first barline, and a marker at each bar.
+TTRACK* ThreeBars(TSONG& song)
+{
+    song.division = 480;
+    TTRACK* t = song.AddTrack("t");
+    auto marker = [](uint32_t tick, char c) {
+        return MakeMeta(tick, 0x06, 1, reinterpret_cast<const uint8_t*>(&c));
+    };
+    TEVENT** tail = &t->events;
+    tail = t->InsertAt(tail, marker(0, 'A'));
+    tail = t->InsertAt(tail, Note(0, 60, 64));
+    tail = t->InsertAt(tail, Note(960, 67, 64)); // G from the middle of bar 1 into bar 2
+    tail = t->InsertAt(tail, Note(1900, 60, 0));
+    tail = t->InsertAt(tail, marker(1920, 'B'));
+    tail = t->InsertAt(tail, Note(1920, 62, 64));
+    tail = t->InsertAt(tail, Note(2400, 67, 0));
+    tail = t->InsertAt(tail, Note(3820, 62, 0));
+    tail = t->InsertAt(tail, marker(3840, 'C'));
+    tail = t->InsertAt(tail, Note(3840, 64, 64));
+    tail = t->InsertAt(tail, Note(5740, 64, 0));
+    t->InsertAt(tail, EndOfTrack(5760));
+    song.Rebuild();
+    return t;
+}
+
+} // namespace
+
+TEST(SongRanges, InsertTimeRepeatsASection)
+{
+    TSONG song;
+    TTRACK* t = ThreeBars(song);
+    song.InsertTime(1920, 3840); // repeat bar 2
+    song.Rebuild();
+    EXPECT_EQ(Lines(t), (std::vector<std::string>{
+                            "0:FF 06 01 41", "0:90 3C 40", "960:90 43 40", "1900:90 3C 00",
+                            "1920:FF 06 01 42", "1920:90 3E 40", "2400:90 43 00", "3820:90 3E 00",
+                            "3840:FF 06 01 42", "3840:90 3E 40", "5740:90 3E 00",  // the copy
+                            "5760:FF 06 01 43", "5760:90 40 40", "7660:90 40 00", "7680:FF 2F 00"}));
+    EXPECT_EQ(t->eventCount, 15);
+    EXPECT_EQ(static_cast<TNOTEON*>(t->EventAt(9))->partner, t->EventAt(10));
+}
+
+TEST(SongRanges, MoveTimeExchangesSections)
+{
+    TSONG song;
+    TTRACK* t = ThreeBars(song);
+    song.MoveTime(1920, 3840, 5760); // bar 2 behind bar 3
+    song.Rebuild();
+    EXPECT_EQ(Lines(t), (std::vector<std::string>{
+                            "0:FF 06 01 41", "0:90 3C 40", "960:90 43 40", "1900:90 3C 00",
+                            "1920:FF 06 01 43", "1920:90 40 40", "2400:90 43 00", "3820:90 40 00",
+                            "3840:FF 06 01 42", "3840:90 3E 40", "5740:90 3E 00", "5760:FF 2F 00"}));
+
+    TSONG back;
+    TTRACK* b = ThreeBars(back);
+    back.MoveTime(3840, -1, 0); // the last bar to the front; the end is CloseEnd's
+    back.Rebuild();
+    EXPECT_EQ(Lines(b).front(), "0:FF 06 01 43");
+    EXPECT_EQ(Lines(b)[1], "0:90 40 40");
+    EXPECT_EQ(Lines(b)[2], "1900:90 40 00");
+    EXPECT_EQ(Lines(b).back(), "5760:FF 2F 00");
+    EXPECT_EQ(b->eventCount, 12);
+
+    std::vector<std::string> before = Lines(t);
+    song.MoveTime(1920, 3840, 2000); // a destination inside the section: nothing
+    EXPECT_EQ(Lines(t), before);
+}
+
+TEST(SongRanges, ResortIsStableAndKeepsTheEndLast)
+{
+    TTRACK t("t");
+    TEVENT** tail = &t.events;
+    tail = t.InsertAt(tail, Note(500, 1, 64));
+    tail = t.InsertAt(tail, EndOfTrack(300));
+    tail = t.InsertAt(tail, Note(100, 2, 64));
+    tail = t.InsertAt(tail, Note(500, 3, 64));
+    t.InsertAt(tail, Note(100, 4, 64));
+    t.Resort();
+    EXPECT_EQ(Lines(&t), (std::vector<std::string>{"100:90 02 40", "100:90 04 40", "500:90 01 40", "500:90 03 40",
+                                                   "500:FF 2F 00"}));
+    EXPECT_EQ(t.eventCount, 5);
+}
