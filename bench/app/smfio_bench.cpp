@@ -20,13 +20,13 @@ const std::vector<uint8_t>& TenMegabytes()
     static const std::vector<uint8_t> image = [] {
         std::vector<smfbuild::Track> tracks(16);
         tracks[0].name("conductor").meter(0, 4, 4).key(0, 2, false).tempoBpm(0, 120);
-        for (uint32_t bar = 1; bar < 2000; bar += 37)
+        for (uint32_t bar = 1; bar < 2200; bar += 37)
             tracks[0].meter(bar * 1920, bar % 2 ? 3 : 4, 4).tempoBpm(bar * 1920, 100 + bar % 50);
         for (int t = 1; t < 16; ++t) {
             smfbuild::Track& tr = tracks[static_cast<size_t>(t)];
             int ch = t - 1;
             tr.name("track " + std::to_string(t)).program(0, ch, t * 7);
-            for (uint32_t i = 0; i < 42000; ++i) {
+            for (uint32_t i = 0; i < 70000; ++i) {
                 uint32_t tick = i * 60;
                 tr.note(tick, ch, 36 + static_cast<int>((i * 7 + t) % 60), 64 + static_cast<int>(i % 60), 50);
                 if (i % 4 == 0)
