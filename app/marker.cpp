@@ -734,9 +734,10 @@ TMETATEXT::TMETATEXT(uint32_t tick, int32_t textLength, const uint8_t* text, uin
 
 void TMETATEXT::ColumnText(std::string& out, int code) const
 {
-    if (code == 31)
+    if (code == 31) {
         out = Text();
-    else
+        out.resize(std::strlen(out.c_str())); // as far as a NUL, as text goes
+    } else
         TMETA::ColumnText(out, code);
 }
 

@@ -131,6 +131,8 @@ TEST(EventClasses, TextsAndBytesOfEveryKind)
          kPurple},
         {"text", {}, {0xFF, 0x01, 0x03, 'a', 'b', 'c'}, "TMETATEXT", "FF 01 03 61 62 63", "--", "", "abc", "",
          {0xFF, 0x01, 0x03, 'a', 'b', 'c'}, {}, kPurple},
+        {"text with a NUL", {}, {0xFF, 0x01, 0x03, 'a', 0x00, 'b'}, "TMETATEXT", "FF 01 03 61 00 62", "--", "", "a",
+         "", {0xFF, 0x01, 0x03, 'a', 0x00, 'b'}, {}, kPurple},
         {"empty lyric", {}, {0xFF, 0x05, 0x00}, "TMETATEXT", "FF 05 00", "--", "", "", "", {0xFF, 0x05, 0x00}, {},
          kPurple},
         {"sequencer meta", {}, {0xFF, 0x7F, 0x03, 0x43, 0x7B, 0x00}, "TMETA", "FF 7F 03 43 7B 00", "--", "",
