@@ -1,0 +1,549 @@
+// The SMF reader and writer: header reports, modes, round trips, the
+// buffer, and hostile images.
+#include "apptest.h"
+
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+#include "smfbuild.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace apptest;
+using smfbuild::Track;
+
+namespace {
+
+Bytes Header(int format, int tracks, int division, uint32_t length = 6)
+{
+    Bytes h = {'M', 'T', 'h', 'd', 0, 0, 0, static_cast<uint8_t>(length), 0, static_cast<uint8_t>(format),
+               static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks),
+               static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    return h;
+}
+
+Bytes Chunk(const char* id, const Bytes& body)
+{
+    Bytes c(id, id + 4);
+    uint32_t n = static_cast<uint32_t>(body.size());
+    c.insert(c.end(), {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                       static_cast<uint8_t>(n)});
+    c.insert(c.end(), body.begin(), body.end());
+    return c;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A song with every kind of event, in two tracks.
+Bytes EveryKindFile(int division = 480)
+{
+    Track cond;
+    cond.name("Conductor").tempo(0, 500000).meter(0, 3, 4).key(0, -3, true);
+    cond.meter(division * 3 * 2, 6, 8).tempoBpm(division * 3 * 2, 90);
+    cond.marker(0, "A").text(10, platform::Utf8ToCp932("テキスト")).meta(20, 0x7F, std::string("\x43\x7B\x00", 3));
+    cond.meta(30, 0x21, std::string(1, '\x01'));
+    Track inst;
+    inst.name("Piano");
+    inst.control(0, 0, 0, 1).control(0, 0, 32, 2).program(0, 0, 5);
+    inst.control(0, 0, 101, 0).control(0, 0, 100, 0).control(0, 0, 6, 12).control(0, 0, 38, 0);
+    inst.control(0, 0, 99, 1).control(0, 0, 98, 8).control(0, 0, 6, 64);
+    inst.note(0, 0, 60, 100, 300).note(division, 0, 64, 90, division / 2).note(division, 1, 67, 80, division * 2);
+    inst.raw(division * 2, {0x80, 0x40, 0x20}); // a real note-off, unpaired
+    inst.raw(division, {0xA0, 0x43, 0x30}).raw(division + 5, {0xD1, 0x22});
+    inst.raw(division + 7, {0xE0, 0x00, 0x40}).raw(division + 9, {0xE1, 0x7F, 0x7F});
+    inst.sysex(0, {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7});
+    inst.raw(division * 3, {0xF7, 0x02, 0x01, 0xF7}); // an F7 packet
+    inst.lyric(division, "la");
+    return smfbuild::File(1, division, {cond, inst});
+}
+
+std::vector<std::string> SampleFiles()
+{
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(testutil::SourcePath("sample")))
+        if (e.path().extension() == ".mid")
+            files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::string s = testutil::ReadFile(path);
+    return Bytes(s.begin(), s.end());
+}
+
+class FailingSink : public SmfSink {
+public:
+    explicit FailingSink(long long failFrom) : failFrom_(failFrom) {}
+    bool Append(const void* data, size_t size) override
+    {
+        if (inner.Size() + static_cast<long long>(size) > failFrom_)
+            return false;
+        return inner.Append(data, size);
+    }
+    bool WriteAt(long long offset, const void* data, size_t size) override
+    {
+        if (offset + static_cast<long long>(size) > failFrom_)
+            return false;
+        return inner.WriteAt(offset, data, size);
+    }
+    long long Size() const override { return inner.Size(); }
+    MemorySink inner;
+
+private:
+    long long failFrom_;
+};
+
+} // namespace
+
+TEST(SmfHeader, LabelTellsWhatTheHeaderHolds)
+{
+    const std::string mac = platform::Utf8ToCp932("(MAC binary 付き)");
+    Bytes body = Track().name("x").chunk();
+    struct Case {
+        const char* what;
+        Bytes image;
+        int result;
+        std::string label;
+        uint32_t colour;
+    } cases[] = {
+        {"format 1", Join({Header(1, 3, 480), body, body, body}), 1, "MThd 6bytes Format1 3tracks TB=480 ",
+         eventcolour::kBlue},
+        {"format 0", Join({Header(0, 1, 96), body}), 1, "MThd 6bytes Format0 1tracks TB=96 ", eventcolour::kBlue},
+        {"MacBinary", Join({Bytes(128, 0x20), Header(1, 1, 480), body}), 1,
+         "MThd 6bytes Format1 1tracks TB=480 " + mac, eventcolour::kBlue},
+        {"format 2", Join({Header(2, 1, 480), body}), 0, "MThd 6bytes Format2  : Sorry! Not Supported.",
+         eventcolour::kRed},
+        {"header of 8", Join({Header(1, 1, 480, 8), Bytes{0, 0}, body}), 0, "MThd 8bytes ", eventcolour::kBlue},
+        {"time code", Join({Header(1, 1, 0xE728), body}), 0,
+         "MThd 6bytes Format1 1tracks TB=-6360  : Sorry! Not Supported.", eventcolour::kRed},
+        {"division 0", Join({Header(1, 1, 0), body}), 0, "MThd 6bytes Format1 1tracks TB=0  : Sorry! Not Supported.",
+         eventcolour::kRed},
+        {"cut header", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, 0, "MThd 6bytes ", eventcolour::kBlue},
+        {"not MIDI", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScriptedMessages msgs;
+        SmfHostLog host;
+        int result = -1;
+        auto song = Read(c.image, &host, &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(host.header, c.label);
+        EXPECT_EQ(host.headerColour, c.colour);
+        // A file that cannot be used is told in a box, too.
+        EXPECT_EQ(msgs.shown().size(), c.result ? 0u : 1u);
+    }
+}
+
+TEST(SmfHeader, UnusableFileLeavesTheSongAlone)
+{
+    platform::ScriptedMessages msgs;
+    auto song = Read(EveryKindFile());
+    std::string before = Dump(*song);
+    int format = song->format;
+    SmfHostLog host;
+    Bytes format2 = Join({Header(2, 1, 96), Track().chunk()});
+    EXPECT_EQ(readSMF(&host, *song, format2.data(), format2.size(), kSmfAddTracks), 0);
+    EXPECT_EQ(Dump(*song), before);
+    EXPECT_EQ(song->format, format);
+    EXPECT_TRUE(host.trackList.empty());
+    // A null image reads nothing and says so as "read".
+    EXPECT_EQ(readSMF(&host, *song, nullptr, 0, kSmfNewSong), 1);
+    EXPECT_EQ(Dump(*song), before);
+
+    // No more tracks than a file can hold.
+    TSONG many;
+    many.division = 480;
+    many.AddTracksUpTo(kSmfMaxTracks, "many");
+    msgs.clear();
+    Bytes one = smfbuild::File(1, 480, {Track().note(0, 0, 60, 64, 1)});
+    EXPECT_EQ(readSMF(&host, many, one.data(), one.size(), kSmfAddTracks), 0);
+    EXPECT_EQ(many.trackCount, kSmfMaxTracks);
+    EXPECT_EQ(msgs.shown().size(), 1u);
+    Bytes full = Write(many);
+    ASSERT_GT(full.size(), 12u);
+    EXPECT_EQ(full[10], 0xFF);
+    EXPECT_EQ(full[11], 0xFF);
+    many.AddTrack("one too many");
+    EXPECT_TRUE(Write(many).empty());
+}
+
+TEST(SmfRead, TrackListTempoAndTracks)
+{
+    Track a, b;
+    a.name(platform::Utf8ToCp932("きらきら")).note(0, 0, 60, 64, 100);
+    b.note(0, 1, 62, 64, 100);
+    SmfHostLog host;
+    host.trackList = {"stale"};
+    auto song = Read(smfbuild::File(1, 480, {a, b}), &host);
+    EXPECT_EQ(song->tempo, 120); // no tempo meta
+    EXPECT_EQ(song->format, 1);
+    EXPECT_EQ(song->division, 480);
+    ASSERT_EQ(song->trackCount, 2);
+    EXPECT_EQ(host.trackList, (std::vector<std::string>{"Tr.0 " + platform::Utf8ToCp932("きらきら"), "Tr.1 (no name)"}));
+
+    Track t;
+    t.tempoBpm(0, 96).tempoBpm(480, 140);
+    song = Read(smfbuild::File(0, 480, {t}));
+    EXPECT_EQ(song->tempo, 96); // the first tempo meta
+}
+
+TEST(SmfRead, RunningStatusRegistersAndBanks)
+{
+    Bytes body = {0x00, 0x90, 0x3C, 0x40, 0x00, 0x3C, 0x00,       // running status
+                  0x00, 0xB0, 0x65, 0x00, 0x00, 0x64, 0x00, 0x00, 0x06, 0x02,
+                  0x00, 0x63, 0x01, 0x00, 0x62, 0x08, 0x00, 0x06, 0x03,
+                  0x00, 0xC0, 0x07,                               // program without bank selects
+                  0x00, 0xB0, 0x00, 0x01, 0x00, 0x20, 0x02, 0x00, 0xC0, 0x05,
+                  0x00, 0xFF, 0x2F, 0x00};
+    auto song = Read(Join({Header(0, 1, 480), Chunk("MTrk", body)}));
+    TTRACK* t = song->TrackAt(0);
+    ASSERT_NE(t, nullptr);
+    std::vector<std::string> hex;
+    for (TEVENT* e = t->events; e; e = e->next)
+        hex.push_back(Hex(*e));
+    EXPECT_EQ(hex, (std::vector<std::string>{"90 3C 40", "90 3C 00", "B0 65 00", "B0 64 00", "B0 06 00 00", "B0 63 01",
+                                             "B0 62 08", "B0 06 01 08", "C0 07 00 00", "B0 00 01", "B0 20 02",
+                                             "C0 05 01 02", "FF 2F 00"}));
+    EXPECT_EQ(static_cast<TRPN*>(t->EventAt(4))->value, 2);
+    EXPECT_EQ(static_cast<TNOTEON*>(t->events)->partner, t->EventAt(1));
+}
+
+TEST(SmfRoundTrip, SamplesAndEveryKindReadBackTheSame)
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const std::string& path : SampleFiles())
+        files.emplace_back(path, ReadBytes(path));
+    ASSERT_EQ(files.size(), 3u);
+    files.emplace_back("every kind", EveryKindFile());
+    files.emplace_back("every kind at 96", EveryKindFile(96));
+    for (const auto& [name, image] : files) {
+        SCOPED_TRACE(name);
+        SmfHostLog host1, host2;
+        int r1 = 0, r2 = 0;
+        auto first = Read(image, &host1, &r1);
+        ASSERT_EQ(r1, 1);
+        Bytes written = Write(*first);
+        ASSERT_FALSE(written.empty());
+        auto second = Read(written, &host2, &r2);
+        ASSERT_EQ(r2, 1);
+        EXPECT_EQ(Dump(*second), Dump(*first));
+        EXPECT_EQ(host2.header, host1.header);
+        EXPECT_EQ(host2.trackList, host1.trackList);
+        EXPECT_EQ(Write(*second), written);
+        // The samples are written without running status, as we write:
+        // they come back byte for byte.
+        if (name.find("sample") != std::string::npos) {
+            EXPECT_EQ(written, image);
+        }
+    }
+}
+
+TEST(SmfWrite, BytesOfASmallSong)
+{
+    Track t;
+    t.name("ab").note(300, 2, 60, 100, 20).sysex(320, {0x7E, 0xF7});
+    t.raw(320, {0xF7, 0x01, 0x55});
+    auto song = Read(smfbuild::File(1, 480, {t}));
+    SmfHostLog host;
+    Bytes written = Write(*song, &host);
+    Bytes expected = Join({Header(1, 1, 480), Chunk("MTrk", {0x00, 0xFF, 0x03, 0x02, 'a', 'b',
+                                                            0x82, 0x2C, 0x92, 0x3C, 0x64, // delta 300
+                                                            0x14, 0x92, 0x3C, 0x00,
+                                                            0x00, 0xF0, 0x02, 0x7E, 0xF7,
+                                                            0x00, 0xF7, 0x01, 0x55, // F7 stays F7
+                                                            0x00, 0xFF, 0x2F, 0x00})});
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(host.statusTexts, (std::vector<std::string>{"writeSMF header", "writeSMF track0"}));
+}
+
+TEST(SmfWrite, LargeEventsGoThroughTheBuffer)
+{
+    platform::ScriptedMessages msgs; // "Too Long Text"
+    Track t;
+    t.meta(0, 0x01, std::string(10000, 'm'));
+    t.sysex(10, Bytes(20000, 0x11)); // larger than the whole buffer
+    for (int i = 0; i < 3000; ++i)
+        t.note(20 + i, 0, 60, 64, 1);
+    t.meta(9000, 0x7F, std::string(16380, 'q')); // fills the buffer up exactly with its header
+    auto song = Read(smfbuild::File(1, 480, {t}));
+    Bytes written = Write(*song);
+    ASSERT_FALSE(written.empty());
+    auto back = Read(written);
+    EXPECT_EQ(Dump(*back), Dump(*song));
+    auto* text = dynamic_cast<TMETATEXT*>(back->TrackAt(0)->events);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), std::string(10000, 'm'));
+    auto* sx = dynamic_cast<TEXCLUSIVE*>(back->TrackAt(0)->events->next);
+    ASSERT_NE(sx, nullptr);
+    EXPECT_EQ(sx->length, 20000);
+}
+
+TEST(SmfWrite, FailedWritesReturn0)
+{
+    auto song = Read(EveryKindFile());
+    Bytes whole = Write(*song);
+    std::vector<uint8_t> buffer(kSmfBufferSize);
+    for (long long at : {0LL, 13LL, 20LL, static_cast<long long>(whole.size()) - 1}) {
+        FailingSink sink(at);
+        EXPECT_EQ(writeSMF(nullptr, *song, sink, buffer.data()), 0) << at;
+    }
+    FailingSink roomy(static_cast<long long>(whole.size()));
+    EXPECT_EQ(writeSMF(nullptr, *song, roomy, buffer.data()), 1);
+    EXPECT_EQ(roomy.inner.bytes, whole);
+    MemorySink untouched;
+    EXPECT_EQ(writeSMF(nullptr, *song, untouched, nullptr), 1); // no buffer: nothing written
+    EXPECT_EQ(untouched.Size(), 0);
+}
+
+TEST(SmfWrite, SavesReplaceTheFileOnlyWhenAllWasWritten)
+{
+    platform::ScriptedMessages msgs;
+    testutil::TempDir dir;
+    std::string path = dir.file("song.mid");
+    testutil::WriteFile(path, std::string(100000, 'o')); // longer than the song
+    auto song = Read(EveryKindFile());
+    std::string error;
+    ASSERT_TRUE(WriteSmfFile(nullptr, *song, path, &error)) << error;
+    Bytes onDisk = ReadBytes(path);
+    EXPECT_EQ(onDisk, Write(*song)); // nothing of the old file's tail is left
+
+    // A write that fails half way leaves the old file as it was.
+    Track big;
+    big.meta(0, 0x01, std::string(300000, 'b'));
+    auto bigSong = Read(smfbuild::File(0, 480, {big}));
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 200000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = WriteSmfFile(nullptr, *bigSong, path, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadBytes(path), onDisk);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1u); // no temporary file is left behind
+
+    EXPECT_FALSE(WriteSmfFile(nullptr, *song, dir.file("missing/song.mid"), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(SmfFormat0, KeepsEveryTrackWhenTracksWereAdded)
+{
+    Track one, two;
+    one.note(0, 0, 60, 64, 480);
+    two.name("second").note(0, 1, 64, 64, 480);
+    auto song = Read(smfbuild::File(0, 480, {one}));
+    Bytes alone = Write(*song);
+    EXPECT_EQ(alone[9], 0); // a single track stays format 0
+    Bytes add = smfbuild::File(0, 480, {two});
+    SmfHostLog host;
+    ASSERT_EQ(readSMF(&host, *song, add.data(), add.size(), kSmfAddTracks), 1);
+    EXPECT_EQ(host.trackList, (std::vector<std::string>{"Tr.1 second"}));
+    ASSERT_EQ(song->trackCount, 2);
+    Bytes written = Write(*song);
+    EXPECT_EQ(written[9], 1);  // written as format 1
+    EXPECT_EQ(written[11], 2); // with both tracks
+    auto back = Read(written);
+    EXPECT_EQ(Dump(*back), Dump(*song));
+}
+
+TEST(SmfXf, XfChunksBecomePseudoTracksAndGoBackUnderTheirIds)
+{
+    Bytes main = Track().name("main").note(0, 0, 60, 64, 10).chunk();
+    Bytes xfih = Chunk("XFIH", {0x00, 0xFF, 0x01, 0x03, 'X', 'F', 'h', 0x00, 0xFF, 0x2F, 0x00});
+    Bytes xfkm = Chunk("XFKM", {0x00, 0xFF, 0x07, 0x02, 'k', 'm', 0x00, 0xFF, 0x2F, 0x00});
+    Bytes image = Join({Header(0, 1, 480), main, xfih, xfkm});
+    SmfHostLog host;
+    auto song = Read(image, &host);
+    ASSERT_EQ(song->trackCount, 3);
+    EXPECT_EQ(song->TrackAt(1)->name, "XFIH");
+    EXPECT_EQ(song->TrackAt(2)->name, "XFKM");
+    EXPECT_EQ(host.trackList, (std::vector<std::string>{"Tr.0 main", "Tr.1 XFIH", "Tr.2 XFKM"}));
+    EXPECT_EQ(Write(*song), image);
+
+    // Medley onto a song with more tracks: the XF chunk lands in its own
+    // new track, not in one of the song's.
+    Track a, b, c;
+    a.note(0, 0, 60, 64, 100);
+    b.note(0, 1, 60, 64, 100);
+    c.note(0, 2, 60, 64, 100);
+    auto three = Read(smfbuild::File(1, 480, {a, b, c}));
+    std::string trackB = Dump(*three).substr(Dump(*three).find("track 1"));
+    ASSERT_EQ(readSMF(nullptr, *three, image.data(), image.size(), kSmfMedley), 1);
+    ASSERT_EQ(three->trackCount, 5);
+    EXPECT_EQ(three->TrackAt(3)->name, "XFIH");
+    EXPECT_EQ(three->TrackAt(3)->events->tick, 1920u);
+    EXPECT_EQ(three->TrackAt(1)->eventCount, 3); // untouched apart from its end
+}
+
+TEST(SmfChunks, ChunksThatDoNotEndOrDoNotFit)
+{
+    platform::ScriptedMessages msgs;
+    Bytes good = Track().name("good").note(0, 0, 60, 64, 10).chunk();
+    Bytes noEnd = Chunk("MTrk", {0x00, 0x90, 0x3C, 0x40});
+    // A chunk without FF 2F at its end is skipped; the next is read.
+    auto song = Read(Join({Header(1, 3, 480), good, noEnd, good}));
+    ASSERT_EQ(song->trackCount, 3);
+    EXPECT_EQ(song->TrackAt(1)->name, "(no name)");
+    EXPECT_EQ(song->TrackAt(1)->events, nullptr);
+    EXPECT_EQ(song->TrackAt(2)->name, "good");
+
+    // A length beyond the image is cut at the image's end.
+    Bytes longer = good;
+    longer[7] = static_cast<uint8_t>(longer[7] + 40);
+    SmfHostLog host;
+    song = Read(Join({Header(1, 2, 480), good, longer}), &host);
+    ASSERT_EQ(song->trackCount, 2);
+    EXPECT_EQ(song->TrackAt(1)->name, "good");
+    // Tracks the chunks never reached are still listed.
+    song = Read(Join({Header(1, 4, 480), good}), &host);
+    EXPECT_EQ(host.trackList.size(), 4u);
+
+    // A damaged chunk (a data byte before any status, a meta running past
+    // the chunk) keeps what was read before it, gets its end, and ends the
+    // reading of chunks with a message.
+    struct Case {
+        Bytes body;
+        int events; // read, with the end added
+    } damaged[] = {
+        {{0x00, 0xFF, 0x03, 0x01, 'd', 0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}, 2},
+        {{0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x7F, 'x', 0xFF, 0x2F, 0x00}, 2},
+        {{0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0x00}, 2},
+    };
+    for (const Case& c : damaged) {
+        msgs.clear();
+        song = Read(Join({Header(1, 3, 480), good, Chunk("MTrk", c.body), good}));
+        ASSERT_EQ(song->trackCount, 3);
+        EXPECT_EQ(song->TrackAt(0)->name, "good");
+        EXPECT_EQ(song->TrackAt(1)->eventCount, c.events);
+        EXPECT_TRUE(song->TrackAt(1)->LastEvent()->IsEndOfTrack());
+        EXPECT_EQ(song->TrackAt(2)->events, nullptr);
+        EXPECT_EQ(msgs.shown().size(), 1u);
+    }
+}
+
+TEST(SmfModes, AddAndMedleyConvertToTheSongsDivision)
+{
+    Track base;
+    base.name("base").note(0, 0, 60, 64, 1900 - 0); // ends at 1900
+    Track other;
+    other.name("other").note(0, 0, 62, 64, 96).note(96, 0, 64, 64, 48).meter(192, 3, 4);
+
+    // Medley: the song ends at 1900 in 4/4, so the appended file starts at
+    // 1920; its division 96 becomes 480.
+    auto song = Read(smfbuild::File(1, 480, {base}));
+    Bytes at96 = smfbuild::File(1, 96, {other});
+    SmfHostLog host;
+    ASSERT_EQ(readSMF(&host, *song, at96.data(), at96.size(), kSmfMedley), 1);
+    EXPECT_EQ(song->division, 480);
+    EXPECT_TRUE(host.trackList.empty()); // no track was added
+    TTRACK* t = song->TrackAt(0);
+    std::vector<uint32_t> ticks;
+    for (TEVENT* e = t->events; e; e = e->next)
+        ticks.push_back(e->tick);
+    // base: name 0, note 0, end 1900; then name 1920, notes 1920, 2400, 2400, 2640, metre 2880, end 2880
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{0, 0, 1900, 1920, 1920, 2400, 2400, 2640, 2880, 2880}));
+    EXPECT_EQ(t->name, "other");
+    ASSERT_NE(song->meters->next, nullptr);
+    EXPECT_EQ(song->meters->next->tick, 2880u);
+    EXPECT_EQ(song->meters->next->measureIndex, 1);
+
+    // Add: the file's tracks come behind the song's, at the song's division.
+    song = Read(smfbuild::File(1, 480, {base}));
+    Bytes at960 = smfbuild::File(1, 960, {other, other});
+    host = SmfHostLog();
+    ASSERT_EQ(readSMF(&host, *song, at960.data(), at960.size(), kSmfAddTracks), 1);
+    ASSERT_EQ(song->trackCount, 3);
+    EXPECT_EQ(host.trackList, (std::vector<std::string>{"Tr.1 other", "Tr.2 other"}));
+    ticks.clear();
+    for (TEVENT* e = song->TrackAt(2)->events; e; e = e->next)
+        ticks.push_back(e->tick);
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{0, 0, 48, 48, 72, 96, 96}));
+    EXPECT_EQ(song->division, 480);
+
+    // Medley onto a song with fewer tracks: the new tracks start at the
+    // medley's start too.
+    song = Read(smfbuild::File(1, 480, {base}));
+    Bytes two = smfbuild::File(1, 480, {other, other});
+    ASSERT_EQ(readSMF(nullptr, *song, two.data(), two.size(), kSmfMedley), 1);
+    ASSERT_EQ(song->trackCount, 2);
+    EXPECT_EQ(song->TrackAt(1)->events->tick, 1920u);
+}
+
+TEST(SmfHostile, EveryPrefixAndManyFlipsReadSafely)
+{
+    platform::ScriptedMessages msgs;
+    Bytes file = EveryKindFile();
+    for (size_t n = 0; n <= file.size(); ++n) {
+        auto song = std::make_unique<TSONG>();
+        int r = readSMF(nullptr, *song, file.data(), n, kSmfNewSong);
+        ASSERT_TRUE(r == 0 || r == 1) << n;
+        if (r == 1) {
+            Bytes w = Write(*song);
+            ASSERT_FALSE(w.empty());
+            auto back = Read(w);
+            ASSERT_EQ(Write(*back), w) << n; // what we write reads back the same
+        }
+    }
+    // Every byte set to a few telling values.
+    for (size_t i = 0; i < file.size(); ++i) {
+        for (uint8_t v : {0x00, 0x7F, 0x80, 0xF7, 0xFF}) {
+            Bytes f = file;
+            f[i] = v;
+            auto song = std::make_unique<TSONG>();
+            if (readSMF(nullptr, *song, f.data(), f.size(), kSmfNewSong) == 1) {
+                Bytes w = Write(*song);
+                auto back = Read(w);
+                ASSERT_EQ(Write(*back), w) << i << " " << int(v);
+            }
+        }
+    }
+}
+
+TEST(SmfConverters, HexPatternsToEvents)
+{
+    std::vector<uint8_t> b;
+    EXPECT_EQ(hexToBytes(b, "9x 3C 4"), 2u); // x reads as 0; the lone digit is dropped
+    EXPECT_EQ(b, (Bytes{0x90, 0x3C}));
+    EXPECT_EQ(hexToBytes(b, "c0-05 zz 01 02"), 4u);
+    EXPECT_EQ(b, (Bytes{0xC0, 0x05, 0x01, 0x02}));
+
+    struct Case {
+        Bytes bytes;
+        std::vector<std::string> chain;
+    } cases[] = {
+        {{0x93, 0x3C, 0x40}, {"90 3C 40"}},
+        {{0xC2, 0x05, 0x01, 0x02}, {"B0 00 01", "B0 20 02", "C0 05 01 02"}},
+        {{0xB1, 0x06, 0x00, 0x05}, {"B0 65 00", "B0 64 05", "B0 06 00 05"}},
+        {{0xB1, 0x06, 0x01, 0x05}, {"B0 63 01", "B0 62 05", "B0 06 01 05"}},
+        {{0xB0, 0x07, 0x64}, {"B0 07 64"}},
+        {{0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {"FF 51 03 07 A1 20"}},
+        {{0xFF, 0x01, 0x09, 'a'}, {"FF 01 01 61"}}, // the length is bounded by the bytes
+        {{0xF0, 0x41, 0xF7}, {"F0  41 F7"}},
+        {{0x3C}, {}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TEVENT> e(eventFromBytes(c.bytes.data(), c.bytes.size()));
+        std::vector<std::string> chain;
+        for (TEVENT* p = e.get(); p; p = p->next) {
+            chain.push_back(Hex(*p));
+            EXPECT_EQ(p->tick, 0u);
+        }
+        EXPECT_EQ(chain, c.chain);
+    }
+}
