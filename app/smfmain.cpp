@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/jpeg.h"
 #include "platform/msgbox.h"
+#include "platform/qt/qtmsgbox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -483,6 +484,7 @@ void TSmfEditor::FormCreate()
         QCoreApplication::postEvent(this, new QEvent(cl.kind == CommandLine::Print ? kMsgOpenPrint : kMsgOpen));
     }
     waveFlag_ = false;
+    UpdateMenuItems();
 }
 
 void TSmfEditor::LoadBackground()
@@ -582,7 +584,8 @@ void TSmfEditor::OpenPrintAndClose()
     printing_ = true;
     // Nobody sees a box behind a hidden window: messages go to standard
     // error and take their default answers.
-    platform::SetMessageHandler({});
+    if (platform::CanShowWindows())
+        platform::SetMessageHandler({});
     hide();
     std::string path = pendingFile_;
     if (!OpenFile()) {
@@ -966,6 +969,7 @@ void TSmfEditor::UpdateRecentFiles(const std::string& path)
     QMenu* file = Menu(QStringLiteral("File1"));
     for (QAction* a : recentActions_) {
         file->removeAction(a);
+        a->setObjectName(QString()); // the item may be the one running now
         a->deleteLater();
     }
     recentActions_.clear();

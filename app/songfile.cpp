@@ -5,6 +5,7 @@
 #include "platform/folders.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -99,6 +100,12 @@ std::string BackupName(const std::string& path, const std::tm& when)
 
 bool CopyFileNoReplace(const std::string& from, const std::string& to)
 {
+    // A write beyond the file-size limit must fail, not end the program.
+    static const bool ignored = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
