@@ -4,7 +4,6 @@
 #include "app/song.h"
 #include "platform/cp932.h"
 
-#include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
@@ -57,9 +56,8 @@ TMarkerChild::TMarkerChild(TSmfEditor* editor, QWidget* parent) : TMyForm(parent
     layout->setContentsMargins(0, 0, 0, 0);
     ListBox1 = new QListWidget(this);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setContextMenuPolicy(Qt::DefaultContextMenu);
+    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListBox1->viewport()->installEventFilter(this);
-    ListBox1->installEventFilter(this);
     layout->addWidget(ListBox1);
 
     PopupMenu1 = new QMenu(this);
@@ -73,6 +71,8 @@ TMarkerChild::TMarkerChild(TSmfEditor* editor, QWidget* parent) : TMyForm(parent
         d->setObjectName(QStringLiteral("td%1").arg(n));
     }
     PopupMenu1->addAction(QStringLiteral("マーカー追加(&A)"), this, &TMarkerChild::addMarkerClick);
+    connect(ListBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });
     RefreshSong();
 }
 
@@ -230,10 +230,6 @@ void TMarkerChild::MoveSection(int from, int onto)
 
 bool TMarkerChild::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListBox1 && event->type() == QEvent::ContextMenu) {
-        PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
     if (watched == ListBox1->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(event);
