@@ -1,0 +1,523 @@
+// The main window, offscreen: opening a song through the menu, saving it
+// with its backup, adding and appending files, failed writes, the filter
+// keys, the command line and its messages, dropped files, menu states,
+// recent files, the file association and the background picture.
+#include "appfixture.h"
+#include "jpegfixture.h"
+
+#include "app/cmdline.h"
+#include "engine/settings.h"
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using apptest::ScriptedChooser;
+using testutil::ReadFile;
+using testutil::WriteFile;
+
+// Fontconfig keeps its font cache until the process ends (nothing calls
+// FcFini); that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+const char kStamp[] = "20120305090702";
+
+std::time_t FixedClock()
+{
+    std::tm tm{};
+    tm.tm_year = 112;
+    tm.tm_mon = 2;
+    tm.tm_mday = 5;
+    tm.tm_hour = 9;
+    tm.tm_min = 7;
+    tm.tm_sec = 2;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// A child window that counts its refreshes.
+class Probe : public TMyForm {
+public:
+    explicit Probe(bool score = false) : score_(score) {}
+    void RefreshSong() override { ++refreshes; }
+    bool IsScoreView() const override { return score_; }
+    int refreshes = 0;
+
+private:
+    bool score_;
+};
+
+// A main window whose score windows are probes and whose printing is
+// counted, for the command-line print.
+class PrintingEditor : public TSmfEditor {
+public:
+    using TSmfEditor::TSmfEditor;
+    int printed = 0;
+    int madeFor = -1;
+
+protected:
+    TMyForm* CreateStuffChild(int index) override
+    {
+        madeFor = index;
+        return new Probe(true);
+    }
+    bool PrintStuffChild(TMyForm* w) override
+    {
+        ++printed;
+        return w->IsScoreView() && w->Tag == 0;
+    }
+};
+
+std::vector<std::string> TrackList(const TSmfEditor& e)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < e.ListBox1->count(); ++i)
+        out.push_back(e.ListBox1->item(i)->text().toStdString());
+    return out;
+}
+
+void Pump()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class Window : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnsureApplication();
+        songs = home.file("songs") + "/";
+        std::filesystem::create_directories(songs);
+        twinkle = songs + "twinkle.mid";
+        ode = songs + "ode.mid";
+        std::filesystem::copy_file(testutil::SourcePath("sample/01-twinkle.mid"), twinkle);
+        std::filesystem::copy_file(testutil::SourcePath("sample/02-ode-to-joy.mid"), ode);
+    }
+
+    template <class Editor = TSmfEditor>
+    std::unique_ptr<Editor> Make(std::vector<std::string> args = {}, bool tonepad = false)
+    {
+        TSmfEditor::Options o;
+        o.arguments = std::move(args);
+        o.programPath = home.program() + "/scorvexw";
+        o.tonepadLibrary = tonepad ? std::string(FAKE_TONEPAD) : home.program() + "/libtonepad.so";
+        o.applicationsFolder = home.file("applications");
+        o.chooser = &chooser;
+        o.clock = FixedClock;
+        return std::make_unique<Editor>(o);
+    }
+
+    void Open(TSmfEditor& e, const std::string& path)
+    {
+        chooser.answers.push_back(path);
+        e.Item("FileOpenItem")->trigger();
+    }
+
+    std::string Ini(const std::string& key)
+    {
+        platform::IniFile ini(GetIniFileName());
+        return ini.getString("Scorvex", key, "(missing)");
+    }
+
+    enginetest::TestHome home;
+    ScriptedChooser chooser;
+    platform::ScriptedMessages boxes;
+    std::string songs, twinkle, ode;
+};
+
+TEST_F(Window, OpenSaveAddAndAppendThroughTheMenu)
+{
+    auto e = Make();
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("SCORVEX for Windows 8.0C "));
+    EXPECT_EQ(e->StatusBar->currentMessage(), QStringLiteral("ＳＭＦを選択してください。"));
+    EXPECT_FALSE(e->Item("FileAddItem")->isEnabled());
+    EXPECT_FALSE(e->Item("FileSaveItem")->isEnabled());
+
+    Open(*e, twinkle);
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests[0].title, QStringLiteral("MIDIファイルの選択"));
+    EXPECT_EQ(chooser.requests[0].folder, GetSampleFolder()); // no folder recorded yet
+    ASSERT_NE(e->Song(), nullptr);
+    EXPECT_EQ(e->CurrentFileName(), twinkle);
+    int tracks = e->Song()->trackCount;
+    std::vector<std::string> list = TrackList(*e);
+    ASSERT_EQ(static_cast<int>(list.size()), tracks);
+    EXPECT_EQ(list[0].rfind("Tr.0 ", 0), 0u) << list[0];
+    EXPECT_EQ(e->ListBox1->currentRow(), 0); // the full score's entry was chosen
+    EXPECT_EQ(e->StatusBar->currentMessage(), QStringLiteral("トラック(Listbox)を選択（クリック）してください。"));
+    for (const char* item : {"FileAddItem", "FileMedleyItem", "Edit1", "play", "FileSaveItem", "FileSaveAsItem"})
+        EXPECT_TRUE(e->Item(item)->isEnabled()) << item;
+    EXPECT_TRUE(e->SaveBtn->isEnabled());
+    EXPECT_EQ(Ini("file1"), twinkle);
+    EXPECT_EQ(Ini("dir"), songs);
+
+    // Save over the file: the backup keeps the old bytes.
+    const std::string original = ReadFile(twinkle);
+    chooser.answers.push_back(twinkle);
+    e->Item("FileSaveItem")->trigger();
+    ASSERT_EQ(chooser.requests.size(), 2u);
+    EXPECT_TRUE(chooser.requests[1].save);
+    EXPECT_EQ(chooser.requests[1].title, QStringLiteral("MIDIファイルの保存"));
+    EXPECT_EQ(chooser.requests[1].fileName, twinkle);
+    std::string backup = songs + "twinkle." + kStamp + ".mid";
+    EXPECT_EQ(ReadFile(backup), original);
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // Add the tracks of another file: listed, nothing refreshed.
+    auto* probe = new Probe;
+    e->AddChild(probe);
+    chooser.answers.push_back(ode);
+    e->Item("FileAddItem")->trigger();
+    int added = e->Song()->trackCount - tracks;
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(e->ListBox1->count(), tracks + added);
+    EXPECT_EQ(probe->refreshes, 0);
+
+    // Append a file behind the song: the children refresh.
+    TTRACK* first = e->Song()->TrackAt(0);
+    uint32_t endBefore = first->LastEvent()->tick;
+    chooser.answers.push_back(twinkle);
+    e->Item("FileMedleyItem")->trigger();
+    EXPECT_GT(e->Song()->TrackAt(0)->LastEvent()->tick, endBefore);
+    EXPECT_EQ(probe->refreshes, 1);
+
+    // Neither changed the file a save writes.
+    EXPECT_EQ(e->CurrentFileName(), twinkle);
+    chooser.answers.push_back(twinkle);
+    e->Item("FileSaveItem")->trigger();
+    EXPECT_EQ(chooser.requests.back().fileName, twinkle);
+    EXPECT_EQ(ReadFile(backup), original); // the backup of that second is not replaced
+    EXPECT_EQ(Ini("file1"), twinkle);      // add and append leave the recent files alone
+}
+
+TEST_F(Window, AFailedSaveIsReportedAndLeavesTheFile)
+{
+    auto e = Make();
+    WriteFile(songs + "old.mid", "OLD");
+    Open(*e, twinkle);
+    ASSERT_NE(e->Song(), nullptr);
+    chooser.answers.push_back(songs + "old.mid");
+    {
+        apptest::FileSizeLimit limit(64);
+        e->Item("FileSaveAsItem")->trigger();
+    }
+    EXPECT_EQ(ReadFile(songs + "old.mid"), "OLD");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(platform::Cp932ToUtf8(boxes.shown()[0].text).find("保存できませんでした"), std::string::npos);
+    EXPECT_NE(e->Song(), nullptr);
+    // A file that cannot be read keeps the song that is open.
+    TSONG* before = e->Song();
+    boxes.clear();
+    Open(*e, songs + "missing.mid");
+    EXPECT_EQ(e->Song(), before);
+    EXPECT_EQ(e->CurrentFileName(), twinkle);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(Window, FilterKeysRoundTrip)
+{
+    {
+        auto e = Make();
+        for (const FilterItem& f : kFilterItems) {
+            QAction* a = e->Item(f.itemName);
+            ASSERT_NE(a, nullptr) << f.itemName;
+            EXPECT_EQ(a->text(), QString::fromUtf8(f.caption));
+            EXPECT_TRUE(a->isChecked());
+            EXPECT_EQ(e->Filter().Get(f.kind), 0);
+            a->trigger();
+            EXPECT_EQ(e->Filter().Get(f.kind), 1) << f.key;
+        }
+        e->close();
+    }
+    for (const FilterItem& f : kFilterItems)
+        EXPECT_EQ(Ini(f.key), "0") << f.key;
+    {
+        platform::IniFile ini(GetIniFileName());
+        ini.set("Scorvex", "Volume", "abc"); // not a number: the default
+        ini.set("Scorvex", "Meta", "2");     // not 0: checked
+        ASSERT_TRUE(ini.save());
+    }
+    auto e = Make();
+    for (const FilterItem& f : kFilterItems) {
+        bool expected = std::string(f.key) == "Volume" || std::string(f.key) == "Meta";
+        EXPECT_EQ(e->Item(f.itemName)->isChecked(), expected) << f.key;
+        EXPECT_EQ(e->Filter().Get(f.kind), expected ? 0 : 1) << f.key;
+    }
+    // "全部(&A)" checks the seven controller items.
+    e->fControllsClick();
+    for (EventFilter::Kind k : {EventFilter::OtherControl, EventFilter::Volume, EventFilter::Panpot,
+                                EventFilter::Expression, EventFilter::Rpn, EventFilter::Nrpn, EventFilter::DataEntry})
+        EXPECT_EQ(e->Filter().Get(k), 0) << k;
+    EXPECT_EQ(e->Filter().Get(EventFilter::NoteOn), 1);
+}
+
+TEST(CommandLineTable, Cases)
+{
+    auto exists = [](const std::string& p) { return p == "/m/song.mid"; };
+    struct Case {
+        std::vector<std::string> args;
+        CommandLine::Kind kind;
+        std::string path;
+    } cases[] = {
+        {{}, CommandLine::None, ""},
+        {{"/m/song.mid"}, CommandLine::Open, "/m/song.mid"},
+        {{"/m/song.mid", "more"}, CommandLine::Open, "/m/song.mid"},
+        {{"/m/missing.mid"}, CommandLine::None, ""},
+        {{"/P", "/m/song.mid"}, CommandLine::Print, "/m/song.mid"},
+        {{"/P", "/m/missing.mid"}, CommandLine::Print, "/m/missing.mid"}, // fails loudly when opened
+        {{"/P"}, CommandLine::Print, ""},
+        {{"/p", "/m/song.mid"}, CommandLine::None, ""}, // the switch is case-sensitive
+        {{"-P", "/m/song.mid"}, CommandLine::None, ""},
+    };
+    for (const Case& c : cases) {
+        CommandLine cl = ParseCommandLine(c.args, exists);
+        EXPECT_EQ(cl.kind, c.kind) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(cl.path, c.path);
+    }
+}
+
+TEST_F(Window, ACommandLineFileOpensOnceTheLoopRuns)
+{
+    auto e = Make({twinkle});
+    EXPECT_EQ(e->Song(), nullptr); // posted, not yet handled
+    Pump();
+    ASSERT_NE(e->Song(), nullptr);
+    EXPECT_EQ(e->CurrentFileName(), twinkle);
+
+    auto none = Make({songs + "missing.mid"});
+    Pump();
+    EXPECT_EQ(none->Song(), nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
+{
+    auto e = Make<PrintingEditor>({"/P", twinkle});
+    e->show();
+    Pump();
+    EXPECT_EQ(e->printed, 1);
+    EXPECT_EQ(e->madeFor, 0);
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(e->ExitCode(), 0);
+    EXPECT_EQ(Ini("NoteOn"), "1"); // closed: the filter keys were written
+
+    // The lower-case switch is no switch: nothing happens.
+    auto lower = Make<PrintingEditor>({"/p", twinkle});
+    lower->show();
+    Pump();
+    EXPECT_EQ(lower->Song(), nullptr);
+    EXPECT_TRUE(lower->isVisible());
+    lower->close();
+
+    // A file that cannot be read: nothing printed, a message, a failure.
+    for (std::string bad : {songs + "missing.mid", std::string()}) {
+        boxes.clear();
+        auto failing = Make<PrintingEditor>(bad.empty() ? std::vector<std::string>{"/P"}
+                                                        : std::vector<std::string>{"/P", bad});
+        failing->show();
+        Pump();
+        EXPECT_EQ(failing->printed, 0);
+        EXPECT_EQ(failing->ExitCode(), 1);
+        EXPECT_FALSE(failing->isVisible());
+        EXPECT_FALSE(boxes.shown().empty());
+    }
+}
+
+TEST_F(Window, ADropOpensTheFirstFileByItsWholePath)
+{
+    // A path far longer than 255 bytes.
+    std::string deep = songs;
+    for (int i = 0; i < 12; ++i)
+        deep += "a-rather-long-folder-name-" + std::to_string(i) + "/";
+    std::filesystem::create_directories(deep);
+    std::string song = deep + "ode to joy.mid";
+    std::filesystem::copy_file(ode, song);
+    ASSERT_GT(song.size(), 300u);
+
+    auto e = Make();
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(song)), QUrl::fromLocalFile(QString::fromStdString(twinkle)),
+                   QUrl::fromLocalFile(QString::fromStdString(ode))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(e.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(e.get(), &drop);
+    EXPECT_EQ(e->CurrentFileName(), song);
+    ASSERT_NE(e->Song(), nullptr);
+    EXPECT_EQ(Ini("file1"), song);
+    EXPECT_EQ(Ini("file2"), "");
+}
+
+TEST_F(Window, MenuStatesAndTheWindowCommandsFollowTheChildren)
+{
+    auto e = Make();
+    e->resize(900, 700);
+    e->show();
+    const char* windowItems[] = {"FileCloseItem", "WindowCascadeItem", "WindowTileItemT", "WindowTileItemY",
+                                 "WindowArrangeItem", "WindowMinimizeItem"};
+    for (const char* item : windowItems)
+        EXPECT_FALSE(e->Item(item)->isEnabled()) << item;
+    auto* a = new Probe;
+    auto* b = new Probe;
+    e->AddChild(a);
+    e->AddChild(b);
+    for (const char* item : windowItems)
+        EXPECT_TRUE(e->Item(item)->isEnabled()) << item;
+    int32_t start = 5, end = 5;
+    e->GetSelection(&start, &end);
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(end, -1);
+
+    e->Item("WindowTileItemY")->trigger(); // side by side
+    QWidget* sa = a->parentWidget();
+    QWidget* sb = b->parentWidget();
+    EXPECT_EQ(sa->y(), sb->y());
+    EXPECT_LT(sa->x() + sa->width(), sb->x() + 2);
+    e->Item("WindowTileItemT")->trigger(); // one above the other
+    EXPECT_EQ(sa->x(), sb->x());
+    EXPECT_EQ(sa->width(), sb->width());
+    EXPECT_LT(sa->y() + sa->height(), sb->y() + 2);
+    e->Item("WindowMinimizeItem")->trigger();
+    EXPECT_TRUE(static_cast<QMdiSubWindow*>(sa)->isMinimized());
+    EXPECT_TRUE(static_cast<QMdiSubWindow*>(sb)->isMinimized());
+
+    e->RefreshChildren();
+    EXPECT_EQ(a->refreshes, 1);
+    e->Item("FileCloseItem")->trigger();
+    e->Item("FileCloseItem")->trigger();
+    Pump();
+    EXPECT_TRUE(e->Children().empty());
+    for (const char* item : windowItems)
+        EXPECT_FALSE(e->Item(item)->isEnabled()) << item;
+}
+
+TEST_F(Window, MenuCaptionsAndHintsAsTheSystemWritesThem)
+{
+    auto e = Make();
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* status;
+    } cases[] = {
+        {"File1", "ﾌｧｲﾙ(&F)", "ﾌｧｲﾙ操作に関するｺﾏﾝﾄﾞ"},
+        {"FileOpenItem", "開く(&O)", "既存のﾌｧｲﾙを開く"},
+        {"FileSaveAsItem", "名前を付けて保存(&A)...", "ﾌｧｲﾙに別の名前を付けて保存"},
+        {"FileExitItem", "終了(&X)", "ｱﾌﾟﾘｹｰｼｮﾝの終了"},
+        {"StuffView2", "楽譜(&Stuff)", "SCORVEXで楽譜表示"},
+        {"Karaoke", "カラオケ(&K)", "パート譜＆選択しているトラックの音をＯＦＦ"},
+        {"WindowTileItemT", "縦に並べて表示(&T)", "ｳｨﾝﾄﾞｳを重ならないように並べ直す"},
+        {"Help1", "ﾍﾙﾌﾟ(&H)", "ﾄﾋﾟｯｸの検索"},
+        {"HelpAboutItem", "ﾊﾞｰｼﾞｮﾝ情報(&A)", ""},
+    };
+    for (const Case& c : cases) {
+        QAction* a = e->Item(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(a->statusTip(), QString::fromUtf8(c.status)) << c.name;
+    }
+    // A speed button's hint "開く|" is a tool tip and an empty status text.
+    EXPECT_EQ(e->OpenBtn->toolTip(), QStringLiteral("開く"));
+    EXPECT_TRUE(e->OpenBtn->statusTip().isEmpty());
+    EXPECT_FALSE(e->Item("RCPEDITOR")->isVisible());
+    EXPECT_FALSE(e->Item("stop")->isEnabled());
+    EXPECT_EQ(QtFilterFromPairs(QStringLiteral("SMF|*.mid|すべてのﾌｧｲﾙ (*.*)|*.*")),
+              QStringLiteral("SMF (*.mid *.MID);;すべてのﾌｧｲﾙ (*.*) (*)"));
+}
+
+TEST_F(Window, SequenceFilesOpenOnlyWithTheLibrary)
+{
+    std::string g18 = songs + "tune.g18";
+    WriteFile(g18, "FAKERCP\n" + ReadFile(ode));
+    {
+        auto e = Make({}, true);
+        Open(*e, g18);
+        EXPECT_NE(chooser.requests.back().filter.indexOf(QStringLiteral("RCP,R36,G36,G18")), -1);
+        ASSERT_NE(e->Song(), nullptr);
+        EXPECT_EQ(e->CurrentFileName(), g18);
+        // Saved back as a sequence file through the library.
+        chooser.answers.push_back(songs + "copy.rcp");
+        e->Item("FileSaveAsItem")->trigger();
+        EXPECT_EQ(ReadFile(songs + "copy.rcp").substr(0, 12), "FAKERCP\nMThd");
+        EXPECT_FALSE(std::filesystem::exists(e->TemporaryFileName()));
+    }
+    auto e = Make();
+    Open(*e, g18);
+    EXPECT_EQ(chooser.requests.back().filter, QStringLiteral("SMF|*.mid|すべてのﾌｧｲﾙ (*.*)|*.*"));
+    EXPECT_EQ(e->Song(), nullptr);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.find("libtonepad.so"), std::string::npos);
+}
+
+TEST_F(Window, RecentFilesAndTheAssociation)
+{
+    auto e = Make();
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(songs + "song" + std::to_string(i) + ".mid");
+        std::filesystem::copy_file(twinkle, files.back());
+    }
+    for (int i = 0; i < 6; ++i)
+        Open(*e, files[i]);
+    Open(*e, files[3]); // third in the list: to the top
+    const std::string expected[] = {files[3], files[5], files[4], files[2], files[1]};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Ini("file" + std::to_string(i + 1)), expected[i]) << i;
+        QAction* item = e->Item(QStringLiteral("RecentFile%1").arg(i + 1));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), QStringLiteral("&%1 ").arg(i + 1) + QString::fromStdString(expected[i]));
+    }
+    e->Item("RecentFile3")->trigger();
+    EXPECT_EQ(e->CurrentFileName(), files[4]);
+
+    // The association: a click writes it, the next removes it.
+    std::string entry = home.file("applications") + "/scorvexw.desktop";
+    QAction* r1 = e->Item("R1");
+    EXPECT_FALSE(r1->isChecked());
+    r1->trigger();
+    EXPECT_TRUE(r1->isChecked());
+    EXPECT_NE(ReadFile(entry).find("Exec=\"" + home.program() + "/scorvexw\" /P %f"), std::string::npos);
+    r1->trigger();
+    EXPECT_FALSE(r1->isChecked());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+TEST_F(Window, BackgroundPictureFromTheSettingsFolder)
+{
+    {
+        auto e = Make();
+        EXPECT_FALSE(e->BaseImage->Picture().isNull()); // the built-in one
+        EXPECT_EQ(e->BaseImage->Picture().size(), BuiltInBackground().size());
+    }
+    WriteFile(GetSettingsFolder() + "svx_back.jpg", apptest::EncodeJpeg(64, 48));
+    {
+        auto e = Make();
+        EXPECT_EQ(e->BaseImage->Picture().size(), QSize(64, 48));
+        QColor left = e->BaseImage->Picture().pixelColor(8, 24);
+        EXPECT_GT(left.red(), 180);
+    }
+    WriteFile(GetSettingsFolder() + "svx_back.jpg", "broken");
+    auto e = Make();
+    EXPECT_EQ(e->BaseImage->Picture().size(), BuiltInBackground().size());
+}
+
+} // namespace
