@@ -109,10 +109,19 @@ bool closesBefore(const char* after, BracketText kind)
     case BracketText::Title:
         return false;
     case BracketText::Name: {
-        if (*q == '\\' || isDigit(*q) || *q == '-' || *q == '+')
+        // The writer puts a blank before every word of a Track line.
+        if (q == after || *after == '\r')
+            return false;
+        if (*q == '\\')
             return true;
         const char* k = q;
-        return MatchKeyword(k) != KW_NONE;
+        if (MatchKeyword(k) != KW_NONE)
+            return true;
+        if (!isDigit(*k) && *k != '-' && *k != '+')
+            return false;
+        ParseNumber(k);
+        const int word = MatchKeyword(k);
+        return word == KW_ROW || word == KW_VA;
     }
     case BracketText::Item:
     case BracketText::Lyric:
@@ -120,10 +129,12 @@ bool closesBefore(const char* after, BracketText kind)
             return true;
         if (!isDigit(*q))
             return false;
-        while (isDigit(*q))
-            ++q;
+        // The next measure number and its "[", or the 0 that ends the list.
+        bool zero = true;
+        for (; isDigit(*q); ++q)
+            zero = zero && *q == '0';
         skipSpaces(q);
-        return *q == '[' || *q == '\\' || AtLineEnd(*q);
+        return zero || *q == '[' || *q == '\\' || AtLineEnd(*q);
     }
     return false;
 }
