@@ -554,9 +554,15 @@ void NMidiText::copyFromSong(PrintSettings* caller)
     // Measures: repeats, bars and the texts of every staff row.
     constexpr uint32_t kKept =
         kRepeatSection | kRepeatCodaStart | kRepeatCodaJump | kRepeatCoda | kRepeatCodaEnd | kRepeatLineFeed;
+    // (The list is empty here; it is built in one walk.)
+    TextRepeat** tail = &pRepeat;
+    while (*tail)
+        tail = &(*tail)->next;
     int index = 0;
     for (Measure* m = song->measures; m; m = m->next, ++index) {
-        TextRepeat* r = GetMeasure(index);
+        auto* r = new TextRepeat{};
+        *tail = r;
+        tail = &r->next;
         r->source = m->alias;
         r->flags = m->flags & kKept;
         for (MeasureText* t = m->markers; t; t = t->next)
