@@ -554,7 +554,8 @@ void NMidiText::copyFromSong(PrintSettings* caller)
     // Measures: repeats, bars and the texts of every staff row.
     constexpr uint32_t kKept =
         kRepeatSection | kRepeatCodaStart | kRepeatCodaJump | kRepeatCoda | kRepeatCodaEnd | kRepeatLineFeed;
-    // (The list is empty here; it is built in one walk.)
+    // (The lists are empty here; they are built in one walk.)
+    SongTexts texts;
     TextRepeat** tail = &pRepeat;
     while (*tail)
         tail = &(*tail)->next;
@@ -565,15 +566,56 @@ void NMidiText::copyFromSong(PrintSettings* caller)
         tail = &r->next;
         r->source = m->alias;
         r->flags = m->flags & kKept;
-        for (MeasureText* t = m->markers; t; t = t->next)
-            if (t->text)
-                SetMarker(t->row + 1, index, t->text);
-        for (MeasureText* t = m->chords; t; t = t->next)
-            if (t->text)
-                SetChordName(t->row + 1, index, t->text);
-        for (MeasureText* t = m->lyrics; t; t = t->next)
-            if (t->text)
-                SetWords(t->row + 1, index, t->text);
+        const std::pair<TextKind, MeasureText*> lists[] = {
+            {kMarker, m->markers}, {kChord, m->chords}, {kWords, m->lyrics}};
+        for (const auto& [kind, head] : lists)
+            for (MeasureText* t = head; t; t = t->next)
+                if (t->text && t->row >= 0 && t->row < 0xFFFF)
+                    texts.put(kind, t->row + 1, index, t->text);
+    }
+    texts.build(*this);
+}
+
+// The texts of the song's measures, gathered in measure order with the
+// effect of SetMarker, SetChordName and SetWords (a later text of the same
+// row and measure replaces the earlier one, an empty one removes it), then
+// made into the rows' lists in one go: the measures come in order, so no
+// list has to be searched.
+void NMidiText::SongTexts::put(TextKind kind, int row, int measure, const char* text)
+{
+    if (static_cast<size_t>(row) >= rows.size())
+        rows.resize(static_cast<size_t>(row) + 1);
+    auto& list = rows[static_cast<size_t>(row)][kind];
+    std::string t = platform::Cp932Cut(text, 255);
+    if (!list.empty() && list.back().first == measure) {
+        if (t.empty())
+            list.pop_back();
+        else
+            list.back().second = std::move(t);
+    } else if (!t.empty()) {
+        list.emplace_back(measure, std::move(t));
+    }
+}
+
+void NMidiText::SongTexts::build(NMidiText& model)
+{
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (int kind = 0; kind < 3; ++kind) {
+            const auto& list = rows[row][kind];
+            if (list.empty())
+                continue;
+            TextRow* r = model.GetRow(static_cast<int>(row));
+            TextNode** at = &listOf(r, kind);
+            while (*at)
+                at = &(*at)->next;
+            for (const auto& [measure, text] : list) {
+                auto* node = new TextNode{};
+                node->measure = measure;
+                std::memcpy(node->text, text.data(), text.size());
+                *at = node;
+                at = &node->next;
+            }
+        }
     }
 }
 

@@ -12,8 +12,11 @@
 #include "engine/model.h"
 #include "engine/settings.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SVX_ENGN;
 
@@ -226,6 +229,12 @@ public:
 
 private:
     enum TextKind { kChord, kWords, kMarker };
+    struct SongTexts {
+        // Per row, per kind: (measure, text) in measure order.
+        std::vector<std::array<std::vector<std::pair<int, std::string>>, 3>> rows;
+        void put(TextKind kind, int row, int measure, const char* text);
+        void build(NMidiText& model);
+    };
     const char* getText(TextKind kind, int row, int measure);
     void setText(TextKind kind, int row, int measure, const char* text);
     void copyFromSong(PrintSettings* settings);
