@@ -210,6 +210,9 @@ void NMidiText::GetSign(int measure, int beat, int tick, char codes[12])
 
 void NMidiText::SetSign(int measure, int beat, int tick, const char codes[12])
 {
+    // A position before the song could not be written.
+    if (measure < 0 || beat < 0 || tick < 0 || !codes)
+        return;
     TextSign** at = &pTTUA;
     while (*at && signBefore(*at, measure, beat, tick))
         at = &(*at)->next;
@@ -333,7 +336,7 @@ const char* NMidiText::getText(TextKind kind, int row, int measure)
 
 void NMidiText::setText(TextKind kind, int row, int measure, const char* text)
 {
-    TextRow* r = GetRow(row);
+    TextRow* r = measure >= 0 ? GetRow(row) : nullptr;
     if (!r)
         return;
     const std::string t = platform::Cp932Cut(text ? text : "", 255);
@@ -462,10 +465,17 @@ int NMidiText::ReadMidiText(PrintSettings* caller)
         platform::Cp932Cut(platform::Utf8ToCp932(FileNamePart(e->GetTextFileName())), sizeof song->fileName - 1);
     std::memcpy(song->fileName, name.data(), name.size());
 
+    // The lists hold every staff row by the song's own numbering, whatever
+    // rows the engine shows: the print mask is put aside while the steps run.
+    const RowMask shown = e->rowMask;
+    const RowMask working = e->workRowMask;
+    SetRowMask(e, nullptr);
     readingLists = true;
     if (e->stages.nmain)
         e->stages.nmain(e);
     readingLists = false;
+    e->rowMask = shown;
+    e->workRowMask = working;
 
     if (e->system && e->system->song)
         copyFromSong(caller);

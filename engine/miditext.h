@@ -168,7 +168,8 @@ public:
     // The spelling in force: the key's own, then the codes of the last sign
     // at or before the position and not before the key's measure.
     void GetSign(int measure, int beat, int tick, char codes[12]);
-    // Replaces the codes of the sign at exactly that position, else inserts one.
+    // Replaces the codes of the sign at exactly that position, else inserts
+    // one (a negative position is refused).
     void SetSign(int measure, int beat, int tick, const char codes[12]);
 
     // ---- Part scores ----
@@ -197,7 +198,7 @@ public:
     const char* GetWords(int row, int measure);
     const char* GetMarker(int row, int measure);
     // A text of 256 bytes or more is stored cut to 255 (at a character
-    // boundary); an empty text removes the entry.
+    // boundary); an empty text removes the entry; a negative measure is refused.
     void SetChordName(int row, int measure, const char* text);
     void SetWords(int row, int measure, const char* text);
     void SetMarker(int row, int measure, const char* text);

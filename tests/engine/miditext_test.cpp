@@ -557,3 +557,26 @@ TEST(SettingsTextSave, AChangedModelAsksBeforeItGoes)
         }
     }
 }
+
+TEST(SettingsTextModel, TheListsHoldEveryRowWhateverRowsAreShown)
+{
+    // A track's score window shows one row; its text model must still hold
+    // the whole text, or saving it would lose the other rows.
+    ModelEngine e;
+    texttest::InstallSeedingSteps(e.engine, SongShape{});
+    RowMask one{};
+    one.set(1);
+    SetRowMask(&e.engine, &one);
+    e.engine.workRowMask.set(7);
+    e.model->ReplaceMidiText(J("Track 0 1段目\r\nTrack 1 2段目\r\nWords 1段目 1[a]\r\nWords 2段目 1[b]\r\n").c_str());
+    PrintSettings ps = DefaultPrintSettings();
+    e.model->ReadMidiText(&ps);
+    EXPECT_STREQ(e.model->GetWords(1, 0), "a");
+    EXPECT_STREQ(e.model->GetWords(2, 0), "b");
+    EXPECT_EQ(e.model->GetTrackSettings(0)->row, 1);
+    EXPECT_EQ(e.model->GetTrackSettings(1)->row, 2);
+    // The engine's masks are as they were.
+    EXPECT_TRUE(GetRowMask(&e.engine)->test(1));
+    EXPECT_FALSE(GetRowMask(&e.engine)->test(0));
+    EXPECT_TRUE(e.engine.workRowMask.test(7));
+}
