@@ -711,11 +711,32 @@ void appendf(std::string& out, const char* format, ...)
 }
 
 // A text of a field as it goes into the file: up to its NUL, without a
-// lead byte left alone at its end (which would take the "]" after it).
+// lead byte left alone at its end (which would take the "]" after it). A
+// line end inside the text (a lyric of a karaoke file may hold one) is
+// written as the engine's own line break, the two characters "\n", and an
+// end-of-text byte as a blank: either would end the settings there.
 std::string fieldText(const char* field, size_t size)
 {
-    const std::string_view t(field, strnlen(field, size));
-    return std::string(t.substr(0, platform::Cp932CutLength(t, t.size())));
+    std::string_view t(field, strnlen(field, size));
+    t = t.substr(0, platform::Cp932CutLength(t, t.size()));
+    std::string out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (platform::IsCp932Lead(static_cast<unsigned char>(c)) && i + 1 < t.size()) {
+            out += c;
+            out += t[++i];
+        } else if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
+            continue;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\x1A') {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 void endLine(std::string& out)

@@ -580,3 +580,27 @@ TEST(SettingsTextModel, TheListsHoldEveryRowWhateverRowsAreShown)
     EXPECT_FALSE(GetRowMask(&e.engine)->test(0));
     EXPECT_TRUE(e.engine.workRowMask.test(7));
 }
+
+TEST(SettingsTextWriter, ALineEndInsideATextDoesNotEndTheSettings)
+{
+    // A lyric taken from a karaoke file may hold a line end: it is written
+    // as the engine's line break, and nothing after it is lost.
+    ModelEngine e;
+    e.model->GetPrintSettings()->saveOptions = 0;
+    e.model->SetWords(1, 0, "one\r\ntwo\nthree\x1A" "four");
+    e.model->SetWords(1, 1, "next");
+    e.model->SetMarker(1, 0, "M");
+    e.model->WriteMidiText(0);
+    const std::string text = e.model->GetText();
+    EXPECT_NE(text.find("Words\t" + J("1段目") + "\t1[one\\ntwo\\nthree four] \\\r\n\t\t2[next] \r\n"),
+              std::string::npos);
+
+    ModelEngine again;
+    texttest::InstallSeedingSteps(again.engine, SongShape{});
+    again.model->ReplaceMidiText(text.c_str());
+    PrintSettings ps = DefaultPrintSettings();
+    again.model->ReadMidiText(&ps);
+    EXPECT_STREQ(again.model->GetWords(1, 0), "one\\ntwo\\nthree four");
+    EXPECT_STREQ(again.model->GetWords(1, 1), "next");
+    EXPECT_STREQ(again.model->GetMarker(1, 0), "M");
+}
