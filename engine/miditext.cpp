@@ -457,8 +457,11 @@ int NMidiText::ReadMidiText(PrintSettings* caller)
     FreeLists();
     // The model is built afresh; a layout the engine held goes first.
     e->ResetReadyToPrint();
-    if (!AllocSystem(e))
+    if (!AllocSystem(e)) {
+        SetRhythm(0, 4, 4);
+        SetKey(0, 7, 0);
         return 1;
+    }
     Song* song = e->system->song;
     song->settings = *caller;
     const std::string name =
@@ -470,10 +473,14 @@ int NMidiText::ReadMidiText(PrintSettings* caller)
     const RowMask shown = e->rowMask;
     const RowMask working = e->workRowMask;
     SetRowMask(e, nullptr);
+    // The steps read the engine's text model: this one while they run.
+    NMidiText* held = e->midiText;
+    e->midiText = this;
     readingLists = true;
     if (e->stages.nmain)
         e->stages.nmain(e);
     readingLists = false;
+    e->midiText = held;
     e->rowMask = shown;
     e->workRowMask = working;
 
