@@ -1,18 +1,22 @@
 // The song's score-settings text (the MIDI file's name with the extension
 // "txt") and the lists parsed out of it: one NMidiText per engine object.
 //
-// This file holds the model's records and its life: reading the text file,
-// replacing the text, emptying the lists, and the save question when a
-// changed model goes away. Rebuilding the lists from the song
-// (ReadMidiText) and regenerating the text from them (WriteMidiText) are
-// stages of the engine object (SvxStages).
+// The model never parses the text itself: ReadMidiText has the notation
+// steps build the song from the MIDI image and the text (the text reader is
+// read_miditext, textread.h) and copies the results into the lists, which
+// the settings dialog and the score window's entry edit; WriteMidiText
+// turns the lists back into the text, in memory or also into the file. The
+// engine object reaches both through its stage table (SvxStages).
 #pragma once
 
 #include "engine/model.h"
 #include "engine/settings.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SVX_ENGN;
 
@@ -72,7 +76,7 @@ struct TextSign {
     TextSign* next;
     int32_t measure;
     int32_t beat;            // from 0
-    int32_t tick;            // within the beat, 0..255
+    int32_t tick;            // file ticks within the beat (the whole value is kept)
     char codes[12];          // '#', 'b', '_' per pitch class from C
 };
 
@@ -121,6 +125,22 @@ public:
     // track count stay.
     void FreeLists();
 
+    // Rebuilds the lists from the song and the text: the notation steps run
+    // through the engine's stage table (nmain) while IsReadingLists() is
+    // true, and the Song they leave behind is copied into the lists. The
+    // caller's settings go into the Song first and come back changed by the
+    // text's option lines. Returns 1.
+    int ReadMidiText(PrintSettings* settings);
+    // Regenerates the text from the lists; with save = 1 also writes it to
+    // the text file (through a temporary file renamed over it). A failed
+    // write is reported and keeps the "changed" mark.
+    void WriteMidiText(int save);
+    // True while ReadMidiText runs the notation steps. They then run STEP0
+    // without converting the first measure to print and with read_miditext's
+    // lyric merging off (merge flag 0), then STEP1 only when the model has no
+    // text, and stop there.
+    bool IsReadingLists() const { return readingLists; }
+
     PrintSettings* GetPrintSettings() { return &settings; }
     void SetModified(int flag) { modified = flag; }
     int IsModified() const { return modified; }
@@ -128,6 +148,64 @@ public:
     char* GetCredit1() { return credit1; }
     char* GetCredit2() { return credit2; }
     char* GetCredit3() { return credit3; }
+    int GetTrackCount() const { return trackCount; }
+    int GetRowCount() const { return rowCount; }
+
+    // ---- Time signatures and keys (measures from 0) ----
+
+    // The entry in force at the measure: the last one not after it (null
+    // when the list is empty).
+    TextRhythm* FindRhythm(int measure);
+    TextKey* FindKey(int measure);
+    // The entry in force is changed when it starts at that measure, else a
+    // new entry is inserted after it.
+    void SetRhythm(int measure, int numerator, int denominator);
+    // Key index 0..14 (sharps minus flats plus 7); other indexes are refused.
+    void SetKey(int measure, int keyIndex, int minor);
+
+    // ---- Accidental spellings (measure and beat from 0, file ticks) ----
+
+    // The spelling in force: the key's own, then the codes of the last sign
+    // at or before the position and not before the key's measure.
+    void GetSign(int measure, int beat, int tick, char codes[12]);
+    // Replaces the codes of the sign at exactly that position, else inserts
+    // one (a negative position is refused).
+    void SetSign(int measure, int beat, int tick, const char codes[12]);
+
+    // ---- Part scores ----
+
+    // Part n (from 0), null when there is none.
+    RowMask* GetPart(int n);
+    // n = -1 appends a part with a copy of the mask; otherwise a null mask
+    // deletes part n and a mask replaces its rows. Other indexes change nothing.
+    void SetPart(int n, const RowMask* mask);
+
+    // ---- Records made on demand (n from 0; null for n < 0) ----
+
+    // Track record n, created together with every record before it (each
+    // new record counts in the track count).
+    TextTrack* GetTrackSettings(int n);
+    // Staff row n: index n is the row numbered n in the text (row 1 is the
+    // first staff; record 0 stays empty).
+    TextRow* GetRow(int n);
+    // The repeat record of measure n.
+    TextRepeat* GetMeasure(int n);
+
+    // ---- Chord names, lyrics and markers (row as in GetRow, measure from 0) ----
+
+    // The text, or an empty text.
+    const char* GetChordName(int row, int measure);
+    const char* GetWords(int row, int measure);
+    const char* GetMarker(int row, int measure);
+    // A text of 256 bytes or more is stored cut to 255 (at a character
+    // boundary); an empty text removes the entry; a negative measure is refused.
+    void SetChordName(int row, int measure, const char* text);
+    void SetWords(int row, int measure, const char* text);
+    void SetMarker(int row, int measure, const char* text);
+
+    // Renumbers the tracks' staff rows so that no row between 1 and the
+    // highest one used is left out.
+    void PackRows();
 
     // ---- The model ----
     std::string pMidiText;
@@ -148,7 +226,22 @@ public:
     TextRepeat* pRepeat = nullptr;
     PrintSettings settings = {};
     SVX_ENGN* owner = nullptr;
+    bool readingLists = false;
+
+private:
+    enum TextKind { kChord, kWords, kMarker };
+    struct SongTexts {
+        // Per row, per kind: (measure, text) in measure order.
+        std::vector<std::array<std::vector<std::pair<int, std::string>>, 3>> rows;
+        void put(TextKind kind, int row, int measure, const char* text);
+        void build(NMidiText& model);
+    };
+    const char* getText(TextKind kind, int row, int measure);
+    void setText(TextKind kind, int row, int measure, const char* text);
+    void copyFromSong(PrintSettings* settings);
 };
 
 // The question of the destructor, in CP932.
 extern const char* const kAskSaveText;
+// The report of a text file that could not be written, in CP932: "テキストファイルを保存できませんでした。"
+extern const char* const kSaveTextFailed;

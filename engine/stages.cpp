@@ -1,6 +1,7 @@
 // The engine's own stages. Each entry is the function of the engine layer
 // that does the work; a layer that is not part of this build reports that
 // the song cannot be laid out, and has no other effect.
+#include "engine/miditext.h"
 #include "engine/svx.h"
 
 namespace {
@@ -22,8 +23,8 @@ SvxStages DefaultStages()
     s.nmain = layoutMissing;
     s.MIDI_step4 = [](SVX_ENGN*, int, int) { return kLayoutAbandoned; };
     s.DrawPage = [](SVX_ENGN*, int) {};
-    s.ReadMidiText = [](NMidiText*, PrintSettings*) { return 1; };
-    s.WriteMidiText = [](NMidiText*, int) {};
+    s.ReadMidiText = [](NMidiText* text, PrintSettings* settings) { return text->ReadMidiText(settings); };
+    s.WriteMidiText = [](NMidiText* text, int save) { text->WriteMidiText(save); };
     s.NewFonts = [](SVX_ENGN*) {};
     s.DeleteFonts = [](SVX_ENGN*) {};
     s.SetDCAll = [](SVX_ENGN*, platform::DeviceContext*, int) {};

@@ -165,13 +165,14 @@ TEST(EngineLoadFile, AFailedLoadKeepsThePreviousImageTextAndLayout)
     NMidiText* model = engine.GetMidiText();
     model->SetModified(1);
     const std::string textPath = engine.GetTextFileName();
+    const std::string textBefore = model->GetText(); // as the layout regenerated it
 
     const std::string bad = dir.file("bad.mid");
     testutil::WriteFile(bad, "not a midi file at all");
     EXPECT_EQ(engine.LoadFile(bad.c_str(), &ps, "SECOND", nullptr, 0), nullptr);
     ASSERT_EQ(boxes.shown().size(), 1u); // the error only: no save question
     EXPECT_EQ(engine.GetMidiText(), model);
-    EXPECT_STREQ(model->GetText(), "FIRST");
+    EXPECT_EQ(model->GetText(), textBefore);
     EXPECT_EQ(engine.GetMidiFileName(), good);
     EXPECT_EQ(engine.GetTextFileName(), textPath);
     EXPECT_EQ(Bytes(engine.GetImage(), engine.GetImageLength()), SmallSong());

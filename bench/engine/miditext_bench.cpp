@@ -1,0 +1,98 @@
+// The settings text of a long song: writing it from the model's lists, and
+// reading it back into the notation model and the lists (the engine reads
+// it once per layout and once per rebuild of the lists).
+#include "engine/miditext.h"
+#include "engine/svx.h"
+#include "engine/textread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A model of `measures` measures with a chord name, a lyric and every
+// fourth a marker on each of four staff rows, eight tracks, a key and a
+// metre change every 16 measures and a repeat every 32.
+void FillModel(NMidiText& m, int measures)
+{
+    *m.GetPrintSettings() = DefaultPrintSettings();
+    m.SetRhythm(0, 4, 4);
+    m.SetKey(0, 7, 0);
+    for (int i = 16; i < measures; i += 16) {
+        m.SetRhythm(i, (i / 16) % 2 ? 3 : 4, 4);
+        m.SetKey(i, (i / 16) % 15, 0);
+    }
+    for (int t = 0; t < 9; ++t) {
+        TextTrack* r = m.GetTrackSettings(t);
+        std::strcpy(r->name, "Track");
+        r->row = t / 2 + 1;
+        r->clef = 'g';
+    }
+    for (int row = 1; row <= 4; ++row)
+        for (int i = 0; i < measures; ++i) {
+            m.SetChordName(row, i, "Cm7");
+            m.SetWords(row, i, "la la la");
+            if (i % 4 == 0)
+                m.SetMarker(row, i, "A");
+        }
+    for (int i = 0; i < measures; ++i)
+        m.GetMeasure(i);
+    for (int i = 32; i + 8 < measures; i += 32)
+        for (int k = 0; k < 4; ++k)
+            m.GetMeasure(i + 4 + k)->source = i + k;
+}
+
+struct Engine {
+    Engine()
+    {
+        model = new NMidiText(&engine);
+        engine.SetMidiText(model);
+        engine.image = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 9, 0x01, 0xE0};
+        engine.stages.nmain = [](SVX_ENGN* e) {
+            Song* song = e->system->song;
+            song->division = 480;
+            AllocTracks(e, 9);
+            SizeDanTable(e, 9);
+            Meter m{};
+            m.numerator = 4;
+            m.denominator = 4;
+            AddMeter(e, m);
+            Key k{};
+            k.keyIndex = 7;
+            AddKey(e, k);
+            read_miditext(e, 0);
+            return 0;
+        };
+    }
+    NScorvexFilenames engine;
+    NMidiText* model;
+};
+
+void BM_WriteSettingsText(benchmark::State& state)
+{
+    Engine e;
+    FillModel(*e.model, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        e.model->WriteMidiText(0);
+        benchmark::DoNotOptimize(e.model->GetText());
+    }
+    state.counters["bytes"] = static_cast<double>(std::strlen(e.model->GetText()));
+}
+BENCHMARK(BM_WriteSettingsText)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSettingsText(benchmark::State& state)
+{
+    Engine e;
+    FillModel(*e.model, static_cast<int>(state.range(0)));
+    e.model->WriteMidiText(0);
+    PrintSettings ps = DefaultPrintSettings();
+    for (auto _ : state) {
+        e.model->ReadMidiText(&ps);
+        benchmark::DoNotOptimize(e.model->pTTD);
+    }
+}
+BENCHMARK(BM_ReadSettingsText)->Arg(200)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+} // namespace
