@@ -7,23 +7,16 @@
 #include <functional>
 #include <string>
 
+#include "tonepad/tonepad_if.h"
+
 namespace tunecask {
 
-extern "C" {
+// The call block of _TonepadIf and the entry's type, as the library
+// declares them.
+using ::EditorRequest;
+using ::TonepadIfFunction;
 
-// The call block of _TonepadIf; the caller owns the block and the strings
-// (paths as the file system names them).
-struct EditorRequest {
-    int32_t mode;           // 1: convert without showing anything
-    const char* outputPath; // the file to write; its extension picks the format
-    const char* inputPath;  // the file to read
-};
-
-typedef void (*TonepadIfFunction)(EditorRequest* request);
-
-} // extern "C"
-
-constexpr int32_t kTonepadConvert = 1;
+constexpr int32_t kTonepadConvert = TONEPAD_MODE_CONVERT;
 constexpr const char* kTonepadLibrary = "libtonepad.so";
 constexpr const char* kTonepadEntry = "_TonepadIf";
 
