@@ -268,7 +268,9 @@ Step TrackConverter::meta()
         if (wrongLength(3))
             return Step::Fail;
         uint32_t us = common::readBigEndian(d, 3);
-        uint32_t tempo = us ? 60000000u / us : 120; // a tempo of 0 counts as 500000 microseconds
+        // To the nearest whole tempo (a file's 90 is 666667 microseconds);
+        // a tempo of 0 counts as 500000 microseconds.
+        uint32_t tempo = us ? (60000000u + us / 2) / us : 120;
         if (tempo < 1 || tempo > 0xFFFF) {
             broken(Format("tempo of %u microseconds", us));
             return Step::Fail;
