@@ -29,6 +29,7 @@ std::string NoticePath(const Model& m)
 
 } // namespace
 
+
 int SniffSongHeader(SongFileReader& file)
 {
     uint8_t h[32];
@@ -99,6 +100,38 @@ bool LoadSongFile(Model& m, int d)
     return ok;
 }
 
+namespace {
+
+enum class SongFormat { Rcp, G36, Smf0, Smf1 };
+
+// Writes the song to `path` (the work file name) through a temporary file.
+bool WriteSongTo(Model& m, const std::string& path, SongFormat format, int port)
+{
+    SongFileWriter file;
+    if (!file.Open(path)) {
+        m.ShowNotice(Format("Open Error : %s", PathForNotice(path).c_str()));
+        return false;
+    }
+    std::string refusal;
+    int r;
+    switch (format) {
+    case SongFormat::Rcp: r = WriteRcpSong(m, file, m.TrackCount(), 0, &refusal); break;
+    case SongFormat::G36: r = WriteG36Song(m, file, m.TrackCount(), 0, &refusal); break;
+    case SongFormat::Smf0: r = WriteSmfSong(m, file, 0, port, &refusal); break;
+    default: r = WriteSmfSong(m, file, 1, 0, &refusal); break;
+    }
+    if (r && file.Commit())
+        return true;
+    file.Abandon();
+    if (refusal.empty())
+        m.ShowNotice("Write Error Occurred!");
+    else
+        m.ShowNotice(Format("Not Saved %s : %s", PathForNotice(path).c_str(), refusal.c_str()));
+    return false;
+}
+
+} // namespace
+
 bool SaveSongFile(Model& m, int kind, int port)
 {
     std::string& name = m.song.workFileName;
@@ -116,25 +149,11 @@ bool SaveSongFile(Model& m, int kind, int port)
         m.ShowNotice(Format("Not support \"%s\".", ("." + ext).c_str()));
         return false;
     }
-    SongFileWriter file;
-    if (!file.Open(name)) {
-        m.ShowNotice(Format("Open Error : %s", NoticePath(m).c_str()));
-        return false;
-    }
-    std::string refusal;
-    int r;
-    if (kind == kSaveSequencer)
-        r = rcp ? WriteRcpSong(m, file, m.TrackCount(), 0, &refusal) : WriteG36Song(m, file, m.TrackCount(), 0, &refusal);
-    else
-        r = WriteSmfSong(m, file, kind == kSaveSmf0 ? 0 : 1, port, &refusal);
-    if (r && file.Commit())
-        return true;
-    file.Abandon();
-    if (refusal.empty())
-        m.ShowNotice("Write Error Occurred!");
-    else
-        m.ShowNotice(Format("Not Saved %s : %s", NoticePath(m).c_str(), refusal.c_str()));
-    return false;
+    SongFormat format = kind == kSaveSmf0 ? SongFormat::Smf0
+        : kind == kSaveSmf1              ? SongFormat::Smf1
+        : rcp                            ? SongFormat::Rcp
+                                         : SongFormat::G36;
+    return WriteSongTo(m, name, format, port);
 }
 
 bool IsSequencerPath(const std::string& path)
@@ -155,8 +174,15 @@ bool ConvertSongFile(const std::string& input, const std::string& output,
     m.song.workFileName = input;
     bool ok = LoadSongFile(m, 0);
     if (ok) {
+        // The file goes exactly where the caller said, in the format its
+        // last four characters name.
         m.song.workFileName = output;
-        ok = SaveSongFile(m, IsSequencerPath(output) ? kSaveSequencer : kSaveSmf1, 0);
+        SongFormat format = SongFormat::Smf1;
+        if (IsSequencerPath(output)) {
+            std::string tail = UpperAscii(output.substr(output.size() - 4));
+            format = (tail == ".RCP" || tail == ".R36") ? SongFormat::Rcp : SongFormat::G36;
+        }
+        ok = WriteSongTo(m, output, format, 0);
     }
     m.Shutdown();
     return ok;

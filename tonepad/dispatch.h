@@ -39,9 +39,10 @@ bool SaveSongFile(Model& m, int kind, int port);
 bool IsSequencerPath(const std::string& path);
 
 // Mode 1 of the library entry: a fresh song, the setup file, `input`
-// loaded, `output` saved, everything freed. Nothing is written when the
-// input could not be loaded (the caller sees that no file came). Notices go
-// to `notice`. True when the output was written.
+// loaded, the song written to exactly `output` in the format its last four
+// characters name, everything freed. Nothing is written when the input could
+// not be loaded or the song not saved (the caller sees that no file came).
+// Notices go to `notice`. True when the output was written.
 bool ConvertSongFile(const std::string& input, const std::string& output,
                      const std::function<void(const std::string&)>& notice);
 

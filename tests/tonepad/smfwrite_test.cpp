@@ -41,16 +41,6 @@ struct Song : FileFixture {
     }
 };
 
-// The channel messages and exclusives of a track (metas left out).
-std::vector<Bytes> Messages(const std::vector<MidiEvent>& track)
-{
-    std::vector<Bytes> out;
-    for (const MidiEvent& e : track)
-        if (e.status() != 0xFF)
-            out.push_back(e.bytes);
-    return out;
-}
-
 } // namespace
 
 TEST(TonepadSmfWrite, AConductorTrackThenOneChunkPerTrack)

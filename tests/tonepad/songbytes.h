@@ -351,6 +351,16 @@ inline std::vector<Note> NotesOf(const std::vector<MidiEvent>& track)
     return out;
 }
 
+// The channel messages and exclusives of a track (metas left out).
+inline std::vector<Bytes> Messages(const std::vector<MidiEvent>& track)
+{
+    std::vector<Bytes> out;
+    for (const MidiEvent& e : track)
+        if (e.status() != 0xFF)
+            out.push_back(e.bytes);
+    return out;
+}
+
 // Events of one kind: tempo metas as (tick, tempo in quarter notes a minute).
 inline std::vector<std::pair<uint32_t, uint32_t>> TemposOf(const std::vector<MidiEvent>& track)
 {
