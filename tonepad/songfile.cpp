@@ -60,6 +60,8 @@ size_t SongFileReader::ReadUpTo(uint64_t offset, void* buffer, size_t count)
 {
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t got = 0;
+    if (count == 0)
+        return 0;
     if (offset < size_) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
         if (bytes_) {
