@@ -20,7 +20,11 @@ std::string& LastError()
 
 void ShowBox(const std::string& text)
 {
-    platform::ShowInfo(text, "tonepad", platform::MsgIcon::Warning);
+    try {
+        platform::ShowInfo(text, "tonepad", platform::MsgIcon::Warning);
+    } catch (...) {
+        // Nothing may leave the entry; the text stays the last error.
+    }
 }
 
 } // namespace
@@ -55,10 +59,10 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
         else if (last.empty())
             last = "Write Error Occurred!";
     } catch (const std::bad_alloc&) {
-        last = "Memory empty!";
+        last.assign("Memory empty!");
         ShowBox(last);
     } catch (...) {
-        last = "Write Error Occurred!";
+        last.assign("Write Error Occurred!");
         ShowBox(last);
     }
 }

@@ -105,7 +105,6 @@ bool SongFileWriter::Open(const std::string& path)
     failed_ = false;
     error_.clear();
     pending_.clear();
-    flushed_ = 0;
     if (!file_.open(path)) {
         error_ = file_.error();
         return false;
@@ -123,7 +122,6 @@ void SongFileWriter::OpenMemory()
     error_.clear();
     pending_.clear();
     memory_.clear();
-    flushed_ = 0;
 }
 
 void SongFileWriter::Put(const void* data, size_t size)
@@ -145,7 +143,6 @@ void SongFileWriter::flush()
         error_ = file_.error();
         return;
     }
-    flushed_ += pending_.size();
     pending_.clear();
 }
 
@@ -153,26 +150,6 @@ void SongFileWriter::FlushOver(size_t threshold)
 {
     if (pending_.size() >= threshold)
         flush();
-}
-
-void SongFileWriter::Patch(uint64_t offset, const void* data, size_t size)
-{
-    if (!open_ || failed_)
-        return;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        uint64_t at = offset + i;
-        if (at >= flushed_) {
-            if (at - flushed_ < pending_.size())
-                pending_[static_cast<size_t>(at - flushed_)] = p[i];
-        } else if (toMemory_) {
-            memory_[static_cast<size_t>(at)] = p[i];
-        } else if (!file_.writeAt(static_cast<long long>(at), p + i, 1)) {
-            failed_ = true;
-            error_ = file_.error();
-            return;
-        }
-    }
 }
 
 bool SongFileWriter::Commit()
@@ -229,14 +206,9 @@ std::string UpperAscii(std::string_view s)
 void PutTextField(uint8_t* field, size_t size, std::string_view text, uint8_t pad)
 {
     size_t n = platform::Cp932CutLength(text, size);
-    std::memcpy(field, text.data(), n);
+    if (n > 0)
+        std::memcpy(field, text.data(), n);
     std::memset(field + n, pad, size - n);
-}
-
-std::string FieldText(const uint8_t* field, size_t size)
-{
-    const uint8_t* end = static_cast<const uint8_t*>(std::memchr(field, 0, size));
-    return std::string(reinterpret_cast<const char*>(field), end ? static_cast<size_t>(end - field) : size);
 }
 
 std::string PathForNotice(const std::string& path)

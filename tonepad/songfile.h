@@ -64,10 +64,6 @@ public:
     void Put8(uint8_t v) { Put(&v, 1); }
     // Writes the pending bytes out when at least `threshold` are pending.
     void FlushOver(size_t threshold);
-    // Overwrites bytes written or pending before (a length filled in later).
-    void Patch(uint64_t offset, const void* data, size_t size);
-    // Bytes put so far.
-    uint64_t Offset() const { return flushed_ + pending_.size(); }
 
     // Writes what is pending and puts the file in place of the target.
     bool Commit();
@@ -87,7 +83,6 @@ private:
     std::string error_;
     std::vector<uint8_t> pending_;
     std::vector<uint8_t> memory_;
-    uint64_t flushed_ = 0;
 };
 
 // Little-endian fields of the RCP family.
@@ -121,9 +116,6 @@ std::string UpperAscii(std::string_view s);
 // Copies `text` into a fixed field of `size` bytes padded with `pad`, cut at
 // a character boundary (never half a double-byte character).
 void PutTextField(uint8_t* field, size_t size, std::string_view text, uint8_t pad);
-// A fixed field as text: its bytes up to the first NUL.
-std::string FieldText(const uint8_t* field, size_t size);
-
 // A path for a notice text (notices are CP932; paths are native bytes).
 std::string PathForNotice(const std::string& path);
 
