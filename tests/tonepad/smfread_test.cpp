@@ -343,3 +343,15 @@ TEST(TonepadSmfRead, CutAndOddInputReadsWhatIsThere)
     ASSERT_EQ(f.ReadSmf(b), 1);
     EXPECT_EQ(ModelNotes(f.m, 0).size(), 1u);
 }
+
+TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)
+{
+    // 25000 quarter notes and their 6250 measure ends pass 29250 events.
+    Track t;
+    for (uint32_t i = 0; i < 25000; ++i)
+        t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
+    FileFixture f;
+    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t})), 0);
+    ASSERT_FALSE(f.notices.empty());
+    EXPECT_EQ(f.notices.front(), "Off Limit");
+}
