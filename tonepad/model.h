@@ -313,7 +313,7 @@ private:
     uint32_t expansionHandle_ = 0;
 };
 
-// The Roland exclusive template of a new track: F0 41 10 16 12 10 00 00 00 00 F7.
+// The exclusive template of a new track: F0 41 10 16 12 10 00 00 00 00 F7.
 extern const uint8_t kExclusiveTemplate[11];
 
 } // namespace tonepad

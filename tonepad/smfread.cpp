@@ -568,7 +568,7 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     uint8_t h[14];
     uint64_t base = 0;
     if (!file.ReadAt(0, h, sizeof h) || std::memcmp(h, "MThd", 4) != 0) {
-        base = 128; // behind a MacBinary header
+        base = 128; // behind a 128-byte file header
         if (!file.ReadAt(base, h, sizeof h) || std::memcmp(h, "MThd", 4) != 0)
             return 0;
     }

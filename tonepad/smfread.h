@@ -1,5 +1,5 @@
 // The Standard MIDI File reader of the sequence editor: formats 0 and 1
-// (optionally behind a 128-byte MacBinary header) become step-sequencer
+// (optionally behind a 128-byte file header) become step-sequencer
 // tracks. Absolute times become steps at a time base from a fixed list,
 // measure ends are inserted from the time signatures, notes still sounding
 // at a bar line are split there (the first part reaches one step past the

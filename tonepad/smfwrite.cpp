@@ -149,10 +149,10 @@ size_t EventToMidi(Model& m, ChunkWriter& w, TrackRecord* track, const SeqEvent&
         out.insert(out.end(), body.begin(), body.end());
         break;
     }
-    case kKindRolandBase:
-    case kKindRolandParam:
-    case kKindRolandDevice: {
-        std::vector<uint8_t> message = RolandTemplateCommand(*track, e);
+    case kKindTemplateAddress:
+    case kKindTemplateSend:
+    case kKindTemplateDevice: {
+        std::vector<uint8_t> message = TemplateExclusiveCommand(*track, e);
         if (!message.empty()) {
             out.push_back(0xF0);
             w.VarLen(static_cast<uint32_t>(message.size() - 1));
