@@ -23,6 +23,14 @@ bool CallTonepad(const std::string& libraryPath, int32_t mode, const std::string
         request.inputPath = input.c_str();
     }
     entry(&request);
+    // The library's own account of a failed conversion, when it gives one.
+    if (error) {
+        error->clear();
+        if (auto lastError = reinterpret_cast<TonepadLastErrorFunction>(lib->symbol("_TonepadLastError"))) {
+            if (const char* text = lastError())
+                *error = text;
+        }
+    }
     return true; // the library is unloaded here
 }
 

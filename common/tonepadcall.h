@@ -7,30 +7,25 @@
 #include <cstdint>
 #include <string>
 
+#include "tonepad/tonepad_if.h"
+
 namespace common {
 
-extern "C" {
+// The call block and the entry's type, as the library declares them.
+using ::EditorRequest;
+using ::TonepadIfFunction;
+using ::TonepadLastErrorFunction;
 
-// The call block of _TonepadIf; the caller owns the block and the strings
-// (paths as the file system names them).
-struct EditorRequest {
-    int32_t mode;           // 1: convert without showing anything
-    const char* outputPath; // the file to write; its last four characters pick the format
-    const char* inputPath;  // the file to read
-};
-
-typedef void (*TonepadIfFunction)(EditorRequest* request);
-
-} // extern "C"
-
-constexpr int32_t kTonepadConvert = 1;
+constexpr int32_t kTonepadConvert = TONEPAD_MODE_CONVERT;
 constexpr const char* kTonepadLibrary = "libtonepad.so";
 constexpr const char* kTonepadEntry = "_TonepadIf";
 
 // Calls the library at `libraryPath` (absolute) once with `mode` (for mode 1
 // the two paths, for any other mode none). Returns false, calling nothing,
 // when the library cannot be loaded or lacks its entry; the reason goes to
-// `error` when given. Whether a file was written is for the caller to check.
+// `error` when given. After a call, `error` holds the library's reason when
+// the conversion failed (empty otherwise); whether a file was written is for
+// the caller to check.
 bool CallTonepad(const std::string& libraryPath, int32_t mode, const std::string& output, const std::string& input,
                  std::string* error = nullptr);
 

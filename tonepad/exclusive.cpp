@@ -139,21 +139,21 @@ std::vector<uint8_t> ExclusiveBody(const std::vector<uint8_t>& attached, int cha
     return out;
 }
 
-std::vector<uint8_t> RolandTemplateCommand(TrackRecord& track, const SeqEvent& event)
+std::vector<uint8_t> TemplateExclusiveCommand(TrackRecord& track, const SeqEvent& event)
 {
     uint8_t* t = track.exclusiveTemplate;
     const uint8_t v1 = static_cast<uint8_t>(event.value1());
     const uint8_t v2 = event.value2();
     switch (event.kind()) {
-    case kKindRolandBase:
+    case kKindTemplateAddress:
         t[5] = v1;
         t[6] = v2;
         return {};
-    case kKindRolandDevice:
+    case kKindTemplateDevice:
         t[2] = v1;
         t[3] = v2;
         return {};
-    case kKindRolandParam:
+    case kKindTemplateSend:
         t[7] = v1;
         t[8] = v2;
         t[9] = static_cast<uint8_t>((128 - (t[5] + t[6] + t[7] + t[8]) % 128) % 128);

@@ -1,7 +1,7 @@
 // Exclusive messages of the sequence editor: the expansion of user
 // exclusives (0x90-0x97) and device commands (0xC0-0xDC) into track
 // exclusives is Model::ExpandExclusive; these helpers turn attached bytes and
-// the per-track Roland template into the bytes of a message, with their
+// the per-track exclusive template into the bytes of a message, with their
 // placeholders and checksums filled in. Playback and the MIDI file writer
 // share them.
 #pragma once
@@ -29,11 +29,11 @@ enum ExclusivePlaceholder : uint8_t {
 // message is always closed.
 std::vector<uint8_t> ExclusiveBody(const std::vector<uint8_t>& attached, int channel);
 
-// Kinds 0xDD, 0xDE and 0xDF on the track's Roland template: 0xDD sets the
+// Kinds 0xDD, 0xDE and 0xDF on the track's exclusive template: 0xDD sets the
 // first two address bytes, 0xDF the device and the model; both give no
 // message. 0xDE sets the third address byte and the data byte, computes the
 // checksum and gives the whole 11-byte message (F0 41 device model 12
 // address x3 data checksum F7). Any other kind gives nothing.
-std::vector<uint8_t> RolandTemplateCommand(TrackRecord& track, const SeqEvent& event);
+std::vector<uint8_t> TemplateExclusiveCommand(TrackRecord& track, const SeqEvent& event);
 
 } // namespace tonepad

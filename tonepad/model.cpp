@@ -69,7 +69,7 @@ void Model::Start()
 {
     LoadSetupFile();
     song.fileBuffer.assign(16384, 0);
-    song.noteOffs.fill(PendingNoteOff());
+    song.noteOffs.clear();
     song.pendingCount = 0;
     pool.InitBlockPool();
     song.keys.clear();
@@ -83,6 +83,7 @@ void Model::Shutdown()
     ClearSong(0);
     song.fileBuffer.clear();
     song.fileBuffer.shrink_to_fit();
+    song.noteOffs.clear();
     song.pendingCount = 0;
     pool.FreeBlockPool();
 }

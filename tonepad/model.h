@@ -133,7 +133,9 @@ struct MetreChange {
     uint32_t time = 0;
 };
 
-// A note-off waiting to be written or played.
+// A note-off waiting to be written or played. At most one entry waits for
+// each note number on each port and channel (a note struck again takes the
+// entry over), so the table never needs more than 128 x 64 entries.
 struct PendingNoteOff {
     TrackRecord* track = nullptr;
     int32_t offTime = 0;
@@ -153,7 +155,7 @@ struct SongData {
     uint16_t songTempo = 120;
     uint16_t tempoFactor = 64;
     uint16_t timeBase = 480;
-    std::array<PendingNoteOff, 128> noteOffs{};
+    std::vector<PendingNoteOff> noteOffs; // grows as needed
     uint16_t pendingCount = 0;
     int16_t playBias = 0;
     int32_t totalEvents = 0;
@@ -200,6 +202,14 @@ public:
     // Where notices ("Off Limit") go; by default a message box.
     std::function<void(const std::string&)> noticeSink;
     void ShowNotice(const std::string& text);
+    // Where progress texts of the readers and writers ("LOAD RCP : ...") go;
+    // the text screen shows them at column 0, row 2. Nowhere by default.
+    std::function<void(const std::string&)> statusSink;
+    void ShowStatus(const std::string& text)
+    {
+        if (statusSink)
+            statusSink(text);
+    }
 
     // Setup.
     int LoadSetupFile(); // 1 when "ZK48DEF.def" was read and valid
@@ -303,7 +313,7 @@ private:
     uint32_t expansionHandle_ = 0;
 };
 
-// The Roland exclusive template of a new track: F0 41 10 16 12 10 00 00 00 00 F7.
+// The exclusive template of a new track: F0 41 10 16 12 10 00 00 00 00 F7.
 extern const uint8_t kExclusiveTemplate[11];
 
 } // namespace tonepad

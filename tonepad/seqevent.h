@@ -34,9 +34,9 @@ enum EventKind : uint8_t {
     kKindExclusiveCont = 0x9A,
     kKindDeviceFirst = 0xC0, // 0xC0-0xDC: device commands
     kKindDeviceLast = 0xDC,
-    kKindRolandBase = 0xDD,
-    kKindRolandParam = 0xDE,
-    kKindRolandDevice = 0xDF,
+    kKindTemplateAddress = 0xDD,
+    kKindTemplateSend = 0xDE,
+    kKindTemplateDevice = 0xDF,
     kKindBankLsbProgram = 0xE1,
     kKindBankMsbProgram = 0xE2,
     kKindKeyIn = 0xE5,

@@ -112,21 +112,21 @@ TEST(TonepadExclusive, BodiesAndChecksums)
         EXPECT_EQ(ExclusiveBody(c.attached, 5), c.body) << c.name;
 }
 
-TEST(TonepadExclusive, RolandTemplateAndItsChecksum)
+TEST(TonepadExclusive, TrackTemplateAndItsChecksum)
 {
     Model m;
     m.ClearSong(1);
     TrackRecord* t = m.TrackByIndex(0);
-    EXPECT_TRUE(RolandTemplateCommand(*t, Command(kKindRolandDevice, 0x10, 0x42)).empty());
-    EXPECT_TRUE(RolandTemplateCommand(*t, Command(kKindRolandBase, 0x40, 0x00)).empty());
+    EXPECT_TRUE(TemplateExclusiveCommand(*t, Command(kKindTemplateDevice, 0x10, 0x42)).empty());
+    EXPECT_TRUE(TemplateExclusiveCommand(*t, Command(kKindTemplateAddress, 0x40, 0x00)).empty());
     // 0x40 + 0x00 + 0x7F + 0x00 = 191; 191 mod 128 = 63; 128 - 63 = 0x41.
-    EXPECT_EQ(RolandTemplateCommand(*t, Command(kKindRolandParam, 0x7F, 0x00)),
+    EXPECT_EQ(TemplateExclusiveCommand(*t, Command(kKindTemplateSend, 0x7F, 0x00)),
               (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}));
     // The template keeps the address: the next parameter reuses it.
-    RolandTemplateCommand(*t, Command(kKindRolandBase, 0x40, 0x01));
-    EXPECT_EQ(RolandTemplateCommand(*t, Command(kKindRolandParam, 0x3F, 0x00)),
+    TemplateExclusiveCommand(*t, Command(kKindTemplateAddress, 0x40, 0x01));
+    EXPECT_EQ(TemplateExclusiveCommand(*t, Command(kKindTemplateSend, 0x3F, 0x00)),
               (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x3F, 0x00, 0x00, 0xF7}));
-    EXPECT_TRUE(RolandTemplateCommand(*t, Command(0xEB, 1, 1)).empty());
+    EXPECT_TRUE(TemplateExclusiveCommand(*t, Command(0xEB, 1, 1)).empty());
     // A cleared track starts from the default template.
     m.ClearTrack(*t);
     EXPECT_EQ(Bytes(t->exclusiveTemplate, t->exclusiveTemplate + 11),

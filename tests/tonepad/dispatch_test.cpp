@@ -1,0 +1,436 @@
+// Load and save dispatch on files, the conversion of mode 1 end to end, and
+// the file menu.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "filefixture.h"
+#include "smfbuild.h"
+#include "testutil.h"
+#include "tonepad/dispatch.h"
+#include "trackbuild.h"
+
+using namespace tonepad;
+using namespace tonepadtest;
+using testutil::TempDir;
+
+namespace {
+
+void Write(const std::string& path, const Bytes& b)
+{
+    testutil::WriteFile(path, std::string(b.begin(), b.end()));
+}
+
+Bytes Read(const std::string& path)
+{
+    std::string s = testutil::ReadFile(path);
+    return Bytes(s.begin(), s.end());
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RcpSong SmallRcp(uint8_t count = 0xFF, bool identification = true)
+{
+    RcpSong s;
+    s.identification = identification;
+    s.trackCount = count;
+    RcpTrack t;
+    t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
+    s.tracks = {t};
+    return s;
+}
+
+G36Song SmallG36(uint16_t count = 0xFFFF, bool identification = true)
+{
+    G36Song s;
+    s.identification = identification;
+    s.trackCount = count;
+    G36Track t;
+    t.records = {{60, 100, 96, 90}, {0xFD, 0, 0, 0}};
+    s.tracks = {t};
+    return s;
+}
+
+struct Converted {
+    bool ok;
+    std::vector<std::string> notices;
+};
+
+Converted Convert(const std::string& in, const std::string& out)
+{
+    Converted c;
+    c.ok = ConvertSongFile(in, out, [&](const std::string& s) { c.notices.push_back(s); });
+    return c;
+}
+
+// Keeps the process's file-size limit low while alive: writes past it fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_;
+};
+
+} // namespace
+
+TEST(TonepadDispatch, TheFileSaysWhatItIsBeforeTheExtensionDoes)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;    // as written to the folder
+        const char* asked;   // as given to the load
+        Bytes bytes;
+        int tracks;          // tracks after the load
+        uint16_t timeBase;   // 96: read as G36, 480: RCP read at the song's time base
+    } cases[] = {
+        {"g36.rcp", "g36.rcp", G36File(SmallG36()), 1, 96},
+        {"rcp.mid", "rcp.mid", RcpFile(SmallRcp()), 1, 480},
+        {"song.G36", "song", G36File(SmallG36()), 1, 96},
+        {"lower.g36", "lower", G36File(SmallG36()), 1, 96},
+        // A track count of 0 takes the default: of the identification text
+        // when there is one, else of the extension.
+        {"a.r36", "a.r36", RcpFile(SmallRcp(0)), 18, 480},
+        {"b.R36", "b.R36", RcpFile(SmallRcp(0, false)), 36, 480},
+        {"c.rcp", "c.rcp", RcpFile(SmallRcp(0, false)), 18, 480},
+        {"d.g18", "d.g18", G36File(SmallG36(0)), 36, 96},
+        {"e.G18", "e.G18", G36File(SmallG36(0, false)), 18, 96},
+        {"f.g36", "f.g36", G36File(SmallG36(0, false)), 36, 96},
+        {"g.MFF", "g.MFF", smfbuild::File(1, 96, {smfbuild::Track().note(0, 0, 60, 90, 96)}), 18, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(dir.file(c.name), c.bytes);
+        FileFixture f;
+        f.m.song.workFileName = dir.file(c.asked);
+        ASSERT_TRUE(LoadSongFile(f.m, 0)) << (f.notices.empty() ? "" : f.notices[0]);
+        EXPECT_EQ(f.m.TrackCount(), c.tracks);
+        EXPECT_EQ(f.m.song.timeBase, c.timeBase);
+        EXPECT_EQ(f.m.song.workFileName, dir.file(c.name));
+        EXPECT_TRUE(f.notices.empty());
+    }
+}
+
+TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
+{
+    TempDir dir;
+    Write(dir.file("junk.rcp"), Bytes(100, 0x55));
+    ::mkfifo(dir.file("pipe.rcp").c_str(), 0666);
+    struct Case {
+        const char* name;
+        const char* notice;
+    } cases[] = {
+        {"missing.rcp", "Not found "},
+        {"junk.rcp", "Not Loaded "},
+        {"pipe.rcp", "Not found "}, // not a file: never waited on
+        {".", "Not found "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFixture f;
+        f.m.ClearSong(2);
+        f.m.song.workFileName = dir.file(c.name);
+        EXPECT_FALSE(LoadSongFile(f.m, 15));
+        ASSERT_EQ(f.notices.size(), 1u);
+        EXPECT_EQ(f.notices[0].rfind(c.notice, 0), 0u) << f.notices[0];
+        EXPECT_NE(f.notices[0].find(dir.file(c.name)), std::string::npos);
+        EXPECT_EQ(f.m.TrackCount(), 36);
+    }
+}
+
+TEST(TonepadDispatch, SavesPickTheFormatByExtensionInAnyCaseAndReplaceWhole)
+{
+    TempDir dir;
+    FileFixture f;
+    f.m.ClearSong(2);
+    Fill(f.m, f.Track(0), Events("N60:480:400 FD"));
+    struct Case {
+        const char* name;
+        int kind;
+        const char* written;
+        std::string start; // the first bytes of the file
+    } cases[] = {
+        {"a.Rcp", kSaveSequencer, "a.Rcp", std::string(reinterpret_cast<const char*>(kRcpIdentification), 30)},
+        {"b.r36", kSaveSequencer, "b.r36", std::string(reinterpret_cast<const char*>(kRcpIdentification), 30)},
+        {"c.g18", kSaveSequencer, "c.g18", std::string(reinterpret_cast<const char*>(kG36Identification), 31)},
+        {"d", kSaveSequencer, "d.G36", std::string(reinterpret_cast<const char*>(kG36Identification), 31)},
+        {"e", kSaveSmf1, "e.MID", "MThd"},
+        {"f.txt", kSaveSmf1, "f.txt", "MThd"},
+        {"g.mid", kSaveSmf0, "g.mid", "MThd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.m.song.workFileName = dir.file(c.name);
+        ASSERT_TRUE(SaveSongFile(f.m, c.kind, 0));
+        EXPECT_EQ(f.m.song.workFileName, dir.file(c.written));
+        EXPECT_EQ(testutil::ReadFile(dir.file(c.written)).substr(0, c.start.size()), c.start);
+    }
+    EXPECT_TRUE(f.notices.empty());
+
+    // An extension the command does not write leaves the file as it was.
+    testutil::WriteFile(dir.file("notes.txt"), "mine");
+    f.m.song.workFileName = dir.file("notes.txt");
+    EXPECT_FALSE(SaveSongFile(f.m, kSaveSequencer, 0));
+    EXPECT_EQ(f.notices, std::vector<std::string>{"Not support \".TXT\"."});
+    EXPECT_EQ(testutil::ReadFile(dir.file("notes.txt")), "mine");
+
+    // A folder that is not there.
+    f.notices.clear();
+    f.m.song.workFileName = dir.file("none/x.rcp");
+    EXPECT_FALSE(SaveSongFile(f.m, kSaveSequencer, 0));
+    EXPECT_EQ(f.notices, std::vector<std::string>{"Open Error : " + dir.file("none/x.rcp")});
+}
+
+TEST(TonepadDispatch, AFailedOrRefusedSaveLeavesTheOldFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("keep.rcp");
+    testutil::WriteFile(path, "the old song");
+    FileFixture f;
+    f.m.ClearSong(1);
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "N60:120:100 ";
+    Fill(f.m, f.Track(0), Events(many));
+    {
+        FileSizeLimit limit(4096); // the write fails part of the way
+        f.m.song.workFileName = path;
+        EXPECT_FALSE(SaveSongFile(f.m, kSaveSequencer, 0));
+    }
+    EXPECT_EQ(f.notices, std::vector<std::string>{"Write Error Occurred!"});
+    EXPECT_EQ(testutil::ReadFile(path), "the old song");
+
+    f.notices.clear();
+    f.m.SetSongTempo(400); // an RCP file holds tempos up to 255
+    EXPECT_FALSE(SaveSongFile(f.m, kSaveSequencer, 0));
+    ASSERT_EQ(f.notices.size(), 1u);
+    EXPECT_EQ(f.notices[0], "Not Saved " + path + " : the tempo 400 is outside 1..255");
+    EXPECT_EQ(testutil::ReadFile(path), "the old song");
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"keep.rcp"}) << "no temporary file is left";
+}
+
+TEST(TonepadConvert, AnRcpFileBecomesAMidiFileWithItsNotesTemposExclusivesAndRepeats)
+{
+    RcpSong s;
+    s.tempo = 100;
+    RcpTrack t;
+    t.portChannel = 0x13; // port B, channel 4
+    t.records = {
+        {0x98, 0, 0x10, 0x20}, {0xF7, 0, 0x83, 0x41}, {0xF7, 0, 0x10, 0x84}, {0xF7, 0, 0xF7, 0xF7},
+        {0xF9, 0, 0, 0},
+        {60, 24, 20, 100},
+        {0xE7, 0, 128, 0}, // at once to 200
+        {62, 24, 30, 90},
+        {0xF8, 2, 0, 0},   // the two notes twice
+        {0xE7, 0, 96, 8},  // gradually to 150
+        {64, 96, 200, 80},
+        {0xFD, 0, 0, 0},
+    };
+    s.tracks = {t};
+    TempDir dir;
+    Write(dir.file("in.rcp"), RcpFile(s));
+    Converted c = Convert(dir.file("in.rcp"), dir.file("out.mid"));
+    ASSERT_TRUE(c.ok);
+    EXPECT_TRUE(c.notices.empty());
+
+    MidiFile f = ParseMidi(Read(dir.file("out.mid")));
+    EXPECT_EQ(f.division, 480);
+    ASSERT_EQ(f.tracks.size(), 2u);
+    EXPECT_EQ(TemposOf(f.tracks[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 100}}));
+    // Notes at 480: steps and gates times ten, the repeat played twice.
+    EXPECT_EQ(NotesOf(f.tracks[1]), (std::vector<Note>{{3, 60, 100, 0, 200},
+                                                       {3, 62, 90, 240, 300},
+                                                       {3, 60, 100, 480, 200},
+                                                       {3, 62, 90, 720, 300},
+                                                       {3, 64, 80, 960, 2000}}));
+    EXPECT_EQ(f.tracks[1][1].bytes, (Bytes{0xFF, 0x21, 1}));
+    // The exclusive with its checksum.
+    bool exclusive = false;
+    for (const MidiEvent& e : f.tracks[1])
+        if (e.status() == 0xF0) {
+            EXPECT_EQ(e.bytes, (Bytes{0xF0, 0x41, 0x10, 0x2F, 0xF7}));
+            exclusive = true;
+        }
+    EXPECT_TRUE(exclusive);
+    // 200 at once (written once: the second pass changes nothing), then
+    // from the song tempo gradually to 150.
+    auto tempos = TemposOf(f.tracks[1]);
+    ASSERT_GT(tempos.size(), 10u);
+    EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{240, 200}));
+    EXPECT_EQ(tempos[1].first, 960u) << "the gradual change starts at its own time";
+    EXPECT_EQ(tempos.back().second, 150u);
+}
+
+TEST(TonepadConvert, MidiToG36AndBackKeepsNotesAndTiming)
+{
+    smfbuild::Track conductor;
+    conductor.text(0, "Round trip").tempoBpm(0, 90).meter(0, 3, 4).key(0, -2, false);
+    smfbuild::Track a;
+    a.name("Melody").tempoBpm(2880, 120).program(0, 0, 40).note(0, 0, 60, 100, 480).note(480, 0, 62, 90, 2000) // across bar lines
+        .note(2480, 0, 64, 80, 100).control(3000, 0, 7, 90).note(3360, 0, 65, 70, 1);
+    smfbuild::Track b;
+    b.note(0, 9, 36, 120, 60).note(720, 9, 38, 110, 60).sysex(0, {0x41, 0x10, 0x42, 0x12, 0xF7})
+        .raw(100, {0xE9, 0x00, 0x50});
+    const Bytes in = smfbuild::File(1, 480, {conductor, a, b});
+    TempDir dir;
+    Write(dir.file("in.mid"), in);
+    for (const char* middle : {"mid.g36", "mid.G18"}) {
+        SCOPED_TRACE(middle);
+        ASSERT_TRUE(Convert(dir.file("in.mid"), dir.file(middle)).ok);
+        ASSERT_TRUE(Convert(dir.file(middle), dir.file("out.mid")).ok);
+        MidiFile before = ParseMidi(in);
+        MidiFile after = ParseMidi(Read(dir.file("out.mid")));
+        ASSERT_EQ(after.tracks.size(), 18u) << "the conductor became the song's values";
+        EXPECT_EQ(NotesOf(after.tracks[1]), NotesOf(before.tracks[1]));
+        EXPECT_EQ(NotesOf(after.tracks[2]), NotesOf(before.tracks[2]));
+        EXPECT_EQ(TemposOf(after.tracks[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 90}}));
+        // A tempo change is kept as a factor of the song tempo: 85 / 64 of 90.
+        auto tempos = TemposOf(after.tracks[1]);
+        ASSERT_EQ(tempos.size(), 1u);
+        EXPECT_EQ(tempos[0].first, 2880u);
+        EXPECT_NEAR(tempos[0].second, 120, 1);
+        EXPECT_EQ(Messages(after.tracks[1]).size(), 0u + NotesOf(before.tracks[1]).size() * 2 + 2);
+        EXPECT_EQ(after.tracks[0][0].text().substr(0, 10), "Round trip");
+    }
+}
+
+TEST(TonepadConvert, AFailedLoadWritesNothing)
+{
+    TempDir dir;
+    testutil::WriteFile(dir.file("old.rcp"), "the user's file");
+    testutil::WriteFile(dir.file("broken.mid"), std::string("MThd\x00\x00\x00\x06\x00\x02\x00\x01\x01\xE0", 14));
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"missing.rcp", "new.mid"}, {"broken.mid", "old.rcp"}, {"broken.mid", "new.g36"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.in) + " -> " + c.out);
+        Converted r = Convert(dir.file(c.in), dir.file(c.out));
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.notices.empty());
+    }
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"broken.mid", "old.rcp"}));
+    EXPECT_EQ(testutil::ReadFile(dir.file("old.rcp")), "the user's file");
+}
+
+TEST(TonepadConvert, TheOutputsLastFourCharactersPickTheFormat)
+{
+    TempDir dir;
+    Write(dir.file("in.g36"), G36File(SmallG36()));
+    struct Case {
+        const char* out;
+        std::string start;
+    } cases[] = {
+        {"a.RCP", std::string(reinterpret_cast<const char*>(kRcpIdentification), 30)},
+        {"b.Rcp", std::string(reinterpret_cast<const char*>(kRcpIdentification), 30)},
+        {"c.r36", std::string(reinterpret_cast<const char*>(kRcpIdentification), 30)},
+        {"d.g36", std::string(reinterpret_cast<const char*>(kG36Identification), 31)},
+        {"e.G18", std::string(reinterpret_cast<const char*>(kG36Identification), 31)},
+        {"f.mid", "MThd"},
+        {"g.tmp", "MThd"},
+        {"ab", "MThd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        ASSERT_TRUE(Convert(dir.file("in.g36"), dir.file(c.out)).ok);
+        EXPECT_EQ(testutil::ReadFile(dir.file(c.out)).substr(0, c.start.size()), c.start);
+    }
+    EXPECT_FALSE(IsSequencerPath("rcp"));
+    EXPECT_TRUE(IsSequencerPath(".rCp"));
+}
+
+namespace {
+
+// The file menu's view of the screen, scripted.
+struct ScriptedUi : FileMenuUi {
+    std::string chosen; // the name the dialog gives back, "" = cancel
+    int confirm = 13;
+    int port = 0;
+    std::vector<std::string> log;
+    int SelectFile(const std::string& title, const std::string& filter, std::string& name) override
+    {
+        log.push_back("dialog " + title + " " + filter);
+        if (chosen.empty())
+            return 27;
+        name = chosen;
+        return 13;
+    }
+    int Confirm(int column, int row, int attribute) override
+    {
+        log.push_back(Format("confirm %d %d %d", column, row, attribute));
+        return confirm;
+    }
+    int ChooseWritePort(const std::vector<std::string>& entries) override
+    {
+        std::string all;
+        for (const std::string& e : entries)
+            all += e + " ";
+        log.push_back("port " + all);
+        return port;
+    }
+    void HighlightFunctionKey(int entry) override { log.push_back(Format("key %d", entry)); }
+};
+
+} // namespace
+
+TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
+{
+    TempDir dir;
+    Write(dir.file("s.g36"), G36File(SmallG36()));
+    FileFixture f;
+    f.m.ClearSong(36);
+    ScriptedUi ui;
+
+    ui.chosen = dir.file("s.g36");
+    EXPECT_EQ(FileMenu(f.m, ui, 0, 0), 13);
+    EXPECT_EQ(ui.log, std::vector<std::string>{"dialog LOAD(SONG) " + std::string(kFilterSongs)});
+    EXPECT_EQ(f.m.song.timeBase, 96) << "loaded";
+
+    // Saving over an existing file asks first; "no" saves nothing.
+    ui.log.clear();
+    ui.confirm = 27;
+    f.m.SetSongTempo(77);
+    EXPECT_EQ(FileMenu(f.m, ui, 1, 0), 27);
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog SAVE(SONG) " + std::string(kFilterSequencer), "confirm 0 2 192"}));
+    EXPECT_EQ(Read(dir.file("s.g36")), G36File(SmallG36()));
+
+    // A format-0 file asks for the port when a track is on another one.
+    ui.log.clear();
+    ui.chosen = dir.file("p.mid");
+    ui.port = 2;
+    f.Track(0)->port = 2;
+    EXPECT_EQ(FileMenu(f.m, ui, 9, 0), 13);
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"port A1-A16 B1-B16 C1-C16 D1-D16 ",
+                                                "dialog SAVE(.MID)format0 " + std::string(kFilterMidi)}));
+    EXPECT_EQ(ParseMidi(Read(dir.file("p.mid"))).format, 0);
+
+    // A flag with command 0 is LOAD(19-36); a cancelled dialog does nothing.
+    ui.log.clear();
+    ui.chosen.clear();
+    EXPECT_EQ(FileMenu(f.m, ui, 0, 1), 27);
+    EXPECT_EQ(ui.log, std::vector<std::string>{"dialog LOAD(19-36) " + std::string(kFilterSongs)});
+    ui.log.clear();
+    EXPECT_EQ(FileMenu(f.m, ui, 20, 0), 27);
+    EXPECT_EQ(ui.log, std::vector<std::string>{"dialog FILES ALL|*.*"});
+
+    ui.log.clear();
+    HighlightCommand(ui, 0, 0x80 | 13);
+    HighlightCommand(ui, 0, 13);
+    EXPECT_EQ(ui.log, std::vector<std::string>{"key 75"});
+}

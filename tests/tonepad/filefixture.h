@@ -1,0 +1,117 @@
+// A song model with its notices recorded, and the readers and writers run on
+// bytes in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "songbytes.h"
+#include "tonepad/g36file.h"
+#include "tonepad/model.h"
+#include "tonepad/rcpfile.h"
+#include "tonepad/recordio.h"
+#include "tonepad/smfread.h"
+#include "tonepad/smfwrite.h"
+#include "tonepad/songfile.h"
+
+namespace tonepadtest {
+
+struct FileFixture {
+    tonepad::Model m;
+    std::vector<std::string> notices;
+
+    FileFixture()
+    {
+        m.noticeSink = [this](const std::string& s) { notices.push_back(s); };
+        m.ClearSong(0);
+    }
+
+    int ReadRcp(const Bytes& b, int type = tonepad::kReadSong, int defaultCount = 18)
+    {
+        tonepad::SongFileReader r;
+        r.OpenBytes(b.data(), b.size());
+        return tonepad::ReadRcpSong(m, r, defaultCount, type);
+    }
+    int ReadG36(const Bytes& b, int type = tonepad::kReadSong, int defaultCount = 36)
+    {
+        tonepad::SongFileReader r;
+        r.OpenBytes(b.data(), b.size());
+        return tonepad::ReadG36Song(m, r, defaultCount, type);
+    }
+    int ReadSmf(const Bytes& b, int type = tonepad::kReadSong)
+    {
+        tonepad::SongFileReader r;
+        r.OpenBytes(b.data(), b.size());
+        return tonepad::ReadSmfSong(m, r, type);
+    }
+
+    // The written bytes; empty (with the refusal) when the writer refused.
+    Bytes WriteRcp(std::string* refusal = nullptr)
+    {
+        tonepad::SongFileWriter w;
+        w.OpenMemory();
+        std::string why;
+        if (!tonepad::WriteRcpSong(m, w, m.TrackCount(), 0, &why)) {
+            if (refusal)
+                *refusal = why;
+            return {};
+        }
+        EXPECT_TRUE(w.Commit());
+        return w.Bytes();
+    }
+    Bytes WriteG36(std::string* refusal = nullptr)
+    {
+        tonepad::SongFileWriter w;
+        w.OpenMemory();
+        std::string why;
+        if (!tonepad::WriteG36Song(m, w, m.TrackCount(), 0, &why)) {
+            if (refusal)
+                *refusal = why;
+            return {};
+        }
+        EXPECT_TRUE(w.Commit());
+        return w.Bytes();
+    }
+    Bytes WriteSmf(int format = 1, int port = 0, std::string* refusal = nullptr)
+    {
+        tonepad::SongFileWriter w;
+        w.OpenMemory();
+        std::string why;
+        if (!tonepad::WriteSmfSong(m, w, format, port, &why)) {
+            if (refusal)
+                *refusal = why;
+            else
+                ADD_FAILURE() << "the MIDI writer refused: " << why;
+            return {};
+        }
+        EXPECT_TRUE(w.Commit());
+        return w.Bytes();
+    }
+
+    // Every note the song sounds, track by track, as its MIDI file has them.
+    std::vector<std::vector<Note>> SoundedNotes()
+    {
+        MidiFile f = ParseMidi(WriteSmf());
+        std::vector<std::vector<Note>> out;
+        for (size_t t = 1; t < f.tracks.size(); ++t)
+            out.push_back(NotesOf(f.tracks[t]));
+        return out;
+    }
+
+    tonepad::TrackRecord* Track(int i) { return m.TrackByIndex(i); }
+    const tonepad::SeqEvent& Event(int track, int i) { return *m.EventIfAny(m.TrackByIndex(track), i); }
+    std::string Text(int track, int i)
+    {
+        std::vector<uint8_t> t = tonepad::AttachedText(m, Event(track, i));
+        return std::string(t.begin(), t.end());
+    }
+    Bytes Attached(int track, int i)
+    {
+        const std::vector<uint8_t>* a = m.AttachedBytes(Event(track, i));
+        return a ? *a : Bytes();
+    }
+};
+
+} // namespace tonepadtest

@@ -1,0 +1,250 @@
+// G36 and G18 files, part files and user-exclusive files.
+#include <gtest/gtest.h>
+
+#include "filefixture.h"
+#include "testutil.h"
+#include "tonepad/partfile.h"
+#include "trackbuild.h"
+
+using namespace tonepad;
+using namespace tonepadtest;
+
+namespace {
+
+G36Record Text5(uint8_t kind, const char* five)
+{
+    // A record whose bytes 1-5 are text: kind, byte 1, step (bytes 2-3), value 1 (bytes 4-5).
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(five);
+    return {kind, t[0], static_cast<uint16_t>(t[1] | (t[2] << 8)), static_cast<uint16_t>(t[3] | (t[4] << 8))};
+}
+
+G36Song EveryKind()
+{
+    G36Song s;
+    G36Track t;
+    t.rhythm = 0x80;
+    t.portChannel = 0x19; // port B, channel 10
+    t.keyShift = 0x84;    // key shift off, +4
+    t.stepShift = 5;
+    t.memo = "Drums";
+    t.records = {
+        {0xF9, 0, 0, 0},
+        {60, 100, 96, 90},                                   // note
+        {0x98, 20, 0, 10}, Text5(0xF7, "\x41\x10\x42\x43\xF7"), // exclusive
+        {0x99, 'b', 24, 'a'}, Text5(0xF7, "cde\xF7\xF7"),    // external command "abcde", step 24
+        Text5(0xF6, "xyz\0\0"),                              // comment "xyz"
+        Text5(0xF6, "hello"), Text5(0xF7, " worl"), Text5(0xF7, "d\xF7\xF7\xF7\xF7"), // "hello world"
+        {0xE6, 0, 0, 0},                                     // channel OFF
+        {0xE6, 0, 0, 3},                                     // channel value 2
+        {0xE7, 10, 0, 96},                                   // tempo factor 96, graduation 10
+        {0xEE, 0x40, 0, 0x00},                               // bend 0
+        {0xEE, 0x00, 0, 0x00},                               // bend -8192
+        {0xEE, 0x7F, 0, 0x7F},                               // bend 8191
+        {0xEB, 100, 12, 7},                                  // control change
+        {0xC0, 5, 0, 300},                                   // a device command with a 16-bit value
+        {0xF5, 0, 0, 0x1B},                                  // three flats, minor
+        {0xF8, 0, 3, 0},                                     // repeat end, three times
+        {0xFD, 0, 0, 0},
+        {0xFC, 0, 0, 0},                                     // same measure as measure 1
+        {62, 64, 40000, 50000},                              // long step and gate
+    };
+    s.tracks = {t};
+    return s;
+}
+
+} // namespace
+
+TEST(TonepadG36, ReadsEveryFieldAndWritesItBackByteForByte)
+{
+    const Bytes file = G36File(EveryKind());
+    FileFixture f;
+    ASSERT_EQ(f.ReadG36(file), 1);
+    const SongData& s = f.m.song;
+    EXPECT_EQ(s.timeBase, 96);
+    EXPECT_EQ(s.songTempo, 132);
+    EXPECT_EQ(std::string(s.secondText, 11), "second text");
+    EXPECT_EQ(std::string(s.memo[11]), "memo 11                       ");
+    EXPECT_EQ(s.keys[0].sharps, -3);
+    EXPECT_EQ(s.keys[0].minor, 0);
+    EXPECT_EQ(s.metres[0].numerator, 3);
+    EXPECT_EQ(s.playBias, -2);
+    EXPECT_EQ(s.smpte[5], 6);
+    EXPECT_EQ(std::string(s.controlFileNames[2], 8), "CONTROL3");
+    EXPECT_EQ(s.rhythmNames[127].note, 127);
+    EXPECT_EQ(s.userExclusives[7].data[4], 0x14);
+
+    TrackRecord* t = f.Track(0);
+    EXPECT_EQ(t->rhythmFlag, 0x80);
+    EXPECT_EQ(t->port, 1);
+    EXPECT_EQ(t->channel, 9);
+    EXPECT_EQ(t->keyShiftOn, 0u);
+    EXPECT_EQ(t->keyShift, 4);
+    EXPECT_EQ(t->stepShift, 5);
+    ASSERT_EQ(t->eventCount, 19);
+    EXPECT_EQ(f.Event(0, 1).gate(), 90);
+    EXPECT_EQ(f.Attached(0, 2), (Bytes{10, 20, 0x41, 0x10, 0x42, 0x43, 0xF7, 0xF7}));
+    EXPECT_EQ(f.Text(0, 3), "abcde");
+    EXPECT_EQ(f.Event(0, 3).step(), 24u) << "an external command keeps its step";
+    EXPECT_EQ(f.Text(0, 4), "xyz");
+    EXPECT_EQ(f.Text(0, 5), "hello world") << "no padding comes back";
+    EXPECT_EQ(f.Event(0, 6).value1(), 255);
+    EXPECT_EQ(f.Event(0, 7).value1(), 2);
+    EXPECT_EQ(f.Event(0, 8).factor(), 96);
+    EXPECT_EQ(f.Event(0, 8).graduation(), 10);
+    EXPECT_EQ(f.Event(0, 9).bend(), 0);
+    EXPECT_EQ(f.Event(0, 10).bend(), -8192);
+    EXPECT_EQ(f.Event(0, 11).bend(), 8191);
+    EXPECT_EQ(f.Event(0, 13).value1(), 300);
+    EXPECT_EQ(f.Event(0, 14).keySharps(), -3);
+    EXPECT_EQ(f.Event(0, 15).step(), 3u);
+    EXPECT_EQ(f.Event(0, 17).refMeasure(), 1);
+    EXPECT_EQ(f.Event(0, 18).step(), 40000u);
+    EXPECT_EQ(f.Event(0, 18).gate(), 50000);
+
+    EXPECT_EQ(f.WriteG36(), file);
+}
+
+TEST(TonepadG36, CommentsGoInFiveByteRecordsAndComeBackWhole)
+{
+    const uint8_t P = 0xF7; // padding
+    struct Case {
+        const char* text;
+        std::vector<Bytes> records; // each record after its kind (F6, then F7)
+    } cases[] = {
+        {"abc", {{'a', 'b', 'c', 0, 0}}},
+        {"abcde", {{'a', 'b', 'c', 'd', 'e'}}},
+        {"abcdef", {{'a', 'b', 'c', 'd', 'e'}, {'f', P, P, P, P}}},
+        {"abcdefghijk", {{'a', 'b', 'c', 'd', 'e'}, {'f', 'g', 'h', 'i', 'j'}, {'k', P, P, P, P}}},
+        // A text that ends in a double-byte character whose second byte is
+        // F7 keeps it; only whole padding characters are dropped.
+        {"ab\x88\xF7", {{'a', 'b', 0x88, 0xF7, 0}}},
+        {"abcd\x88\xF7", {{'a', 'b', 'c', 'd', 0x88}, {0xF7, P, P, P, P}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FileFixture f;
+        f.m.ClearSong(1);
+        SeqEvent* e = f.m.EventAt(f.Track(0), 0);
+        e->setKind(kKindComment);
+        std::string text = c.text;
+        Bytes bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        ASSERT_TRUE(f.m.AttachBytes(*e, bytes));
+        Bytes b = f.WriteG36();
+        ASSERT_FALSE(b.empty());
+        Bytes body(b.begin() + kG36HeaderSize + kG36TrackHeaderSize, b.end() - 6);
+        Bytes expect;
+        for (size_t r = 0; r < c.records.size(); ++r) {
+            expect.push_back(r == 0 ? 0xF6 : 0xF7);
+            expect.insert(expect.end(), c.records[r].begin(), c.records[r].end());
+        }
+        EXPECT_EQ(body, expect);
+
+        FileFixture g;
+        ASSERT_EQ(g.ReadG36(b), 1);
+        EXPECT_EQ(g.Text(0, 0), text);
+    }
+}
+
+TEST(TonepadG36, LongStepsGoOnInRestsAndWhatCannotBeHeldIsRefused)
+{
+    FileFixture f;
+    f.m.ClearSong(1);
+    Fill(f.m, f.Track(0), Events("N60:70000:60000 N62:10:5"));
+    Bytes b = f.WriteG36();
+    ASSERT_FALSE(b.empty());
+    FileFixture g;
+    ASSERT_EQ(g.ReadG36(b), 1);
+    ASSERT_EQ(g.Track(0)->eventCount, 3);
+    EXPECT_EQ(g.Event(0, 0).step(), 65535u);
+    EXPECT_EQ(g.Event(0, 1).kind(), 0);
+    EXPECT_EQ(g.Event(0, 1).step(), 4465u);
+    EXPECT_EQ(g.Event(0, 1).velocity(), 0) << "a rest";
+    EXPECT_EQ(g.SoundedNotes(), f.SoundedNotes());
+
+    FileFixture h;
+    h.m.ClearSong(1);
+    Fill(h.m, h.Track(0), Events("F9 N60:480:400 F8*70000"));
+    std::string refusal;
+    EXPECT_TRUE(h.WriteG36(&refusal).empty());
+    EXPECT_NE(refusal.find("repeat count above 65535"), std::string::npos) << refusal;
+}
+
+TEST(TonepadG36, TracksLoadedIntoASongTakeItsTimeBase)
+{
+    G36Song s;
+    s.timeBase = 96;
+    G36Track t;
+    t.records = {{60, 100, 24, 20}, {0xF8, 0, 2, 0}};
+    s.tracks = {t};
+    FileFixture f;
+    f.m.ClearSong(36);
+    ASSERT_EQ(f.ReadG36(G36File(s), kReadTracks19), 1);
+    EXPECT_EQ(f.m.song.timeBase, 480);
+    EXPECT_EQ(f.Event(18, 0).step(), 120u);
+    EXPECT_EQ(f.Event(18, 0).gate(), 100);
+    EXPECT_EQ(f.Event(18, 1).step(), 2u) << "a repeat count is a count";
+}
+
+TEST(TonepadPartFiles, GrtWrittenAndReadPrtReadRexBothWays)
+{
+    testutil::TempDir dir;
+    FileFixture f;
+    f.m.ClearSong(1);
+    Fill(f.m, f.m.song.copyBuffer.get(), Events("N60:480:400 C:EB:0:7:100 FD"));
+
+    f.m.song.workFileName = dir.file("part"); // ".GRT" is added
+    ASSERT_TRUE(SavePartFile(f.m));
+    EXPECT_EQ(f.m.song.workFileName, dir.file("part.GRT"));
+    Bytes grt;
+    {
+        std::string raw = testutil::ReadFile(dir.file("part.GRT"));
+        grt.assign(raw.begin(), raw.end());
+    }
+    ASSERT_EQ(grt.size(), 8u + 18);
+    EXPECT_EQ(Bytes(grt.begin(), grt.begin() + 6), Bytes(kPartFileHeader, kPartFileHeader + 6));
+    EXPECT_EQ(Le16(&grt[6]), 18) << "the body length is in bytes";
+
+    f.m.ResetBuffer(f.m.song.copyBuffer);
+    ASSERT_TRUE(LoadPartFile(f.m));
+    TrackRecord* copy = f.m.song.copyBuffer.get();
+    ASSERT_EQ(copy->eventCount, 3);
+    EXPECT_EQ(f.m.EventIfAny(copy, 0)->gate(), 400);
+    EXPECT_EQ(f.m.EventIfAny(copy, 1)->value2(), 100);
+
+    // A PRT part holds RCP records at time base 48.
+    Bytes prt(kPartFileHeader, kPartFileHeader + 6);
+    prt.insert(prt.end(), {8, 0, 62, 12, 10, 90, 0xFD, 0, 0, 0});
+    testutil::WriteFile(dir.file("old.prt"), std::string(prt.begin(), prt.end()));
+    f.m.song.workFileName = dir.file("old.prt");
+    ASSERT_TRUE(LoadPartFile(f.m));
+    copy = f.m.song.copyBuffer.get();
+    ASSERT_EQ(copy->eventCount, 2);
+    EXPECT_EQ(f.m.EventIfAny(copy, 0)->step(), 120u);
+    EXPECT_EQ(f.m.EventIfAny(copy, 0)->gate(), 100);
+
+    f.notices.clear();
+    EXPECT_FALSE(SavePartFile(f.m));
+    EXPECT_EQ(f.notices, std::vector<std::string>{"Not support \".PRT\"."});
+
+    // User exclusives.
+    std::memcpy(f.m.song.userExclusives[3].name, "Reverb                 ", 23);
+    f.m.song.userExclusives[3].data[0] = 0x41;
+    f.m.song.workFileName = dir.file("mine");
+    ASSERT_TRUE(SaveRexFile(f.m));
+    std::string rex = testutil::ReadFile(dir.file("mine.REX"));
+    ASSERT_EQ(rex.size(), 410u);
+    EXPECT_EQ(Bytes(rex.begin(), rex.begin() + 26), Bytes(kRexHeader, kRexHeader + 26));
+    f.m.ClearSong(1);
+    EXPECT_NE(f.m.song.userExclusives[3].data[0], 0x41);
+    ASSERT_TRUE(LoadRexFile(f.m));
+    EXPECT_EQ(f.m.song.userExclusives[3].data[0], 0x41);
+    EXPECT_EQ(std::string(f.m.song.userExclusives[3].name, 6), "Reverb");
+
+    // A cut file gives the records it holds whole.
+    f.m.ClearSong(1);
+    testutil::WriteFile(dir.file("cut.rex"), rex.substr(0, 26 + 48 * 3 + 10));
+    f.m.song.workFileName = dir.file("cut.rex");
+    ASSERT_TRUE(LoadRexFile(f.m));
+    EXPECT_EQ(f.m.song.userExclusives[3].data[0], 0xF7) << "the fourth record was cut: left as it was";
+}

@@ -1,0 +1,92 @@
+// libtonepad.so as its callers use it: loaded by absolute path, called
+// through _TonepadIf in mode 1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/dynlib.h"
+#include "platform/msgbox.h"
+#include "songbytes.h"
+#include "testutil.h"
+#include "tonepad/tonepad_if.h"
+
+using namespace tonepadtest;
+using tonepad::kRcpHeaderSize;
+
+namespace {
+
+struct Library {
+    std::unique_ptr<platform::DynamicLibrary> lib;
+    TonepadIfFunction entry = nullptr;
+    TonepadLastErrorFunction lastError = nullptr;
+
+    Library()
+    {
+        std::string error;
+        lib = platform::DynamicLibrary::open(std::string(SVX_BINARY_DIR) + "/bin/libtonepad.so", &error);
+        if (!lib) {
+            ADD_FAILURE() << error;
+            return;
+        }
+        entry = reinterpret_cast<TonepadIfFunction>(lib->symbol("_TonepadIf"));
+        lastError = reinterpret_cast<TonepadLastErrorFunction>(lib->symbol("_TonepadLastError"));
+    }
+    void Convert(const std::string& in, const std::string& out)
+    {
+        EditorRequest r{TONEPAD_MODE_CONVERT, out.c_str(), in.c_str()};
+        entry(&r);
+    }
+};
+
+} // namespace
+
+TEST(TonepadLibrary, ConvertsInModeOneAndSaysWhenItCouldNot)
+{
+    Library l;
+    ASSERT_NE(l.entry, nullptr);
+    ASSERT_NE(l.lastError, nullptr);
+    EXPECT_EQ(l.lib->symbol("_ZN7tonepad5ModelC1Ev"), nullptr) << "only the entries are exported";
+
+    testutil::TempDir dir;
+    RcpSong s;
+    RcpTrack t;
+    t.records = {{60, 48, 40, 100}, {62, 48, 40, 90}, {64, 48, 40, 80}, {65, 48, 40, 70}, {0xFD, 0, 0, 0}};
+    s.tracks = {t};
+    Bytes rcp = RcpFile(s);
+    testutil::WriteFile(dir.file("song.RCP"), std::string(rcp.begin(), rcp.end()));
+
+    l.Convert(dir.file("song.RCP"), dir.file("song.mid"));
+    EXPECT_STREQ(l.lastError(), "");
+    std::string mid = testutil::ReadFile(dir.file("song.mid"));
+    MidiFile f = ParseMidi(Bytes(mid.begin(), mid.end()));
+    ASSERT_EQ(f.tracks.size(), 2u);
+    EXPECT_EQ(NotesOf(f.tracks[1]), (std::vector<Note>{{0, 60, 100, 0, 400}, {0, 62, 90, 480, 400},
+                                                       {0, 64, 80, 960, 400}, {0, 65, 70, 1440, 400}}));
+
+    // And back: the RCP file the library writes holds the same track.
+    l.Convert(dir.file("song.mid"), dir.file("again.rcp"));
+    EXPECT_STREQ(l.lastError(), "");
+    std::string again = testutil::ReadFile(dir.file("again.rcp"));
+    const std::string track(rcp.begin() + kRcpHeaderSize, rcp.end());
+    EXPECT_EQ(again.substr(kRcpHeaderSize, track.size()), track);
+
+    // A file that cannot be read: nothing is written, the reason is told.
+    l.Convert(dir.file("missing.rcp"), dir.file("out.mid"));
+    EXPECT_EQ(std::string(l.lastError()), "Not found " + dir.file("missing.rcp"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.mid")));
+
+    EditorRequest noPaths{TONEPAD_MODE_CONVERT, nullptr, nullptr};
+    l.entry(&noPaths);
+    EXPECT_STRNE(l.lastError(), "");
+}
+
+TEST(TonepadLibrary, OtherModesHaveNoEditorYet)
+{
+    Library l;
+    ASSERT_NE(l.entry, nullptr);
+    l.entry(nullptr);
+    EXPECT_STREQ(l.lastError(), "One more try later!");
+    EditorRequest r{0, nullptr, nullptr};
+    l.entry(&r);
+    EXPECT_STREQ(l.lastError(), "One more try later!");
+}

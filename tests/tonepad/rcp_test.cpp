@@ -1,0 +1,311 @@
+// RCP and R36 files: reading every field and event kind, writing them back
+// byte for byte, the time-base scaling, and what the format cannot hold.
+#include <gtest/gtest.h>
+
+#include "filefixture.h"
+#include "trackbuild.h"
+
+using namespace tonepad;
+using namespace tonepadtest;
+
+namespace {
+
+// One track with every kind of event record, at time base 48.
+RcpSong EveryKind()
+{
+    RcpSong s;
+    s.key = 0x1B; // three flats, minor
+    s.numerator = 6;
+    s.denominator = 8;
+    s.tempo = 96;
+    s.playBias = 0xFD; // -3
+    RcpTrack t;
+    t.rhythm = 0x85;
+    t.portChannel = 0x23; // port C, channel 4
+    t.keyShift = 0x7D;    // -3
+    t.stepShift = 0xF6;   // -10
+    t.mode = 1;
+    t.memo = "Piano";
+    t.records = {
+        {0xF9, 0, 0, 0},                                     // repeat start
+        {60, 24, 20, 100},                                   // note
+        {0x98, 0, 10, 20}, {0xF7, 0, 0x41, 0x10}, {0xF7, 0, 0x42, 0xF7}, // exclusive
+        {0x99, 2, 'a', 'b'}, {0xF7, 0, 'c', 'd'},            // external command
+        {0xF6, 0, 'x', 'y'}, {0xF7, 0, 'z', 0xF7},           // comment of three characters
+        {0xE6, 0, 0, 0},                                     // channel OFF
+        {0xE6, 0, 3, 0},                                     // channel value 2
+        {0xE7, 0, 96, 10},                                   // tempo, factor 96, graduation 10
+        {0xEE, 0, 0x00, 0x00},                               // bend -8192
+        {0xEE, 0, 0x7F, 0x7F},                               // bend 8191
+        {0xEB, 12, 7, 100},                                  // control change
+        {0xF5, 0, 0x1B, 0},                                  // key: three flats, minor
+        {0xF8, 3, 0, 0},                                     // repeat end, three times
+        {0xFD, 0, 0, 0},                                     // measure end
+        {0xFC, 0, 0, 0},                                     // same measure as measure 1
+        {62, 12, 255, 64},                                   // a note of the longest gate
+    };
+    s.tracks = {t, RcpTrack()};
+    s.tracks[1].portChannel = 0xFF;
+    s.tracks[1].records = {{64, 48, 40, 90}, {0xFD, 0, 0, 0}};
+    return s;
+}
+
+} // namespace
+
+TEST(TonepadRcp, ReadsTheHeaderTheTrackHeadersAndEveryEventKind)
+{
+    FileFixture f;
+    ASSERT_EQ(f.ReadRcp(RcpFile(EveryKind())), 1);
+    const SongData& s = f.m.song;
+    EXPECT_EQ(s.timeBase, 480) << "a file at 48 is read at the song's time base";
+    EXPECT_EQ(std::string(s.title, 9), "Test Song");
+    EXPECT_EQ(std::string(s.memo[0]), "first memo line               ") << "28 bytes and two blanks";
+    EXPECT_EQ(s.songTempo, 96);
+    EXPECT_EQ(s.currentTempo, 96);
+    EXPECT_EQ(s.playBias, -3);
+    ASSERT_EQ(s.keys.size(), 1u);
+    EXPECT_EQ(s.keys[0].sharps, -3);
+    EXPECT_EQ(s.keys[0].minor, 1);
+    ASSERT_EQ(s.metres.size(), 1u);
+    EXPECT_EQ(s.metres[0].numerator, 6);
+    EXPECT_EQ(s.metres[0].denominator, 8);
+    EXPECT_EQ(s.busBlock[15], 0x4F);
+    EXPECT_EQ(std::string(s.controlFileNames[1], 8), "CONTROL2");
+    EXPECT_EQ(s.rhythmNames[31].note, 66);
+    EXPECT_EQ(std::string(s.userExclusives[2].name, 5), "User2");
+    EXPECT_EQ(s.userExclusives[2].data[0], 0x43);
+    EXPECT_EQ(s.userExclusives[2].end, 0xF7);
+    EXPECT_EQ(std::memcmp(s.headerText, kRcpIdentification, 30), 0);
+
+    ASSERT_EQ(f.m.TrackCount(), 2);
+    TrackRecord* t = f.Track(0);
+    EXPECT_EQ(t->rhythmFlag, 0x80);
+    EXPECT_EQ(t->rhythmRest, 5);
+    EXPECT_EQ(t->port, 2);
+    EXPECT_EQ(t->channel, 3);
+    EXPECT_EQ(t->keyShift, -3);
+    EXPECT_EQ(t->keyShiftOn, 1u);
+    EXPECT_EQ(t->stepShift, -10);
+    EXPECT_EQ(t->mute, 1);
+    EXPECT_EQ(std::string(t->memo, 5), "Piano");
+    EXPECT_EQ(f.Track(1)->channel, 255);
+
+    ASSERT_EQ(t->eventCount, 16);
+    const SeqEvent& note = f.Event(0, 1);
+    EXPECT_EQ(note.kind(), 60);
+    EXPECT_EQ(note.step(), 240u);
+    EXPECT_EQ(note.gate(), 200);
+    EXPECT_EQ(note.velocity(), 100);
+    EXPECT_EQ(f.Attached(0, 2), (Bytes{10, 20, 0x41, 0x10, 0x42, 0xF7, 0xF7}));
+    EXPECT_EQ(f.Event(0, 3).step(), 20u);
+    EXPECT_EQ(f.Text(0, 3), "abcd");
+    EXPECT_EQ(f.Text(0, 4), "xyz") << "the padding of the last record is not part of the text";
+    EXPECT_EQ(f.Event(0, 5).value1(), 255);
+    EXPECT_EQ(f.Event(0, 6).value1(), 2);
+    const SeqEvent& tempo = f.Event(0, 7);
+    EXPECT_EQ(tempo.factor(), 96);
+    EXPECT_EQ(tempo.graduation(), 10);
+    EXPECT_EQ(tempo.tempo(), 144) << "96 x 96 / 64";
+    EXPECT_EQ(f.Event(0, 8).bend(), -8192);
+    EXPECT_EQ(f.Event(0, 9).bend(), 8191);
+    EXPECT_EQ(f.Event(0, 10).step(), 120u);
+    EXPECT_EQ(f.Event(0, 10).value1(), 7);
+    EXPECT_EQ(f.Event(0, 11).keySharps(), -3);
+    EXPECT_EQ(f.Event(0, 11).keyMinor(), 1);
+    EXPECT_EQ(f.Event(0, 12).step(), 3u) << "repeat counts are not scaled";
+    EXPECT_EQ(f.Event(0, 14).refMeasure(), 1) << "measure references are not scaled";
+    EXPECT_EQ(f.Event(0, 15).gate(), 2550);
+}
+
+TEST(TonepadRcp, WritesBackWhatItReadByteForByte)
+{
+    for (uint8_t tb : {48, 96}) {
+        SCOPED_TRACE(tb);
+        RcpSong song = EveryKind();
+        song.timeBase = tb;
+        const Bytes file = RcpFile(song);
+        FileFixture f;
+        ASSERT_EQ(f.ReadRcp(file), 1);
+        // Written at 48: a file at 48 comes back as it was.
+        if (tb == 48)
+            EXPECT_EQ(f.WriteRcp(), file);
+        else
+            EXPECT_EQ(f.WriteRcp()[448], 48);
+    }
+}
+
+TEST(TonepadRcp, TimeBaseOfTheFileAndOfTheSong)
+{
+    RcpSong s;
+    RcpTrack t;
+    t.records = {{60, 12, 10, 80}, {0xF8, 7, 0, 0}};
+    s.tracks = {t};
+    {
+        s.timeBase = 120; // a file at another time base gives the song its own
+        FileFixture f;
+        ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
+        EXPECT_EQ(f.m.song.timeBase, 120);
+        EXPECT_EQ(f.Event(0, 0).step(), 12u);
+    }
+    {
+        s.timeBase = 48;
+        FileFixture f;
+        f.m.song.timeBase = 96;
+        ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
+        EXPECT_EQ(f.m.song.timeBase, 96);
+        EXPECT_EQ(f.Event(0, 0).step(), 24u);
+        EXPECT_EQ(f.Event(0, 0).gate(), 20);
+        EXPECT_EQ(f.Event(0, 1).step(), 7u);
+    }
+    {
+        s.timeBase = 0;
+        FileFixture f;
+        EXPECT_EQ(f.ReadRcp(RcpFile(s)), 0);
+    }
+}
+
+TEST(TonepadRcp, StepsAreRoundedUpFromTheSongTimeSoThatMeasuresKeepTheirLength)
+{
+    FileFixture f;
+    f.m.ClearSong(4);
+    Fill(f.m, f.Track(0), Events("N60:1:1"));
+    Fill(f.m, f.Track(1), Events("N60:11:11"));
+    // Five quintuplet notes of 96 at 480 fill their two quarter notes (48
+    // steps at 48) exactly, not 50.
+    Fill(f.m, f.Track(2), Events("N62:96:90 N63:96:90 N64:96:90 N65:96:90 N66:96:90 FD"));
+    f.m.song.timeBase = 480;
+    Bytes b = f.WriteRcp();
+    ASSERT_FALSE(b.empty());
+    // The records of each track.
+    std::vector<const uint8_t*> tracks;
+    for (size_t at = kRcpHeaderSize; at + kRcpTrackHeaderSize <= b.size(); at += Le16(&b[at]))
+        tracks.push_back(&b[at + kRcpTrackHeaderSize]);
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[0][1], 1) << "a step of 1 stays 1";
+    EXPECT_EQ(tracks[1][1], 2) << "a step of 11 rounds up to 2";
+    int sum = 0;
+    for (int i = 0; i < 5; ++i)
+        sum += tracks[2][4 * i + 1];
+    EXPECT_EQ(sum, 48) << "the quintuplets fill two quarter notes";
+    EXPECT_EQ(tracks[2][2], 9) << "a gate of 90 at 480 rounds up to 9";
+
+    // A song at 48 is written unchanged.
+    FileFixture g;
+    g.m.ClearSong(1);
+    g.m.song.timeBase = 48;
+    Fill(g.m, g.Track(0), Events("N60:7:5 N61:13:200"));
+    Bytes c = g.WriteRcp();
+    ASSERT_FALSE(c.empty());
+    const uint8_t* ev = &c[kRcpHeaderSize + kRcpTrackHeaderSize];
+    EXPECT_EQ((Bytes{ev, ev + 8}), (Bytes{60, 7, 5, 100, 61, 13, 200, 100}));
+}
+
+TEST(TonepadRcp, LongStepsAndGatesAreCarriedOnSoundingTheSame)
+{
+    // 12/8 at 480: a measure is 2880 steps, 288 at 48, past a byte.
+    FileFixture f;
+    f.m.ClearSong(2);
+    f.m.song.metres[0] = {12, 8, 0};
+    Fill(f.m, f.Track(0), Events("N60:2880:2890 FD N0:100:0:0 N62:2780:2700 FD"));
+    Fill(f.m, f.Track(1), Events("N48:0:6000 N52:2880:2890 FD N55:2880:2000 FD"));
+    f.m.RecalcTrack(f.Track(0));
+    f.m.RecalcTrack(f.Track(1));
+    const auto sounded = f.SoundedNotes();
+    Bytes b = f.WriteRcp();
+    ASSERT_FALSE(b.empty());
+
+    FileFixture g;
+    ASSERT_EQ(g.ReadRcp(b), 1);
+    EXPECT_EQ(g.SoundedNotes(), sounded);
+    EXPECT_GT(g.Track(0)->eventCount, f.Track(0)->eventCount) << "rests and held notes were added";
+}
+
+TEST(TonepadRcp, WhatTheFormatCannotHoldIsRefusedWithTheReason)
+{
+    struct Case {
+        const char* name;
+        const char* events;
+        void (*tweak)(Model&);
+        const char* reason;
+    } cases[] = {
+        {"repeat count", "F9 N60:480:400 F8*300", nullptr, "repeat count above 255"},
+        {"measure reference", "N60:480:400 FD FC300", nullptr, "measure outside 1..256"},
+        {"note held into a repeat", "F9 N60:480:4800 F8*2", nullptr, "across a repeat"},
+        {"note held past the end", "N60:480:4800", nullptr, "past the end of the track"},
+        {"value", "C:EB:0:300:1", nullptr, "value above 255"},
+        {"tempo", "N60:480:400", [](Model& m) { m.SetSongTempo(300); }, "tempo 300"},
+        {"key shift", "N60:480:400", [](Model& m) { m.TrackByIndex(0)->keyShift = 70; }, "key shift"},
+        {"step shift", "N60:480:400", [](Model& m) { m.TrackByIndex(0)->stepShift = 200; }, "step shift"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFixture f;
+        f.m.ClearSong(1);
+        Fill(f.m, f.Track(0), Events(c.events));
+        if (c.tweak)
+            c.tweak(f.m);
+        std::string refusal;
+        EXPECT_TRUE(f.WriteRcp(&refusal).empty());
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
+    }
+}
+
+TEST(TonepadRcp, ATrackPastTheSizeFieldIsRefused)
+{
+    FileFixture f;
+    f.m.ClearSong(1);
+    // 16373 events of 4 bytes and the header and end record make 65540 bytes.
+    std::string many;
+    for (int i = 0; i < 16373; ++i)
+        many += "N60:0:1 ";
+    Fill(f.m, f.Track(0), Events(many));
+    std::string refusal;
+    EXPECT_TRUE(f.WriteRcp(&refusal).empty());
+    EXPECT_NE(refusal.find("65535 bytes"), std::string::npos) << refusal;
+
+    f.m.DeleteEvents(f.Track(0), 0, 2); // 65532 bytes fit
+    Bytes b = f.WriteRcp();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(Le16(&b[kRcpHeaderSize]), 65532);
+}
+
+TEST(TonepadRcp, MemoLinesAreCutAtACharacterBoundary)
+{
+    FileFixture f;
+    f.m.ClearSong(1);
+    // 27 letters and a double-byte character that would be cut in half.
+    std::memcpy(f.m.song.memo[3], "ABCDEFGHIJKLMNOPQRSTUVWXYZa\x82\xA0 ", 30);
+    Bytes b = f.WriteRcp();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[96 + 28 * 3]), 28), "ABCDEFGHIJKLMNOPQRSTUVWXYZa ");
+}
+
+TEST(TonepadRcp, LoadIntoTracks19OnAndAppend)
+{
+    RcpSong s;
+    RcpTrack t;
+    t.portChannel = 0x05;
+    t.memo = "File";
+    t.records = {{60, 48, 40, 90}};
+    s.tracks = {t, t};
+
+    FileFixture f;
+    f.m.ClearSong(36);
+    ASSERT_EQ(f.ReadRcp(RcpFile(s), kReadTracks19), 1);
+    EXPECT_EQ(f.m.TrackCount(), 36) << "tracks 19 and 20 take the file's tracks";
+    EXPECT_EQ(f.Track(18)->eventCount, 1);
+    EXPECT_EQ(f.Track(18)->channel, 5);
+    EXPECT_EQ(f.Track(19)->eventCount, 1);
+    EXPECT_EQ(f.Track(0)->eventCount, 0);
+
+    FileFixture g;
+    g.m.ClearSong(1);
+    Fill(g.m, g.Track(0), Events("N50:480:400"));
+    g.Track(0)->channel = 9;
+    ASSERT_EQ(g.ReadRcp(RcpFile(s), kReadAppend), 1);
+    EXPECT_EQ(g.m.TrackCount(), 2) << "the song is made as long as the file";
+    ASSERT_EQ(g.Track(0)->eventCount, 2);
+    EXPECT_EQ(g.Event(0, 0).kind(), 50);
+    EXPECT_EQ(g.Event(0, 1).kind(), 60);
+    EXPECT_EQ(g.Track(0)->channel, 9) << "an append keeps the track's header values";
+}

@@ -1,0 +1,357 @@
+// The Standard MIDI File reader: time bases, bar lines, note pairing,
+// channels, the conductor track, and what it refuses.
+#include <gtest/gtest.h>
+
+#include "filefixture.h"
+#include "smfbuild.h"
+
+using namespace tonepad;
+using namespace tonepadtest;
+using smfbuild::Track;
+
+namespace {
+
+// The sounding notes of a song track in its own order: start (from the
+// steps before), gate, number, velocity and source channel.
+std::vector<Note> ModelNotes(Model& m, int track)
+{
+    std::vector<Note> out;
+    TrackRecord* t = m.TrackByIndex(track);
+    uint32_t time = 0;
+    for (int32_t i = 0; i < t->eventCount; ++i) {
+        const SeqEvent& e = *m.EventIfAny(t, i);
+        if (IsNote(e.kind()) && e.gate() > 0 && e.velocity() > 0)
+            out.push_back({e.tag() & 0x0F, e.kind(), e.velocity(), time, e.gate()});
+        if (IsTimed(e.kind()))
+            time += e.step();
+    }
+    return out;
+}
+
+// The kinds of a track's events, as a compact text ("N" note, "R" rest,
+// "|" measure end, otherwise the kind in hex).
+std::string Kinds(Model& m, int track)
+{
+    std::string s;
+    TrackRecord* t = m.TrackByIndex(track);
+    for (int32_t i = 0; i < t->eventCount; ++i) {
+        const SeqEvent& e = *m.EventIfAny(t, i);
+        if (!s.empty())
+            s += ' ';
+        if (IsNote(e.kind()))
+            s += e.velocity() ? "N" : "R";
+        else if (e.kind() == kKindMeasureEnd)
+            s += "|";
+        else
+            s += Format("%02X", e.kind());
+    }
+    return s;
+}
+
+Bytes Smf(int format, int division, const std::vector<Track>& tracks)
+{
+    return smfbuild::File(format, division, tracks);
+}
+
+} // namespace
+
+TEST(TonepadSmfRead, DivisionPicksTheTimeBaseAndStepsFollow)
+{
+    struct Case {
+        int division;
+        uint16_t timeBase;
+    } cases[] = {{48, 48}, {96, 96}, {384, 480}, {480, 480}, {1000, 960}, {1920, 960}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.division);
+        Track t;
+        t.note(0, 0, 60, 100, static_cast<uint32_t>(c.division))        // a quarter note
+            .note(static_cast<uint32_t>(c.division) * 3, 0, 62, 90, static_cast<uint32_t>(c.division) / 2);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, c.division, {t})), 1);
+        EXPECT_EQ(f.m.song.timeBase, c.timeBase);
+        const uint32_t q = c.timeBase;
+        EXPECT_EQ(ModelNotes(f.m, 0), (std::vector<Note>{{0, 60, 100, 0, q}, {0, 62, 90, 3 * q, q / 2}}));
+    }
+}
+
+TEST(TonepadSmfRead, ANoteHeldAcrossBarLinesIsSplitThereAndSoundsWhole)
+{
+    Track t;
+    t.note(0, 0, 60, 100, 4000); // 4/4 at 480: past two bar lines
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
+    EXPECT_EQ(ModelNotes(f.m, 0), (std::vector<Note>{{0, 60, 100, 0, 1921}, {0, 60, 100, 1920, 1921},
+                                                     {0, 60, 100, 3840, 160}}));
+    EXPECT_EQ(Kinds(f.m, 0), "N | N | N |");
+    // Written out again, the three parts sound as the one note they were.
+    MidiFile out = ParseMidi(f.WriteSmf());
+    EXPECT_EQ(NotesOf(out.tracks[1]), (std::vector<Note>{{0, 60, 100, 0, 4000}}));
+}
+
+TEST(TonepadSmfRead, NoteOnsAndOffsArePairedOnTheirOwnChannel)
+{
+    Track t;
+    // A note struck and released at the same time has no length.
+    t.raw(0, {0x90, 40, 100}).raw(0, {0x80, 40, 0});
+    // Two notes of one number on two channels, released in the other order.
+    t.raw(0, {0x90, 60, 100}).raw(0, {0x91, 60, 90});
+    t.raw(240, {0x81, 60, 0}).raw(480, {0x80, 60, 0});
+    // A note struck again where the file puts the new note-on before the
+    // old note's note-off: both notes sound.
+    t.raw(480, {0x92, 64, 80}).raw(960, {0x92, 64, 81}).raw(960, {0x82, 64, 0}).raw(1440, {0x82, 64, 0});
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
+    EXPECT_EQ(ModelNotes(f.m, 0), (std::vector<Note>{{0, 60, 100, 0, 480},
+                                                     {1, 60, 90, 0, 240},
+                                                     {2, 64, 80, 480, 480},
+                                                     {2, 64, 81, 960, 480}}));
+    for (int32_t i = 0; i < f.Track(0)->eventCount; ++i)
+        EXPECT_NE(f.Event(0, i).kind(), 40) << "the note without length is gone";
+}
+
+TEST(TonepadSmfRead, TheFilesOwnTimeSignatureAndKeyAtTheStartHold)
+{
+    Track t;
+    t.meter(0, 3, 4).key(0, 2, true).note(0, 0, 60, 100, 480).note(1440, 0, 62, 100, 480);
+    FileFixture f;
+    f.m.setup.metreNumerator = 4; // the defaults say 4/4, C major
+    ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
+    ASSERT_EQ(f.m.song.metres.size(), 1u);
+    EXPECT_EQ(f.m.song.metres[0].numerator, 3);
+    ASSERT_EQ(f.m.song.keys.size(), 1u);
+    EXPECT_EQ(f.m.song.keys[0].sharps, 2);
+    EXPECT_EQ(f.m.song.keys[0].minor, 1);
+    EXPECT_EQ(Kinds(f.m, 0), "F5 N | N |") << "measures of 3/4";
+    EXPECT_EQ(f.Track(0)->length, 2880);
+    MidiFile out = ParseMidi(f.WriteSmf());
+    int metres = 0;
+    for (const MidiEvent& e : out.tracks[0])
+        if (e.isMeta(0x58)) {
+            ++metres;
+            EXPECT_EQ(e.bytes[2], 3);
+        }
+    EXPECT_EQ(metres, 1);
+}
+
+TEST(TonepadSmfRead, MetasBecomeSongValuesEventsAndComments)
+{
+    Track first;
+    first.text(0, "Song Title").text(0, "second title text").meta(0, 0x02, "(c) someone").name("Lead")
+        .tempoBpm(0, 100).marker(0, "Intro").tempoBpm(1920, 150).note(0, 0, 60, 100, 480);
+    first.raw(0, {0xFF, 0x54, 0x05, 0x61, 2, 3, 4, 5});
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(1, 480, {first})), 1);
+    const SongData& s = f.m.song;
+    EXPECT_EQ(std::string(s.title, 12), "Song Title  ");
+    EXPECT_EQ(std::string(s.secondText, 11), "(c) someone");
+    EXPECT_EQ(std::string(f.Track(0)->memo, 6), "Lead  ");
+    EXPECT_EQ(s.songTempo, 100);
+    EXPECT_EQ(s.smpte[0], 3);
+    EXPECT_EQ(s.smpte[1], 1);
+    EXPECT_EQ(s.smpte[5], 5);
+    // The later title text and the marker are kept as comments; the tempo
+    // change is an event relative to the song tempo.
+    std::vector<std::string> comments;
+    const SeqEvent* tempo = nullptr;
+    for (int32_t i = 0; i < f.Track(0)->eventCount; ++i) {
+        if (f.Event(0, i).kind() == kKindComment)
+            comments.push_back(f.Text(0, i));
+        if (f.Event(0, i).kind() == kKindTempo)
+            tempo = &f.Event(0, i);
+    }
+    EXPECT_EQ(comments, (std::vector<std::string>{"second title text", "Intro"}));
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->tempo(), 150);
+    EXPECT_EQ(tempo->factor(), 96);
+}
+
+TEST(TonepadSmfRead, AFormat0FileIsSeparatedByChannel)
+{
+    Track t;
+    t.text(0, "Zero").sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}).program(0, 9, 5);
+    t.note(0, 0, 60, 100, 480).note(0, 9, 36, 120, 120).note(480, 9, 38, 110, 120).note(480, 3, 50, 70, 960);
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(0, 480, {t})), 1);
+    EXPECT_EQ(f.m.TrackCount(), 18);
+    EXPECT_EQ(ModelNotes(f.m, 0), (std::vector<Note>{{0, 60, 100, 0, 480}}));
+    EXPECT_EQ(ModelNotes(f.m, 3), (std::vector<Note>{{3, 50, 70, 480, 960}}));
+    EXPECT_EQ(ModelNotes(f.m, 9), (std::vector<Note>{{9, 36, 120, 0, 120}, {9, 38, 110, 480, 120}}));
+    EXPECT_EQ(f.Track(9)->channel, 9);
+    EXPECT_EQ(f.Track(3)->channel, 3);
+    // The exclusive goes to channel 1's track only.
+    auto count = [&](int track, uint8_t kind) {
+        int n = 0;
+        for (int32_t i = 0; i < f.Track(track)->eventCount; ++i)
+            n += f.Event(track, i).kind() == kind;
+        return n;
+    };
+    EXPECT_EQ(count(0, kKindTrackExclusive), 1);
+    EXPECT_EQ(count(9, kKindTrackExclusive), 0);
+    EXPECT_EQ(count(9, kKindProgram), 1);
+    EXPECT_EQ(count(9, kKindMeasureEnd), 1) << "each track has its own measure ends";
+    EXPECT_EQ(f.m.song.busBlock[7], 64);
+}
+
+TEST(TonepadSmfRead, AConductorTrackOfTextsBecomesTheMemoOtherwiseItStays)
+{
+    Track notes;
+    notes.note(0, 0, 60, 100, 480);
+    {
+        Track conductor;
+        conductor.tempoBpm(0, 90).meter(0, 4, 4).key(0, -1, false).marker(0, "Verse one").meta(0, 0x05, "la");
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {conductor, notes})), 1);
+        EXPECT_EQ(f.m.TrackCount(), 17) << "the conductor is gone";
+        EXPECT_EQ(ModelNotes(f.m, 0).size(), 1u);
+        EXPECT_EQ(std::string(f.m.song.memo[0]), "Verse one                     ");
+        EXPECT_EQ(std::string(f.m.song.memo[1], 2), "la");
+        EXPECT_EQ(f.m.song.songTempo, 90);
+    }
+    {
+        Track conductor; // a tempo change later in the song is an event
+        conductor.tempoBpm(0, 90).tempoBpm(1920, 120);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {conductor, notes})), 1);
+        EXPECT_EQ(f.m.TrackCount(), 18);
+    }
+    {
+        Track conductor; // an exclusive (a reset of the sound module) is kept
+        conductor.tempoBpm(0, 90).sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {conductor, notes})), 1);
+        EXPECT_EQ(f.m.TrackCount(), 18);
+        EXPECT_EQ(f.Event(0, 0).kind(), kKindTrackExclusive);
+    }
+}
+
+TEST(TonepadSmfRead, AnEndOfTrackOnABarLineCompletesAnEmptyMeasure)
+{
+    Track t;
+    t.note(0, 0, 60, 100, 1920);
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
+    EXPECT_EQ(Kinds(f.m, 0), "N | R |");
+    EXPECT_EQ(f.Track(0)->length, 3840);
+}
+
+TEST(TonepadSmfRead, LoadingIntoTracks19OnKeepsTheSongsTimeBase)
+{
+    Track t;
+    t.note(0, 0, 60, 100, 96).note(96, 0, 62, 100, 48);
+    FileFixture f;
+    f.m.ClearSong(36);
+    f.m.SetSongTempo(100);
+    ASSERT_EQ(f.ReadSmf(Smf(1, 96, {t}), kReadTracks19), 1);
+    EXPECT_EQ(f.m.song.timeBase, 480);
+    EXPECT_EQ(f.m.TrackCount(), 36);
+    EXPECT_EQ(ModelNotes(f.m, 18), (std::vector<Note>{{0, 60, 100, 0, 480}, {0, 62, 100, 480, 240}}));
+    EXPECT_EQ(f.m.song.songTempo, 100);
+}
+
+TEST(TonepadSmfRead, AtMost99Tracks)
+{
+    std::vector<Track> tracks(120);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        tracks[i].note(0, 0, 60, 100, 10);
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(1, 480, tracks)), 1);
+    EXPECT_EQ(f.m.TrackCount(), 99);
+}
+
+TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
+{
+    auto header = [](int format, int division) {
+        Bytes b{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), 0, 1,
+                static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+        return b;
+    };
+    auto withTrack = [](Bytes b, const Bytes& body) {
+        Bytes c{'M', 'T', 'r', 'k', 0, 0, static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())};
+        b.insert(b.end(), c.begin(), c.end());
+        b.insert(b.end(), body.begin(), body.end());
+        return b;
+    };
+    const Bytes end{0x00, 0xFF, 0x2F, 0x00};
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* notice; // the first notice, or "" for none
+    } cases[] = {
+        {"format 2", withTrack(header(2, 480), end), "Not Supported Format."},
+        {"SMPTE time", withTrack(header(1, 0xE728), end), "Not Supported Format."},
+        {"division 0", withTrack(header(1, 0), end), "Not Supported Format."},
+        {"header length 7", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 7, 0, 1, 0, 1, 1, 0xE0, 0}, ""},
+        {"no header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0}, ""},
+        {"chunk past the end", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0}, ""},
+        {"tempo meta of length 2", withTrack(header(1, 480), {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x2F, 0x00}),
+         "Not Supported Data : meta event 51 of length 2"},
+        {"time signature 4/2^40", withTrack(header(1, 480), {0x00, 0xFF, 0x58, 0x04, 4, 40, 24, 8, 0x00, 0xFF, 0x2F, 0x00}),
+         "Not Supported Metre 4/2^40."},
+        {"key of 9 sharps", withTrack(header(1, 480), {0x00, 0xFF, 0x59, 0x02, 9, 0, 0x00, 0xFF, 0x2F, 0x00}),
+         "Not Supported Key 9."},
+        {"data byte without a status", withTrack(header(1, 480), {0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}),
+         "Not Supported Data : a data byte 3C without a status"},
+        {"data byte with bit 7", withTrack(header(1, 480), {0x00, 0x90, 0x3C, 0x90, 0x00, 0xFF, 0x2F, 0x00}),
+         "Not Supported Data : a data byte 90 after status 90"},
+        {"system message", withTrack(header(1, 480), {0x00, 0xF2, 0x00, 0x00, 0x00, 0xFF, 0x2F, 0x00}),
+         "Not Supported Data : status F2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFixture f;
+        EXPECT_EQ(f.ReadSmf(c.file), 0);
+        if (*c.notice) {
+            ASSERT_FALSE(f.notices.empty());
+            EXPECT_EQ(f.notices.front(), c.notice);
+        } else {
+            EXPECT_TRUE(f.notices.empty());
+        }
+    }
+}
+
+TEST(TonepadSmfRead, CutAndOddInputReadsWhatIsThere)
+{
+    struct Case {
+        const char* name;
+        Bytes body;
+        int notes;
+    } cases[] = {
+        // The chunk ends inside a delta time, an exclusive or a message.
+        {"cut delta", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x81}, 1},
+        {"exclusive longer than its chunk", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xF0, 0x40, 1, 2}, 1},
+        {"message cut", {0x00, 0x90, 60, 100, 0x60, 0x80, 60}, 0},
+        // A tempo of 0 counts as 500000 microseconds.
+        {"tempo 0", {0x00, 0xFF, 0x51, 0x03, 0, 0, 0, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}, 1},
+        {"running status", {0x00, 0x90, 60, 100, 0x60, 60, 0, 0x00, 0xFF, 0x2F, 0x00}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96};
+        b.insert(b.end(), {'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(c.body.size())});
+        b.insert(b.end(), c.body.begin(), c.body.end());
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(b), 1);
+        EXPECT_EQ(ModelNotes(f.m, 0).size(), static_cast<size_t>(c.notes));
+        EXPECT_EQ(f.m.song.songTempo, 120);
+    }
+    // An unknown chunk before the track is passed over.
+    Track t;
+    t.note(0, 0, 60, 100, 96);
+    Bytes b = Smf(1, 96, {t});
+    b.insert(b.begin() + 14, {'X', 'F', 'I', 'H', 0, 0, 0, 2, 1, 2});
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(b), 1);
+    EXPECT_EQ(ModelNotes(f.m, 0).size(), 1u);
+}
+
+TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)
+{
+    // 25000 quarter notes and their 6250 measure ends pass 29250 events.
+    Track t;
+    for (uint32_t i = 0; i < 25000; ++i)
+        t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
+    FileFixture f;
+    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t})), 0);
+    ASSERT_FALSE(f.notices.empty());
+    EXPECT_EQ(f.notices.front(), "Off Limit");
+}

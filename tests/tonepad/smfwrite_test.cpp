@@ -1,0 +1,247 @@
+// The Standard MIDI File writer: the conductor track, notes and their
+// note-offs, repeats played out, commands, exclusives and tempos.
+#include <gtest/gtest.h>
+
+#include "filefixture.h"
+#include "trackbuild.h"
+
+using namespace tonepad;
+using namespace tonepadtest;
+
+namespace {
+
+// A song of `tracks` tracks on channel 0 upward, the first filled.
+struct Song : FileFixture {
+    explicit Song(const std::string& events = "", int tracks = 1)
+    {
+        m.ClearSong(tracks);
+        if (!events.empty())
+            Fill(events, 0);
+    }
+    void Fill(const std::string& events, int track)
+    {
+        tonepadtest::Fill(m, Track(track), Events(events));
+        m.RecalcTrack(Track(track));
+    }
+    MidiFile Out() { return ParseMidi(WriteSmf()); }
+    void Tempo(int track, uint32_t step, uint8_t factor, uint8_t graduation)
+    {
+        SeqEvent* e = m.EventAt(Track(track), Track(track)->eventCount);
+        e->clear();
+        e->setKind(kKindTempo);
+        e->setStep(step);
+        e->setU8(10, factor);
+        e->setU8(11, graduation);
+    }
+    void Exclusive(int track, Bytes attached, uint8_t kind = kKindTrackExclusive)
+    {
+        SeqEvent* e = m.EventAt(Track(track), Track(track)->eventCount);
+        e->setKind(kind);
+        ASSERT_TRUE(m.AttachBytes(*e, std::move(attached)));
+    }
+};
+
+} // namespace
+
+TEST(TonepadSmfWrite, AConductorTrackThenOneChunkPerTrack)
+{
+    Song s("", 36);
+    std::memcpy(s.m.song.title, "Title", 5);
+    std::memcpy(s.m.song.memo[2], "third line", 10);
+    s.m.song.smpte[0] = 1;
+    s.m.song.smpte[1] = 2;
+    s.m.SetMetre(1920, 3, 4);
+    s.m.AddKeyChange(1920, 0x02);
+    s.Track(5)->port = 2;
+    MidiFile f = s.Out();
+    EXPECT_EQ(f.format, 1);
+    EXPECT_EQ(f.tracksDeclared, 37);
+    ASSERT_EQ(f.tracks.size(), 37u);
+    EXPECT_EQ(f.division, 480);
+
+    const auto& c = f.tracks[0];
+    std::vector<std::string> types;
+    for (const MidiEvent& e : c)
+        types.push_back(Format("%02X@%u", e.bytes[1], e.tick));
+    std::vector<std::string> want = {"01@0", "02@0"};
+    for (int i = 0; i < 12; ++i)
+        want.push_back("06@0");
+    want.insert(want.end(), {"51@0", "54@0", "59@0", "58@0", "59@1920", "58@1920", "2F@1920"});
+    EXPECT_EQ(types, want) << "key before metre where both fall together";
+    EXPECT_EQ(c[0].text().substr(0, 6), "Title ");
+    EXPECT_EQ(c[0].text().size(), 64u);
+    EXPECT_EQ(c[4].text().substr(0, 10), "third line");
+    EXPECT_EQ(c[14].bytes, (Bytes{0xFF, 0x51, 0x07, 0xA1, 0x20})) << "500000 microseconds";
+    EXPECT_EQ(c[15].bytes, (Bytes{0xFF, 0x54, 0x22, 0, 0, 0, 0}));
+    // Metas as type and data.
+    EXPECT_EQ(c[16].bytes, (Bytes{0xFF, 0x59, 0, 0}));
+    EXPECT_EQ(c[17].bytes, (Bytes{0xFF, 0x58, 4, 2, 24, 8}));
+    EXPECT_EQ(c[18].bytes, (Bytes{0xFF, 0x59, 2, 0}));
+    EXPECT_EQ(c[19].bytes, (Bytes{0xFF, 0x58, 3, 2, 24, 8}));
+
+    EXPECT_TRUE(f.tracks[6][0].isMeta(0x03));
+    EXPECT_EQ(f.tracks[6][1].bytes, (Bytes{0xFF, 0x21, 2}));
+    EXPECT_TRUE(f.tracks[6][2].isMeta(0x2F));
+}
+
+TEST(TonepadSmfWrite, NotesRestsAndNotesStruckAgainWhileTheySound)
+{
+    // A rest writes nothing; a rest of a sounding note's number does not
+    // end that note; a note struck again while it sounds goes on until the
+    // later gate ends.
+    Song s("N60:480:400 N0:480:0:0 N62:240:960 N62:240:100 N64:0:0:90 N66:1000:2000 N66:480:0:0 N67:480:10");
+    EXPECT_EQ(NotesOf(s.Out().tracks[1]), (std::vector<Note>{{0, 60, 100, 0, 400},
+                                                             {0, 62, 100, 960, 340},
+                                                             {0, 66, 100, 1440, 2000},
+                                                             {0, 67, 100, 2920, 10}}));
+}
+
+TEST(TonepadSmfWrite, PlayBiasAndKeyShiftTransposeWhereTheSwitchIsOn)
+{
+    Song s("N60:480:400 N120:480:400", 2);
+    s.Fill("N60:480:400 N120:480:400", 1);
+    s.m.song.playBias = 12;
+    s.Track(0)->keyShift = -1;
+    s.Track(1)->keyShiftOn = 0; // a rhythm track
+    MidiFile f = s.Out();
+    EXPECT_EQ(NotesOf(f.tracks[1]), (std::vector<Note>{{0, 71, 100, 0, 400}})) << "131 is not sounded";
+    EXPECT_EQ(NotesOf(f.tracks[2]), (std::vector<Note>{{1, 60, 100, 0, 400}, {1, 120, 100, 480, 400}}));
+}
+
+TEST(TonepadSmfWrite, RepeatsAndSameMeasuresArePlayedOut)
+{
+    Song s("N60:480:400 FD F9 N62:480:400 FD F8*3 FC1 N64:480:400 FD");
+    std::vector<uint32_t> starts;
+    std::vector<int> numbers;
+    for (const Note& n : NotesOf(s.Out().tracks[1])) {
+        starts.push_back(n.start);
+        numbers.push_back(n.note);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{60, 62, 62, 62, 60, 64}));
+    EXPECT_EQ(starts, (std::vector<uint32_t>{0, 480, 960, 1440, 1920, 2400}));
+}
+
+TEST(TonepadSmfWrite, ExclusivesWithPlaceholdersAndChecksums)
+{
+    Song s;
+    s.Track(0)->channel = 3;
+    s.Exclusive(0, {0, 0, 0x83, 0x41, 0x10, 0x84, 0xF7});
+    s.Exclusive(0, {0, 0, 0x83, 0x40, 0x40, 0x84, 0xF7});
+    s.Exclusive(0, {5, 6, 0x80, 0x81, 0x82, 0xF7});
+    s.Exclusive(0, {0, 0, 0x41, 0x42, 0xF8}, kKindExclusiveCont);
+    Bytes big{0, 0};
+    big.insert(big.end(), 199, 0x11);
+    big.push_back(0xF7);
+    s.Exclusive(0, big);
+    auto m = Messages(s.Out().tracks[1]);
+    ASSERT_EQ(m.size(), 5u);
+    EXPECT_EQ(m[0], (Bytes{0xF0, 0x41, 0x10, 0x2F, 0xF7})) << "128 - 81";
+    EXPECT_EQ(m[1], (Bytes{0xF0, 0x40, 0x40, 0x00, 0xF7})) << "a sum of 128";
+    EXPECT_EQ(m[2], (Bytes{0xF0, 0x05, 0x06, 0x03, 0xF7}));
+    EXPECT_EQ(m[3], (Bytes{0xF7, 0x41, 0x42})) << "F8 ends without being written";
+    ASSERT_EQ(m[4].size(), 201u);
+    // The raw chunk holds the length of 200 in two bytes.
+    Bytes raw = s.WriteSmf();
+    const Bytes lengthOf200{0xF0, 0x81, 0x48, 0x11};
+    EXPECT_NE(std::search(raw.begin(), raw.end(), lengthOf200.begin(), lengthOf200.end()), raw.end());
+}
+
+TEST(TonepadSmfWrite, CommandsBecomeChannelMessagesAndMetas)
+{
+    Song s("C:EA:0:50 C:EB:0:7:100 C:EC:0:12 C:ED:0:60:30 W:EE:0:-8192 W:EE:0:8191 C:E1:0:5:2 C:E2:0:6:3 "
+           "C:DD:0:64:0 C:DF:0:16:66 C:DE:0:127:0 C:C2:0:9:10 C:90:0:1:2");
+    std::memcpy(s.m.song.userExclusives[0].data, "\x80\x81\x82\xF7", 4);
+    s.Track(0)->channel = 2;
+    auto m = Messages(s.Out().tracks[1]);
+    std::vector<Bytes> want = {
+        {0xD2, 50},
+        {0xB2, 7, 100},
+        {0xC2, 12},
+        {0xA2, 60, 30},
+        {0xE2, 0, 0},
+        {0xE2, 0x7F, 0x7F},
+        {0xB2, 32, 2}, {0xC2, 5},
+        {0xB2, 0, 3}, {0xC2, 6},
+        {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}, // 128 - (0x40 + 0x7F) mod 128
+        {0xF0, 0x43, 0x12, 0x04, 9, 10, 0xF7},                              // a device command, channel in
+        {0xF0, 1, 2, 2, 0xF7},                                        // user exclusive 1
+    };
+    EXPECT_EQ(m, want);
+    EXPECT_EQ(std::memcmp(s.Track(0)->exclusiveTemplate, kExclusiveTemplate, 11), 0)
+        << "writing leaves the track's template as it was";
+}
+
+TEST(TonepadSmfWrite, TempoChangesAtOnceAndGradually)
+{
+    Song s("N60:960:10");
+    s.Tempo(0, 0, 96, 0);
+    s.Fill("N62:960:10", 0);
+    s.Tempo(0, 0, 128, 20);
+    s.Fill("N64:2000:10 N65:10:10", 0);
+    auto tempos = TemposOf(s.Out().tracks[1]);
+    ASSERT_GE(tempos.size(), 3u);
+    EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{960, 180})) << "96 / 64 of 120 at once";
+    // The gradual change starts from the song tempo at the second change,
+    // then one tempo a tick while it changes, up to 240.
+    EXPECT_EQ(tempos[1].first, 1920u);
+    for (size_t i = 2; i < tempos.size(); ++i)
+        EXPECT_GT(tempos[i].first, tempos[i - 1].first);
+    EXPECT_EQ(tempos.back().second, 240u);
+    EXPECT_GT(tempos.size(), 10u) << "gradually, not at once";
+}
+
+TEST(TonepadSmfWrite, ATrackWithoutChannelWritesOnlyTempoUntilItGetsOne)
+{
+    Song s("N60:480:400");
+    s.Tempo(0, 0, 128, 0);
+    s.Fill("C:EB:0:7:100 C:E6:0:2 N62:480:400 C:E6:0:255 N64:480:400", 0);
+    s.Track(0)->channel = 255;
+    MidiFile f = s.Out();
+    EXPECT_EQ(Messages(f.tracks[1]), (std::vector<Bytes>{{0x92, 62, 100}, {0x92, 62, 0}}));
+    EXPECT_EQ(TemposOf(f.tracks[1]).size(), 1u);
+}
+
+TEST(TonepadSmfWrite, ManyNotesAtOnceAllEnd)
+{
+    // 128 notes on one channel and 40 on another, all sounding together.
+    std::string events;
+    for (int n = 0; n < 128; ++n)
+        events += Format("N%d:0:960 ", n);
+    events += "C:E6:0:1 ";
+    for (int n = 0; n < 40; ++n)
+        events += Format("N%d:0:480 ", n);
+    events += "N0:960:0:0";
+    Song s(events);
+    auto notes = NotesOf(s.Out().tracks[1]);
+    ASSERT_EQ(notes.size(), 168u);
+    EXPECT_EQ(notes[127], (Note{0, 127, 100, 0, 960}));
+    EXPECT_EQ(notes[167], (Note{1, 39, 100, 0, 480}));
+}
+
+TEST(TonepadSmfWrite, AnEarlyTrackStartsAtTheBeginning)
+{
+    Song s("N60:480:400 N62:480:400");
+    s.Track(0)->stepShift = -100;
+    EXPECT_EQ(NotesOf(s.Out().tracks[1]), (std::vector<Note>{{0, 60, 100, 0, 300}, {0, 62, 100, 380, 400}}));
+}
+
+TEST(TonepadSmfWrite, Format0MergesTheTracksOfOnePort)
+{
+    Song s("N60:480:400 N62:480:400", 3);
+    s.Fill("N70:240:100 N71:480:100", 1);
+    s.Fill("N80:240:100", 2);
+    s.Track(0)->port = 1;
+    s.Track(1)->port = 1;
+    s.m.SetMetre(960, 3, 4);
+    MidiFile f = ParseMidi(s.WriteSmf(0, 1));
+    EXPECT_EQ(f.format, 0);
+    ASSERT_EQ(f.tracks.size(), 1u);
+    EXPECT_EQ(NotesOf(f.tracks[0]), (std::vector<Note>{{0, 60, 100, 0, 400},
+                                                       {1, 70, 100, 0, 100},
+                                                       {1, 71, 100, 240, 100},
+                                                       {0, 62, 100, 480, 400}}));
+    bool metreAt960 = false;
+    for (const MidiEvent& e : f.tracks[0])
+        metreAt960 = metreAt960 || (e.isMeta(0x58) && e.tick == 960);
+    EXPECT_TRUE(metreAt960);
+}

@@ -1,0 +1,98 @@
+// Every file cut short at every length: a cut header or a cut track fails
+// the load, a file that ends between tracks loads what it holds, and nothing
+// is read from bytes that are not there (the sanitizers watch).
+#include <gtest/gtest.h>
+
+#include "filefixture.h"
+#include "smfbuild.h"
+
+using namespace tonepad;
+using namespace tonepadtest;
+
+namespace {
+
+RcpSong Rcp()
+{
+    RcpSong s;
+    RcpTrack a;
+    a.records = {{0xF9, 0, 0, 0},      {60, 24, 20, 100},    {0x98, 0, 1, 2}, {0xF7, 0, 0x41, 0xF7},
+                 {0xF6, 0, 'a', 'b'},  {0xF7, 0, 'c', 0xF7}, {0xE7, 0, 80, 4}, {0xF8, 2, 0, 0},
+                 {0xFD, 0, 0, 0},      {0xFC, 0, 0, 0}};
+    RcpTrack b;
+    b.records = {{64, 96, 90, 80}, {0xFD, 0, 0, 0}};
+    s.tracks = {a, b};
+    return s;
+}
+
+G36Song G36()
+{
+    G36Song s;
+    G36Track a;
+    a.records = {{0xF9, 0, 0, 0},     {60, 100, 96, 90},        {0xF6, 'a', 'b' | ('c' << 8), 'd' | ('e' << 8)},
+                 {0xF7, 'f', 0xF7F7, 0xF7F7}, {0x98, 2, 0, 1}, {0xF7, 0x41, 0xF7F7, 0xF7F7},
+                 {0xF8, 0, 2, 0},     {0xFD, 0, 0, 0}};
+    G36Track b;
+    b.records = {{64, 80, 384, 300}, {0xFD, 0, 0, 0}};
+    s.tracks = {a, b};
+    return s;
+}
+
+Bytes Smf()
+{
+    smfbuild::Track c;
+    c.text(0, "cut").tempoBpm(0, 100).meter(0, 3, 4).key(0, 1, false);
+    smfbuild::Track a;
+    a.note(0, 0, 60, 100, 700).sysex(10, {0x41, 0x10, 0xF7}).control(20, 0, 7, 100).note(900, 1, 62, 90, 2000);
+    return smfbuild::File(1, 480, {c, a});
+}
+
+// What a file cut to each length must give: the header cut fails; a cut
+// inside a track's events fails; a file that ends between tracks, inside the
+// next track's header or inside a track's end record (which is never read)
+// holds the tracks before and loads.
+template <typename Read>
+void Sweep(const Bytes& file, size_t header, size_t trackHeader, size_t endRecord, bool rcp, Read read)
+{
+    std::vector<std::pair<size_t, size_t>> tracks; // start, size
+    for (size_t at = header; at < file.size();) {
+        size_t size = rcp ? Le16(&file[at]) : Le32(&file[at]);
+        tracks.push_back({at, size});
+        at += size;
+    }
+    for (size_t n = 0; n <= file.size(); ++n) {
+        int want = n < header ? 0 : 1;
+        for (const auto& [at, size] : tracks)
+            if (n >= at + trackHeader && n < at + size - endRecord)
+                want = 0;
+        FileFixture f;
+        int r = read(f, Bytes(file.begin(), file.begin() + static_cast<long>(n)));
+        ASSERT_EQ(r, want) << "length " << n;
+        if (r == 1)
+            f.WriteSmf(); // what was read writes out cleanly
+    }
+}
+
+} // namespace
+
+TEST(TonepadTruncation, RcpFilesCutAnywhere)
+{
+    Sweep(RcpFile(Rcp()), kRcpHeaderSize, kRcpTrackHeaderSize, 4, true,
+          [](FileFixture& f, const Bytes& b) { return f.ReadRcp(b); });
+}
+
+TEST(TonepadTruncation, G36FilesCutAnywhere)
+{
+    Sweep(G36File(G36()), kG36HeaderSize, kG36TrackHeaderSize, 6, false,
+          [](FileFixture& f, const Bytes& b) { return f.ReadG36(b); });
+}
+
+TEST(TonepadTruncation, MidiFilesCutAnywhere)
+{
+    Bytes file = Smf();
+    for (size_t n = 0; n <= file.size(); ++n) {
+        FileFixture f;
+        int r = f.ReadSmf(Bytes(file.begin(), file.begin() + static_cast<long>(n)));
+        // Only the whole file holds every chunk the header announces.
+        ASSERT_EQ(r, n == file.size() ? 1 : 0) << "length " << n;
+    }
+}

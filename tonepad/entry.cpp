@@ -1,0 +1,73 @@
+// The exports of libtonepad.so. Each call starts from a fresh song (the
+// conversion makes and frees its own model); the only thing kept between
+// calls is the text of the last failure.
+#include "tonepad/tonepad_if.h"
+
+#include <new>
+#include <string>
+
+#include "platform/msgbox.h"
+#include "platform/qt/qtmsgbox.h"
+#include "tonepad/dispatch.h"
+
+namespace {
+
+std::string& LastError()
+{
+    static std::string text;
+    return text;
+}
+
+void ShowBox(const std::string& text)
+{
+    try {
+        platform::ShowInfo(text, "tonepad", platform::MsgIcon::Warning);
+    } catch (...) {
+        // Nothing may leave the entry; the text stays the last error.
+    }
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest* request)
+{
+    std::string& last = LastError();
+    last.clear();
+    try {
+        // Boxes through Qt when the host runs an application that can show
+        // them, else on standard error.
+        platform::InstallQtMessageBoxes();
+        const int32_t mode = request ? request->mode : 0;
+        if (mode != TONEPAD_MODE_CONVERT) {
+            // The editor screen is not part of this library yet.
+            last = "One more try later!";
+            ShowBox(last);
+            return;
+        }
+        auto notice = [&](const std::string& text) {
+            if (!last.empty())
+                last += '\n';
+            last += text;
+            ShowBox(text);
+        };
+        if (!request->inputPath || !request->outputPath) {
+            notice("Not found (no file named)");
+            return;
+        }
+        if (tonepad::ConvertSongFile(request->inputPath, request->outputPath, notice))
+            last.clear();
+        else if (last.empty())
+            last = "Write Error Occurred!";
+    } catch (const std::bad_alloc&) {
+        last.assign("Memory empty!");
+        ShowBox(last);
+    } catch (...) {
+        last.assign("Write Error Occurred!");
+        ShowBox(last);
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) const char* _TonepadLastError(void)
+{
+    return LastError().c_str();
+}

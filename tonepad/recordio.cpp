@@ -1,0 +1,169 @@
+#include "tonepad/recordio.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/cp932.h"
+#include "tonepad/songfile.h"
+
+namespace tonepad {
+
+void PrepareTracks(Model& m, int fileTracks, int type)
+{
+    int need = fileTracks;
+    if (type == kReadTracks19)
+        need = 18 + fileTracks;
+    if (type == kReadSong)
+        m.AddTracks(fileTracks);
+    else if (m.TrackCount() < need)
+        m.AddTracks(need - m.TrackCount());
+}
+
+TrackRecord* TargetTrack(Model& m, int i, int type)
+{
+    int index = type == kReadTracks19 ? i + 18 : i;
+    if (index < 0 || index >= m.TrackCount())
+        return nullptr;
+    return m.TrackByIndex(index);
+}
+
+SeqEvent* AppendEvent(Model& m, TrackRecord* track)
+{
+    SeqEvent* e = m.EventAt(track, track->eventCount);
+    if (!e)
+        m.ShowNotice("Memory empty!");
+    return e;
+}
+
+bool AttachNew(Model& m, SeqEvent& event, std::vector<uint8_t> bytes)
+{
+    if (m.AttachBytes(event, std::move(bytes)))
+        return true;
+    m.ShowNotice("Memory empty!");
+    return false;
+}
+
+void ExtendAttachment(Model& m, SeqEvent& event, const uint8_t* bytes, size_t count)
+{
+    if (!HasAttachment(event.kind()))
+        return;
+    std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a || a->size() < 2)
+        return;
+    a->insert(a->end() - 1, bytes, bytes + count);
+}
+
+void TrimTextPadding(Model& m, SeqEvent& event)
+{
+    if (event.kind() != kKindComment && event.kind() != kKindExternal)
+        return;
+    std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a)
+        return;
+    // The text runs up to its first NUL; find where each character starts.
+    size_t end = static_cast<size_t>(std::find(a->begin(), a->end(), uint8_t{0}) - a->begin());
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < end;) {
+        starts.push_back(i);
+        i += (platform::IsCp932Lead((*a)[i]) && i + 1 < end) ? 2 : 1;
+    }
+    // Padding is F7 bytes only; a character made of them is dropped.
+    size_t cut = end;
+    while (!starts.empty()) {
+        size_t s = starts.back();
+        bool allPad = true;
+        for (size_t i = s; i < cut; ++i)
+            allPad = allPad && (*a)[i] == 0xF7;
+        if (!allPad)
+            break;
+        cut = s;
+        starts.pop_back();
+    }
+    if (cut != end)
+        a->erase(a->begin() + static_cast<std::ptrdiff_t>(cut), a->begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event)
+{
+    const std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a)
+        return {};
+    auto stop = std::find(a->begin(), a->end(), uint8_t{0});
+    return std::vector<uint8_t>(a->begin(), stop);
+}
+
+std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event)
+{
+    const std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a)
+        return {};
+    // The two values come first; the message runs from the third byte to
+    // its first F7.
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < a->size(); ++i) {
+        out.push_back((*a)[i]);
+        if (i >= 2 && (*a)[i] == 0xF7)
+            return out;
+    }
+    while (out.size() < 2)
+        out.push_back(0);
+    out.push_back(0xF7);
+    return out;
+}
+
+uint8_t KeyByte(int sharps, bool minor)
+{
+    uint8_t b = static_cast<uint8_t>(sharps < 0 ? ((-sharps) & 7) | 8 : sharps & 7);
+    if (minor)
+        b |= 0x10;
+    return b;
+}
+
+void SetKeyEvent(SeqEvent& event, uint8_t keyByte)
+{
+    int sharps = keyByte & 7;
+    if (keyByte & 8)
+        sharps = -sharps;
+    event.setU8(7, static_cast<uint8_t>(static_cast<int8_t>(sharps)));
+    event.setU16(8, (keyByte >> 4) & 1);
+}
+
+uint8_t FirstKeyByte(const Model& m)
+{
+    if (m.song.keys.empty())
+        return 0;
+    return KeyByte(m.song.keys.front().sharps, m.song.keys.front().minor != 0);
+}
+
+void FirstMetre(const Model& m, uint16_t& numerator, uint16_t& denominator)
+{
+    numerator = 4;
+    denominator = 4;
+    if (!m.song.metres.empty()) {
+        numerator = m.song.metres.front().numerator;
+        denominator = m.song.metres.front().denominator;
+    }
+}
+
+std::string TrackRefusal(int track, const char* why)
+{
+    return Format("track %d: %s", track, why);
+}
+
+std::string EventRefusal(int track, int32_t event, const char* why)
+{
+    return Format("track %d, event %d: %s", track, static_cast<int>(event), why);
+}
+
+int32_t MeasureSteps(uint32_t numerator, uint32_t denominator, uint32_t timeBase)
+{
+    if (denominator == 0)
+        return 0;
+    uint64_t beat = static_cast<uint64_t>(timeBase) * 4 / denominator;
+    uint64_t steps = beat * numerator;
+    if (steps < 1 || steps > 65534)
+        return 0;
+    return static_cast<int32_t>(steps);
+}
+
+} // namespace tonepad

@@ -1,0 +1,70 @@
+// What the readers and writers of the RCP family (RCP/R36, G36/G18, part
+// files) share: reading into a track, attached bytes grown by continuation
+// records, key bytes, the ways of reading, and the texts of refusals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tonepad/model.h"
+
+namespace tonepad {
+
+// How a song file is read: a song (the caller has cleared it), into tracks 19
+// on ("LOAD(19-36)"), or appended to the existing tracks ("APPEND").
+enum ReadType : int { kReadSong = 0, kReadTracks19 = 1, kReadAppend = 2 };
+
+// Makes room for a file of `fileTracks` tracks read the given way: a song
+// gets the tracks, tracks 19 on need at least 18 + fileTracks tracks, an
+// append needs at least fileTracks (never past 99 in all).
+void PrepareTracks(Model& m, int fileTracks, int type);
+// The track the file's track `i` goes into; null when there is none.
+TrackRecord* TargetTrack(Model& m, int i, int type);
+
+// Appends a free event to the track; null with the notice "Memory empty!"
+// when none can be had (the pool is exhausted, or the track is full and
+// "Off Limit" was shown).
+SeqEvent* AppendEvent(Model& m, TrackRecord* track);
+
+// Gives the event new attached bytes; false with "Memory empty!" when the
+// table of attached bytes is full.
+bool AttachNew(Model& m, SeqEvent& event, std::vector<uint8_t> bytes);
+
+// A continuation record: its bytes go before the terminator of the event's
+// attached bytes when the event is an exclusive, an external command or a
+// comment holding at least one byte before its terminator; otherwise the
+// record is ignored.
+void ExtendAttachment(Model& m, SeqEvent& event, const uint8_t* bytes, size_t count);
+
+// A text (comment or external command) read back carries the padding of its
+// last continuation record: F7 bytes standing where a character starts. They
+// are dropped, so that a text comes back as it was written.
+void TrimTextPadding(Model& m, SeqEvent& event);
+
+// The text of a comment or external command (up to its NUL), or the bytes
+// of an exclusive up to and including its first F7 (an F7 is added when
+// there is none). Empty when the event has no attached bytes.
+std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event);
+std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event);
+
+// Key bytes: bits 0-2 the number of sharps or flats, bit 3 flats, bit 4
+// minor. A 0xF5 event keeps the key as signed sharps (byte 7) and a minor
+// flag (bytes 8-9).
+uint8_t KeyByte(int sharps, bool minor);
+void SetKeyEvent(SeqEvent& event, uint8_t keyByte);
+// The key byte of the song's first key change (C major when there is none).
+uint8_t FirstKeyByte(const Model& m);
+// The first metre (4/4 when there is none).
+void FirstMetre(const Model& m, uint16_t& numerator, uint16_t& denominator);
+
+// A writer's refusal, for the notice: where and why the song cannot be held
+// by the format. Track and event count from 1.
+std::string TrackRefusal(int track, const char* why);
+std::string EventRefusal(int track, int32_t event, const char* why);
+
+// Steps of a measure of n/d at a time base; 0 when the measure would be
+// shorter than one step or longer than a gate can reach (65534 steps).
+int32_t MeasureSteps(uint32_t numerator, uint32_t denominator, uint32_t timeBase);
+
+} // namespace tonepad

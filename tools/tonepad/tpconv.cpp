@@ -1,0 +1,79 @@
+// tpconv: converts a song file through libtonepad.so, as the programs do.
+//
+//   tpconv [--library /abs/path/libtonepad.so] INPUT OUTPUT
+//
+// INPUT is an RCP, R36, G36, G18 or Standard MIDI File; the last four
+// characters of OUTPUT pick what is written (".rcp"/".r36": RCP,
+// ".g36"/".g18": G36, anything else: a Standard MIDI File of format 1). The
+// library is loaded by absolute path (by default the one beside this
+// program) and called once in mode 1. The exit status is 0 when the output
+// was written, 1 when the conversion failed (the library shows why), 2 on a
+// usage error or a library that cannot be loaded.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/cp932.h"
+#include "platform/dynlib.h"
+#include "platform/folders.h"
+#include "tonepad/tonepad_if.h"
+
+namespace {
+
+platform::DynamicLibrary* gKeptLibrary = nullptr;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: tpconv [--library /absolute/path/libtonepad.so] INPUT OUTPUT\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string library = platform::JoinPath(platform::ProgramFolder(), "libtonepad.so");
+    std::string input, output;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
+            library = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return Usage();
+        } else if (positional == 0) {
+            input = argv[i];
+            ++positional;
+        } else if (positional == 1) {
+            output = argv[i];
+            ++positional;
+        } else {
+            return Usage();
+        }
+    }
+    if (positional != 2)
+        return Usage();
+
+    std::string error;
+    auto lib = platform::DynamicLibrary::open(library, &error);
+    if (!lib) {
+        std::fprintf(stderr, "tpconv: %s\n", error.c_str());
+        return 2;
+    }
+    auto entry = reinterpret_cast<TonepadIfFunction>(lib->symbol("_TonepadIf"));
+    auto lastError = reinterpret_cast<TonepadLastErrorFunction>(lib->symbol("_TonepadLastError"));
+    if (!entry || !lastError) {
+        std::fprintf(stderr, "tpconv: %s lacks _TonepadIf or _TonepadLastError\n", library.c_str());
+        return 2;
+    }
+    EditorRequest request{TONEPAD_MODE_CONVERT, output.c_str(), input.c_str()};
+    entry(&request);
+    // The library stays loaded until the program ends: unloading it and the
+    // libraries it brings along would gain nothing here.
+    gKeptLibrary = lib.release();
+    // The library has shown its notices on standard error already.
+    if (*lastError() != '\0') {
+        std::fprintf(stderr, "tpconv: nothing written to %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
