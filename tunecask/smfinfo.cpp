@@ -189,7 +189,8 @@ void readFirstTrack(Track& t, MusicInfo& info)
                 if (info.tempo == 0) {
                     if (us == 0)
                         us = 500000; // a tempo of 0 counts as the default tempo
-                    uint32_t bpm = 60000000u / us;
+                    // Rounded: 909091 microseconds is 66 per minute, not 65.
+                    uint32_t bpm = (60000000u + us / 2) / us;
                     info.tempo = bpm > kMaxFieldValue ? kMaxFieldValue : static_cast<int>(bpm);
                 }
             } else if (data == 0x58 && len == 4) {

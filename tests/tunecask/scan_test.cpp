@@ -173,7 +173,7 @@ TEST_F(ScanTree, RecordsEveryMusicFileOnceWithItsValues)
     EXPECT_EQ(c.key, "D");
     EXPECT_EQ(c.numerator, 6);
     EXPECT_EQ(c.denominator, 8);
-    EXPECT_EQ(c.tempo, 65);
+    EXPECT_EQ(c.tempo, 66);
     const MusicRecord& nometre = Record(m + "sub/", "nometre.mid");
     EXPECT_EQ(nometre.numerator, 0);
     EXPECT_EQ(nometre.denominator, 0);

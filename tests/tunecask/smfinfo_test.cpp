@@ -97,13 +97,13 @@ TEST(MusicInfoReader, DenominatorIsTwoToThePowerWithinTheField)
     EXPECT_EQ(i.denominator, 4);
 }
 
-TEST(MusicInfoReader, TempoIsTruncatedZeroCountsAsDefaultAndHugeTemposAreClamped)
+TEST(MusicInfoReader, TempoIsRoundedZeroCountsAsDefaultAndHugeTemposAreClamped)
 {
     struct Case {
         uint32_t us;
         int bpm;
-    } cases[] = {{500000, 120}, {0, 120}, {909091, 65}, {666667, 89}, {1, kMaxFieldValue}, {1831, kMaxFieldValue},
-                 {1832, 32751}, {0xFFFFFF, 3}};
+    } cases[] = {{500000, 120}, {0, 120}, {909091, 66}, {666667, 90}, {1, kMaxFieldValue}, {1831, kMaxFieldValue},
+                 {1832, 32751}, {0xFFFFFF, 4}};
     for (const Case& c : cases) {
         MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x51, 0x03, static_cast<uint8_t>(c.us >> 16),
                                        static_cast<uint8_t>(c.us >> 8), static_cast<uint8_t>(c.us), 0x00, 0xFF,
