@@ -339,7 +339,7 @@ TEST(TonepadBinding, ConvertsThroughTheLibraryAndNeverReadsAStaleFile)
     const MusicRecord* r = table.find(dir.path() + "/", "My Song (1).RCP");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->title, "My Song (1).RCP") << "the library got the path whole";
-    EXPECT_EQ(r->tempo, 89); // 666667 microseconds
+    EXPECT_EQ(r->tempo, 90); // 666667 microseconds, rounded
     EXPECT_EQ(r->numerator, 6);
     EXPECT_EQ(r->denominator, 8);
     EXPECT_EQ(r->key, "Gm");
