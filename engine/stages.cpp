@@ -1,6 +1,7 @@
 // The engine's own stages. Each entry is the function of the engine layer
 // that does the work; a layer that is not part of this build reports that
 // the song cannot be laid out, and has no other effect.
+#include "engine/fonts.h"
 #include "engine/svx.h"
 
 namespace {
@@ -24,9 +25,9 @@ SvxStages DefaultStages()
     s.DrawPage = [](SVX_ENGN*, int) {};
     s.ReadMidiText = [](NMidiText*, PrintSettings*) { return 1; };
     s.WriteMidiText = [](NMidiText*, int) {};
-    s.NewFonts = [](SVX_ENGN*) {};
-    s.DeleteFonts = [](SVX_ENGN*) {};
-    s.SetDCAll = [](SVX_ENGN*, platform::DeviceContext*, int) {};
-    s.TextWidth = [](SVX_ENGN*, int, const char*) { return 0; };
+    s.NewFonts = NewFonts;
+    s.DeleteFonts = DeleteFonts;
+    s.SetDCAll = SetDCAll;
+    s.TextWidth = TextWidth;
     return s;
 }
