@@ -524,13 +524,13 @@ void paint(Mask& m, const Shape& s)
         break;
     case ShapeKind::Stroke:
         for (const SubPath& sp : s.path)
-            for (const Sample& p : sampleSubPath(sp, 0.1))
+            for (const Sample& p : sampleSubPath(sp, 0.15))
                 if (p.w > 0)
                     m.fillEllipse(p.p, p.w / 2, p.w / 2, 0, v);
         break;
     case ShapeKind::Pen:
         for (const SubPath& sp : s.path)
-            for (const Sample& p : sampleSubPath(sp, 0.1))
+            for (const Sample& p : sampleSubPath(sp, 0.15))
                 m.fillEllipse(p.p, s.rx / 2, s.ry / 2, s.angle, v);
         break;
     }
@@ -675,7 +675,7 @@ public:
         // Whole-unit points near the outline, each at the sample it is
         // nearest to along every stretch of the outline that passes it.
         const double reach = 0.8;
-        std::map<std::pair<int, int>, std::vector<std::pair<int, double>>> near;
+        std::vector<std::vector<std::pair<int, double>>> near(static_cast<size_t>(width + 1) * (height + 1));
         for (int k = 0; k < n_; ++k) {
             const Pt& p = s_[k];
             for (int y = static_cast<int>(std::ceil(p.y - reach)); y <= static_cast<int>(std::floor(p.y + reach)); ++y)
@@ -685,11 +685,15 @@ public:
                         continue;
                     const double d = std::hypot(p.x - x, p.y - y);
                     if (d <= reach)
-                        near[{x, y}].push_back({k, d});
+                        near[static_cast<size_t>(y) * (width + 1) + x].push_back({k, d});
                 }
         }
         const int gap = std::max(8, n_ / 16);
-        for (auto& [pt, hits] : near) {
+        for (size_t cell = 0; cell < near.size(); ++cell) {
+            auto& hits = near[cell];
+            if (hits.empty())
+                continue;
+            const IntPoint pt{static_cast<int>(cell % (width + 1)), static_cast<int>(cell / (width + 1))};
             std::sort(hits.begin(), hits.end());
             // Runs of neighbouring samples (the first and the last run may
             // join across the start).
@@ -706,7 +710,7 @@ public:
             for (const auto& run : runs) {
                 auto best = std::min_element(run.begin(), run.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; });
-                entries_.push_back({{pt.first, pt.second}, best->first});
+                entries_.push_back({pt, best->first});
             }
         }
         std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
@@ -715,6 +719,7 @@ public:
     }
 
     int maxPoints() const { return static_cast<int>(entries_.size()); }
+    double length() const { return length_; }
 
     // best[v] and poly[v]: the least error and its polygon with v points, v up to `most`.
     void solve(int most)
@@ -723,7 +728,7 @@ public:
         poly_.assign(most + 1, {});
         if (entries_.size() < 3)
             return;
-        const int span = std::min(n_ / 2, 8 * 60);
+        const int span = std::min(n_ / 2 + kScale, kScale * 44);
         for (int start : starts()) {
             // The entries after the start once round, then the start again.
             std::vector<Entry> order;
@@ -747,6 +752,15 @@ public:
                     ++i;
                 first[j] = i;
             }
+            // The error of every edge the polygon may take, once.
+            std::vector<size_t> row(m + 1, 0);
+            for (int j = 0; j < m; ++j)
+                row[j + 1] = row[j] + static_cast<size_t>(j - first[j]);
+            std::vector<double> edge(row[m]);
+            for (int j = 1; j < m; ++j)
+                for (int i = first[j]; i < j; ++i)
+                    edge[row[j] + (i - first[j])] =
+                        order[i].p == order[j].p ? kInf : edgeError(order[i], order[j]);
             std::vector<double> prev(m, kInf), cur(m);
             std::vector<std::vector<int>> back(most + 1, std::vector<int>(m, -1));
             prev[0] = 0;
@@ -755,12 +769,11 @@ public:
                 for (int j = 1; j < m; ++j) {
                     double bestHere = kInf;
                     int from = -1;
+                    const double* e = edge.data() + row[j] - first[j];
                     for (int i = first[j]; i < j; ++i) {
-                        if (prev[i] >= kInf || order[i].p == order[j].p)
-                            continue;
-                        const double e = prev[i] + edgeError(order[i], order[j]);
-                        if (e < bestHere) {
-                            bestHere = e;
+                        const double c = prev[i] + e[i];
+                        if (c < bestHere) {
+                            bestHere = c;
                             from = i;
                         }
                     }
@@ -818,7 +831,7 @@ private:
     }
 
     // Where the polygon may begin: points at the sharpest turn of the outline
-    // (a corner always takes a point) and at two places a third round from it.
+    // (a corner always takes a point) and one at the far side.
     std::vector<int> starts() const
     {
         const int reachK = std::max(2, std::min(16, n_ / 8));
@@ -838,20 +851,28 @@ private:
             }
         }
         std::vector<int> out;
-        for (int third = 0; third < 3; ++third) {
-            const int k = (sharpest + third * n_ / 3) % n_;
-            // The entries closest to that place along the outline.
-            std::vector<std::pair<int, int>> byGap;
-            for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
-                int gap = std::abs(entries_[i].k - k);
-                gap = std::min(gap, n_ - gap);
-                byGap.push_back({gap, i});
+        auto gapTo = [&](int i, int k) {
+            const int gap = std::abs(entries_[i].k - k);
+            return std::min(gap, n_ - gap);
+        };
+        // The three points nearest to the corner, and the nearest one to the
+        // far side.
+        int far = -1;
+        const int farK = (sharpest + n_ / 2) % n_;
+        std::vector<std::pair<double, int>> nearCorner;
+        for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+            if (gapTo(i, sharpest) <= kScale) {
+                const Pt& c = s_[sharpest];
+                nearCorner.push_back({std::hypot(entries_[i].p.x - c.x, entries_[i].p.y - c.y), i});
             }
-            std::sort(byGap.begin(), byGap.end());
-            const int take = third == 0 ? 3 : 1;
-            for (int t = 0; t < take && t < static_cast<int>(byGap.size()); ++t)
-                out.push_back(byGap[t].second);
+            if (far < 0 || gapTo(i, farK) < gapTo(far, farK))
+                far = i;
         }
+        std::sort(nearCorner.begin(), nearCorner.end());
+        for (size_t t = 0; t < nearCorner.size() && t < 3; ++t)
+            out.push_back(nearCorner[t].second);
+        if (far >= 0)
+            out.push_back(far);
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
@@ -875,8 +896,17 @@ std::vector<std::vector<IntPoint>> choosePoints(const std::vector<std::vector<Pt
     fits.reserve(C);
     for (const auto& l : loops)
         fits.emplace_back(l, width, height);
-    for (auto& f : fits)
-        f.solve(std::min(target - 3 * (C - 1), f.maxPoints()));
+    // A point every unit and a bit is as fine as whole units allow: no
+    // outline is given more, unless the count cannot be met otherwise.
+    const int most = target - 3 * (C - 1);
+    std::vector<int> caps;
+    int capTotal = 0;
+    for (const auto& f : fits) {
+        caps.push_back(std::min({most, f.maxPoints(), std::max(3, static_cast<int>(f.length() / 1.2) + 1)}));
+        capTotal += caps.back();
+    }
+    for (int c = 0; c < C; ++c)
+        fits[c].solve(capTotal >= target ? caps[c] : std::min(most, fits[c].maxPoints()));
     // Split the points among the outlines (least total error).
     std::vector<std::vector<double>> cost(C + 1, std::vector<double>(target + 1, kInf));
     std::vector<std::vector<int>> pick(C + 1, std::vector<int>(target + 1, 0));
@@ -907,7 +937,7 @@ std::vector<std::vector<IntPoint>> choosePoints(const std::vector<std::vector<Pt
 }
 
 // ---------------------------------------------------------------------------
-// Snapping to whole units and fitting each point against the raster
+// How far the polygons are from the raster (for the report)
 
 class Fitter {
 public:
@@ -962,46 +992,6 @@ public:
     }
 
     long long total() const { return mismatch(0, 0, m_.w(), m_.h()); }
-
-    void run()
-    {
-        static const int moves[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-        for (int pass = 0; pass < 60; ++pass) {
-            bool changed = false;
-            for (auto& c : c_) {
-                const size_t n = c.size();
-                for (size_t k = 0; k < n; ++k) {
-                    IntPoint& v = c[k];
-                    const IntPoint prev = c[(k + n - 1) % n];
-                    const IntPoint next = c[(k + 1) % n];
-                    const int x0 = (std::min({prev.x, next.x, v.x - 1})) * kScale - 1;
-                    const int y0 = (std::min({prev.y, next.y, v.y - 1})) * kScale - 1;
-                    const int x1 = (std::max({prev.x, next.x, v.x + 1})) * kScale + 2;
-                    const int y1 = (std::max({prev.y, next.y, v.y + 1})) * kScale + 2;
-                    const long long before = mismatch(x0, y0, x1, y1);
-                    const IntPoint orig = v;
-                    long long best = before;
-                    IntPoint bestAt = orig;
-                    for (const auto& mv : moves) {
-                        IntPoint cand{orig.x + mv[0], orig.y + mv[1]};
-                        if (cand.x < 0 || cand.y < 0 || cand.x > W_ || cand.y > H_)
-                            continue;
-                        v = cand;
-                        const long long after = mismatch(x0, y0, x1, y1);
-                        if (after < best) {
-                            best = after;
-                            bestAt = cand;
-                        }
-                    }
-                    v = bestAt;
-                    if (!(bestAt == orig))
-                        changed = true;
-                }
-            }
-            if (!changed)
-                break;
-        }
-    }
 
 private:
     const Mask& m_;
@@ -1064,8 +1054,6 @@ Glyph build(const GlyphSpec& spec)
                                          " outlines this glyph has");
     std::vector<std::vector<IntPoint>> local = choosePoints(loops, vertices, spec.width, spec.height, spec.line);
     Fitter fit(mask, local, spec.width, spec.height);
-    if (!std::getenv("GLYPHGEN_NOPOLISH"))
-        fit.run();
     const long long area = mask.area();
     g.mismatchPercent = area > 0 ? 100.0 * static_cast<double>(fit.total()) / static_cast<double>(area) : 0;
 
@@ -1115,7 +1103,7 @@ std::vector<IntPoint> PointList(const Glyph& glyph)
     return out;
 }
 
-bool Generate(const std::string& source, std::vector<Glyph>& glyphs, std::string& error)
+bool Generate(const std::string& source, std::vector<Glyph>& glyphs, std::string& error, bool wholeFont)
 {
     glyphs.clear();
     try {
@@ -1129,9 +1117,14 @@ bool Generate(const std::string& source, std::vector<Glyph>& glyphs, std::string
                 throw SourceError(s.line, "glyph " + std::to_string(s.id) + " is given twice");
             byId[s.id] = &s;
         }
+        if (!wholeFont) {
+            for (const GlyphSpec& s : specs)
+                glyphs.push_back(build(s));
+            return true;
+        }
         for (int id = 0; id < kGlyphs; ++id)
             if (!byId[id])
-                throw SourceError(0, "glyph " + std::to_string(id) + " is missing");
+                throw std::runtime_error("glyph " + std::to_string(id) + " is missing");
         for (int id = 0; id < kGlyphs; ++id)
             glyphs.push_back(build(*byId[id]));
     } catch (const std::exception& e) {

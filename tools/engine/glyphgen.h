@@ -41,10 +41,11 @@ struct Glyph {
     double mismatchPercent = 0;
 };
 
-// Builds every glyph of the source text. False with a message naming the
-// line on any fault (unknown word, bad number, a count the contours cannot
-// meet, a glyph id given twice or missing).
-bool Generate(const std::string& source, std::vector<Glyph>& glyphs, std::string& error);
+// Builds every glyph of the source text, by id. False with a message naming
+// the line on any fault (unknown word, bad number, a count the contours
+// cannot meet, a glyph id given twice, or, for the whole font, missing).
+// With `wholeFont` false the source may give any of the ids, in its order.
+bool Generate(const std::string& source, std::vector<Glyph>& glyphs, std::string& error, bool wholeFont = true);
 
 // The C++ source of the built-in table (engine/glyphtable.cpp).
 std::string WriteTable(const std::vector<Glyph>& glyphs);
