@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <numbers>
-#include <queue>
 #include <sstream>
 #include <stdexcept>
 
@@ -939,10 +938,9 @@ std::vector<std::vector<IntPoint>> choosePoints(const std::vector<std::vector<Pt
 // ---------------------------------------------------------------------------
 // How far the polygons are from the raster (for the report)
 
-class Fitter {
+class Mismatch {
 public:
-    Fitter(const Mask& mask, std::vector<std::vector<IntPoint>>& contours, int width, int height)
-        : m_(mask), c_(contours), W_(width), H_(height)
+    Mismatch(const Mask& mask, const std::vector<std::vector<IntPoint>>& contours) : m_(mask), c_(contours)
     {
     }
 
@@ -995,8 +993,7 @@ public:
 
 private:
     const Mask& m_;
-    std::vector<std::vector<IntPoint>>& c_;
-    int W_, H_;
+    const std::vector<std::vector<IntPoint>>& c_;
 };
 
 Glyph build(const GlyphSpec& spec)
@@ -1053,7 +1050,7 @@ Glyph build(const GlyphSpec& spec)
         throw SourceError(spec.line, "the count is too small for the " + std::to_string(loops.size()) +
                                          " outlines this glyph has");
     std::vector<std::vector<IntPoint>> local = choosePoints(loops, vertices, spec.width, spec.height, spec.line);
-    Fitter fit(mask, local, spec.width, spec.height);
+    Mismatch fit(mask, local);
     const long long area = mask.area();
     g.mismatchPercent = area > 0 ? 100.0 * static_cast<double>(fit.total()) / static_cast<double>(area) : 0;
 

@@ -5,10 +5,11 @@
 // rectangles, strokes of a round or a broad pen along lines and Bézier
 // curves, each of which may cut instead of add) or a list of raw contours.
 // Shapes are painted into a fine raster of the glyph's box (their union, less
-// what the cuts take away); the raster's outlines are traced, thinned to
-// exactly the glyph's point count and snapped to whole design units, each
-// point then nudged to where the filled polygon matches the raster best.
-// Raw contours are taken as written.
+// what the cuts take away) and the raster's outlines are traced. Each outline
+// becomes the polygon of whole-unit points near it that follows it best for
+// its number of points, and the glyph's point count is split among its
+// outlines where the points do the most good. Raw contours are taken as
+// written.
 //
 // The source language is described at the top of engine/musicfont.txt.
 #pragma once
