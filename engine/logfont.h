@@ -62,6 +62,10 @@ public:
     // Squeezes the logical width or height until the text fits.
     void FitWidth(const char* text, int width);
     void FitHeight(const char* text, int height);
+    // The font dialog (engine/fonts.h): starts from this font, its size and
+    // colour; when the user confirms, takes the chosen font, size (4 to 128
+    // points) and colour and returns true.
+    bool ChooseLogFont(void* owner, platform::DeviceContext* printer);
 
     // --- fields ---
     int GetPoint() const { return pointSize; }

@@ -2,6 +2,7 @@
 // that does the work; a layer that is not part of this build reports that
 // the song cannot be laid out, and has no other effect.
 #include "engine/miditext.h"
+#include "engine/fonts.h"
 #include "engine/svx.h"
 
 namespace {
@@ -25,9 +26,9 @@ SvxStages DefaultStages()
     s.DrawPage = [](SVX_ENGN*, int) {};
     s.ReadMidiText = [](NMidiText* text, PrintSettings* settings) { return text->ReadMidiText(settings); };
     s.WriteMidiText = [](NMidiText* text, int save) { text->WriteMidiText(save); };
-    s.NewFonts = [](SVX_ENGN*) {};
-    s.DeleteFonts = [](SVX_ENGN*) {};
-    s.SetDCAll = [](SVX_ENGN*, platform::DeviceContext*, int) {};
-    s.TextWidth = [](SVX_ENGN*, int, const char*) { return 0; };
+    s.NewFonts = NewFonts;
+    s.DeleteFonts = DeleteFonts;
+    s.SetDCAll = SetDCAll;
+    s.TextWidth = TextWidth;
     return s;
 }

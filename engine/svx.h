@@ -99,12 +99,30 @@ struct NCanvas {
     NDrawingObjectImage* slurs = nullptr;
     NDrawingObjectText* texts = nullptr;
 
+    NLogFont* const* fontTable = nullptr;       // entries 1..21: the score fonts (set by FlushCanvas)
+
     NCanvas() = default;
     ~NCanvas() { Clear(); }
     NCanvas(const NCanvas&) = delete;
     NCanvas& operator=(const NCanvas&) = delete;
     // Frees every record of the five lists.
     void Clear();
+
+    // Each add puts a new record at the head of its list (engine/canvas.cpp).
+    void AddLine(int x1, int y1, int x2, int y2, int width);
+    void AddArc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+    // A glyph filling the box, in the current colour; `flip` mirrors it top to bottom.
+    void AddImage(int x, int y, int width, int height, int id, int flip);
+    // The tie glyph stretched between two points; the box of the glyph the
+    // caller named is kept but not used.
+    void AddSlur(int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth, int boxHeight, int direction);
+    // A copy of the text in score font `font` (1..21), fitted to the width
+    // and height when they are above 0.
+    void AddText(int x, int y, int font, const char* text, int fitWidth, int fitHeight);
+    // Renders the whole list onto the canvas (texts by font, lines, arcs,
+    // glyphs, slurs) and frees it. `fonts` holds the score fonts in entries
+    // 1..21 (the engine object's table).
+    void FlushCanvas(NLogFont* const* fonts);
 };
 
 // ---------------------------------------------------------------------------

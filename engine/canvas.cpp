@@ -1,0 +1,106 @@
+// The display list: adding records and rendering them.
+#include "engine/canvas.h"
+
+#include "engine/glyphs.h"
+#include "engine/logfont.h"
+#include "platform/dc.h"
+
+#include <algorithm>
+
+void SetDrawColor(SVX_ENGN* engine, uint32_t color)
+{
+    if (engine)
+        engine->display.currentColor = color;
+}
+
+void NCanvas::AddLine(int x1, int y1, int x2, int y2, int width)
+{
+    lines = new NDrawingObjectLine{lines, x1, y1, x2, y2, width};
+}
+
+void NCanvas::AddArc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    arcs = new NDrawingObjectArc{arcs, left, top, right, bottom, xStart, yStart, xEnd, yEnd};
+}
+
+void NCanvas::AddImage(int x, int y, int width, int height, int id, int flip)
+{
+    images = new NDrawingObjectImage{images, x, y, width, height, {0, 0, 0, 0}, flip, currentColor, id};
+}
+
+void NCanvas::AddSlur(int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth, int boxHeight,
+                      int direction)
+{
+    slurs = new NDrawingObjectImage{slurs, x1, y1, x2, y2, {boxLeft, boxTop, boxWidth, boxHeight}, direction, 0, -1};
+}
+
+void NCanvas::AddText(int x, int y, int font, const char* text, int fitWidth, int fitHeight)
+{
+    texts = new NDrawingObjectText{texts, x, y, font, fitWidth, fitHeight, text ? std::string(text) : std::string()};
+}
+
+void NCanvas::FlushCanvas(NLogFont* const* fonts)
+{
+    fontTable = fonts;
+    platform::DeviceContext* dc = canvas;
+
+    // 1. Texts, one font at a time, each on the device its font is bound to.
+    if (fonts && texts) {
+        int lowest = 32767, highest = 0;
+        for (const NDrawingObjectText* t = texts; t; t = t->next) {
+            lowest = std::min(lowest, t->font);
+            highest = std::max(highest, t->font);
+        }
+        lowest = std::max(lowest, 1);
+        highest = std::min(highest, 21);
+        for (int n = lowest; n <= highest; ++n) {
+            NLogFont* font = fonts[n];
+            if (!font)
+                continue;
+            fittedWidth = 0;
+            fittedHeight = 0;
+            // A new fit starts from the font as it was bound, not from the
+            // size the previous fit left.
+            const platform::LogFont bound = font->logFont;
+            for (const NDrawingObjectText* t = texts; t; t = t->next) {
+                if (t->font != n)
+                    continue;
+                if (t->fitWidth != fittedWidth || t->fitHeight != fittedHeight) {
+                    font->ReleaseHFont();
+                    font->logFont = bound;
+                    fittedWidth = t->fitWidth;
+                    fittedHeight = t->fitHeight;
+                    if (fittedWidth > 0)
+                        font->FitWidth(t->text.c_str(), fittedWidth);
+                    if (fittedHeight > 0)
+                        font->FitHeight(t->text.c_str(), fittedHeight);
+                }
+                font->DrawTextAt(platform::TA_LEFT | platform::TA_TOP, t->x, t->y, t->text.c_str());
+            }
+            font->ReleaseHFont();
+        }
+    }
+
+    if (dc) {
+        // 2. Lines, solid, each in its own width and the canvas's pen colour.
+        platform::Pen pen = dc->GetPen();
+        pen.style = platform::PenStyle::Solid;
+        for (const NDrawingObjectLine* l = lines; l; l = l->next) {
+            pen.width = l->width;
+            dc->SetPen(pen);
+            dc->MoveTo(l->x1, l->y1);
+            dc->LineTo(l->x2, l->y2);
+        }
+        // 3. Arcs, counter-clockwise, with the pen of the last line.
+        dc->SetPen(pen);
+        for (const NDrawingObjectArc* a = arcs; a; a = a->next)
+            dc->Arc(a->left, a->top, a->right, a->bottom, a->xStart, a->yStart, a->xEnd, a->yEnd);
+        // 4. Glyphs.
+        for (const NDrawingObjectImage* g = images; g; g = g->next)
+            PutBMP(dc, g->x, g->y, g->width, g->height, g->flip, g->color, g->id);
+        // 5. Slurs, in black.
+        for (const NDrawingObjectImage* s = slurs; s; s = s->next)
+            SlurBMP(dc, s->x, s->y, s->width, s->height, s->flip, 0);
+    }
+    Clear();
+}

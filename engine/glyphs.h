@@ -1,0 +1,182 @@
+// The engine's vector music font: 55 glyphs, each an outline of polygons in
+// a design space shared by all of them (each glyph's box says where it lies
+// on that sheet), drawn with the even-odd rule. The built-in glyphs are
+// generated from engine/musicfont.txt into engine/glyphtable.cpp.
+//
+// SvxFontManager overlays the built-in glyphs with those stored in
+// svx_font.dat and writes the whole font back to that file; the program calls
+// LoadMusicFont at start-up and SaveMusicFont at exit. The glyph editor
+// changes glyph points in between (SetGlyphPoints).
+//
+// svx_font.dat, little-endian: 55 headers of 64 bytes (left, top, width,
+// height as int16; a 48-byte CP932 name, NUL-padded; the point count as
+// int32; 4 bytes that mean nothing, written 0), then for each glyph in turn
+// its point list of (count + 1) entries of x, y as int32. A contour is a run
+// of points closed by an entry whose x is -1; the last entry of a list is
+// such an entry, and the count counts every entry but the last.
+#pragma once
+
+#include "platform/dc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kGlyphCount = 55;
+constexpr int kGlyphMaxEntries = 250;     // entries of one point list, closing entries included
+constexpr int kGlyphHeaderSize = 64;
+constexpr int kGlyphHeadersSize = kGlyphCount * kGlyphHeaderSize;  // 3520
+constexpr int kGlyphNameSize = 48;
+
+// Glyph ids by meaning.
+enum GlyphId : int {
+    GLYPH_RECT = 0,            // 矩形: a filled rectangle
+    GLYPH_GRACE_UP = 1,        // 装飾音符(上向き): grace note, stem up, with its head
+    GLYPH_GRACE_DOWN = 2,      // 装飾音符(下向き)
+    GLYPH_GRACE2_UP = 3,       // 装飾音符２(上向き): stem, flag and slash without a head
+    GLYPH_GRACE2_DOWN = 4,     // 装飾音符２(下向き)
+    GLYPH_QUARTER = 5,         // ４分音符: filled note head
+    GLYPH_HALF = 6,            // ２分音符
+    GLYPH_WHOLE = 7,           // 全音符
+    GLYPH_FLAG8 = 8,           // ８分音符: one flag
+    GLYPH_FLAG16 = 9,
+    GLYPH_FLAG32 = 10,
+    GLYPH_REST4 = 11,
+    GLYPH_REST8 = 12,
+    GLYPH_REST16 = 13,
+    GLYPH_REST32 = 14,
+    GLYPH_FLAT = 15,
+    GLYPH_NATURAL = 16,
+    GLYPH_SHARP = 17,
+    GLYPH_G_CLEF = 18,
+    GLYPH_F_CLEF = 19,
+    GLYPH_C_CLEF = 20,
+    GLYPH_DOT = 21,            // スタッカート: drawn as an ellipse
+    GLYPH_TIE = 22,
+    GLYPH_COMMON_TIME = 23,    // 4/4拍子
+    GLYPH_CUT_TIME = 24,       // 2/2拍子
+    GLYPH_DIGIT0 = 25,         // ０ .. ９ are 25 .. 34
+    GLYPH_CYMBAL_QUARTER = 35,
+    GLYPH_CYMBAL_HALF = 36,
+    GLYPH_OPEN_HIHAT = 37,     // drawn as ellipses
+    GLYPH_CLOSED_HIHAT = 38,
+    GLYPH_EMPTY = 39,
+    GLYPH_BRACKET_TOP = 40,    // 大譜表(上), (中), (下)
+    GLYPH_BRACKET_MIDDLE = 41,
+    GLYPH_BRACKET_BOTTOM = 42,
+    GLYPH_BRACE_TOP = 43,      // ピアノ(上), (中), (下)
+    GLYPH_BRACE_MIDDLE = 44,
+    GLYPH_BRACE_BOTTOM = 45,
+    GLYPH_ACCENT = 46,
+    GLYPH_SEGNO = 47,
+    GLYPH_DAL_SEGNO = 48,
+    GLYPH_TO_CODA = 49,
+    GLYPH_CODA = 50,
+    GLYPH_GRACE3_UP = 51,      // small head alone
+    GLYPH_GRACE3_DOWN = 52,
+    GLYPH_SHEET53 = 53,        // cells of a glyph sheet (no points in the built-in font)
+    GLYPH_SHEET54 = 54,
+};
+
+// GetGlyph flag: sheet 53 instead of sheet 54 for ids above 52.
+constexpr unsigned kGlyphSheet53 = 0x400000;
+
+struct GlyphPoint {
+    int32_t x;
+    int32_t y;
+    bool operator==(const GlyphPoint&) const = default;
+};
+
+// A glyph's header as the font holds it; in memory `points` leads to its
+// point list (count + 1 entries).
+struct GlyphHeader {
+    int16_t left;
+    int16_t top;
+    int16_t width;
+    int16_t height;
+    char name[kGlyphNameSize];  // CP932, NUL-padded (not always terminated)
+    int32_t count;
+    GlyphPoint* points;
+};
+
+// The name of a glyph header as a string (at most 48 bytes).
+std::string GlyphName(const GlyphHeader& header);
+
+// The glyph `id` as it is drawn now: a shared header (overwritten by the
+// next call) whose points lead to a shared copy of the point list (at most
+// 250 entries). Ids above 52 give a cell of a glyph sheet: the header of
+// glyph 53 with kGlyphSheet53 in `flags`, else of glyph 54, moved to the cell
+// (id - 53) of a sheet of 20 cells a row. An id that names no glyph gives an
+// empty glyph (no box, count 0).
+GlyphHeader* GetGlyph(unsigned flags, int id);
+
+// Replaces the points of glyph `id` (0 to 54) with `n` entries, the closing
+// entry included; the count becomes n - 1. False (nothing changes) for a bad
+// id or an n outside 1..250.
+bool SetGlyphPoints(int id, const GlyphPoint* points, int n);
+
+// Draws glyph `id` filled into the box (x, y, width, height) in `color`;
+// `flip` mirrors it top to bottom inside the box. A glyph with fewer than
+// two entries, or without a box, draws nothing.
+void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, int flip, platform::ColorRef color,
+            int id);
+// Draws the tie glyph stretched from (x1, y1) to the height of y2 at x2,
+// sheared so that its right end follows y2; it hangs down from the line,
+// or rises above it with `flip`.
+void SlurBMP(platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int flip, platform::ColorRef color);
+
+// ---------------------------------------------------------------------------
+// The font and its file
+
+class SvxFontManager {
+public:
+    // The one font of the program.
+    static SvxFontManager& Instance();
+
+    // Back to the built-in glyphs.
+    void Reset();
+    // Overlays the glyphs a file image supplies: glyphs whose count in the
+    // file is 0 keep their form. Reading stops at the first header that is
+    // cut off, has a count below 0 or above 249, a box without width or
+    // height, or a point list running past the end of the image; that glyph
+    // and the later ones keep their form. Returns the number of glyphs taken.
+    int LoadImage(const uint8_t* data, size_t size);
+    // Reads the file and overlays its glyphs; a missing or empty file
+    // changes nothing (false).
+    bool Load(const std::string& path);
+    // The whole font as the file holds it.
+    std::vector<uint8_t> Image() const;
+    // Writes the whole font to the file (through a temporary file renamed
+    // over it). False with a reason when the file could not be written; the
+    // old file is then as it was.
+    bool Save(const std::string& path, std::string* error = nullptr) const;
+
+    const GlyphHeader& Header(int id) const { return headers_[id]; }
+    const std::vector<GlyphPoint>& Points(int id) const { return points_[id]; }
+    bool SetPoints(int id, const GlyphPoint* points, int n);
+
+private:
+    SvxFontManager();
+    GlyphHeader headers_[kGlyphCount];
+    std::vector<GlyphPoint> points_[kGlyphCount];
+};
+
+// svx_font.dat in the settings folder: read at start-up, written at exit.
+bool LoadMusicFont();
+bool SaveMusicFont();
+
+// ---------------------------------------------------------------------------
+// The generated built-in table (engine/glyphtable.cpp)
+
+namespace musicfont {
+struct BuiltinGlyph {
+    int16_t left, top, width, height;
+    const char* name;  // CP932
+    int32_t count;
+    int32_t offset;    // first entry in kBuiltinPoints
+};
+extern const BuiltinGlyph kBuiltinGlyphs[kGlyphCount];
+extern const GlyphPoint kBuiltinPoints[];
+extern const int kBuiltinPointCount;
+} // namespace musicfont
