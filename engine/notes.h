@@ -66,7 +66,8 @@ inline Note* TiedNote(Note* note)
 // The neighbour search: steps from the origin, passing over notes as the
 // flags say; the first note reached is tested against the result conditions
 // and gives null when rejected. `distance` receives the signed distance in
-// positions (0 when nothing is found).
+// positions (0 when nothing is found). The search goes at most 4096
+// positions (and the search for a note tied back at most a measure on).
 Note* FindNeighbour(Note* note, int flags, int* distance = nullptr);
 
 // Moves a whole chord (the notes with the note's start): dt is added to the

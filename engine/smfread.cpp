@@ -95,6 +95,10 @@ constexpr long long kWorkBudget = 200000000;
 constexpr int kMaxWarnings = 20;
 // Length of a measure's lyric or chord text for one row.
 constexpr size_t kMaxMeasureText = 1023;
+// Markers of one measure, and time or key signatures of one song: far more
+// than any song has (each one added costs a walk through those before it).
+constexpr int kMaxMarkersPerMeasure = 32;
+constexpr int kMaxSignatures = 1000;
 // The report of an unexpected event goes into a buffer of this many bytes.
 constexpr size_t kReportBuffer = 256;
 
@@ -249,6 +253,7 @@ public:
             last_ = n;
             track(n);
         }
+        spend(e_, t->note_count);
     }
 
     int run()
@@ -637,8 +642,10 @@ private:
     // are counted in 4/4.
     MeasurePos positionAt(long long tick)
     {
-        if (song_->meterCount > 0)
+        if (song_->meterCount > 0) {
+            spend(e_, song_->meterCount);
             return TickToMeasure(e_, static_cast<int>(tick));
+        }
         const int whole = TicksOf(e_, 1);
         const int quarter = TicksOf(e_, 4);
         const int t96 = TicksOf(e_, 96);
@@ -700,7 +707,7 @@ private:
             char text[256];
             s_.ReadText(s_.ReadVarLen(), text, sizeof text);
             if (index_ == 0 && !hasText_)
-                AddMarker(e_, 0, measureNow(), text, static_cast<int>(std::strlen(text)));
+                marker(text);
             return;
         }
         case 0x07: {
@@ -743,6 +750,21 @@ private:
             unexpected(type);
             return;
         }
+    }
+
+    void marker(const char* text)
+    {
+        const int m = measureNow();
+        if (m < 0 || m >= 0xFFFF)
+            return;
+        if (Measure* ms = m < GetMeasureCount(e_) ? GetMeasure(e_, m) : nullptr) {
+            int count = 0;
+            for (const MeasureText* x = ms->markers; x; x = x->next)
+                ++count;
+            if (count >= kMaxMarkersPerMeasure)
+                return;
+        }
+        AddMarker(e_, 0, m, text, static_cast<int>(std::strlen(text)));
     }
 
     void unexpected(int type)
@@ -878,7 +900,12 @@ private:
         const int numerator = s_.Get(1);
         const int power = s_.Get(1);
         s_.Skip(2);
-        const bool adding = index_ == 0 && !hasText_;
+        spend(e_, song_->meterCount);
+        bool adding = index_ == 0 && !hasText_;
+        if (adding && song_->meterCount >= kMaxSignatures) {
+            reportSignature("time signature beyond the 1000th");
+            adding = false;
+        }
         const bool usable = numerator >= 1 && power >= 1 && power <= 7;
         // A first metre after the start: the measures before it are 4/4
         // (they would otherwise count back from it into negative numbers).
@@ -925,6 +952,11 @@ private:
         const int mode = s_.Get(1);
         if (index_ != 0 || hasText_)
             return;
+        spend(e_, song_->keyCount);
+        if (song_->keyCount >= kMaxSignatures) {
+            reportSignature("key signature beyond the 1000th");
+            return;
+        }
         if (sf < -7 || sf > 7) {
             char what[64];
             std::snprintf(what, sizeof what, "key signature of %d sharps", sf);

@@ -453,6 +453,22 @@ TEST(SmfRead, Format0GivesSeventeenTracksSplitByChannel)
     EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "C7");
 }
 
+TEST(SmfRead, MeasuresBeforeTheFirstMetreAreCountedIn44)
+{
+    // Without any metre the texts fall into 4/4 measures; a first metre
+    // after the start keeps the measures before it.
+    smfbuild::Track t;
+    t.marker(1920, "B").meter(3840, 3, 4).marker(3840 + 1440, "C").note(0, 0, 60, 100, 480);
+    Reader r(smfbuild::File(1, 480, {t}));
+    ASSERT_EQ(r.read(), 0);
+    ASSERT_EQ(GetMeterCount(&r.engine), 2);
+    EXPECT_EQ(GetMeter(&r.engine, 0)->numerator, 4);
+    EXPECT_EQ(GetMeter(&r.engine, 1)->measure, 2);
+    EXPECT_EQ(GetMeter(&r.engine, 1)->tick, 3840);
+    EXPECT_STREQ(GetMarkerText(&r.engine, 0, 1), "B");
+    EXPECT_STREQ(GetMarkerText(&r.engine, 0, 3), "C");
+}
+
 TEST(SmfRead, LyricsMarkersAndGsRhythmParts)
 {
     smfbuild::Track conductor;
