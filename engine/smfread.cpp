@@ -378,6 +378,13 @@ private:
         if (n == last_)
             last_ = n->prev;
         DeleteNote(e_, t_, index, n);
+        // The reader still appends in time order: the last note is where the
+        // next one goes.
+        if (last_ && !last_->next) {
+            e_->system->insertTrack = t_;
+            e_->system->insertNote = last_;
+            e_->system->insertIndex = t_->note_count - 1;
+        }
     }
 
     // ---- Events ----
@@ -459,6 +466,8 @@ private:
     // Pairs a note-on or note-off with the notes of its key and channel.
     void pair(Note& n)
     {
+        if (channelSlot(n.channel) < 0)
+            return;
         std::vector<Note*>& list = keyList(&n);
         if (list.empty()) {
             if (n.velocity > 0)
