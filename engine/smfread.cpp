@@ -288,7 +288,10 @@ public:
 private:
     // ---- Indexes of the track's notes ----
 
-    std::vector<Note*>& keyList(const Note* n) { return byKey_[static_cast<size_t>(channelSlot(n->channel)) * 128 + (n->pitch & 127)]; }
+    std::vector<Note*>& keyList(const Note* n)
+    {
+        return byKey_[static_cast<size_t>(channelSlot(n->channel)) * 128 + (n->pitch & 127)];
+    }
 
     static void insertSorted(std::vector<Note*>& v, Note* n)
     {
@@ -1209,7 +1212,8 @@ void assignStrings(SVX_ENGN* e, Track* t)
             if (m->len > 0)
                 members.push_back(m);
         // Highest pitch first; of equal pitches the first in list order.
-        std::stable_sort(members.begin(), members.end(), [](const Note* a, const Note* b) { return a->pitch > b->pitch; });
+        std::stable_sort(members.begin(), members.end(),
+                         [](const Note* a, const Note* b) { return a->pitch > b->pitch; });
         int previous = -1;
         for (Note* m : members) {
             m->channel = static_cast<uint8_t>(base + n - 1);
