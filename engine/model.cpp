@@ -120,6 +120,10 @@ void FreeNote(SVX_ENGN* engine, Note* note)
     System* sys = engine->system;
     if (!sys || !note)
         return;
+    if (sys->insertNote == note) {
+        sys->insertTrack = nullptr;
+        sys->insertNote = nullptr;
+    }
     note->prev = nullptr;
     note->next = sys->freeNotes;
     sys->freeNotes = note;
@@ -129,6 +133,10 @@ void FreeTrackNotes(SVX_ENGN* engine, Track* track)
 {
     if (!track)
         return;
+    if (engine->system && engine->system->insertTrack == track) {
+        engine->system->insertTrack = nullptr;
+        engine->system->insertNote = nullptr;
+    }
     Note* n = track->notes;
     while (n) {
         Note* next = n->next;
@@ -897,6 +905,9 @@ PageState* SavePageState(SVX_ENGN* engine, PageState* list, const PageState& val
             st->danCount = sys->danCount;
         }
     }
+    // The notes change owner: the insertion cache no longer applies.
+    sys->insertTrack = nullptr;
+    sys->insertNote = nullptr;
     Track** tail = &st->tracks;
     for (Track* t = sys->tracks; t; t = t->next) {
         auto* copy = nallocRecord<Track>(engine);
@@ -920,6 +931,8 @@ void RestorePageState(SVX_ENGN* engine, PageState* state)
     System* sys = engine->system;
     if (!sys || !state)
         return;
+    sys->insertTrack = nullptr;
+    sys->insertNote = nullptr;
     if (state->dans && sys->dans) {
         const int n = std::min(state->danCount, sys->danCount);
         std::memcpy(sys->dans, state->dans, sizeof(Dan) * static_cast<size_t>(n));
@@ -952,6 +965,8 @@ void FreePageStates(SVX_ENGN* engine)
     engine->pageStates = nullptr;
     // A restored snapshot's tracks are gone with it.
     if (System* sys = engine->system) {
+        sys->insertTrack = nullptr;
+        sys->insertNote = nullptr;
         if (sys->tracks != sys->ownTracks) {
             sys->tracks = sys->ownTracks;
             sys->currentTrack = GetTrack(engine, sys->currentTrackIndex);

@@ -86,6 +86,11 @@ struct System {
     // are cut from.
     Track* ownTracks;
     NoteBlock* noteBlocks;
+    // The note-insertion cache (engine/notes.h): the track last inserted
+    // into, the note inserted and its index. Cleared by every free.
+    Track* insertTrack;
+    Note* insertNote;
+    int32_t insertIndex;
 };
 
 struct Meter {

@@ -285,6 +285,7 @@ public:
     RowMask rowMask = {};                     // staff rows to show (empty: all)
     RowMask workRowMask = {};
     int syncTimeCount = 0;                    // "SyncTime:" marks seen by the SMF reader
+    int32_t syncTimes[100][2] = {};           // the marks: (tick, seconds); entry syncTimeCount is open
     SvxStages stages;
 };
 

@@ -1,0 +1,97 @@
+// Reading a long song with the engine's SMF reader, and shaping its notes:
+// appending in time order costs no search, and volume changes and pitch
+// bends look only at the notes that still sound.
+#include "engine/model.h"
+#include "engine/notes.h"
+#include "engine/quant.h"
+#include "engine/smfread.h"
+#include "engine/spell.h"
+#include "engine/svx.h"
+#include "platform/msgbox.h"
+#include "smfbuild.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A format-1 song of 16 tracks with `measures` 4/4 measures of eighth notes,
+// an expression change every 60 ticks and a pitch bend every beat.
+smfbuild::Bytes LongSong(int measures)
+{
+    std::vector<smfbuild::Track> tracks(17);
+    tracks[0].tempoBpm(0, 120).meter(0, 4, 4).key(0, 0, false);
+    for (int t = 1; t <= 16; ++t) {
+        smfbuild::Track& tr = tracks[static_cast<size_t>(t)];
+        tr.name("Part");
+        const int channel = (t - 1) == 9 ? 10 : t - 1;
+        for (int i = 0; i < measures * 8; ++i)
+            tr.note(static_cast<uint32_t>(i * 240), channel, 48 + (i * 5 + t) % 36, 90, 200);
+        for (int tick = 0; tick < measures * 1920; tick += 60)
+            tr.control(static_cast<uint32_t>(tick), channel, 11, 64 + (tick / 60) % 64);
+        for (int tick = 0; tick < measures * 1920; tick += 480)
+            tr.raw(static_cast<uint32_t>(tick + 100), {static_cast<uint8_t>(0xE0 | channel), 0, 0x40});
+    }
+    return smfbuild::File(1, 480, tracks);
+}
+
+void ReadSong(NScorvexFilenames& engine)
+{
+    AllocSystem(&engine);
+    engine.system->song->settings = DefaultPrintSettings();
+    read_midifile(&engine, 0);
+    for (int i = 1; i < GetSmfTrackCount(); ++i)
+        read_midifile(&engine, i);
+}
+
+void BM_ReadSong(benchmark::State& state)
+{
+    platform::ScriptedMessages quiet;
+    const int measures = static_cast<int>(state.range(0));
+    NScorvexFilenames engine;
+    engine.image = LongSong(measures);
+    for (auto _ : state) {
+        ReadSong(engine);
+        FreeSong(&engine);
+    }
+    state.SetItemsProcessed(state.iterations() * measures * 8 * 16);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(engine.image.size()));
+}
+BENCHMARK(BM_ReadSong)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Quantizing, fitting and spelling every track of the song read.
+void BM_ShapeSong(benchmark::State& state)
+{
+    platform::ScriptedMessages quiet;
+    const int measures = static_cast<int>(state.range(0));
+    NScorvexFilenames engine;
+    engine.image = LongSong(measures);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReadSong(engine);
+        EnsureMeasures(&engine, measures + 1);
+        for (int i = 0; i <= measures; ++i) {
+            Measure* m = GetMeasure(&engine, i);
+            m->tick = MeasureToTick(&engine, i);
+            m->meter = GetMeter(&engine, 0);
+            m->key = GetKey(&engine, 0);
+        }
+        state.ResumeTiming();
+        int index = 0;
+        for (Track* t = engine.system->tracks; t; t = t->next, ++index) {
+            SetCurrentTrack(&engine, index);
+            int i = 0;
+            for (Note* n = t->notes; n; n = n->next, ++i)
+                QuantizeNote(&engine, i, n);
+            FitBeatLengths(&engine, t);
+            for (Note* n = t->notes; n; n = n->next)
+                SpellNote(&engine, n);
+        }
+        state.PauseTiming();
+        FreeSong(&engine);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * measures * 8 * 16);
+}
+BENCHMARK(BM_ShapeSong)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,230 @@
+// Quantization (starts, lengths, grace and staccato notes, triplets) and
+// accidental spelling.
+#include "notefixture.h"
+
+#include "engine/quant.h"
+#include "engine/spell.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+using enginetest::SongFixture;
+
+namespace {
+
+struct N {
+    int tick, len, pitch;
+    int channel = 1;
+};
+
+void Fill(SongFixture& f, const std::vector<N>& notes)
+{
+    for (const N& n : notes)
+        f.add(n.tick, n.len, n.pitch, n.channel);
+}
+
+void Quantize(SongFixture& f)
+{
+    int i = 0;
+    for (Note* n = f.track->notes; n; n = n->next, ++i)
+        QuantizeNote(&f.engine, i, n);
+}
+
+// Staff step of each note, with "#", "b" or "n" for its sign.
+std::string Spell(SongFixture& f)
+{
+    std::ostringstream out;
+    for (Note* n = f.track->notes; n; n = n->next) {
+        SpellNote(&f.engine, n);
+        if (n != f.track->notes)
+            out << ' ';
+        out << int(n->step);
+        if (n->flags & kNoteSharp)
+            out << '#';
+        if (n->flags & kNoteFlat)
+            out << 'b';
+        if (n->flags & kNoteNatural)
+            out << 'n';
+    }
+    return out.str();
+}
+
+} // namespace
+
+TEST(Quantize, NotesOfAPerformanceFindTheirPlaces)
+{
+    // Division 480, minimum note 48 (the default).
+    struct Case {
+        const char* what;
+        std::vector<N> notes;
+        const char* expected;
+    } cases[] = {
+        {"a note 5 ticks late moves onto the beat", {{0, 480, 60}, {485, 475, 62}, {960, 480, 64}},
+         "0:480 480:480 960:480"},
+        {"a short note 20 ticks before a long one becomes its grace note", {{940, 15, 62}, {960, 480, 64}},
+         "959:0 960:480~-1"},
+        {"an isolated short note keeps its start, staccato with the grid length", {{0, 10, 60}}, "0:20f10"},
+        {"a short note before a distant one is a staccato note reaching it", {{0, 10, 60}, {1920, 480, 62}},
+         "0:1920f10 1920:480"},
+        {"a rolled chord starts together", {{0, 960, 60}, {30, 930, 64}, {60, 900, 67}}, "0:960 0:940 0:900"},
+        {"a chord stays a chord", {{0, 480, 60}, {0, 480, 64}, {480, 480, 62}}, "0:480 0:480 480:480"},
+    };
+    for (const Case& c : cases) {
+        SongFixture f;
+        Fill(f, c.notes);
+        Quantize(f);
+        EXPECT_EQ(f.dump(), c.expected) << c.what;
+    }
+}
+
+TEST(Quantize, TheGridFollowsTheMinimumNote)
+{
+    // A note some ticks after the third beat (960).
+    struct Case {
+        int minNote;
+        int offset;
+        int expected;
+    } cases[] = {
+        {8, 30, 0},     // rounded to 24ths (80 ticks): back onto the beat
+        {16, 90, 80},   // 48ths (40 ticks) give unit 4, which outranks the 32nd grid's target: it stays
+        {96, 30, 60},   // rounded to 100; the 32nd grid (T(96 / 3)) lies closer than the triplet grid
+        {12, 150, 160}, // the triplet grid wins: 160 is closer than the quarter grid
+    };
+    for (const Case& c : cases) {
+        SongFixture f;
+        f.settings().minNote = c.minNote;
+        Fill(f, {{0, 480, 55}, {c.offset + 960, 480, 60}});
+        Quantize(f);
+        EXPECT_EQ(f.at(1)->tick, c.expected + 960) << "minimum note " << c.minNote;
+    }
+}
+
+TEST(Quantize, BeatsOfThreeGetTripletsAndLengthsFillTheirBeat)
+{
+    struct Case {
+        const char* what;
+        std::vector<N> notes;
+        int lengthCorrection;
+        const char* expected;
+    } cases[] = {
+        {"three eighths at units 0, 8, 16 are triplets", {{0, 160, 60}, {160, 160, 62}, {320, 160, 64}}, 1,
+         "0:160f400 160:160f400 320:160f400"},
+        {"two eighths at units 0 and 12 are not", {{0, 240, 60}, {240, 240, 62}}, 1, "0:240 240:240"},
+        {"a short note fills its beat as a staccato note", {{0, 100, 60}, {480, 480, 62}}, 1,
+         "0:480f10 480:480"},
+        {"without length correction it keeps its rounded length", {{0, 100, 60}, {480, 480, 62}}, 0,
+         "0:120 480:480"},
+        {"a note never sounds into the next onset", {{0, 600, 60}, {480, 480, 62}}, 1, "0:480 480:480"},
+    };
+    for (const Case& c : cases) {
+        SongFixture f;
+        f.settings().lengthCorrection = c.lengthCorrection;
+        Fill(f, c.notes);
+        FitBeatLengths(&f.engine, f.track);
+        EXPECT_EQ(f.dump(), c.expected) << c.what;
+    }
+}
+
+TEST(Spelling, NotesAreSpelledByKeyChordAndWhatTheMeasureHolds)
+{
+    struct Case {
+        const char* what;
+        int keyIndex;
+        int chromatic;
+        std::vector<N> notes;
+        const char* expected;
+    } cases[] = {
+        {"C major rising chromatic", 7, 1, {{0, 480, 60}, {480, 480, 61}, {960, 480, 62}}, "0 0# 1"},
+        {"C major falling chromatic", 7, 1, {{0, 480, 62}, {480, 480, 61}, {960, 480, 60}}, "1 1b 0"},
+        {"a sharp stays in force in its measure", 7, 0, {{0, 480, 66}, {480, 480, 66}, {960, 480, 65}},
+         "3# 3 3n"},
+        {"a new measure starts from the key", 7, 0, {{0, 480, 66}, {1920, 480, 66}}, "3# 3#"},
+        {"after a gap of measures the key again", 7, 0, {{0, 480, 66}, {3840, 480, 66}}, "3# 3#"},
+        {"a note tied over the bar line carries its sharp", 7, 0, {{1440, 960, 66}, {2400, 480, 66}},
+         "3# 3"},
+        {"F major: B flat needs no sign", 6, 0, {{0, 480, 70}}, "6"},
+        {"F major: B natural does", 6, 0, {{0, 480, 71}}, "6n"},
+        {"F major: C sharp alone is D flat", 6, 0, {{0, 480, 61}}, "1b"},
+        {"F major: in an A7 chord it is C sharp", 6, 0, {{0, 480, 61}, {0, 480, 64}, {0, 480, 67}, {0, 480, 69}},
+         "0# 2 4 5"},
+        {"D major: F sharp and C sharp from the key", 9, 0, {{0, 480, 66}, {480, 480, 73}}, "3 7"},
+        {"the lowest and the highest note", 7, 0, {{0, 480, 0}, {480, 480, 127}}, "-35 39"},
+    };
+    for (const Case& c : cases) {
+        SongFixture f(480, 8, c.keyIndex);
+        f.settings().chromatic = c.chromatic;
+        Fill(f, c.notes);
+        EXPECT_EQ(Spell(f), c.expected) << c.what;
+    }
+}
+
+TEST(Spelling, ASpellingSetForAPositionWinsAndNeverLeavesTheNoteRange)
+{
+    SongFixture f;
+    const char codes[13] = "#_____bb____"; // C sharp, F sharp and G flat
+    AddSign(&f.engine, 0, codes);
+    Fill(f, {{0, 480, 66}, {480, 480, 127}, {960, 480, 0}, {1440, 480, 59}, {1920, 480, 66}});
+    // F sharp as G flat; G9 as A flat and C-1 as B sharp would leave the
+    // note range: they are written as they sound; B keeps its own name.
+    EXPECT_EQ(Spell(f), "4b 39 -35 -1 4b");
+
+    // Before the key's tick a spelling does not count.
+    SongFixture g;
+    GetKey(&g.engine, 0)->tick = 960;
+    AddSign(&g.engine, 0, codes);
+    Fill(g, {{0, 480, 66}});
+    g.settings().chromatic = 0;
+    EXPECT_EQ(Spell(g), "3#");
+}
+
+TEST(Spelling, RhythmChannelsAreLeftAlone)
+{
+    SongFixture f;
+    Note* n = f.add(0, 480, 61, 10);
+    n->step = -9;
+    SpellNote(&f.engine, n);
+    EXPECT_EQ(n->step, -9);
+    EXPECT_EQ(n->flags, 0);
+}
+
+TEST(Spelling, ChordSpellingNamesTheTableEntry)
+{
+    SongFixture f;
+    // {D F# A B}: F sharp; {C E G A#} in F: B flat; one pitch class: nothing.
+    Fill(f, {{0, 480, 62}, {0, 480, 66}, {0, 480, 69}, {0, 480, 71}});
+    EXPECT_EQ(ChordSpelling(&f.engine, f.at(1), 7), 4);
+    EXPECT_EQ(ChordSpelling(&f.engine, f.at(0), 7), 1);
+    SongFixture g;
+    Fill(g, {{0, 480, 60}, {0, 480, 64}, {0, 480, 67}, {0, 480, 70}, {480, 480, 60}, {480, 480, 72}});
+    EXPECT_EQ(ChordSpelling(&g.engine, g.at(3), 6), 2);
+    EXPECT_EQ(ChordSpelling(&g.engine, g.at(4), 6), 0);
+    // D sharp in {D# F# A B}: the sharp set for keys above 5, the flat set up to it.
+    SongFixture h;
+    Fill(h, {{0, 480, 63}, {0, 480, 66}, {0, 480, 69}, {0, 480, 71}});
+    EXPECT_EQ(ChordSpelling(&h.engine, h.at(0), 9), 4);
+    EXPECT_EQ(ChordSpelling(&h.engine, h.at(0), 4), 2);
+    EXPECT_EQ(ChordSpelling(&h.engine, h.at(2), 4), 1); // A is in neither set
+}
+
+TEST(Spelling, KeyTablesAndChromaticSteps)
+{
+    // Sharps grow with the key from G (8) on, flats below.
+    EXPECT_EQ(GetKeySpelling(8, 0)[8], 4);
+    EXPECT_EQ(GetKeySpelling(7, 0)[8], 2);
+    EXPECT_EQ(GetKeySpelling(7, 3)[6], 4);
+    EXPECT_EQ(GetKeySpelling(3, 3)[6], 2);
+    EXPECT_EQ(GetKeySpelling(-4, 0), GetKeySpelling(0, 0));
+    EXPECT_EQ(GetKeySpelling(40, 0), GetKeySpelling(17, 0));
+
+    SongFixture f;
+    Fill(f, {{0, 480, 61}, {480, 480, 61}, {960, 480, 60}, {1440, 480, 64}});
+    EXPECT_EQ(ChromaticStep(f.at(0)), 2); // the same pitch is passed over
+    EXPECT_EQ(ChromaticStep(f.at(2)), 0);
+    EXPECT_EQ(ChromaticStep(f.at(3)), 0);
+    EXPECT_EQ(MetricRank(0), 0);
+    EXPECT_EQ(MetricRank(12), 1);
+    EXPECT_EQ(MetricRank(35), 7);
+    EXPECT_EQ(MetricRank(47), 7);
+}

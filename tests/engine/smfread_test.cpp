@@ -1,0 +1,734 @@
+// The engine's SMF reader: header and tracks, note pairing, pitch bends,
+// the text conventions, format 0, XF files, and hostile files.
+#include "notefixture.h"
+
+#include "engine/miditext.h"
+#include "engine/smfread.h"
+#include "smfbuild.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using enginetest::DumpNotes;
+using smfbuild::Bytes;
+
+namespace {
+
+// An engine with an empty model, reading an image.
+class Reader {
+public:
+    explicit Reader(const Bytes& file, const std::function<void(PrintSettings&)>& tweak = {})
+    {
+        engine.image = file;
+        AllocSystem(&engine);
+        engine.system->song->settings = DefaultPrintSettings();
+        if (tweak)
+            tweak(engine.system->song->settings);
+    }
+
+    // Reads track 0, then every other track; the result of track 0.
+    int read()
+    {
+        const int r = read_midifile(&engine, 0);
+        if (r < 0)
+            return r;
+        for (int i = 1; i < GetSmfTrackCount(); ++i)
+            read_midifile(&engine, i);
+        return r;
+    }
+
+    Song* song() { return engine.system->song; }
+    Track* track(int i) { return GetTrack(&engine, i); }
+    std::string notes(int i, bool withPitch = false) { return DumpNotes(track(i), withPitch); }
+    bool shown(const std::string& part) const
+    {
+        for (const auto& box : boxes.shown())
+            if (box.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    platform::ScriptedMessages boxes;
+    NScorvexFilenames engine;
+};
+
+Bytes On(int channel, int key, int velocity)
+{
+    return {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)};
+}
+
+Bytes Off(int channel, int key)
+{
+    return {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0x40};
+}
+
+Bytes Bend(int channel, int value)
+{
+    return {static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(value & 127), static_cast<uint8_t>(value >> 7)};
+}
+
+// A chunk of a track with another tag.
+Bytes Retagged(const smfbuild::Track& t, const char* tag)
+{
+    Bytes c = t.chunk();
+    std::memcpy(c.data(), tag, 4);
+    return c;
+}
+
+void Append(Bytes& to, const Bytes& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+// A track that names itself first, so that its texts are read as texts.
+smfbuild::Track Named(const char* name = "Lead")
+{
+    smfbuild::Track t;
+    t.name(name);
+    return t;
+}
+
+} // namespace
+
+TEST(SmfRead, AFormat1SongGivesItsTracksTitleMetreKeyAndTempo)
+{
+    smfbuild::Track conductor;
+    conductor.name("  My Song    ").tempoBpm(0, 100).meter(0, 3, 4).key(0, 1, false).meter(2880, 6, 8);
+    conductor.raw(0, {0xFF, 0x02, 0x03, 'B', 'o', 'b'});
+    smfbuild::Track piano = Named("Right");
+    piano.note(0, 0, 60, 100, 480).note(480, 0, 64, 100, 960);
+    smfbuild::Track bass = Named("Left");
+    bass.program(0, 1, 33).note(0, 1, 36, 90, 1440);
+    Reader r(smfbuild::File(1, 480, {conductor, piano, bass}));
+    ASSERT_EQ(r.read(), 0);
+
+    EXPECT_EQ(r.song()->format, 1);
+    EXPECT_EQ(r.song()->division, 480);
+    EXPECT_EQ(GetDivisionFactor(), 1);
+    EXPECT_EQ(r.song()->trackCount, 3);
+    EXPECT_STREQ(r.song()->title, "  My Song  "); // as many trailing blanks as leading
+    EXPECT_STREQ(r.song()->credit1, "Bob");
+    EXPECT_EQ(r.song()->tempo, 100);
+    ASSERT_EQ(GetMeterCount(&r.engine), 2);
+    EXPECT_EQ(GetMeter(&r.engine, 1)->measure, 2);
+    EXPECT_EQ(GetMeter(&r.engine, 1)->numerator, 6);
+    ASSERT_EQ(GetKeyCount(&r.engine), 1);
+    EXPECT_EQ(GetKey(&r.engine, 0)->keyIndex, 8);
+
+    // The empty conductor track is not printed; the rows move up.
+    EXPECT_EQ(r.track(0)->dan_no, -1);
+    EXPECT_TRUE(r.track(0)->skip_proc & kTrackNoRests);
+    EXPECT_EQ(r.track(1)->dan_no, 0);
+    EXPECT_EQ(r.track(2)->dan_no, 1);
+    EXPECT_STREQ(r.track(1)->name, "Right");
+    EXPECT_STREQ(r.track(2)->name, "Left");
+    EXPECT_STREQ(r.track(2)->name2, "Fingered Bass");
+    EXPECT_EQ(r.notes(1, true), "0:480p60 480:960p64");
+    EXPECT_EQ(r.notes(2, true), "0:1440p36");
+    EXPECT_EQ(GetTrackNoteCount(1), 2);
+    EXPECT_FALSE(Track0HasNotes());
+    const Note* n = r.track(1)->notes;
+    EXPECT_EQ(n->volume, 100);
+    EXPECT_EQ(n->velocity, 100);
+    EXPECT_EQ(n->channel, 1);
+    EXPECT_EQ(n->tail, 70);
+    EXPECT_EQ(n->step, -1); // no position
+    EXPECT_TRUE(r.boxes.shown().empty());
+}
+
+TEST(SmfRead, DivisionsNotDivisibleByThreeAreTripled)
+{
+    struct Case {
+        int division, factor;
+    } cases[] = {{480, 1}, {96, 1}, {120, 1}, {100, 3}, {384, 1}, {1000, 3}, {8, 3}};
+    for (const Case& c : cases) {
+        smfbuild::Track t;
+        t.note(static_cast<uint32_t>(c.division), 0, 60, 100, static_cast<uint32_t>(c.division));
+        Reader r(smfbuild::File(1, c.division, {t}));
+        ASSERT_EQ(r.read(), 0) << c.division;
+        EXPECT_EQ(GetDivisionFactor(), c.factor) << c.division;
+        EXPECT_EQ(r.song()->division, c.division * c.factor) << c.division;
+        const int q = c.division * c.factor;
+        EXPECT_EQ(r.notes(0), std::to_string(q) + ":" + std::to_string(q)) << c.division;
+    }
+}
+
+TEST(SmfRead, NoteOnsAndOffsArePaired)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        const char* expected;
+    } cases[] = {
+        {"a note", {{0, On(0, 60, 100)}, {480, Off(0, 60)}}, "0:480"},
+        {"a note-on with velocity 0 ends it", {{0, On(0, 60, 100)}, {480, On(0, 60, 0)}}, "0:480"},
+        {"running status", {{0, On(0, 60, 100)}, {480, {60, 0}}, {0 + 480, {62, 90}}, {960, {62, 0}}},
+         "0:480 480:480"},
+        {"two note-ons of a key, then two note-offs",
+         {{0, On(0, 60, 100)}, {120, On(0, 60, 100)}, {480, Off(0, 60)}, {600, Off(0, 60)}}, "0:120 120:480"},
+        {"a note-off without a note", {{0, Off(0, 60)}, {200, On(0, 60, 100)}, {300, Off(0, 60)}}, "200:100"},
+        {"a second note-off ends the note later", {{0, On(0, 60, 100)}, {100, Off(0, 60)}, {200, Off(0, 60)}},
+         "0:200"},
+        {"an earlier note that had ended keeps its length",
+         {{0, On(0, 60, 100)}, {100, Off(0, 60)}, {400, On(0, 60, 100)}, {500, Off(0, 60)}, {500, Off(0, 60)}},
+         "0:100 400:100"},
+        {"a note of no length stays as a grace note", {{0, On(0, 60, 100)}, {0, Off(0, 60)}}, "0:0"},
+        {"channels are kept apart", {{0, On(0, 60, 100)}, {0, On(1, 60, 100)}, {240, Off(1, 60)}, {480, Off(0, 60)}},
+         "0:480 0:240"},
+    };
+    for (const Case& c : cases) {
+        smfbuild::Track t;
+        for (const auto& [tick, bytes] : c.events)
+            t.raw(tick, bytes);
+        Reader r(smfbuild::File(1, 480, {t}));
+        ASSERT_EQ(r.read(), 0) << c.what;
+        EXPECT_EQ(r.notes(0), c.expected) << c.what;
+        EXPECT_TRUE(r.boxes.shown().empty()) << c.what; // warnings only with error checking on
+    }
+}
+
+TEST(SmfRead, RepeatedNoteOnsAndVolumeChangesMarkCrescendo)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        const char* expected;
+    } cases[] = {
+        {"louder repeated note-on", {{0, On(0, 60, 60)}, {120, On(0, 60, 100)}, {480, Off(0, 60)}}, "0:480f100"},
+        {"softer repeated note-on", {{0, On(0, 60, 100)}, {120, On(0, 60, 40)}, {480, Off(0, 60)}}, "0:480f200"},
+        {"volume up under a note", {{0, On(0, 60, 100)}, {240, {0xB0, 7, 127}}, {480, Off(0, 60)}}, "0:480f100"},
+        {"expression down under a note", {{0, On(0, 60, 100)}, {240, {0xB0, 11, 60}}, {480, Off(0, 60)}},
+         "0:480f200"},
+        {"a change at the note's start sets its volume", {{0, On(0, 60, 100)}, {0, {0xB0, 7, 50}}, {480, Off(0, 60)}},
+         "0:480"},
+    };
+    for (const Case& c : cases) {
+        smfbuild::Track t;
+        for (const auto& [tick, bytes] : c.events)
+            t.raw(tick, bytes);
+        Reader r(smfbuild::File(1, 480, {t}), [](PrintSettings& s) { s.crescendo = 10; });
+        ASSERT_EQ(r.read(), 0) << c.what;
+        EXPECT_EQ(r.notes(0), c.expected) << c.what;
+    }
+    smfbuild::Track t;
+    t.raw(0, On(0, 60, 100)).raw(0, {0xB0, 7, 50}).raw(480, Off(0, 60));
+    Reader r(smfbuild::File(1, 480, {t}), [](PrintSettings& s) { s.crescendo = 10; });
+    r.read();
+    EXPECT_EQ(r.track(0)->notes->volume, 50);
+}
+
+TEST(SmfRead, InvalidNoteOffsAreReportedOnlyWithErrorChecking)
+{
+    smfbuild::Track t;
+    t.raw(0, On(0, 60, 100)).raw(0, Off(0, 60)).raw(100, Off(0, 62));
+    Reader r(smfbuild::File(1, 480, {t}), [](PrintSettings& s) { s.errorCheck = 1; });
+    ASSERT_EQ(r.read(), 0);
+    ASSERT_EQ(r.boxes.shown().size(), 1u);
+    const std::string expected = "\x96\xb3\x8c\xf8\x82\xc8\x83\x6d\x81\x5b\x83\x67\x82\x6e\x82\x65\x82\x65"
+                                 "\x8f\xee\x95\xf1\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42"
+                                 "\nTrk.0 Ch.1 T(0) N(60) L(0)";
+    EXPECT_EQ(r.boxes.shown()[0].text, expected);
+    EXPECT_EQ(r.boxes.shown()[0].caption, kCaptionAbort);
+}
+
+TEST(SmfRead, PitchBendsCutNotesIntoTiedPiecesOrMarkThem)
+{
+    const Bytes range2[] = {{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 2}};
+    struct Case {
+        const char* what;
+        int channel;
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        const char* expected;
+    } cases[] = {
+        {"a semitone up during the note", 0, {{0, On(0, 60, 100)}, {240, Bend(0, 12288)}, {480, Off(0, 60)}},
+         "0:240p60 240:240p61~-1"},
+        {"up and back down", 0,
+         {{0, On(0, 60, 100)}, {120, Bend(0, 12288)}, {240, Bend(0, 8192)}, {480, Off(0, 60)}},
+         "0:120p60 120:120p61~-1 240:240p60~-1"},
+        {"a bend before the note sounds in its pitch", 0, {{0, Bend(0, 16383)}, {0, On(0, 60, 100)}, {480, Off(0, 60)}},
+         "0:480p62"},
+        {"a bend at the note's start", 0, {{0, On(0, 60, 100)}, {0, Bend(0, 4096)}, {480, Off(0, 60)}}, "0:480p59"},
+        {"an eighth of a semitone is vibrato", 0, {{0, On(0, 60, 100)}, {240, Bend(0, 17 * 512)}, {480, Off(0, 60)}},
+         "0:480p60f1000"},
+        {"three eighths are choking", 0, {{0, On(0, 60, 100)}, {240, Bend(0, 19 * 512)}, {480, Off(0, 60)}},
+         "0:480p60f2000"},
+        {"a bent piece ended at once goes away", 0,
+         {{0, On(0, 60, 100)}, {480, Bend(0, 12288)}, {480, Off(0, 60)}}, "0:480p60"},
+        {"drums are never bent", 9, {{0, On(9, 38, 100)}, {240, Bend(9, 12288)}, {480, Off(9, 38)}}, "0:480p38"},
+    };
+    for (const Case& c : cases) {
+        smfbuild::Track t;
+        for (const Bytes& b : range2) {
+            Bytes m = b;
+            m[0] = static_cast<uint8_t>(0xB0 | c.channel);
+            t.raw(0, m);
+        }
+        for (const auto& [tick, bytes] : c.events)
+            t.raw(tick, bytes);
+        Reader r(smfbuild::File(1, 480, {t}));
+        ASSERT_EQ(r.read(), 0) << c.what;
+        EXPECT_EQ(r.notes(0, true), c.expected) << c.what;
+    }
+}
+
+TEST(SmfRead, TheWheelRangeSettingAppliesUntilTheFileSetsItsOwn)
+{
+    // Default range 12: a full bend up is 12 semitones.
+    smfbuild::Track t;
+    t.raw(0, Bend(0, 16383)).raw(0, On(0, 48, 100)).raw(480, Off(0, 48));
+    Reader r(smfbuild::File(1, 480, {t}));
+    r.read();
+    EXPECT_EQ(r.notes(0, true), "0:480p60");
+    // No range: no bend; a range the arithmetic cannot divide is bounded.
+    struct Case {
+        int range;
+        const char* expected;
+    } cases[] = {{0, "0:480p48"}, {5000, "0:480p127"}};
+    for (const Case& c : cases) {
+        Reader z(smfbuild::File(1, 480, {t}), [&c](PrintSettings& s) { s.wheelRange = c.range; });
+        z.read();
+        EXPECT_EQ(z.notes(0, true), c.expected) << c.range;
+    }
+}
+
+TEST(SmfRead, TextConventionsSetTheTrack)
+{
+    const std::string dan2 = "2\x92\x69\x96\xda";       // 2段目
+    const std::string hidden = "\x94\xf1\x95\x5c\x8e\xa6"; // 非表示
+    struct Case {
+        std::vector<std::string> texts;
+        std::function<void(Reader&, Track*)> check;
+    } cases[] = {
+        {{"Guitar"}, [](Reader&, Track* t) { EXPECT_EQ(t->skip_proc & kTrackGuitar, kTrackGuitar); EXPECT_EQ(t->GFCT, 'G'); }},
+        {{"Bass"}, [](Reader&, Track* t) { EXPECT_EQ(t->skip_proc & kTrackGuitar, kTrackGuitar); EXPECT_EQ(t->GFCT, 'F'); }},
+        {{"Viola"}, [](Reader&, Track* t) { EXPECT_EQ(t->skip_proc & kTrackViola, kTrackViola); EXPECT_EQ(t->GFCT, 'C'); }},
+        {{"Piano"}, [](Reader&, Track* t) { EXPECT_EQ(t->pianoMode, 1); }},
+        {{"SignF"}, [](Reader&, Track* t) { EXPECT_EQ(t->GFCT, 'F'); }},
+        {{"SignX"}, [](Reader& r, Track* t) { EXPECT_EQ(t->GFCT, 0); EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "SignX"); }},
+        {{"/"}, [](Reader&, Track* t) { EXPECT_EQ(t->fSameMark, 1); }},
+        {{"Capo3"}, [](Reader&, Track* t) { EXPECT_EQ(t->capo, 3); }},
+        {{"TAB6"}, [](Reader&, Track* t) {
+             EXPECT_EQ(t->tab, 6);
+             EXPECT_EQ(t->tuning[0], 76);
+             EXPECT_EQ(t->tuning[5], 52);
+             EXPECT_EQ(t->dispTuning, 0);
+         }},
+        {{"Bass", "TAB4"}, [](Reader&, Track* t) { EXPECT_EQ(t->tuning[0], 55); EXPECT_EQ(t->tuning[3], 40); }},
+        {{"TAB6/2/E4/B3/G3/D3/A2/E2"}, [](Reader&, Track* t) {
+             EXPECT_EQ(t->base_channel, 2);
+             EXPECT_EQ(t->tuning[0], 64);
+             EXPECT_EQ(t->tuning[5], 40);
+             EXPECT_EQ(t->dispTuning, 1);
+         }},
+        {{"TAB5/20"}, [](Reader&, Track* t) { EXPECT_EQ(t->tab, 5); EXPECT_EQ(t->base_channel, 0); }},
+        {{dan2}, [](Reader&, Track* t) { EXPECT_EQ(t->dan_no, 1); }},
+        {{hidden}, [](Reader&, Track* t) { EXPECT_EQ(t->dan_no, -1); EXPECT_EQ(t->note_count, 0); }},
+        {{"Hide"}, [](Reader&, Track* t) { EXPECT_EQ(t->dan_no, -1); }},
+        {{"RGB[255,128,1]"}, [](Reader&, Track* t) {
+             EXPECT_EQ(t->color, 255u + 128u * 256u + 65536u);
+             EXPECT_EQ(t->notes->red, 255);
+             EXPECT_EQ(t->notes->blue, 1);
+         }},
+        {{"Quantize16"}, [](Reader& r, Track*) { EXPECT_EQ(r.song()->settings.minNote, 16); }},
+        {{"Quantize7"}, [](Reader& r, Track*) { EXPECT_EQ(r.song()->settings.minNote, 48); }},
+        {{"SplitC4"}, [](Reader&, Track*) { EXPECT_EQ(GetSplitPoint(), 60); }},
+        {{"Split 55"}, [](Reader&, Track*) { EXPECT_EQ(GetSplitPoint(), 55); }},
+        {{"Position5"}, [](Reader&, Track* t) { EXPECT_EQ(t->notes->step, 5); }},
+        {{"SyncWave:song.wav"}, [](Reader& r, Track*) { EXPECT_EQ(GetChordText(&r.engine, 0, 0), nullptr); }},
+        {{"Am7", "/9"}, [](Reader& r, Track*) { EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "Am7/9"); }},
+    };
+    for (const Case& c : cases) {
+        smfbuild::Track t = Named();
+        for (const std::string& s : c.texts)
+            t.text(0, s);
+        t.note(0, 0, 60, 100, 480);
+        Reader r(smfbuild::File(1, 480, {smfbuild::Track(), t}));
+        ASSERT_EQ(r.read(), 0) << c.texts[0];
+        SCOPED_TRACE(c.texts[0]);
+        c.check(r, r.track(1));
+    }
+}
+
+TEST(SmfRead, WithASettingsTextOnlyTheFileOwnConventionsApply)
+{
+    smfbuild::Track conductor;
+    conductor.meter(0, 3, 4).marker(0, "Intro");
+    smfbuild::Track t = Named();
+    t.text(0, "Guitar").text(0, "SplitC4").text(0, "Am7").lyric(0, "la").note(0, 0, 60, 100, 480);
+    Reader r(smfbuild::File(1, 480, {conductor, t}));
+    r.engine.SetMidiText(new NMidiText(&r.engine));
+    r.engine.GetMidiText()->ReplaceMidiText("text");
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_EQ(r.track(1)->GFCT, 0);
+    EXPECT_EQ(GetSplitPoint(), 60);
+    EXPECT_EQ(GetMeasureCount(&r.engine), 0); // no chord, lyric or marker
+    EXPECT_EQ(GetMeterCount(&r.engine), 0);   // the text's metres count
+}
+
+TEST(SmfRead, APianoTrackSplitsAtTheSplitPointUnlessItPlaysDrums)
+{
+    smfbuild::Track t = Named();
+    t.text(0, "Piano").text(0, "SplitC4").note(0, 0, 55, 100, 480).note(0, 0, 64, 100, 480);
+    Reader r(smfbuild::File(1, 480, {smfbuild::Track(), t}));
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_EQ(r.track(1)->pianoMode, 1);
+    EXPECT_EQ(r.track(1)->notes->channel, 255);
+    EXPECT_EQ(r.track(1)->notes->next->channel, 1);
+
+    smfbuild::Track d = Named();
+    d.text(0, "Piano").note(0, 9, 36, 100, 480).note(480, 0, 60, 100, 480);
+    Reader dr(smfbuild::File(1, 480, {smfbuild::Track(), d}));
+    ASSERT_EQ(dr.read(), 0);
+    EXPECT_EQ(dr.track(1)->pianoMode, 0);
+    EXPECT_EQ(dr.track(1)->GFCT, 'F'); // its first note is a drum
+
+    // The split point belongs to its song.
+    smfbuild::Track plain;
+    plain.note(0, 0, 60, 100, 480);
+    Reader next(smfbuild::File(1, 480, {plain}));
+    ASSERT_EQ(next.read(), 0);
+    EXPECT_EQ(GetSplitPoint(), 0);
+}
+
+TEST(SmfRead, OctaveAndGuitarOffsetsAndStringsByPosition)
+{
+    smfbuild::Track guitar = Named();
+    guitar.text(0, "Guitar").text(0, "TAB6").text(0, "Position5").note(0, 0, 57, 100, 480);
+    guitar.note(0, 0, 52, 100, 480); // a chord: two strings at the fifth fret
+    guitar.text(480, "Position0").note(480, 0, 52, 100, 480);
+    Reader r(smfbuild::File(1, 480, {smfbuild::Track(), guitar}));
+    ASSERT_EQ(r.read(), 0);
+    Track* t = r.track(1);
+    EXPECT_EQ(t->base_channel, 1);
+    // Written an octave above sounding: from the fifth fret on, 69 and 64
+    // lie on strings 4 and 5 of E B G D A E (76 down to 52); from the nut
+    // 64 is first reached on string 4.
+    EXPECT_EQ(r.notes(1, true), "0:480p69 0:480p64 480:480p64");
+    EXPECT_EQ(GetNoteAt(t, 0)->channel, 4);
+    EXPECT_EQ(GetNoteAt(t, 1)->channel, 5);
+    EXPECT_EQ(GetNoteAt(t, 2)->channel, 4);
+    EXPECT_EQ(GetNoteAt(t, 0)->step, 0);
+}
+
+TEST(SmfRead, Format0GivesSeventeenTracksSplitByChannel)
+{
+    smfbuild::Track t;
+    t.name("Song").program(0, 0, 0).program(0, 1, 40).program(0, 9, 25);
+    t.marker(0, "A").lyric(0, "la").text(0, "C7");
+    t.note(0, 0, 60, 100, 480).note(0, 1, 67, 100, 960).note(0, 9, 36, 100, 120);
+    Reader r(smfbuild::File(0, 480, {t}));
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_EQ(r.song()->trackCount, 17);
+    EXPECT_EQ(GetSmfTrackCount(), 17);
+    EXPECT_STREQ(r.song()->title, "Song");
+    EXPECT_EQ(r.notes(0, true), "0:480p60");
+    EXPECT_EQ(r.notes(1, true), "0:960p67");
+    EXPECT_EQ(r.notes(9, true), "0:120p36");
+    EXPECT_EQ(r.track(16)->note_count, 0);
+    EXPECT_STREQ(r.track(0)->name, "Piano 1");
+    EXPECT_STREQ(r.track(1)->name, "Violin");
+    EXPECT_STREQ(r.track(9)->name, "TR-808 Set");
+    EXPECT_EQ(r.track(2)->name[0], 0);
+    // Empty tracks are left out; the rows close up.
+    EXPECT_EQ(r.track(1)->dan_no, 1);
+    EXPECT_EQ(r.track(9)->dan_no, 2);
+    EXPECT_EQ(r.track(16)->dan_no, -1);
+    // What the chunk holds once is taken once.
+    Measure* m = GetMeasure(&r.engine, 0);
+    ASSERT_NE(m, nullptr);
+    auto count = [](const MeasureText* x) {
+        int n = 0;
+        for (; x; x = x->next)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(m->markers), 1);
+    EXPECT_EQ(count(m->lyrics), 1);
+    EXPECT_EQ(count(m->chords), 1);
+    EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "C7");
+}
+
+TEST(SmfRead, MeasuresBeforeTheFirstMetreAreCountedIn44)
+{
+    // Without any metre the texts fall into 4/4 measures; a first metre
+    // after the start keeps the measures before it.
+    smfbuild::Track t;
+    t.marker(1920, "B").meter(3840, 3, 4).marker(3840 + 1440, "C").note(0, 0, 60, 100, 480);
+    Reader r(smfbuild::File(1, 480, {t}));
+    ASSERT_EQ(r.read(), 0);
+    ASSERT_EQ(GetMeterCount(&r.engine), 2);
+    EXPECT_EQ(GetMeter(&r.engine, 0)->numerator, 4);
+    EXPECT_EQ(GetMeter(&r.engine, 1)->measure, 2);
+    EXPECT_EQ(GetMeter(&r.engine, 1)->tick, 3840);
+    EXPECT_STREQ(GetMarkerText(&r.engine, 0, 1), "B");
+    EXPECT_STREQ(GetMarkerText(&r.engine, 0, 3), "C");
+}
+
+TEST(SmfRead, LyricsMarkersAndGsRhythmParts)
+{
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4).marker(1920, "Verse");
+    // A GS data set making part 1 (channel 1) a rhythm part.
+    conductor.sysex(0, {0x41, 0x10, 0x42, 0x12, 0x40, 0x11, 0x15, 0x02, 0x18, 0xF7});
+    smfbuild::Track t = Named();
+    t.lyric(0, "Hel").lyric(240, "lo").lyric(1920, "\x82\xa0"); // あ
+    t.note(0, 0, 60, 100, 480);
+    Reader r(smfbuild::File(1, 480, {conductor, t}));
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_STREQ(GetLyricText(&r.engine, 0, 0), ";^Hel;lo");
+    EXPECT_STREQ(GetLyricText(&r.engine, 0, 1), ";\x82\xa0");
+    EXPECT_STREQ(GetMarkerText(&r.engine, 0, 1), "Verse");
+    EXPECT_TRUE(IsRhythmChannel(&r.engine, 1));
+    EXPECT_TRUE(IsRhythmChannel(&r.engine, 10));
+    // Its notes are drums: bass clef, no bends, no octave.
+    EXPECT_EQ(r.track(1)->GFCT, 'F');
+}
+
+TEST(SmfRead, XfFilesGiveTheirTitleLyricsAndChunks)
+{
+    smfbuild::Track t;
+    t.meta(0, 0x07, "$Lyrc1:1:L1");
+    t.text(0, "XFln:JP:Title:Artist");
+    t.lyric(0, "%Ha/ppy<>").lyric(240, "a^b\\%c").note(0, 0, 60, 100, 480);
+    Bytes file = smfbuild::File(0, 480, {t});
+    smfbuild::Track xf;
+    xf.lyric(960, "end").text(960, "G7");
+    Append(file, Retagged(xf, "XFKM"));
+    Reader r(file);
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_TRUE(GetXFFlag());
+    EXPECT_STREQ(r.song()->title, "Title");
+    EXPECT_STREQ(GetLyricText(&r.engine, 0, 0), ";^Happy;^a b%c;^end");
+    EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "G7");
+    EXPECT_EQ(r.notes(0), "0:480");
+
+    // A short XF title text gives an empty title.
+    smfbuild::Track s;
+    s.meta(0, 0x07, "$Lyrc1").text(0, "XFln:").note(0, 0, 60, 100, 480);
+    Reader sr(smfbuild::File(0, 480, {s}));
+    ASSERT_EQ(sr.read(), 0);
+    EXPECT_STREQ(sr.song()->title, "");
+}
+
+TEST(SmfRead, SyncTimeMarksStopAtTheLastEntry)
+{
+    smfbuild::Track t = Named();
+    for (int i = 0; i < 102; ++i)
+        t.text(static_cast<uint32_t>(i * 480),
+               "SyncTime:" + std::to_string(i / 60) + "'" + std::to_string(i % 60) + "\"");
+    t.note(0, 0, 60, 100, 480);
+    Reader r(smfbuild::File(1, 480, {smfbuild::Track(), t}));
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_EQ(r.engine.syncTimeCount, 99);
+    EXPECT_EQ(GetSyncPoint(&r.engine, 0).seconds, 0);
+    EXPECT_EQ(GetSyncPoint(&r.engine, 1).seconds, 1);
+    EXPECT_EQ(GetSyncPoint(&r.engine, 61).seconds, 61);
+    EXPECT_EQ(GetSyncPoint(&r.engine, 99).seconds, 101); // overwritten by every mark from the 100th on
+    EXPECT_EQ(GetSyncPoint(&r.engine, 5).tick, 5 * 480);
+    EXPECT_EQ(GetSyncPoint(&r.engine, 100).seconds, 0);
+}
+
+TEST(SmfRead, ProgramNamesComeFromTheTables)
+{
+    EXPECT_STREQ(GetProgramName(0, 0), "Piano 1");
+    EXPECT_STREQ(GetProgramName(0, 23), "Bandneon");
+    EXPECT_STREQ(GetProgramName(0, 127), "Gun Shot");
+    EXPECT_STREQ(GetProgramName(9, 48), "Orchestra Set");
+    EXPECT_STREQ(GetProgramName(9, 127), "CM-64/32L Set");
+    EXPECT_STREQ(GetProgramName(9, 1), "Drums");
+    EXPECT_STREQ(GetProgramName(9, 200), "Drums");
+    EXPECT_STREQ(GetProgramName(0, 128), "Piano 1");
+    EXPECT_STREQ(GetProgramName(0, -1), "Piano 1");
+}
+
+TEST(SmfRead, AMacBinaryHeaderIsSkippedWhenTheFileIsLoaded)
+{
+    testutil::TempDir dir;
+    smfbuild::Track t;
+    t.note(0, 0, 60, 100, 480);
+    Bytes file(128, 0);
+    Append(file, smfbuild::File(1, 480, {t}));
+    platform::ScriptedMessages boxes;
+    NScorvexFilenames engine;
+    PrintSettings ps = DefaultPrintSettings();
+    const std::string path = dir.file("song.mid");
+    ASSERT_NE(engine.LoadFile(path.c_str(), &ps, "x", file.data(), static_cast<long>(file.size())), nullptr);
+    AllocSystem(&engine);
+    engine.system->song->settings = ps;
+    ASSERT_EQ(read_midifile(&engine, 0), 0);
+    EXPECT_EQ(DumpNotes(GetTrack(&engine, 0)), "0:480");
+}
+
+TEST(SmfRead, HostileFilesAreBoundedAndReported)
+{
+    smfbuild::Track plain;
+    plain.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480);
+    const Bytes good = smfbuild::File(1, 480, {plain});
+    auto header = [](int format, int tracks, int division) {
+        return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), static_cast<uint8_t>(tracks >> 8),
+                     static_cast<uint8_t>(tracks), static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    };
+    struct Case {
+        const char* what;
+        std::function<Bytes()> file;
+        int result;
+        const char* message; // part of the message shown (null: none)
+        std::function<void(Reader&)> check;
+    } cases[] = {
+        {"not a MIDI file", [] { return Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 0, 0, 0}; }, -1,
+         "This is NOT standard MIDI file.", {}},
+        {"a header of another length", [&] { Bytes b = good; b[7] = 8; return b; }, -1, "damaged", {}},
+        {"a header cut short", [] { return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}; }, -1, "damaged", {}},
+        {"division 0", [&] { return header(1, 1, 0); }, -1, "SMPTE", {}},
+        {"a negative (SMPTE) division", [&] { Bytes b = good; b[12] = 0xE7; b[13] = 0x28; return b; }, -1, "SMPTE",
+         {}},
+        {"division 1", [&] { Bytes b = good; b[12] = 0; b[13] = 1; return b; }, -1, "too coarse", {}},
+        {"no tracks", [&] { return header(1, 0, 480); }, -1, "no tracks", {}},
+        {"a chunk longer than the file", [&] { Bytes b = good; b[18] = 0x10; return b; }, 0, "runs past",
+         [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480 480:480"); }},
+        {"a file cut inside its chunk", [&] { return Bytes(good.begin(), good.end() - 6); }, 0, "runs past",
+         [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480 480:0"); }},
+        {"an XF chunk of length 0xFFFFFFF8", [&] {
+             smfbuild::Track t;
+             t.note(0, 0, 60, 100, 480);
+             Bytes b = smfbuild::File(0, 480, {t});
+             Append(b, {'X', 'F', 'I', 'H', 0xFF, 0xFF, 0xFF, 0xF8, 0x00, 0xFF, 0x05, 0x02, 'l', 'a'});
+             return b;
+         }, 0, "runs past", [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480"); }},
+        {"an X right at the end", [&] { Bytes b = good; b.push_back('X'); return b; }, 0, "runs past",
+         [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480 480:480"); }},
+        {"tempo 0", [] {
+             smfbuild::Track t;
+             t.tempo(0, 0).note(0, 0, 60, 100, 480);
+             return smfbuild::File(1, 480, {t});
+         }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.song()->tempo, 120); }},
+        {"tempo 1 microsecond", [] {
+             smfbuild::Track t;
+             t.tempo(0, 1).note(0, 0, 60, 100, 480);
+             return smfbuild::File(1, 480, {t});
+         }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.song()->tempo, 0xFFFF); }},
+        {"a metre of x/1", [] {
+             smfbuild::Track t;
+             t.raw(0, {0xFF, 0x58, 0x04, 3, 0, 24, 8}).note(0, 0, 60, 100, 480);
+             return smfbuild::File(1, 480, {t});
+         }, 0, "time signature 3/1", [](Reader& r) { EXPECT_EQ(GetMeterCount(&r.engine), 0); }},
+        {"a denominator of 2^40 and numerator 0", [] {
+             smfbuild::Track t;
+             t.raw(0, {0xFF, 0x58, 0x04, 4, 40, 24, 8}).raw(0, {0xFF, 0x58, 0x04, 0, 2, 24, 8});
+             t.note(0, 0, 60, 100, 480);
+             return smfbuild::File(1, 480, {t});
+         }, 0, "2^40", [](Reader& r) { EXPECT_EQ(GetMeterCount(&r.engine), 0); }},
+        {"a key of 9 sharps", [] {
+             smfbuild::Track t;
+             t.raw(0, {0xFF, 0x59, 0x02, 9, 0}).note(0, 0, 60, 100, 480);
+             return smfbuild::File(1, 480, {t});
+         }, 0, "key signature", [](Reader& r) { EXPECT_EQ(GetKeyCount(&r.engine), 0); }},
+        {"200 tracks", [] {
+             std::vector<smfbuild::Track> tracks(200);
+             for (auto& t : tracks)
+                 t.note(0, 0, 60, 100, 480);
+             return smfbuild::File(1, 480, tracks);
+         }, 0, "200 tracks", [](Reader& r) {
+             EXPECT_EQ(r.song()->trackCount, kMaxSmfTracks);
+             EXPECT_EQ(r.notes(63), "0:480");
+             EXPECT_EQ(GetDanCount(&r.engine), kMaxSmfTracks);
+         }},
+        {"a header asking for more tracks than there are", [&] { Bytes b = good; b[10] = 0xFF; b[11] = 0xFF; return b; },
+         0, nullptr, [](Reader& r) { EXPECT_EQ(r.song()->trackCount, 1); }},
+        {"programs 128 and above", [] {
+             smfbuild::Track t;
+             t.raw(0, {0xC0, 0x85}).raw(0, {0xC9, 0xFF}).note(0, 0, 60, 100, 480).note(0, 9, 36, 100, 480);
+             return smfbuild::File(1, 480, {t});
+         }, 0, nullptr, [](Reader& r) {
+             EXPECT_STREQ(r.track(0)->name, "Piano 1");
+             EXPECT_STREQ(r.track(0)->name2, "Drums");
+         }},
+        {"keys and velocities above 127", [] {
+             smfbuild::Track t;
+             t.raw(0, {0x90, 0xC8, 0xFF}).raw(480, {0x80, 0xC8, 0});
+             return smfbuild::File(1, 480, {t});
+         }, 0, nullptr, [](Reader& r) {
+             EXPECT_EQ(r.notes(0, true), "0:480p127");
+             EXPECT_EQ(r.track(0)->notes->velocity, 127);
+         }},
+        {"huge delta times", [] {
+             smfbuild::Track t;
+             t.raw(0, {0x90, 60, 100}).raw(0x0FFFFFFF, {0x80, 60, 0}).raw(0x0FFFFFFF, {0x90, 62, 100});
+             return smfbuild::File(1, 480, {t});
+         }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.notes(0), "0:268435455 268435455:0"); }},
+        {"a system message longer than the chunk", [] {
+             smfbuild::Track t;
+             t.note(0, 0, 60, 100, 480).raw(480, {0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 1, 2});
+             return smfbuild::File(1, 480, {t});
+         }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480"); }},
+        {"an endless variable-length number", [] {
+             smfbuild::Track t;
+             t.note(0, 0, 60, 100, 480).raw(480, Bytes(64, 0xFF));
+             return smfbuild::File(1, 480, {t});
+         }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480"); }},
+    };
+    for (const Case& c : cases) {
+        Reader r(c.file());
+        EXPECT_EQ(r.read(), c.result) << c.what;
+        const std::string first = r.boxes.shown().empty() ? "no message" : r.boxes.shown()[0].text;
+        if (c.message) {
+            EXPECT_TRUE(r.shown(c.message)) << c.what << ": " << first;
+        } else {
+            EXPECT_TRUE(r.boxes.shown().empty()) << c.what << ": " << first;
+        }
+        if (c.result < 0) {
+            EXPECT_EQ(r.song()->trackCount, 0) << c.what;
+        }
+        if (c.check) {
+            SCOPED_TRACE(c.what);
+            c.check(r);
+        }
+    }
+}
+
+TEST(SmfRead, UnexpectedEventsAreReportedInABoundedBuffer)
+{
+    smfbuild::Track t;
+    t.meta(0, 0x7F, std::string(300, 'x')).note(0, 0, 60, 100, 480);
+    Reader r(smfbuild::File(1, 480, {t}), [](PrintSettings& s) { s.errorCheck = 1; });
+    ASSERT_EQ(r.read(), 0);
+    ASSERT_EQ(r.boxes.shown().size(), 1u);
+    const std::string& text = r.boxes.shown()[0].text;
+    EXPECT_EQ(text.rfind("unexpected data found :\nff 7f 12c 78 78 ", 0), 0u) << text;
+    EXPECT_LT(text.size(), 256u);
+    EXPECT_EQ(r.boxes.shown()[0].caption, "CheckTrackBlock");
+    EXPECT_EQ(r.notes(0), "0:480"); // the reading goes on after it
+
+    Reader quiet(smfbuild::File(1, 480, {t}));
+    ASSERT_EQ(quiet.read(), 0);
+    EXPECT_TRUE(quiet.boxes.shown().empty());
+}
+
+TEST(SmfRead, StreamsNeverReadPastTheirEnd)
+{
+    SmfStream s;
+    const uint8_t bytes[] = {0x81, 0x00, 0x12, 0x34, 'a', 'b', 'c'};
+    s.Assign(bytes, sizeof bytes);
+    EXPECT_EQ(s.ReadVarLen(), 128u);
+    EXPECT_EQ(s.Get(0), 0x12);
+    EXPECT_EQ(s.ReadBigEndian(2), 0x1234u);
+    char text[3];
+    s.ReadText(3, text, sizeof text);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_TRUE(s.AtEnd());
+    EXPECT_EQ(s.Get(1), 0);
+    EXPECT_EQ(s.ReadBigEndian(4), 0u);
+    s.Rewind();
+    EXPECT_EQ(s.Get(5), 0x81);
+    EXPECT_EQ(s.Get(1), 'b');
+    s.Skip(100);
+    EXPECT_TRUE(s.AtEnd());
+    s.Alloc(4);
+    EXPECT_EQ(s.Size(), 4u);
+    EXPECT_EQ(s.Get(1), 0);
+}
