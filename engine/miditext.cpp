@@ -64,39 +64,25 @@ void NMidiText::ReplaceMidiText(const char* text)
     hasText = true;
 }
 
-namespace {
-
-template <class T>
-void deleteChain(T*& head)
-{
-    while (head) {
-        T* next = head->next;
-        delete head;
-        head = next;
-    }
-}
-
-} // namespace
-
 void NMidiText::FreeLists()
 {
     for (TextRow* r = pTTD; r; r = r->next) {
-        deleteChain(r->markers);
-        deleteChain(r->chords);
-        deleteChain(r->lyrics);
+        DeleteChain(r->markers);
+        DeleteChain(r->chords);
+        DeleteChain(r->lyrics);
     }
-    deleteChain(pTTD);
-    deleteChain(pTTT);
-    deleteChain(pTTR);
-    deleteChain(pTTK);
-    deleteChain(pTTUA);
+    DeleteChain(pTTD);
+    DeleteChain(pTTT);
+    DeleteChain(pTTR);
+    DeleteChain(pTTK);
+    DeleteChain(pTTUA);
     while (pTPP) {
         TextPart* next = pTPP->next;
         if (owner)
             nfree(owner, pTPP);
         pTPP = next;
     }
-    deleteChain(pRepeat);
+    DeleteChain(pRepeat);
 }
 
 // ---------------------------------------------------------------------------
