@@ -341,15 +341,19 @@ void TStuffChild::showEvent(QShowEvent* e)
     if (sub_) {
         if (QMdiArea* area = sub_->mdiArea())
             sub_->setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-        connect(sub_, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates before, Qt::WindowStates now) {
-                    const bool was = before.testFlag(Qt::WindowActive);
-                    const bool is = now.testFlag(Qt::WindowActive);
-                    if (is && !was)
-                        FormActivate();
-                    else if (was && !is)
-                        FormDeactivate();
-                });
+        if (QMdiArea* area = sub_->mdiArea()) {
+            connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* now) {
+                const bool is = now && now == sub_;
+                if (is && !active_) {
+                    active_ = true;
+                    FormActivate();
+                } else if (!is && active_) {
+                    active_ = false;
+                    FormDeactivate();
+                }
+            });
+            active_ = area->activeSubWindow() == sub_;
+        }
     }
     // FormShow.
     Refresh();

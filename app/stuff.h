@@ -204,7 +204,7 @@ private:
     bool laidOut_ = false;
     bool printWithoutDialog_ = false;
     bool shownOnce_ = false;
-    bool closed_ = false;
+    bool active_ = false;
     int colorMode_ = 0;
     int resolutionChanges_ = 0;
     int pageCount_ = 0;

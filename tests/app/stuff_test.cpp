@@ -500,6 +500,7 @@ TEST_F(Score, AChangedFullScoreTextReachesTheOtherWindowsAndIsSavedOnAnswer)
     EXPECT_EQ(m->GetText(), nullptr);
 
     // A lyric typed in the full score: the edit state with commit.
+    editor->BaseImage->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(full->parentWidget()));
     full->Engine()->GetMidiText()->SetWords(1, 0, "la");
     full->SetEditState(true, true);
     ASSERT_NE(m->GetText(), nullptr);
@@ -508,11 +509,21 @@ TEST_F(Score, AChangedFullScoreTextReachesTheOtherWindowsAndIsSavedOnAnswer)
     EXPECT_NE(std::string(m->GetText()).find("la"), std::string::npos);
     EXPECT_TRUE(track->ReloadPending());
     EXPECT_FALSE(full->ReloadPending());
-    // The track's window takes the master text on its next refresh.
-    track->Refresh();
+    // Activated, the track's window takes the master text and lays itself out.
+    g_drawn.clear();
+    editor->BaseImage->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(track->parentWidget()));
     EXPECT_FALSE(track->ReloadPending());
+    EXPECT_FALSE(g_drawn.empty());
     ASSERT_NE(track->Engine()->GetMidiText()->GetText(), nullptr);
     EXPECT_STREQ(track->Engine()->GetMidiText()->GetText(), m->GetText());
+
+    // A change not yet handed over reaches the master when the full score
+    // loses the focus.
+    editor->BaseImage->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(full->parentWidget()));
+    full->Engine()->GetMidiText()->SetWords(2, 1, "lu");
+    full->Engine()->GetMidiText()->SetModified(1);
+    editor->BaseImage->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(track->parentWidget()));
+    EXPECT_NE(std::string(m->GetText()).find("lu"), std::string::npos);
 
     // Closing the program asks once; No leaves no file.
     const std::string text = m->GetText();
