@@ -333,8 +333,11 @@ void TStuffChild::FormCreate()
 void TStuffChild::showEvent(QShowEvent* e)
 {
     TMyForm::showEvent(e);
-    if (shownOnce_)
+    if (shownOnce_) {
+        if (pageStale_)
+            ShowPage();
         return;
+    }
     shownOnce_ = true;
     // Inside the main window: fill its area, and follow the activation.
     sub_ = qobject_cast<QMdiSubWindow*>(parentWidget());
@@ -587,6 +590,12 @@ void TStuffChild::RebuildPageList(int pages)
 
 void TStuffChild::ShowPage()
 {
+    // A window nobody sees (the command line's print) draws when it is shown.
+    if (!isVisible()) {
+        pageStale_ = true;
+        return;
+    }
+    pageStale_ = false;
     const int page = CurrentPage();
     if (page > 0)
         drawPageImage(image_, page);

@@ -205,6 +205,7 @@ private:
     bool printWithoutDialog_ = false;
     bool shownOnce_ = false;
     bool active_ = false;
+    bool pageStale_ = false;      // the page image waits for the window to be shown
     int colorMode_ = 0;
     int resolutionChanges_ = 0;
     int pageCount_ = 0;
