@@ -626,6 +626,11 @@ int TStuffChild::PageOfMeasure(int measure) const
     return 1;
 }
 
+int TStuffChild::PageOfTick(uint32_t tick) const
+{
+    return song_ ? PageOfMeasure(song_->TickToPosition(tick).measure) : 1;
+}
+
 void TStuffChild::SelectedTicks(int32_t* start, int32_t* end) const
 {
     const int page = CurrentPage();

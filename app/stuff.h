@@ -97,6 +97,8 @@ public:
     void drawPageImage(QImage& image, int page);
     // The page that shows a measure (from 1), page 1 when none does.
     int PageOfMeasure(int measure) const;
+    // The page that shows a song tick (for the play-with-score dialog).
+    int PageOfTick(uint32_t tick) const;
 
     // Print: the whole score (sender Tag 0) or the part scores (1). True
     // when pages were printed.
