@@ -14,7 +14,11 @@
 #include "platform/msgbox.h"
 #include "platform/qt/qtprinter.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QInputDialog>
+#include <QTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -654,6 +658,48 @@ TEST_F(Score, KaraokeViewGivesBackFontsReductionAndSwitch)
     EXPECT_NE(e->GetDeviceWidth(), 640);
     for (int k = 1; k <= kScoreFonts; ++k)
         EXPECT_EQ(e->fonts[k]->GetPoint(), points[k]) << k;
+}
+
+} // namespace
+
+namespace {
+
+// Accepts (or rejects) the next modal dialog as soon as it is up.
+void AnswerNextDialog(bool accept, QString typed = {})
+{
+    QTimer::singleShot(0, [accept, typed] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<QDialog*>(w)) {
+            if (auto* input = qobject_cast<QInputDialog*>(d); input && !typed.isNull())
+                input->setTextValue(typed);
+            accept ? d->accept() : d->reject();
+        }
+    });
+}
+
+TEST(StandardDialogs, PrintDialogOffersEveryPageAndTheWidthBoxTheImageWidth)
+{
+    apptest::EnsureApplication();
+    platform::SetPrinterInstalledForTest(false);
+    StuffDialogs dialogs;
+    QPrinter printer(QPrinter::HighResolution);
+    platform::SetupPrinter(printer, "/tmp/none.pdf");
+    PrintChoice choice{7, 7, true};
+    AnswerNextDialog(true);
+    ASSERT_TRUE(dialogs.Print(nullptr, printer, 5, choice));
+    EXPECT_EQ(choice.from, 1);
+    EXPECT_EQ(choice.to, 5);
+    EXPECT_FALSE(choice.selection);
+    AnswerNextDialog(false);
+    EXPECT_FALSE(dialogs.Print(nullptr, printer, 5, choice));
+
+    AnswerNextDialog(true);
+    EXPECT_EQ(dialogs.AskWidth(nullptr, 793), QStringLiteral("793"));
+    AnswerNextDialog(true, QStringLiteral("1200"));
+    EXPECT_EQ(dialogs.AskWidth(nullptr, 793), QStringLiteral("1200"));
+    AnswerNextDialog(false);
+    EXPECT_EQ(dialogs.AskWidth(nullptr, 793), std::nullopt);
+    platform::SetPrinterInstalledForTest(std::nullopt);
 }
 
 } // namespace
