@@ -148,18 +148,27 @@ TBaseArea::TBaseArea(QWidget* parent) : QMdiArea(parent) {}
 void TBaseArea::SetPicture(const QImage& image)
 {
     picture_ = image;
+    pictureSet_ = true;
     viewport()->update();
+}
+
+const QImage& TBaseArea::Picture() const
+{
+    if (!pictureSet_ && picture_.isNull())
+        picture_ = BuiltInBackground();
+    return picture_;
 }
 
 void TBaseArea::paintEvent(QPaintEvent* event)
 {
-    if (picture_.isNull()) {
+    const QImage& picture = Picture();
+    if (picture.isNull()) {
         QMdiArea::paintEvent(event);
         return;
     }
     QPainter p(viewport());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(viewport()->rect(), picture_);
+    p.drawImage(viewport()->rect(), picture);
 }
 
 QImage BuiltInBackground()
@@ -276,7 +285,6 @@ void TSmfEditor::BuildControls()
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     BaseImage = new TBaseArea(Splitter1);
     BaseImage->setObjectName(QStringLiteral("BaseImage"));
-    BaseImage->SetPicture(BuiltInBackground());
     Splitter1->addWidget(ListBox1);
     Splitter1->addWidget(BaseImage);
     Splitter1->setStretchFactor(0, 0);

@@ -20,7 +20,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -412,9 +411,7 @@ void TStuffChild::BindEngineDevice()
 {
     if (!engine_)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    platform::SetupPrinter(printer, platform::PdfPathFor(path_));
-    std::unique_ptr<platform::DeviceContext> metrics = platform::PrinterMetrics(printer);
+    std::unique_ptr<platform::DeviceContext> metrics = platform::DefaultPrinterMetrics();
     engine_->SetDevice(metrics.get());
 }
 

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -124,12 +125,18 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     const int count = PageCount();
     if (!engine_ || count <= 0)
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    platform::SetupPrinter(printer, platform::PdfPathFor(path_));
-    printer.setDocName(FromNative(path_));
+    // Without the dialog and without a printer no printer is needed at all:
+    // the pages go straight to the PDF.
+    const bool direct = printWithoutDialog_ && !platform::PrinterInstalled();
+    std::unique_ptr<QPrinter> printer;
     PrintChoice choice{1, count, false};
-    if (!printWithoutDialog_ && !Dialogs().Print(this, printer, count, choice))
-        return false;
+    if (!direct) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        platform::SetupPrinter(*printer, platform::PdfPathFor(path_));
+        printer->setDocName(FromNative(path_));
+        if (!printWithoutDialog_ && !Dialogs().Print(this, *printer, count, choice))
+            return false;
+    }
 
     WaitCursor wait;
     int from = std::clamp(choice.from, 1, count);
@@ -139,7 +146,10 @@ bool TStuffChild::PrintButtonClick(int senderTag)
 
     platform::PrintJob job;
     std::string error;
-    if (!job.Begin(printer, &error)) {
+    const bool begun = printer ? job.Begin(*printer, &error)
+                               : job.BeginPdf(platform::PdfPathFor(path_), FromNative(path_), platform::PdfPageLayout(),
+                                              platform::kPdfResolution, &error);
+    if (!begun) {
         Report("印刷を始められませんでした。\n" + error, true);
         return false;
     }

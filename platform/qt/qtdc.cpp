@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -89,13 +90,18 @@ std::unique_ptr<QtDeviceContext> QtDeviceContext::ForWidget(QWidget* widget)
 
 std::unique_ptr<QtDeviceContext> QtDeviceContext::ForPrinter(QPrinter& printer)
 {
-    std::unique_ptr<QtDeviceContext> dc(new QtDeviceContext(nullptr, &printer));
-    dc->printer_ = &printer;
+    return ForPagedDevice(printer);
+}
+
+std::unique_ptr<QtDeviceContext> QtDeviceContext::ForPagedDevice(QPagedPaintDevice& device)
+{
+    std::unique_ptr<QtDeviceContext> dc(new QtDeviceContext(nullptr, &device));
+    dc->paged_ = &device;
     dc->begin();
     if (!dc->painter_)
         return nullptr;
-    // The page as the printer reports it once the job has begun.
-    dc->setDeviceMetrics(printer.width(), printer.height(), printer.logicalDpiX(), printer.logicalDpiY());
+    // The page as the device reports it once the job has begun.
+    dc->setDeviceMetrics(device.width(), device.height(), device.logicalDpiX(), device.logicalDpiY());
     return dc;
 }
 
@@ -116,9 +122,9 @@ bool QtDeviceContext::End()
 
 bool QtDeviceContext::NewPage()
 {
-    if (!printer_ || !painter_)
+    if (!paged_ || !painter_)
         return false;
-    return printer_->newPage();
+    return paged_->newPage();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPageSize>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -25,11 +26,36 @@ QString fromNative(const std::string& s)
     return QFile::decodeName(QByteArray::fromStdString(s));
 }
 
+std::string toNative(const QString& s)
+{
+    return QFile::encodeName(s).toStdString();
+}
+
 // A device context with a device's metrics and no painter: it draws nothing.
 class MetricsOnly : public QtDeviceContext {
 public:
-    explicit MetricsOnly(QPaintDevice* device) : QtDeviceContext(nullptr, device) {}
+    // Keeps the device alive as long as the context.
+    MetricsOnly(std::unique_ptr<QPrinter> printer, std::unique_ptr<QPdfWriter> writer, QPaintDevice* device)
+        : QtDeviceContext(nullptr, device), printer_(std::move(printer)), writer_(std::move(writer))
+    {
+    }
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPdfWriter> writer_;
 };
+
+bool printServerReachable()
+{
+    const char* server = std::getenv("CUPS_SERVER");
+    if (server && *server)
+        return true;
+    struct stat st {};
+    for (const char* socket : {"/run/cups/cups.sock", "/var/run/cups/cups.sock"})
+        if (::stat(socket, &st) == 0)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -38,7 +64,7 @@ bool PrinterInstalled()
     if (g_forced)
         return *g_forced;
     if (!g_asked)
-        g_asked = !QPrinterInfo::availablePrinterNames().isEmpty();
+        g_asked = printServerReachable() && !QPrinterInfo::availablePrinterNames().isEmpty();
     return *g_asked;
 }
 
@@ -60,6 +86,12 @@ std::string PdfPathFor(const std::string& path)
     return pdf;
 }
 
+QPageLayout PdfPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                       QPageLayout::Millimeter);
+}
+
 void SetupPrinter(QPrinter& printer, const std::string& pdfPath)
 {
     if (PrinterInstalled()) {
@@ -76,23 +108,36 @@ void SetupPrinter(QPrinter& printer, const std::string& pdfPath)
         }
     }
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageLayout(PdfPageLayout());
     printer.setOutputFileName(fromNative(pdfPath));
 }
 
-bool PrintsToPdf(const QPrinter& printer)
+bool PrintsToFile(const QPrinter& printer)
 {
     return printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
 }
 
-std::unique_ptr<DeviceContext> PrinterMetrics(QPrinter& printer)
+std::unique_ptr<DeviceContext> DefaultPrinterMetrics()
 {
-    return std::make_unique<MetricsOnly>(&printer);
+    if (PrinterInstalled()) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        SetupPrinter(*printer, "metrics.pdf");
+        if (!PrintsToFile(*printer)) {
+            QPrinter* device = printer.get();
+            return std::make_unique<MetricsOnly>(std::move(printer), nullptr, device);
+        }
+    }
+    auto writer = std::make_unique<QPdfWriter>(QString());
+    writer->setResolution(kPdfResolution);
+    writer->setPageLayout(PdfPageLayout());
+    QPdfWriter* device = writer.get();
+    return std::make_unique<MetricsOnly>(nullptr, std::move(writer), device);
 }
 
 // ---------------------------------------------------------------------------
 // PrintJob
+
+PrintJob::PrintJob() = default;
 
 PrintJob::~PrintJob()
 {
@@ -107,53 +152,72 @@ void PrintJob::abandon()
         dc_->End();
         dc_.reset();
     }
+    writer_.reset();
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
     }
-    if (printer_ && !target_.empty())
-        printer_->setOutputFileName(fromNative(target_));
     printer_ = nullptr;
+}
+
+bool PrintJob::BeginPdf(const std::string& path, const QString& title, const QPageLayout& layout, int resolution,
+                        std::string* error)
+{
+    abandon();
+    pages_ = 0;
+    target_ = path;
+    if (target_.empty()) {
+        if (error)
+            *error = "no file to print to";
+        return false;
+    }
+    // The job writes a temporary file beside the target.
+    const size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX.pdf";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemps(buf.data(), 4);
+    if (fd < 0) {
+        if (error)
+            *error = target_ + ": " + std::strerror(errno);
+        target_.clear();
+        return false;
+    }
+    ::close(fd);
+    temp_ = buf.data();
+    writer_ = std::make_unique<QPdfWriter>(fromNative(temp_));
+    writer_->setResolution(resolution > 0 ? resolution : kPdfResolution);
+    writer_->setPageLayout(layout);
+    writer_->setTitle(title);
+    writer_->setCreator(QStringLiteral("SCORVEX"));
+    dc_ = QtDeviceContext::ForPagedDevice(*writer_);
+    if (!dc_) {
+        if (error)
+            *error = target_ + ": the file could not be written";
+        abandon();
+        target_.clear();
+        return false;
+    }
+    pages_ = 1;
+    return true;
 }
 
 bool PrintJob::Begin(QPrinter& printer, std::string* error)
 {
+    if (PrintsToFile(printer))
+        return BeginPdf(toNative(printer.outputFileName()), printer.docName(), printer.pageLayout(),
+                        printer.resolution(), error);
     abandon();
-    printer_ = &printer;
     pages_ = 0;
     target_.clear();
-    if (PrintsToPdf(printer)) {
-        target_ = QFile::encodeName(printer.outputFileName()).toStdString();
-        if (target_.empty()) {
-            if (error)
-                *error = "no file to print to";
-            printer_ = nullptr;
-            return false;
-        }
-        // The job writes a temporary file beside the target.
-        const size_t slash = target_.rfind('/');
-        std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-        std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        std::string pattern = folder + "." + name + ".XXXXXX.pdf";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        int fd = ::mkstemps(buf.data(), 4);
-        if (fd < 0) {
-            if (error)
-                *error = target_ + ": " + std::strerror(errno);
-            printer_ = nullptr;
-            target_.clear();
-            return false;
-        }
-        ::close(fd);
-        temp_ = buf.data();
-        printer.setOutputFileName(fromNative(temp_));
-    }
+    printer_ = &printer;
     dc_ = QtDeviceContext::ForPrinter(printer);
     if (!dc_) {
         if (error)
-            *error = target_.empty() ? "the printer could not start the job" : target_ + ": the file could not be written";
-        abandon();
+            *error = "the printer could not start the job";
+        printer_ = nullptr;
         return false;
     }
     pages_ = 1;
@@ -177,6 +241,7 @@ bool PrintJob::End(std::string* error)
     }
     bool ok = dc_->End();
     dc_.reset();
+    writer_.reset(); // the PDF is complete once its writer is gone
     if (temp_.empty()) {
         printer_ = nullptr;
         if (!ok && error)

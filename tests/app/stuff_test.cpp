@@ -390,6 +390,11 @@ TEST_F(Score, CommandLinePrintWritesThePdfAndCloses)
         QCoreApplication::processEvents();
     EXPECT_NE(f.ExitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(songs + "song.pdf"));
+    // The print asked the application to end; with no loop running that
+    // request would end every dialog of the later tests at once. A loop
+    // that runs and ends clears it.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 TEST_F(Score, ASongThatCannotBeLaidOutShowsTheMessageAndTheWindowStaysUsable)
@@ -664,17 +669,22 @@ TEST_F(Score, KaraokeViewGivesBackFontsReductionAndSwitch)
 
 namespace {
 
-// Accepts (or rejects) the next modal dialog as soon as it is up.
+// Accepts (or rejects) the next modal dialog once it is up.
 void AnswerNextDialog(bool accept, QString typed = {})
 {
-    QTimer::singleShot(0, [accept, typed] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* d = qobject_cast<QDialog*>(w)) {
-            if (auto* input = qobject_cast<QInputDialog*>(d); input && !typed.isNull())
-                input->setTextValue(typed);
-            accept ? d->accept() : d->reject();
-        }
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, accept, typed] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (auto* input = qobject_cast<QInputDialog*>(d); input && !typed.isNull())
+            input->setTextValue(typed);
+        accept ? d->accept() : d->reject();
     });
+    timer->start();
 }
 
 TEST(StandardDialogs, PrintDialogOffersEveryPageAndTheWidthBoxTheImageWidth)
