@@ -200,7 +200,9 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         if (!ended)
             Report("印刷できませんでした。\n" + error, true);
         else if (!job.outputFile().empty())
-            Report("プリンターがないため、PDF ファイルに出力しました。\n" + job.outputFile(), false);
+            Report(std::string(platform::PrinterInstalled() ? "" : "プリンターがないため、") + "PDF ファイルに出力しました。\n" +
+                       job.outputFile(),
+                   false);
     } else {
         Report("印刷するページがありません。", false);
     }
