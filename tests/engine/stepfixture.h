@@ -58,6 +58,17 @@ public:
         return result;
     }
 
+    // STEP0 and STEP1 only.
+    int read()
+    {
+        AllocSystem(&engine);
+        engine.system->song->settings = settings;
+        result = ReadSongFiles(&engine, 1);
+        if (result >= 0)
+            result = ReadAllTracks(&engine);
+        return result;
+    }
+
     Song* song() { return engine.system->song; }
     Track* track(int i) { return GetTrack(&engine, i); }
     Dan* row(int i) { return GetDan(&engine, i); }
@@ -73,6 +84,52 @@ public:
     NScorvexFilenames engine;
     PrintSettings settings{};
     int result = 0;
+};
+
+// A model built in code: tracks on rows 0.., one metre and key, notes
+// inserted through the list operations with the reader's stem length (70).
+class HandModel {
+public:
+    explicit HandModel(int tracks = 1, int numerator = 4, int denominator = 4, int division = 480)
+    {
+        enginetest::MakeSong(engine, division);
+        AllocTracks(&engine, tracks);
+        int k = 0;
+        for (Track* t = engine.system->tracks; t; t = t->next, ++k)
+            t->dan_no = static_cast<int8_t>(k);
+        SizeDanTable(&engine, tracks);
+        AddMeter(&engine, enginetest::MeterAt(0, numerator, denominator));
+        AddKey(&engine, enginetest::KeyAt(0, 7));
+    }
+
+    Note* add(int track, int tick, int len, int pitch, int step = 0, uint16_t flags = 0, int tie = 0, int channel = 1)
+    {
+        Note n{};
+        n.tick = tick;
+        n.len = len;
+        n.pitch = static_cast<uint8_t>(pitch);
+        n.step = static_cast<int8_t>(step);
+        n.channel = static_cast<uint8_t>(channel);
+        n.flags = flags;
+        n.tie = tie;
+        n.tail = 70;
+        n.velocity = 100;
+        n.volume = 100;
+        SetNotePosition(&engine, &n, len == 0 ? tick + 1 : tick);
+        Note* out = nullptr;
+        InsertNote(&engine, this->track(track), -1, &n, &out);
+        return out;
+    }
+    // The measure table up to the end tick.
+    void measures(int endTick) { BuildMeasureTable(&engine, endTick); }
+
+    Track* track(int i) { return GetTrack(&engine, i); }
+    Note* at(int track, int index) { return GetNoteAt(this->track(track), index); }
+    PrintSettings& settings() { return engine.system->song->settings; }
+    int T(int n) { return TicksOf(&engine, n); }
+
+    platform::ScriptedMessages boxes;
+    NScorvexFilenames engine;
 };
 
 // What the pagination does to every measure, on the full note lists: the
