@@ -80,11 +80,11 @@ void chordOf(Note* n, std::vector<Note*>& members, bool& overflow)
     }
 }
 
-// Calls f(track, first chord member, members) for every chord of the measure
-// on every printed track; a chord of more than kMaxChordNotes shows the
-// message once per call.
+// Calls f(track, members) for every chord of the measure on every printed
+// track; with `report`, a chord of more than kMaxChordNotes shows the
+// message (once per call).
 template <class F>
-void forEachChord(SVX_ENGN* e, int m, F f)
+void forEachChord(SVX_ENGN* e, int m, bool report, F f)
 {
     bool shown = false;
     std::vector<Note*> members;
@@ -98,7 +98,7 @@ void forEachChord(SVX_ENGN* e, int m, F f)
             }
             bool overflow = false;
             chordOf(n, members, overflow);
-            if (overflow && !shown) {
+            if (overflow && report && !shown) {
                 nError(e, "Off Limit\n", kAbort);
                 shown = true;
             }
@@ -274,7 +274,7 @@ void DisplaceHeads(SVX_ENGN* engine, int m)
 {
     if (!songOf(engine))
         return;
-    forEachChord(engine, m, [](Track*, std::vector<Note*>& members) {
+    forEachChord(engine, m, true, [](Track*, std::vector<Note*>& members) {
         if (members.size() < 2)
             return;
         bool down = false;
@@ -323,7 +323,7 @@ void StaggerAccidentals(SVX_ENGN* engine, int m)
 {
     if (!songOf(engine))
         return;
-    forEachChord(engine, m, [](Track*, std::vector<Note*>& members) {
+    forEachChord(engine, m, false, [](Track*, std::vector<Note*>& members) {
         std::vector<Note*> signed_;
         for (Note* x : members)
             if (x->flags & kAccidentals)

@@ -177,8 +177,9 @@ inline void ExpectSound(SVX_ENGN* e)
             notes.push_back(n);
             ASSERT_LT(notes.size(), 10000000u);
         }
-        if (t->dan_no >= 0)
+        if (t->dan_no >= 0) {
             EXPECT_EQ(t->note_count, static_cast<int>(notes.size())) << "track " << ti;
+        }
         for (size_t i = 0; i < notes.size(); ++i) {
             const long long tieTo = static_cast<long long>(i) + notes[i]->tie;
             EXPECT_TRUE(notes[i]->tie <= 0 && tieTo >= 0) << "track " << ti << " note " << i << " tie " << notes[i]->tie;
