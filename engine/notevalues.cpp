@@ -85,6 +85,22 @@ bool acceptValue(int v, int w, int P, int R, int F, int E, bool oddBeat, bool re
     return true;
 }
 
+
+// Where a walk over a measure's notes starts: after `note` (the index-th
+// note of the list; null: from the head). Every note up to it lies before
+// the measure and ends by its start.
+struct Start {
+    Note* note = nullptr;
+    int index = -1;
+    Note* first(Track* t) const { return note ? note->next : t->notes; }
+};
+
+void insertRests(SVX_ENGN* engine, int measure, Track* track, Start from);
+void splitAtValues(SVX_ENGN* engine, int measure, Track* track, Start from);
+void mergeTripletRests(SVX_ENGN* engine, int measure, Track* track, Start from);
+void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start from);
+void prepare(SVX_ENGN* engine, int measure, Track* track, Start from);
+
 } // namespace
 
 const NoteValueRow& NoteValueFor(int length32, bool rest)
@@ -102,18 +118,68 @@ const NoteValueRow& NoteValueFor(int length32, bool rest)
 
 void PrepareMeasure(SVX_ENGN* engine, int measure, Track* track)
 {
-    Song* song = songOf(engine);
-    if (!song || !track || measure < 0)
+    if (!songOf(engine) || !track || measure < 0)
         return;
-    InsertRests(engine, measure, track);
-    SplitAtValues(engine, measure, track);
-    if (song->settings.lengthCorrection)
-        MergeTripletRests(engine, measure, track);
-    if (!(song->settings.printMode & 0x20))
-        MergeTiedValues(engine, measure, track);
+    prepare(engine, measure, track, Start{});
+}
+
+void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track)
+{
+    if (!songOf(engine) || !track)
+        return;
+    first = std::max(first, 0);
+    // The walk of each measure starts after the notes that lie wholly
+    // before it; inserting and deleting happen only after them.
+    Start from;
+    long long end = LLONG_MIN;  // the latest end of the notes up to `from`
+    for (int m = first; m <= last; ++m) {
+        const long long start = MeasureToTick(engine, m);
+        for (Note* n = from.first(track); n && n->measure < m; n = n->next) {
+            const long long e = std::max(end, static_cast<long long>(n->tick) + std::max(0, n->len));
+            if (e > start)
+                break;
+            end = e;
+            from.note = n;
+            ++from.index;
+        }
+        prepare(engine, m, track, from);
+    }
 }
 
 void InsertRests(SVX_ENGN* engine, int measure, Track* track)
+{
+    insertRests(engine, measure, track, Start{});
+}
+
+void SplitAtValues(SVX_ENGN* engine, int measure, Track* track)
+{
+    splitAtValues(engine, measure, track, Start{});
+}
+
+void MergeTripletRests(SVX_ENGN* engine, int measure, Track* track)
+{
+    mergeTripletRests(engine, measure, track, Start{});
+}
+
+void MergeTiedValues(SVX_ENGN* engine, int measure, Track* track)
+{
+    mergeTiedValues(engine, measure, track, Start{});
+}
+
+namespace {
+
+void prepare(SVX_ENGN* engine, int measure, Track* track, Start from)
+{
+    Song* song = songOf(engine);
+    insertRests(engine, measure, track, from);
+    splitAtValues(engine, measure, track, from);
+    if (song->settings.lengthCorrection)
+        mergeTripletRests(engine, measure, track, from);
+    if (!(song->settings.printMode & 0x20))
+        mergeTiedValues(engine, measure, track, from);
+}
+
+void insertRests(SVX_ENGN* engine, int measure, Track* track, Start at)
 {
     Song* song = songOf(engine);
     if (!song || !track || measure < 0)
@@ -133,10 +199,10 @@ void InsertRests(SVX_ENGN* engine, int measure, Track* track)
     }
     const long long songEnd = MeasureToTick(engine, GetMeasureCount(engine) + 1);
 
-    Note* from = nullptr;  // the last note of positive length passed (it starts at or before the cursor)
-    int fromIndex = -1;
-    int index = 0;
-    Note* n = track->notes;
+    Note* from = at.note;  // the last note passed (it starts at or before the cursor)
+    int fromIndex = at.index;
+    int index = at.index + 1;
+    Note* n = at.first(track);
     for (;;) {
         while (n && n->len <= 0) {
             n = n->next;
@@ -179,14 +245,14 @@ void InsertRests(SVX_ENGN* engine, int measure, Track* track)
     }
 }
 
-void SplitAtValues(SVX_ENGN* engine, int measure, Track* track)
+void splitAtValues(SVX_ENGN* engine, int measure, Track* track, Start start)
 {
     Song* song = songOf(engine);
     if (!song || !track)
         return;
     const bool byMeasure = (song->settings.printMode & 0x20) != 0;
-    int index = 0;
-    for (Note* n = track->notes; n; n = n->next, ++index) {
+    int index = start.index + 1;
+    for (Note* n = start.first(track); n; n = n->next, ++index) {
         if (n->measure > measure)
             break;
         if (n->measure != measure || n->len <= 0)
@@ -196,6 +262,8 @@ void SplitAtValues(SVX_ENGN* engine, int measure, Track* track)
             SplitNote(engine, track, index, n, static_cast<int>(split - n->tick));
     }
 }
+
+} // namespace
 
 int NextValueSplit(SVX_ENGN* engine, Note* n)
 {
@@ -252,13 +320,15 @@ int NextValueSplit(SVX_ENGN* engine, Note* n)
     return clampTick(static_cast<long long>(n->tick) + static_cast<long long>(chosen) * t32);
 }
 
-void MergeTripletRests(SVX_ENGN* engine, int measure, Track* track)
+namespace {
+
+void mergeTripletRests(SVX_ENGN* engine, int measure, Track* track, Start start)
 {
     if (!songOf(engine) || !track)
         return;
     const int t6 = TicksOf(engine, 6);
-    int index = 0;
-    for (Note* n = track->notes; n; n = n->next, ++index) {
+    int index = start.index + 1;
+    for (Note* n = start.first(track); n; n = n->next, ++index) {
         if (n->measure > measure)
             break;
         if (n->measure != measure || (n->flags & kNoteRest) || n->len <= 0)
@@ -299,7 +369,7 @@ void MergeTripletRests(SVX_ENGN* engine, int measure, Track* track)
     }
 }
 
-void MergeTiedValues(SVX_ENGN* engine, int measure, Track* track)
+void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start start)
 {
     if (!songOf(engine) || !track)
         return;
@@ -308,8 +378,8 @@ void MergeTiedValues(SVX_ENGN* engine, int measure, Track* track)
     const bool compound = firstBeat > T(4);
     const long long nextFirstBeat = MeasureToTick(engine, measure + 1, 1);
 
-    int index = 0;
-    for (Note* n = track->notes; n;) {
+    int index = start.index + 1;
+    for (Note* n = start.first(track); n;) {
         if (n->measure > measure)
             break;
         Note* next = n->next;
@@ -372,6 +442,8 @@ void MergeTiedValues(SVX_ENGN* engine, int measure, Track* track)
         n = next;
     }
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Note values

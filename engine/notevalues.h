@@ -33,6 +33,8 @@ const NoteValueRow& NoteValueFor(int length32, bool rest);
 // and MergeTiedValues (unless flags are not joined into beams) for one
 // measure of a track's full note list.
 void PrepareMeasure(SVX_ENGN* engine, int measure, Track* track);
+// The same for the measures first .. last in turn, in one walk of the list.
+void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track);
 void InsertRests(SVX_ENGN* engine, int measure, Track* track);
 void SplitAtValues(SVX_ENGN* engine, int measure, Track* track);
 void MergeTripletRests(SVX_ENGN* engine, int measure, Track* track);

@@ -133,17 +133,22 @@ public:
 };
 
 // What the pagination does to every measure, on the full note lists: the
-// preparation of every printed track's measures, then per measure the note
-// values, stems, x positions (two units per 96th), beams and voice rests.
-inline void LayOutMeasures(SVX_ENGN* e)
+// preparation of every printed track's measures (in one walk, or measure by
+// measure), then per measure the note values, stems, x positions (two units
+// per 96th), beams and voice rests.
+inline void LayOutMeasures(SVX_ENGN* e, bool oneByOne = false)
 {
     Song* song = e->system->song;
     const int count = GetMeasureCount(e);
     const int first = std::max(0, song->settings.printStart);
     for (Track* t = e->system->tracks; t; t = t->next) {
-        if (t->dan_no >= 0) {
+        if (t->dan_no < 0)
+            continue;
+        if (oneByOne) {
             for (int m = first; m < count; ++m)
                 PrepareMeasure(e, m, t);
+        } else {
+            PrepareMeasures(e, first, count - 1, t);
         }
     }
     const int t96 = std::max(1, TicksOf(e, 96));

@@ -58,6 +58,38 @@ TEST(Steps, SampleSongsLayOutEndToEnd)
     }
 }
 
+// Preparing a track's measures in one walk gives what preparing them one by
+// one gives.
+TEST(Steps, MeasuresPreparedInOneWalkOrOneByOne)
+{
+    smfbuild::Track gaps, chords;
+    gaps.meter(0, 3, 4);
+    for (uint32_t t : {0u, 300u, 1000u, 2200u, 2300u, 4000u, 4100u, 7000u})
+        gaps.note(t, 0, 60 + static_cast<int>(t % 13), 100, 700);
+    chords.note(480, 1, 48, 100, 3000).note(480, 1, 52, 100, 3000).note(5000, 1, 55, 100, 100);
+    std::vector<Bytes> songs{Song({gaps, chords})};
+    for (const char* name : {"01-twinkle.mid", "02-ode-to-joy.mid", "03-amazing-grace.mid"}) {
+        const std::string file = testutil::ReadFile(testutil::SourcePath(std::string("sample/") + name));
+        songs.emplace_back(file.begin(), file.end());
+    }
+    for (size_t i = 0; i < songs.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string dumps[2];
+        for (int oneByOne : {0, 1}) {
+            Shaped s(songs[i], {}, [](PrintSettings& p) { p.countIn = 1; });
+            ASSERT_EQ(s.run(), 0);
+            steptest::LayOutMeasures(&s.engine, oneByOne != 0);
+            steptest::ExpectSound(&s.engine);
+            for (int t = 0; t < s.tracks(); ++t)
+                dumps[oneByOne] += Values(&s.engine, s.track(t), true) + "\n";
+        }
+        EXPECT_EQ(dumps[0], dumps[1]);
+        if (i == 0) {
+            EXPECT_NE(dumps[0].find('r'), std::string::npos) << dumps[0];
+        }
+    }
+}
+
 } // namespace
 
 namespace {
