@@ -576,4 +576,86 @@ TEST(Steps, TheMeasureTable)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Hostile songs
+
+TEST(Steps, NotesHeldForAgesAreCutWithinBounds)
+{
+    // Four notes held for 70000 measures: the measure table stops at the
+    // most measures a song has, and the cutting at beats stops at its
+    // bound with one message.
+    std::vector<smfbuild::Track> tracks{Conductor()};
+    for (int i = 0; i < 4; ++i) {
+        smfbuild::Track t;
+        t.note(0, i, 60 + i, 100, 1920u * 70000u);
+        tracks.push_back(t);
+    }
+    Shaped s(Song(tracks));
+    ASSERT_EQ(s.run(), 0);
+    EXPECT_EQ(GetMeasureCount(&s.engine), 0xFFFF);
+    ASSERT_EQ(s.boxes.shown().size(), 1u);
+    long long notes = 0;
+    for (int i = 1; i < s.tracks(); ++i)
+        notes += s.track(i)->note_count;
+    EXPECT_LE(notes, 1000000 + 4);
+    EXPECT_GT(notes, 900000);
+    steptest::ExpectSound(&s.engine);
+}
+
+TEST(Steps, MetresTheArithmeticCannotCarryAreLeftOut)
+{
+    smfbuild::Track melody;
+    melody.note(0, 0, 60, 100, 1920 * 5);
+    Shaped s(Song({Conductor(false), melody}),
+             "Rhythm 1小節目 3/3拍子\r\nRhythm 2小節目 0/4拍子\r\nRhythm 3小節目 4/1拍子\r\nRhythm 4小節目 5/8拍子\r\n");
+    ASSERT_EQ(s.run(), 0);
+    ASSERT_EQ(GetMeterCount(&s.engine), 2);
+    EXPECT_EQ(GetMeter(&s.engine, 0)->numerator, 4);
+    EXPECT_EQ(GetMeter(&s.engine, 1)->numerator, 5);
+    EXPECT_EQ(GetMeter(&s.engine, 1)->measure, 3);
+    steptest::LayOutMeasures(&s.engine);
+    steptest::ExpectSound(&s.engine);
+}
+
+TEST(Steps, AChordOfHundredsOfNotes)
+{
+    smfbuild::Track big, tab;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int key = 0; key < 128; ++key)
+            big.note(0, ch, key, 100, 480);
+    for (int key = 20; key < 120; ++key)
+        tab.note(0, 2, key, 100, 480);
+    Shaped s(Song({Conductor(), big, tab}), "Track 2 2段目 TAB6\r\n");
+    ASSERT_EQ(s.run(), 0);
+    EXPECT_EQ(s.track(1)->note_count, 256);
+    steptest::LayOutMeasures(&s.engine);
+    steptest::ExpectSound(&s.engine);
+    bool offLimit = false;
+    for (const auto& box : s.boxes.shown())
+        offLimit = offLimit || box.text == "Off Limit\n";
+    EXPECT_TRUE(offLimit);
+    // Every note of the tablature is on one of its six strings.
+    Track* strings = s.track(s.tracks() - 1);
+    ASSERT_EQ(strings->GFCT, 'T');
+    for (Note* n = strings->notes; n; n = n->next)
+        EXPECT_LE(n->channel, 5);
+}
+
+TEST(Steps, TiesLeadingOutOfTheListAreNotFollowed)
+{
+    steptest::HandModel h(2);
+    h.track(1)->dan_no = 0;
+    h.track(1)->tail = 1;
+    h.add(0, 0, 720, 60, 0, 0, -5);      // before the head
+    h.add(0, 720, 1200, 62, 0, 0, -1);
+    h.add(0, 1920, 30, 64, 0, 0, -100);  // a piece shorter than a 32nd, tied nowhere
+    h.add(0, 1950, 480, 65, 0, 0, -1);
+    h.add(1, 0, 240, 72, 0, 0, -1);
+    h.add(1, 240, 240, 72, 0, 0, -2);
+    h.measures(3840);
+    AdjustNotes(&h.engine);
+    steptest::LayOutMeasures(&h.engine);
+    EXPECT_GT(h.track(0)->note_count, 4);
+}
+
 } // namespace
