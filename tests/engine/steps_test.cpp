@@ -214,6 +214,49 @@ TEST(Steps, RowsNeverPassTheLastThatAMaskCanHold)
     steptest::LayOutMeasures(&s.engine);
 }
 
+TEST(Steps, SeedingATextStopsAfterReadingTheTracks)
+{
+    struct Case {
+        const char* name;
+        const char* text;  // null: no text yet
+        bool tracksRead;
+    } cases[] = {
+        {"no text: every track is read", nullptr, true},
+        {"a text: only the first track", "印刷開始小節番号 5\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        smfbuild::Track a, b;
+        a.note(0, 0, 60, 100, 480 * 9);
+        b.note(0, 1, 64, 100, 480);
+        platform::ScriptedMessages boxes;
+        NScorvexFilenames engine;
+        engine.image = Song({Conductor(), a, b});
+        auto* model = new NMidiText(&engine);
+        engine.SetMidiText(model);
+        if (c.text)
+            model->ReplaceMidiText(J(c.text).c_str());
+        bool ran = false;
+        engine.stages.nmain = [&](SVX_ENGN* e) {
+            const int r = nmain(e);
+            ran = true;
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(GetMeasureCount(e), 0);  // no measure table
+            EXPECT_EQ(e->system->tracks->stepMarks & kStep2Done, 0u);
+            EXPECT_EQ((GetTrack(e, 1)->stepMarks & kStep1Done) != 0, c.tracksRead);
+            EXPECT_EQ(GetTrack(e, 1)->note_count, c.tracksRead ? 1 : 0);
+            if (c.text) {
+                EXPECT_EQ(e->system->song->settings.printStart, 5);  // as the text gives it
+            }
+            return r;
+        };
+        PrintSettings settings = DefaultPrintSettings();
+        model->ReadMidiText(&settings);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(model->GetTrackCount(), 3);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Voices
 
