@@ -308,7 +308,8 @@ void splitAtBeats(SVX_ENGN* e, Track* t, long long& budget, bool& budgetShown)
         if (end <= split || split <= n->tick)
             continue;
         if (tieSplit || !atNext) {
-            if (split >= tableEnd)
+            // Nothing past the measure table is ever laid out.
+            if (split > tableEnd)
                 continue;
             if (budget <= 0) {
                 if (!budgetShown) {

@@ -1,5 +1,6 @@
 // Measure preparation and note values: rests filling the gaps, notes cut
 // into written values, tied values joined back, value tables.
+#include "notefixture.h"
 #include "stepfixture.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,43 @@ TEST(NoteValues, APieceShorterThanAThirtySecondGoesIntoTheNextNote)
     EXPECT_EQ(n->tick, 20);
     EXPECT_EQ(n->unit, 0);
     EXPECT_EQ(n->type, kGlyphFilled);
+}
+
+TEST(NoteLists, InsertNoteFromFindsThePlaceInsertNoteFinds)
+{
+    struct Case {
+        const char* name;
+        int from;  // index of the note the search starts at (-1: none)
+        int tick;
+    } cases[] = {
+        {"from the head", 0, 100},
+        {"from a note of the same start", 1, 100},
+        {"from the start of the list's end", 3, 300},
+        {"without a note", -1, 150},
+        {"from a later note: a search from the head", 4, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dumps[2];
+        int indexes[2];
+        for (int way : {0, 1}) {
+            HandModel h;
+            for (int tick : {0, 100, 100, 200, 300})
+                h.add(0, tick, 100, 60);
+            h.at(0, 4)->tie = -2;  // 300 tied to a 100
+            h.measures(1920);
+            Note n{};
+            n.tick = c.tick;
+            n.len = 10;
+            SetNotePosition(&h.engine, &n, n.tick);
+            Note* from = c.from >= 0 ? h.at(0, c.from) : nullptr;
+            indexes[way] = way ? InsertNoteFrom(&h.engine, h.track(0), from, c.from, &n)
+                               : InsertNote(&h.engine, h.track(0), 0, &n);
+            dumps[way] = enginetest::DumpNotes(h.track(0));
+        }
+        EXPECT_EQ(indexes[0], indexes[1]);
+        EXPECT_EQ(dumps[0], dumps[1]);
+    }
 }
 
 } // namespace
