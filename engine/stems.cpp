@@ -452,17 +452,16 @@ void beamGroup(const BeamContext& c, Note* n)
         if (slot[u])
             filled.push_back(u);
     if (filled.size() > 1) {
-        std::vector<int> keep;
+        std::vector<int> keep, drop;
         for (int u : filled) {
             int same = 0;
             for (int v : filled)
                 if (v != u && directionOf(slot[v]) == directionOf(slot[u]))
                     ++same;
-            if (same > 0)
-                keep.push_back(u);
-            else
-                slot[u] = nullptr;
+            (same > 0 ? keep : drop).push_back(u);
         }
+        for (int u : drop)
+            slot[u] = nullptr;
         filled = keep;
     }
     // 3. Eighths paired across two beats.

@@ -245,6 +245,25 @@ TEST(Beams, GroupsOfABeat)
     }
 }
 
+TEST(Beams, ANoteWhoseStemGoesTheOtherWayLeavesTheGroup)
+{
+    HandModel h;
+    const int stems[] = {1, -1, -1};
+    for (int i = 0; i < 3; ++i)
+        h.add(0, i * 120, 120, 67, 4)->stem = static_cast<int8_t>(stems[i]);
+    h.add(0, 360, 120, 67, 4)->stem = 1;
+    h.measures(1920);
+    StemAndBeam(h);
+    // Two up and two down: both pairs stay; one up alone would go.
+    EXPECT_EQ(Beams(h.track(0)), "5/1/0 5/1/-1 5/1/-1 1/0/-1");
+    HandModel g;
+    for (int i = 0; i < 3; ++i)
+        g.add(0, i * 120, 120, 67, 4)->stem = static_cast<int8_t>(stems[i]);
+    g.measures(1920);
+    StemAndBeam(g);
+    EXPECT_EQ(Beams(g.track(0)), "0/0/0 5/1/0 1/0/-1");
+}
+
 TEST(Beams, EighthsAcrossTwoBeats)
 {
     struct Case {
