@@ -2,6 +2,7 @@
 
 #include "common/filehelp.h"
 #include "engine/logfont.h"
+#include "engine/spell.h"
 #include "engine/svx.h"
 #include "engine/textread.h"
 #include "platform/atomicfile.h"
@@ -115,24 +116,6 @@ T* entryAt(T*& head, int measure)
     return e;
 }
 
-// The 12 spelling codes of a key (key index 0..17): 2 flat, 4 sharp, 1 natural.
-const uint8_t* keySpelling(int keyIndex, bool minor)
-{
-    static const uint8_t kRows[7][12] = {
-        {1, 2, 1, 2, 1, 1, 2, 1, 2, 1, 2, 1},
-        {1, 2, 1, 2, 1, 1, 4, 1, 2, 1, 2, 1},
-        {1, 4, 1, 2, 1, 1, 4, 1, 2, 1, 2, 1},
-        {1, 4, 1, 2, 1, 1, 4, 1, 4, 1, 2, 1},
-        {1, 4, 1, 4, 1, 1, 4, 1, 4, 1, 2, 1},
-        {1, 4, 1, 4, 1, 1, 4, 1, 4, 1, 4, 1},
-    };
-    // Row of each key index, major and minor.
-    static const uint8_t kMajor[18] = {0, 0, 0, 0, 0, 1, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 5, 5};
-    static const uint8_t kMinor[18] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
-    const int k = std::clamp(keyIndex, 0, 17);
-    return kRows[minor ? kMinor[k] : kMajor[k]];
-}
-
 bool signBefore(const TextSign* s, int measure, int beat, int tick)
 {
     if (s->measure != measure)
@@ -180,7 +163,7 @@ void NMidiText::GetSign(int measure, int beat, int tick, char codes[12])
     const TextKey* key = FindKey(measure);
     const int keyIndex = key ? key->keyIndex : 7;
     const int keyMeasure = key ? key->measure : 0;
-    const uint8_t* own = keySpelling(keyIndex, key && key->minor);
+    const uint8_t* own = GetKeySpelling(keyIndex, key && key->minor ? 1 : 0);
     for (int i = 0; i < 12; ++i)
         codes[i] = own[i] == 2 ? 'b' : own[i] == 4 ? '#' : '_';
     const TextSign* found = nullptr;
