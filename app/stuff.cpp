@@ -258,7 +258,7 @@ void TStuffChild::BuildControls()
 
     PageDown = new QToolButton(ToolPanel);
     PageDown->setObjectName(QStringLiteral("PageDown"));
-    PageDown->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    PageDown->setText(QStringLiteral("◀"));
     PageDown->setAutoRaise(true);
     row->addWidget(PageDown);
     pageCombo = new QComboBox(ToolPanel);
@@ -268,7 +268,7 @@ void TStuffChild::BuildControls()
     row->addWidget(pageCombo);
     PageUp = new QToolButton(ToolPanel);
     PageUp->setObjectName(QStringLiteral("PageUp"));
-    PageUp->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    PageUp->setText(QStringLiteral("▶"));
     PageUp->setAutoRaise(true);
     row->addWidget(PageUp);
 
@@ -494,22 +494,7 @@ void TStuffChild::Refresh()
     if (SVXMASTER* m = Master(); m && !m->IsShown(Tag))
         return; // another window is in the karaoke view
     WaitCursor wait;
-    const int r = ScreenResolution();
-
-    // The image: the page at the screen resolution.
-    const int dpiX = engine_->GetDpiX();
-    const int dpiY = engine_->GetDpiY();
-    if (dpiX > 0 && dpiY > 0) {
-        const int w = static_cast<int>(std::clamp<long long>(static_cast<long long>(engine_->GetPageWidth()) * r / dpiX, 1, 20000));
-        const int h = static_cast<int>(std::clamp<long long>(static_cast<long long>(engine_->GetPageHeight()) * r / dpiY, 1, 20000));
-        if (image_.width() != w || image_.height() != h) {
-            image_ = QImage(w, h, QImage::Format_RGB32);
-            image_.setDotsPerMeterX(static_cast<int>(r / 0.0254 + 0.5));
-            image_.setDotsPerMeterY(static_cast<int>(r / 0.0254 + 0.5));
-            image_.fill(Qt::white);
-            Image1->setFixedSize(w, h);
-        }
-    }
+    SizeImage();
 
     // The rows shown: all, or the track's row alone.
     if (Tag == 0) {
@@ -558,7 +543,11 @@ void TStuffChild::Layout()
         text = std::string(model->GetText());
     }
     int pages = 0;
-    {
+    if (image_.isNull()) {
+        // Nobody sees the window (the command line's print): the layout
+        // needs a canvas, not the page image.
+        pages = engine_->CalcPage(formCanvas_.get(), settings(), text ? text->c_str() : nullptr);
+    } else {
         std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
         pages = engine_->CalcPage(dc.get(), settings(), text ? text->c_str() : nullptr);
     }
@@ -585,6 +574,25 @@ void TStuffChild::RebuildPageList(int pages)
         pageCombo->setCurrentIndex(sameLength && keep >= 0 && keep < count ? keep : 0);
 }
 
+void TStuffChild::SizeImage()
+{
+    // The page at the screen resolution; a window nobody sees has none.
+    const int dpiX = engine_ ? engine_->GetDpiX() : 0;
+    const int dpiY = engine_ ? engine_->GetDpiY() : 0;
+    if (!isVisible() || dpiX <= 0 || dpiY <= 0)
+        return;
+    const int r = ScreenResolution();
+    const int w = static_cast<int>(std::clamp<long long>(static_cast<long long>(engine_->GetPageWidth()) * r / dpiX, 1, 20000));
+    const int h = static_cast<int>(std::clamp<long long>(static_cast<long long>(engine_->GetPageHeight()) * r / dpiY, 1, 20000));
+    if (image_.width() == w && image_.height() == h)
+        return;
+    image_ = QImage(w, h, QImage::Format_RGB32);
+    image_.setDotsPerMeterX(static_cast<int>(r / 0.0254 + 0.5));
+    image_.setDotsPerMeterY(static_cast<int>(r / 0.0254 + 0.5));
+    image_.fill(Qt::white);
+    Image1->setFixedSize(w, h);
+}
+
 void TStuffChild::ShowPage()
 {
     // A window nobody sees (the command line's print) draws when it is shown.
@@ -593,6 +601,7 @@ void TStuffChild::ShowPage()
         return;
     }
     pageStale_ = false;
+    SizeImage();
     const int page = CurrentPage();
     if (page > 0)
         drawPageImage(image_, page);

@@ -182,6 +182,7 @@ private:
     void CloseEngine();
     void Layout();
     void RebuildPageList(int pages);
+    void SizeImage();
     void ShowPage();
     void RestoreFormCanvas();
     void ShowStatus(const QString& text);
