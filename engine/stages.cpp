@@ -3,6 +3,7 @@
 // the song cannot be laid out, and has no other effect.
 #include "engine/miditext.h"
 #include "engine/fonts.h"
+#include "engine/pagedraw.h"
 #include "engine/svx.h"
 
 namespace {
@@ -23,7 +24,7 @@ SvxStages DefaultStages()
     SvxStages s;
     s.nmain = layoutMissing;
     s.MIDI_step4 = [](SVX_ENGN*, int, int) { return kLayoutAbandoned; };
-    s.DrawPage = [](SVX_ENGN*, int) {};
+    s.DrawPage = DrawPage;
     s.ReadMidiText = [](NMidiText* text, PrintSettings* settings) { return text->ReadMidiText(settings); };
     s.WriteMidiText = [](NMidiText* text, int save) { text->WriteMidiText(save); };
     s.NewFonts = NewFonts;
