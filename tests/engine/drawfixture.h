@@ -71,6 +71,7 @@ public:
         }
         engine.system->pageWidth = 2000;
         engine.system->pageHeight = 3000;
+        engine.drawBounds = {0, 0, 2000, 3000};
         engine.system->rowMeasures = measures;
     }
     ~DrawFixture() { DeleteFonts(&engine); }

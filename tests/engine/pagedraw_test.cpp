@@ -670,3 +670,116 @@ TEST(PageDrawText, TrailBytesAreNoSeparatorsAndLinesStackDown)
     EXPECT_EQ(t[1].y, 345);
     EXPECT_EQ(t[0].font, 13);
 }
+
+// ---------------------------------------------------------------------------
+// Whole pages from hand-made snapshots
+
+namespace {
+
+// Keeps a row of the fixture's staff table as a snapshot.
+void keepRow(DrawFixture& f, int page, int firstMeasure, int height, int measures = 1)
+{
+    if (!f.engine.pageStates)
+        StartPageStates(&f.engine);
+    PageState v{};
+    v.page = page;
+    v.firstMeasure = firstMeasure;
+    v.rowHeight = height;
+    v.rowWidth = 800;
+    v.measures = measures;
+    SavePageState(&f.engine, f.engine.pageStates, v);
+}
+
+// The y of every staff's top line drawn on the device (staff lines start at
+// x = 10 and are horizontal).
+std::vector<int> staffTops(const platform::RecordingDC& dc)
+{
+    std::vector<int> ys;
+    for (const auto& r : dc.recordsOf("line"))
+        if (r.args[0] == 10 && r.args[1] == r.args[3] && r.args[2] > 10)
+            ys.push_back(r.args[1]);
+    std::sort(ys.begin(), ys.end());
+    std::vector<int> tops;
+    for (size_t i = 0; i < ys.size(); i += 5)
+        tops.push_back(ys[i]);
+    return tops;
+}
+
+std::vector<std::string> deviceTexts(const platform::RecordingDC& dc)
+{
+    std::vector<std::string> out;
+    for (const auto& r : dc.recordsOf("text"))
+        out.push_back(r.text);
+    return out;
+}
+
+} // namespace
+
+TEST(PageDrawPage, LowerRowsGrowTowardTheHighestAndTheRestStaysAtTheBottom)
+{
+    struct Case {
+        int first, second;
+        std::vector<int> tops;
+    } cases[] = {
+        // Equal rows: nothing moves (rows 300 high, 100 apart).
+        {300, 300, {100, 500}},
+        // The first row grows by 100 toward the second; its staff moves down.
+        {300, 400, {200, 600}},
+    };
+    for (const Case& c : cases) {
+        DrawFixture f(4);
+        f.engine.SetCanvas(&f.dc);
+        f.settings().rowSpacing = 100;
+        keepRow(f, 1, 0, c.first);
+        keepRow(f, 1, 1, c.second);
+        keepRow(f, 2, 2, 300);
+        DrawPage(&f.engine, 1);
+        EXPECT_EQ(staffTops(f.dc), c.tops) << c.first << "/" << c.second;
+        EXPECT_EQ(GetDrawingPageFirstMeasure(), 1);
+        EXPECT_EQ(f.engine.drawing, 1);
+        EXPECT_EQ(f.engine.display.lines, nullptr); // flushed
+    }
+}
+
+TEST(PageDrawPage, TheTitleGoesAboveTheFirstSystemOnlyAndPrintingEndsAtTheEndMeasure)
+{
+    DrawFixture f(4);
+    f.engine.SetCanvas(&f.dc);
+    std::strcpy(f.engine.system->song->title, "Title");
+    f.settings().countIn = 2; // rows starting at 0 and 2 both lie within it
+    f.settings().printEnd = 3; // the last measure printed is measure 3 (index 2)
+    keepRow(f, 1, 0, 300);
+    keepRow(f, 1, 2, 300);
+    keepRow(f, 1, 3, 300);
+    DrawPage(&f.engine, 1);
+    const auto texts = deviceTexts(f.dc);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Title"), 1);
+    EXPECT_EQ(staffTops(f.dc).size(), 2u); // the row starting at index 3 is not drawn
+
+    // Printing from a measure after the count-in: no title at all.
+    f.dc.clear();
+    f.settings().countIn = 0;
+    f.settings().printStart = 2;
+    DrawPage(&f.engine, 1);
+    const auto later = deviceTexts(f.dc);
+    EXPECT_EQ(std::count(later.begin(), later.end(), "Title"), 0);
+}
+
+TEST(PageDrawPage, PageTextsShowThePageAndAPageWithoutRowsDrawsNothing)
+{
+    DrawFixture f(4);
+    f.engine.SetCanvas(&f.dc);
+    f.engine.pageCount = 5;
+    f.settings().pageTextSwitch = 32;
+    setPageText(f.settings(), 5, "P.%page/%max");
+    keepRow(f, 1, 0, 300);
+    keepRow(f, 2, 1, 300);
+    DrawPage(&f.engine, 2);
+    EXPECT_EQ(deviceTexts(f.dc), (std::vector<std::string>{"P.2/5"}));
+    EXPECT_EQ(GetDrawingPage(), 2);
+    EXPECT_EQ(GetDrawingPageFirstMeasure(), 2);
+
+    f.dc.clear();
+    DrawPage(&f.engine, 7);
+    EXPECT_TRUE(f.dc.records().empty());
+}
