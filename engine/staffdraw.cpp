@@ -428,6 +428,8 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
 
         // 7. Tempo marks.
         if (firstSystem && i == 0 && (st.printMode & (PrintModeTempoSuji | PrintModeTempoItalian))) {
+            // A song without a tempo event plays at 120 beats per minute.
+            const int bpm = song->tempo > 0 ? song->tempo : 120;
             const int th = spaceHeight(engine, 8);
             int yTempo = yT;
             if (st.printMode & PrintModeTempoSuji) {
@@ -437,12 +439,12 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
                 AddPageImage(engine, x0, yTempo - hq, x0 + wq - 1, yTempo - 1, 1, 0, GLYPH_QUARTER);
                 AddPageLine(engine, x0 + wq - 1, yTempo - 3 * hq, x0 + wq - 1, yTempo - hq / 2 - 1);
                 char buf[32];
-                std::snprintf(buf, sizeof buf, " = %d", static_cast<int>(song->tempo));
+                std::snprintf(buf, sizeof buf, " = %d", bpm);
                 PutText(engine, x0 + wq, yTempo - 3 * hq / 2, buf, 8, kTextMiddle);
                 yTempo -= th * 5 / 4;
             }
             if (st.printMode & PrintModeTempoItalian) {
-                PutText(engine, x0 - TextWidth(engine, 8, " "), yTempo, GetTempoName(song->tempo), 8,
+                PutText(engine, x0 - TextWidth(engine, 8, " "), yTempo, GetTempoName(bpm), 8,
                         kTextRight | kTextMiddle);
             }
         }
