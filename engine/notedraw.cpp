@@ -364,8 +364,25 @@ void NoteColor(SVX_ENGN* engine, const Note* note)
 
 void AddThickLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int n)
 {
-    for (int i = 0; i < n; ++i)
-        AddPageLine(engine, x1, y1 + i, x2, y2 + i);
+    // The band the n lines cover, drawn as one line of its height through
+    // its middle (a beam is one stroke, not eight); the line's round ends
+    // stay inside the band's ends.
+    if (n <= 0)
+        return;
+    const Song* song = songOf(engine);
+    const int width = n + std::max(1, song ? static_cast<int>(song->settings.lineWidth) : 1) - 1;
+    const int half = width / 2;
+    const int dx = x2 - x1;
+    if (std::abs(dx) > width) {
+        const int sx = dx > 0 ? half : -half;
+        const int sy = (y2 - y1) * half / std::abs(dx);
+        x1 += sx;
+        y1 += sy;
+        x2 -= sx;
+        y2 -= sy;
+    }
+    const int mid = (n - 1) / 2;
+    AddPageLine(engine, x1, y1 + mid, x2, y2 + mid, width);
 }
 
 bool TieDirection(SVX_ENGN*, const Track* track, const Note* note, int* direction)

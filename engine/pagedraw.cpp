@@ -91,12 +91,16 @@ int GetDrawingPageFirstMeasure()
 
 void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2)
 {
+    const Song* s = songOf(engine);
+    AddPageLine(engine, x1, y1, x2, y2, s ? std::max(1, static_cast<int>(s->settings.lineWidth)) : 1);
+}
+
+void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int width)
+{
     if (!drawingOn(engine))
         return;
-    const Song* s = songOf(engine);
-    const int width = s ? std::max(1, static_cast<int>(s->settings.lineWidth)) : 1;
     const int dx = leftMargin(engine), dy = topMargin(engine);
-    engine->display.AddLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy, width);
+    engine->display.AddLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy, std::max(1, width));
 }
 
 void AddPageArc(SVX_ENGN* engine, int cx, int cy, int rx, int ry, int startAngle, int endAngle)

@@ -42,8 +42,9 @@ struct GlyphBox {
 // Page-offset adds: the song's left and top margins are added, nothing is
 // recorded while the drawing switch is off.
 
-// A line in the pen width of the settings.
+// A line in the pen width of the settings, or in the width given.
 void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2);
+void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int width);
 // An arc of the ellipse around (cx, cy) from the start angle to the end
 // angle (degrees, counter-clockwise; 0 the right end, 90 the top).
 void AddPageArc(SVX_ENGN* engine, int cx, int cy, int rx, int ry, int startAngle, int endAngle);
@@ -138,7 +139,8 @@ void DrawNote(SVX_ENGN* engine, int x, int R, Track* track, int index, Note* not
 // The display list's colour for a note (null: black), by the colour mode:
 // 0 black, 1 the note's own colour, 2 by note name, 3 by pitch class.
 void NoteColor(SVX_ENGN* engine, const Note* note);
-// n lines, each one unit lower than the one before.
+// The band of n lines, each one unit lower than the one before (drawn as
+// one line as high as the band).
 void AddThickLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int n);
 // Places a marker (kind 13), chord name (3) or lyric (4) of measure m on the
 // notes of the measure, from `first` (the track's first note at or after

@@ -551,19 +551,21 @@ TEST(PageDrawNotes, BeamsJoinStemEndsAndStubsPointAtTheirPartner)
     c->beamFlags = 0x01;
     c->beamPrev = -1;
     DrawMeasureNotes(&f.engine, 100, 200, f.track(), 0, 0);
-    // Stems up at x + 12 from 160 to 90; the primary beam 8 lines from 90.
-    auto beamLines = [&](int x1, int x2, int y) {
+    // Stems up at x + 12 from 160 to 90. Each beam is the band of 8 lines
+    // from its level: one line 8 wide through the band's middle, its round
+    // ends 4 inside the band's ends.
+    auto beam = [&](int x1, int x2, int y) {
         int n = 0;
-        for (const DrawnLine& l : f.lines())
-            if (l.x1 == x1 && l.x2 == x2 && l.y1 >= y && l.y1 < y + 8)
+        for (const NDrawingObjectLine* l = f.engine.display.lines; l; l = l->next)
+            if (l->x1 == x1 + 4 && l->x2 == x2 - 4 && l->y1 == y + 3 && l->y2 == y + 3 && l->width == 8)
                 ++n;
         return n;
     };
-    EXPECT_EQ(beamLines(132, 172, 90), 8);
-    EXPECT_EQ(beamLines(172, 212, 90), 8);
-    EXPECT_EQ(beamLines(172, 212, 108), 8); // full second beam b-c
-    EXPECT_EQ(beamLines(132, 150, 108), 8); // a's stub toward b, 18 long
-    EXPECT_EQ(beamLines(132, 172, 108), 0);
+    EXPECT_EQ(beam(132, 172, 90), 1);
+    EXPECT_EQ(beam(172, 212, 90), 1);
+    EXPECT_EQ(beam(172, 212, 108), 1); // full second beam b-c
+    EXPECT_EQ(beam(132, 150, 108), 1); // a's stub toward b, 18 long
+    EXPECT_EQ(beam(132, 172, 108), 0);
 }
 
 TEST(PageDrawNotes, ATieIntoTheNextRowIsDrawnInTwoParts)
