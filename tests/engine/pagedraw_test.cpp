@@ -633,6 +633,7 @@ TEST(PageDrawText, ChordRootsAreRespelledForACapo)
         {"G7", 10, 2, "F7"},
         {"Bbm7/Eb", 7, 3, "Gm7/C"},
         {"Cb", 10, 2, "Cb"},               // not a root of the key: kept
+        {"E#", 12, 2, "Eb"},               // the table's own spelling, kept as it stands
         {"\x83\x43" "G", 10, 2, "\x83\x43" "F"}, // "イ" holds a C as its trail byte
         {"Am", 7, 0, "Am"},
     };
@@ -657,6 +658,19 @@ TEST(PageDrawText, SemicolonsPutSyllablesOnNotesAndPassTiedNotes)
     EXPECT_EQ(t[2].x, 100 + 200 - 11);
     for (const DrawnText& x : t)
         EXPECT_EQ(x.font, 4);
+}
+
+TEST(PageDrawText, APieceOfAnyLengthStaysWhole)
+{
+    DrawFixture f;
+    f.note(0, 0, 480, 4);
+    const std::string longPiece(300, 'w');
+    DrawMeasureText(&f.engine, 4, f.track()->notes, (longPiece + "|x").c_str(), 0, 100, 300, f.track());
+    const auto t = f.texts();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].text, longPiece);
+    EXPECT_EQ(t[1].text, "x");
+    EXPECT_GE(t[1].x, t[0].x + TextWidth(&f.engine, 4, longPiece.c_str())); // never left of the piece before
 }
 
 TEST(PageDrawText, TrailBytesAreNoSeparatorsAndLinesStackDown)
