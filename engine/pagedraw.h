@@ -125,6 +125,11 @@ int KeyAndBarline(SVX_ENGN* engine, int m, int x, int top, int clefOffset, int k
 int DrawMetre(SVX_ENGN* engine, int m, int x, int top, int kind, const Track* track = nullptr);
 // The y of the lyric line of staff row `row`.
 int LyricTop(SVX_ENGN* engine, int row, int R, int L);
+// The room on either side of the clef and after a key signature: signs
+// never touch each other or the system line.
+constexpr int kSignGap = 8;
+// The width a row start takes for its clef (the G clef's room with its gaps).
+int ClefAreaWidth();
 // The clef offset e of a clef letter at interval L.
 int ClefOffset(char clef, int L);
 

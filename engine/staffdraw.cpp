@@ -109,6 +109,11 @@ int spaceHeight(SVX_ENGN* engine, int font)
 
 } // namespace
 
+int ClefAreaWidth()
+{
+    return kSignGap + GlyphWidth(GLYPH_G_CLEF) + kSignGap;
+}
+
 int ClefOffset(char clef, int L)
 {
     return clef == 'F' ? L : clef == 'C' ? L / 2 : 0;
@@ -205,6 +210,10 @@ int KeyAndBarline(SVX_ENGN* engine, int m, int x, int top, int e, int kind, cons
             f += w;
         }
         f += (K - now.sharps - now.flats) * natural;
+        // A little room between the signature and what follows it, on every
+        // staff alike (it depends on the widest key only).
+        if (K > 0)
+            f += kSignGap;
     }
     return f;
 }
@@ -382,7 +391,7 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
         }
 
         // 4. The clef, or the tablature letters.
-        int xc = h;
+        int xc = h + kSignGap;
         if (dan.GFCT == 'T') {
             const int fitHeight = (lines - 1) * L / 3;
             SetFitWidth(engine, 10, "T", 40);
@@ -390,7 +399,7 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
             PutText(engine, x + 20, top, "T", 10, 0);
             PutText(engine, x + 20, top + (lines - 1) * L / 3, "A", 10, 0);
             PutText(engine, x + 20, top + 2 * (lines - 1) * L / 3, "B", 10, 0);
-            xc += GlyphWidth(GLYPH_G_CLEF);
+            xc += GlyphWidth(GLYPH_G_CLEF) + kSignGap;
             if (firstSystem) {
                 if (rowTrack->capo > 0) {
                     char buf[32];
@@ -410,7 +419,7 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
             }
         } else {
             const int id = dan.GFCT == 'F' ? GLYPH_F_CLEF : dan.GFCT == 'C' ? GLYPH_C_CLEF : GLYPH_G_CLEF;
-            xc += PutGlyph(engine, kPutMiddle, h, top + (lines - 3) * L, id).width;
+            xc += PutGlyph(engine, kPutMiddle, xc, top + (lines - 3) * L, id).width + kSignGap;
         }
 
         // 5. Key signature and metre of the first measure.
