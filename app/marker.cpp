@@ -224,6 +224,48 @@ void TCHANNEL::ChannelColumn(std::string& out) const
     Appendf(out, "%2d", channel);
 }
 
+void TCHANNEL::ColumnText(std::string& out, int code) const
+{
+    switch (code) {
+    case 11:
+        ChannelColumn(out);
+        break;
+    case 21:
+        out = NameColumn();
+        break;
+    case 31:
+        ValueColumn(out);
+        break;
+    case 41:
+        out = LabelComment();
+        break;
+    }
+}
+
+std::string TCHANNEL::NameColumn() const
+{
+    return LabelName();
+}
+
+size_t TCHANNEL::PutBytes(uint8_t* b, uint8_t data) const
+{
+    if (b) {
+        b[0] = status | channel;
+        b[1] = data;
+    }
+    return 2;
+}
+
+size_t TCHANNEL::PutBytes(uint8_t* b, uint8_t data1, uint8_t data2) const
+{
+    if (b) {
+        b[0] = status | channel;
+        b[1] = data1;
+        b[2] = data2;
+    }
+    return 3;
+}
+
 TNOTEON::TNOTEON(uint32_t tick, uint8_t velocity, uint8_t key, uint8_t statusByte)
     : TCHANNEL(tick, statusByte), key(key), velocity(velocity)
 {
@@ -265,35 +307,22 @@ void TNOTEON::HexText(std::string& out) const
     HexBytes(out, {status, key, velocity});
 }
 
-void TNOTEON::ColumnText(std::string& out, int code) const
+void TNOTEON::ValueColumn(std::string& out) const
 {
-    switch (code) {
-    case 11:
-        ChannelColumn(out);
-        break;
-    case 21:
-        out = velocity > 0 ? LabelName() : std::string("NoteOff");
-        break;
-    case 31:
-        out.clear();
-        PitchText(out, key);
-        if (velocity > 0)
-            Appendf(out, " %d %u", velocity, Length());
-        break;
-    case 41:
-        out = LabelComment();
-        break;
-    }
+    out.clear();
+    PitchText(out, key);
+    if (velocity > 0)
+        Appendf(out, " %d %u", velocity, Length());
+}
+
+std::string TNOTEON::NameColumn() const
+{
+    return velocity > 0 ? LabelName() : std::string("NoteOff");
 }
 
 size_t TNOTEON::GetBytes(uint8_t* b, bool) const
 {
-    if (b) {
-        b[0] = status | channel;
-        b[1] = key;
-        b[2] = velocity;
-    }
-    return 3;
+    return PutBytes(b, key, velocity);
 }
 
 TNOTEOFF::TNOTEOFF(uint32_t tick, uint8_t velocity, uint8_t key, uint8_t statusByte)
@@ -311,33 +340,15 @@ void TNOTEOFF::HexText(std::string& out) const
     HexBytes(out, {status, key, velocity});
 }
 
-void TNOTEOFF::ColumnText(std::string& out, int code) const
+void TNOTEOFF::ValueColumn(std::string& out) const
 {
-    switch (code) {
-    case 11:
-        ChannelColumn(out);
-        break;
-    case 21:
-        out = LabelName();
-        break;
-    case 31:
-        out.clear();
-        Appendf(out, "%d %d", key, velocity);
-        break;
-    case 41:
-        out = LabelComment();
-        break;
-    }
+    out.clear();
+    Appendf(out, "%d %d", key, velocity);
 }
 
 size_t TNOTEOFF::GetBytes(uint8_t* b, bool) const
 {
-    if (b) {
-        b[0] = status | channel;
-        b[1] = key;
-        b[2] = velocity;
-    }
-    return 3;
+    return PutBytes(b, key, velocity);
 }
 
 TKEYPRESS::TKEYPRESS(uint32_t tick, uint8_t pressure, uint8_t key, uint8_t statusByte)
@@ -351,33 +362,15 @@ void TKEYPRESS::HexText(std::string& out) const
     HexBytes(out, {status, key, pressure});
 }
 
-void TKEYPRESS::ColumnText(std::string& out, int code) const
+void TKEYPRESS::ValueColumn(std::string& out) const
 {
-    switch (code) {
-    case 11:
-        ChannelColumn(out);
-        break;
-    case 21:
-        out = LabelName();
-        break;
-    case 31:
-        out.clear();
-        Appendf(out, "%d %d", key, pressure);
-        break;
-    case 41:
-        out = LabelComment();
-        break;
-    }
+    out.clear();
+    Appendf(out, "%d %d", key, pressure);
 }
 
 size_t TKEYPRESS::GetBytes(uint8_t* b, bool) const
 {
-    if (b) {
-        b[0] = status | channel;
-        b[1] = key;
-        b[2] = pressure;
-    }
-    return 3;
+    return PutBytes(b, key, pressure);
 }
 
 TCONTROL::TCONTROL(uint32_t tick, uint8_t value, uint8_t controller, uint8_t statusByte)
@@ -391,36 +384,18 @@ void TCONTROL::HexText(std::string& out) const
     HexBytes(out, {status, controller, value});
 }
 
-void TCONTROL::ColumnText(std::string& out, int code) const
+void TCONTROL::ValueColumn(std::string& out) const
 {
-    switch (code) {
-    case 11:
-        ChannelColumn(out);
-        break;
-    case 21:
-        out = LabelName();
-        break;
-    case 31:
-        out.clear();
-        if (LongPattern())
-            Appendf(out, "%d", value);
-        else
-            Appendf(out, "%d %d", controller, value);
-        break;
-    case 41:
-        out = LabelComment();
-        break;
-    }
+    out.clear();
+    if (LongPattern())
+        Appendf(out, "%d", value);
+    else
+        Appendf(out, "%d %d", controller, value);
 }
 
 size_t TCONTROL::GetBytes(uint8_t* b, bool) const
 {
-    if (b) {
-        b[0] = status | channel;
-        b[1] = controller;
-        b[2] = value;
-    }
-    return 3;
+    return PutBytes(b, controller, value);
 }
 
 TRPN::TRPN(uint32_t tick, uint8_t paramLsb, uint8_t paramMsb, uint8_t value, uint8_t controller, uint8_t statusByte)
@@ -435,12 +410,8 @@ void TRPN::HexText(std::string& out) const
     HexBytes(out, {status, controller, paramMsb, paramLsb});
 }
 
-void TRPN::ColumnText(std::string& out, int code) const
+void TRPN::ValueColumn(std::string& out) const
 {
-    if (code != 31) {
-        TCONTROL::ColumnText(out, code);
-        return;
-    }
     out.clear();
     if (LongPattern())
         Appendf(out, "%d", value);
@@ -460,32 +431,20 @@ void TPROGRAM::HexText(std::string& out) const
     HexBytes(out, {status, program, bankMsb, bankLsb});
 }
 
-void TPROGRAM::ColumnText(std::string& out, int code) const
+void TPROGRAM::ValueColumn(std::string& out) const
 {
-    switch (code) {
-    case 11:
-        ChannelColumn(out);
-        break;
-    case 21:
-        out = "Program";
-        break;
-    case 31:
-        out = LabelName();
-        Appendf(out, "(%d/%d/%d)", bankMsb, bankLsb, program);
-        break;
-    case 41:
-        out = LabelComment();
-        break;
-    }
+    out = LabelName();
+    Appendf(out, "(%d/%d/%d)", bankMsb, bankLsb, program);
+}
+
+std::string TPROGRAM::NameColumn() const
+{
+    return "Program";
 }
 
 size_t TPROGRAM::GetBytes(uint8_t* b, bool) const
 {
-    if (b) {
-        b[0] = status | channel;
-        b[1] = program;
-    }
-    return 2;
+    return PutBytes(b, program);
 }
 
 TCHPRESS::TCHPRESS(uint32_t tick, uint8_t pressure, uint8_t statusByte)
@@ -499,32 +458,15 @@ void TCHPRESS::HexText(std::string& out) const
     HexBytes(out, {status, pressure});
 }
 
-void TCHPRESS::ColumnText(std::string& out, int code) const
+void TCHPRESS::ValueColumn(std::string& out) const
 {
-    switch (code) {
-    case 11:
-        ChannelColumn(out);
-        break;
-    case 21:
-        out = LabelName();
-        break;
-    case 31:
-        out.clear();
-        Appendf(out, "%d", pressure);
-        break;
-    case 41:
-        out = LabelComment();
-        break;
-    }
+    out.clear();
+    Appendf(out, "%d", pressure);
 }
 
 size_t TCHPRESS::GetBytes(uint8_t* b, bool) const
 {
-    if (b) {
-        b[0] = status | channel;
-        b[1] = pressure;
-    }
-    return 2;
+    return PutBytes(b, pressure);
 }
 
 TPITCH::TPITCH(uint32_t tick, uint8_t msb, uint8_t lsb, uint8_t statusByte)
@@ -539,33 +481,15 @@ void TPITCH::HexText(std::string& out) const
                    static_cast<unsigned>((value + 8192) >> 7)});
 }
 
-void TPITCH::ColumnText(std::string& out, int code) const
+void TPITCH::ValueColumn(std::string& out) const
 {
-    switch (code) {
-    case 11:
-        ChannelColumn(out);
-        break;
-    case 21:
-        out = LabelName();
-        break;
-    case 31:
-        out.clear();
-        Appendf(out, "%d", value);
-        break;
-    case 41:
-        out = LabelComment();
-        break;
-    }
+    out.clear();
+    Appendf(out, "%d", value);
 }
 
 size_t TPITCH::GetBytes(uint8_t* b, bool) const
 {
-    if (b) {
-        b[0] = status | channel;
-        b[1] = static_cast<uint8_t>(value & 0x7F);
-        b[2] = static_cast<uint8_t>(((value + 8192) >> 7) & 0x7F);
-    }
-    return 3;
+    return PutBytes(b, static_cast<uint8_t>(value & 0x7F), static_cast<uint8_t>(((value + 8192) >> 7) & 0x7F));
 }
 
 // ---------------------------------------------------------------- meta events

@@ -104,8 +104,18 @@ public:
     TCHANNEL(uint32_t tick, uint8_t statusByte);
     uint8_t channel;
 
+    // The columns: 11 channel, 21 name, 31 value, 41 comment.
+    void ColumnText(std::string& out, int code) const override;
+
 protected:
     void ChannelColumn(std::string& out) const; // "%2d"
+    // The name column (the template's name unless a message says otherwise)
+    // and the value column of each kind of message.
+    virtual std::string NameColumn() const;
+    virtual void ValueColumn(std::string& out) const = 0;
+    // The message bytes: status with channel, then one or two data bytes.
+    size_t PutBytes(uint8_t* b, uint8_t data) const;
+    size_t PutBytes(uint8_t* b, uint8_t data1, uint8_t data2) const;
 };
 
 class TNOTEON : public TCHANNEL {
@@ -113,7 +123,6 @@ public:
     TNOTEON(uint32_t tick, uint8_t velocity, uint8_t key, uint8_t statusByte);
     ~TNOTEON() override;
     void HexText(std::string& out) const override;
-    void ColumnText(std::string& out, int code) const override;
     size_t GetBytes(uint8_t* buffer, bool forFile) const override;
     // Ticks from the note's start to its partner; 0 without a partner, with
     // velocity 0, or when the partner lies before it.
@@ -122,6 +131,10 @@ public:
     uint8_t key;
     uint8_t velocity;
     TEVENT* partner = nullptr; // not owned
+
+protected:
+    void ValueColumn(std::string& out) const override;
+    std::string NameColumn() const override;
 };
 
 class TNOTEOFF : public TCHANNEL {
@@ -129,34 +142,40 @@ public:
     TNOTEOFF(uint32_t tick, uint8_t velocity, uint8_t key, uint8_t statusByte);
     ~TNOTEOFF() override;
     void HexText(std::string& out) const override;
-    void ColumnText(std::string& out, int code) const override;
     size_t GetBytes(uint8_t* buffer, bool forFile) const override;
 
     uint8_t key;
     uint8_t velocity;
     TEVENT* partner = nullptr; // not owned
+
+protected:
+    void ValueColumn(std::string& out) const override;
 };
 
 class TKEYPRESS : public TCHANNEL {
 public:
     TKEYPRESS(uint32_t tick, uint8_t pressure, uint8_t key, uint8_t statusByte);
     void HexText(std::string& out) const override;
-    void ColumnText(std::string& out, int code) const override;
     size_t GetBytes(uint8_t* buffer, bool forFile) const override;
 
     uint8_t key;
     uint8_t pressure;
+
+protected:
+    void ValueColumn(std::string& out) const override;
 };
 
 class TCONTROL : public TCHANNEL {
 public:
     TCONTROL(uint32_t tick, uint8_t value, uint8_t controller, uint8_t statusByte);
     void HexText(std::string& out) const override;
-    void ColumnText(std::string& out, int code) const override;
     size_t GetBytes(uint8_t* buffer, bool forFile) const override;
 
     uint8_t controller;
     uint8_t value;
+
+protected:
+    void ValueColumn(std::string& out) const override;
 };
 
 // A data-entry controller (6 or 38) with the RPN or NRPN parameter number
@@ -165,10 +184,12 @@ class TRPN : public TCONTROL {
 public:
     TRPN(uint32_t tick, uint8_t paramLsb, uint8_t paramMsb, uint8_t value, uint8_t controller, uint8_t statusByte);
     void HexText(std::string& out) const override;
-    void ColumnText(std::string& out, int code) const override;
 
     uint8_t paramMsb;
     uint8_t paramLsb;
+
+protected:
+    void ValueColumn(std::string& out) const override;
 };
 
 class TPROGRAM : public TCHANNEL {
@@ -176,22 +197,27 @@ public:
     // A bank byte of 128 or more (the registers' "not set") is stored as 0.
     TPROGRAM(uint32_t tick, uint8_t bankLsb, uint8_t bankMsb, uint8_t program, uint8_t statusByte);
     void HexText(std::string& out) const override;
-    void ColumnText(std::string& out, int code) const override;
     size_t GetBytes(uint8_t* buffer, bool forFile) const override;
 
     uint8_t program;
     uint8_t bankMsb;
     uint8_t bankLsb;
+
+protected:
+    void ValueColumn(std::string& out) const override;
+    std::string NameColumn() const override;
 };
 
 class TCHPRESS : public TCHANNEL {
 public:
     TCHPRESS(uint32_t tick, uint8_t pressure, uint8_t statusByte);
     void HexText(std::string& out) const override;
-    void ColumnText(std::string& out, int code) const override;
     size_t GetBytes(uint8_t* buffer, bool forFile) const override;
 
     uint8_t pressure;
+
+protected:
+    void ValueColumn(std::string& out) const override;
 };
 
 class TPITCH : public TCHANNEL {
@@ -199,10 +225,12 @@ public:
     // value = LSB + MSB * 128 - 8192
     TPITCH(uint32_t tick, uint8_t msb, uint8_t lsb, uint8_t statusByte);
     void HexText(std::string& out) const override;
-    void ColumnText(std::string& out, int code) const override;
     size_t GetBytes(uint8_t* buffer, bool forFile) const override;
 
     int32_t value;
+
+protected:
+    void ValueColumn(std::string& out) const override;
 };
 
 // Meta events. `data` holds the type byte, then the data bytes (a text meta

@@ -43,27 +43,13 @@ void DeviceMetrics::Read(platform::DeviceContext* dc)
 // ---------------------------------------------------------------------------
 // Display list and hit rectangles
 
-namespace {
-
-template <class T>
-void deleteChain(T*& head)
-{
-    while (head) {
-        T* next = head->next;
-        delete head;
-        head = next;
-    }
-}
-
-} // namespace
-
 void NCanvas::Clear()
 {
-    deleteChain(lines);
-    deleteChain(arcs);
-    deleteChain(images);
-    deleteChain(slurs);
-    deleteChain(texts);
+    DeleteChain(lines);
+    DeleteChain(arcs);
+    DeleteChain(images);
+    DeleteChain(slurs);
+    DeleteChain(texts);
 }
 
 void ClearWordsRects(SVX_ENGN* engine)

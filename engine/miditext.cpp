@@ -2,6 +2,7 @@
 
 #include "common/filehelp.h"
 #include "engine/logfont.h"
+#include "engine/spell.h"
 #include "engine/svx.h"
 #include "engine/textread.h"
 #include "platform/atomicfile.h"
@@ -64,39 +65,25 @@ void NMidiText::ReplaceMidiText(const char* text)
     hasText = true;
 }
 
-namespace {
-
-template <class T>
-void deleteChain(T*& head)
-{
-    while (head) {
-        T* next = head->next;
-        delete head;
-        head = next;
-    }
-}
-
-} // namespace
-
 void NMidiText::FreeLists()
 {
     for (TextRow* r = pTTD; r; r = r->next) {
-        deleteChain(r->markers);
-        deleteChain(r->chords);
-        deleteChain(r->lyrics);
+        DeleteChain(r->markers);
+        DeleteChain(r->chords);
+        DeleteChain(r->lyrics);
     }
-    deleteChain(pTTD);
-    deleteChain(pTTT);
-    deleteChain(pTTR);
-    deleteChain(pTTK);
-    deleteChain(pTTUA);
+    DeleteChain(pTTD);
+    DeleteChain(pTTT);
+    DeleteChain(pTTR);
+    DeleteChain(pTTK);
+    DeleteChain(pTTUA);
     while (pTPP) {
         TextPart* next = pTPP->next;
         if (owner)
             nfree(owner, pTPP);
         pTPP = next;
     }
-    deleteChain(pRepeat);
+    DeleteChain(pRepeat);
 }
 
 // ---------------------------------------------------------------------------
@@ -127,24 +114,6 @@ T* entryAt(T*& head, int measure)
     e->next = link;
     link = e;
     return e;
-}
-
-// The 12 spelling codes of a key (key index 0..17): 2 flat, 4 sharp, 1 natural.
-const uint8_t* keySpelling(int keyIndex, bool minor)
-{
-    static const uint8_t kRows[7][12] = {
-        {1, 2, 1, 2, 1, 1, 2, 1, 2, 1, 2, 1},
-        {1, 2, 1, 2, 1, 1, 4, 1, 2, 1, 2, 1},
-        {1, 4, 1, 2, 1, 1, 4, 1, 2, 1, 2, 1},
-        {1, 4, 1, 2, 1, 1, 4, 1, 4, 1, 2, 1},
-        {1, 4, 1, 4, 1, 1, 4, 1, 4, 1, 2, 1},
-        {1, 4, 1, 4, 1, 1, 4, 1, 4, 1, 4, 1},
-    };
-    // Row of each key index, major and minor.
-    static const uint8_t kMajor[18] = {0, 0, 0, 0, 0, 1, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 5, 5};
-    static const uint8_t kMinor[18] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
-    const int k = std::clamp(keyIndex, 0, 17);
-    return kRows[minor ? kMinor[k] : kMajor[k]];
 }
 
 bool signBefore(const TextSign* s, int measure, int beat, int tick)
@@ -194,7 +163,7 @@ void NMidiText::GetSign(int measure, int beat, int tick, char codes[12])
     const TextKey* key = FindKey(measure);
     const int keyIndex = key ? key->keyIndex : 7;
     const int keyMeasure = key ? key->measure : 0;
-    const uint8_t* own = keySpelling(keyIndex, key && key->minor);
+    const uint8_t* own = GetKeySpelling(keyIndex, key && key->minor ? 1 : 0);
     for (int i = 0; i < 12; ++i)
         codes[i] = own[i] == 2 ? 'b' : own[i] == 4 ? '#' : '_';
     const TextSign* found = nullptr;

@@ -317,10 +317,20 @@ Measure* GetMeasure(SVX_ENGN* engine, int m)
         p = song->cursorMeasure;
         i = song->cursorIndex;
     }
-    for (; i < m && p->next; ++i)
+    // The cursor stays one measure behind the one found, so that callers
+    // that alternate between a measure and the next never search again.
+    Measure* before = nullptr;
+    for (; i < m && p->next; ++i) {
+        before = p;
         p = p->next;
-    song->cursorMeasure = p;
-    song->cursorIndex = i;
+    }
+    if (before) {
+        song->cursorMeasure = before;
+        song->cursorIndex = i - 1;
+    } else if (!song->cursorMeasure || song->cursorIndex > m) {
+        song->cursorMeasure = p;
+        song->cursorIndex = i;
+    }
     return p;
 }
 

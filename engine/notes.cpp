@@ -45,34 +45,17 @@ void SetNotePosition(SVX_ENGN* engine, Note* note, int tick)
     note->unit = narrow8(pos.unit);
 }
 
-int InsertNote(SVX_ENGN* engine, Track* track, int hint, const Note* note, Note** out)
+namespace {
+
+// Links a copy of `value` into the track after `after` (null: at the head),
+// as note `index`, and repairs the ties of the notes after it.
+int linkCopy(SVX_ENGN* engine, Track* track, Note* after, int index, const Note& value, Note** out)
 {
-    if (out)
-        *out = nullptr;
-    System* sys = engine ? engine->system : nullptr;
-    if (!sys || !track || !note)
-        return -1;
-    // The caller's record may be one of the list's own notes: take it first.
-    const Note value = *note;
+    System* sys = engine->system;
     Note* copy = MIDI_AllocNote(engine);
     if (!copy) {
         nError(engine, "\nallocate NOTE failed\n", kCaptionAbort);
         return -1;
-    }
-
-    Note* after = nullptr;
-    int index = 0;
-    Note* cached = sys->insertNote;
-    if (hint < 0 && sys->insertTrack == track && cached && track->notes && !cached->next &&
-        cached->tick <= value.tick && sys->insertIndex == track->note_count - 1) {
-        // Appending in time order: no search.
-        after = cached;
-        index = sys->insertIndex + 1;
-    } else {
-        for (Note* p = track->notes; p && p->tick <= value.tick; p = p->next) {
-            after = p;
-            ++index;
-        }
     }
 
     *copy = value;
@@ -100,6 +83,54 @@ int InsertNote(SVX_ENGN* engine, Track* track, int hint, const Note* note, Note*
     if (out)
         *out = copy;
     return index;
+}
+
+} // namespace
+
+int InsertNote(SVX_ENGN* engine, Track* track, int hint, const Note* note, Note** out)
+{
+    if (out)
+        *out = nullptr;
+    System* sys = engine ? engine->system : nullptr;
+    if (!sys || !track || !note)
+        return -1;
+    // The caller's record may be one of the list's own notes: take it first.
+    const Note value = *note;
+
+    Note* after = nullptr;
+    int index = 0;
+    Note* cached = sys->insertNote;
+    if (hint < 0 && sys->insertTrack == track && cached && track->notes && !cached->next &&
+        cached->tick <= value.tick && sys->insertIndex == track->note_count - 1) {
+        // Appending in time order: no search.
+        after = cached;
+        index = sys->insertIndex + 1;
+    } else {
+        for (Note* p = track->notes; p && p->tick <= value.tick; p = p->next) {
+            after = p;
+            ++index;
+        }
+    }
+    return linkCopy(engine, track, after, index, value, out);
+}
+
+int InsertNoteFrom(SVX_ENGN* engine, Track* track, Note* from, int fromIndex, const Note* note, Note** out)
+{
+    if (!from || fromIndex < 0 || from->tick > (note ? note->tick : 0))
+        return InsertNote(engine, track, 0, note, out);
+    if (out)
+        *out = nullptr;
+    System* sys = engine ? engine->system : nullptr;
+    if (!sys || !track || !note)
+        return -1;
+    const Note value = *note;
+    Note* after = from;
+    int index = fromIndex + 1;
+    for (Note* p = from->next; p && p->tick <= value.tick; p = p->next) {
+        after = p;
+        ++index;
+    }
+    return linkCopy(engine, track, after, index, value, out);
 }
 
 void DeleteNote(SVX_ENGN* engine, Track* track, int index, Note* note)
@@ -148,7 +179,8 @@ int SplitNote(SVX_ENGN* engine, Track* track, int index, Note* note, int length)
     copy.flags &= static_cast<uint16_t>(~(kNoteNatural | kNoteFlat | kNoteSharp | kNoteTriplet | kNoteVibrato));
     copy.tie = 0;
     Note* piece = nullptr;
-    const int r = InsertNote(engine, track, index + 1, &copy, &piece);
+    // The copy starts after the note: the search for its place starts there.
+    const int r = InsertNoteFrom(engine, track, note, index, &copy, &piece);
     if (r < 0)
         return -1;
 

@@ -41,6 +41,12 @@ constexpr int kFindPassTied = 0x0400;      // pass over notes that have a tie
 // had ("\nallocate NOTE failed\n", "中断処理"); then nothing changed.
 int InsertNote(SVX_ENGN* engine, Track* track, int hint, const Note* note, Note** out = nullptr);
 
+// The same, but the search for the copy's place starts at `from`, the
+// fromIndex-th note of the track, which must not start after the copy (in a
+// list in time order the result is that of InsertNote); a null `from`
+// searches from the head.
+int InsertNoteFrom(SVX_ENGN* engine, Track* track, Note* from, int fromIndex, const Note* note, Note** out = nullptr);
+
 // Unlinks and frees the index-th note (or `note`, which must be the index-th
 // one), repairing the ties of the notes after it; clears the insertion
 // cache. A note tied to the deleted note is tied to the note that followed

@@ -4,26 +4,15 @@
 #include "engine/miditext.h"
 #include "engine/fonts.h"
 #include "engine/pagedraw.h"
+#include "engine/paginate.h"
+#include "engine/steps.h"
 #include "engine/svx.h"
-
-namespace {
-
-// 中断処理
-const char* const kAbortCaption = "\x92\x86\x92\x66\x8F\x88\x97\x9D";
-
-int layoutMissing(SVX_ENGN* engine)
-{
-    nError(engine, "The song cannot be laid out: this build has no score layout.", kAbortCaption);
-    return -1;
-}
-
-} // namespace
 
 SvxStages DefaultStages()
 {
     SvxStages s;
-    s.nmain = layoutMissing;
-    s.MIDI_step4 = [](SVX_ENGN*, int, int) { return kLayoutAbandoned; };
+    s.nmain = nmain;
+    s.MIDI_step4 = MIDI_step4;
     s.DrawPage = DrawPage;
     s.ReadMidiText = [](NMidiText* text, PrintSettings* settings) { return text->ReadMidiText(settings); };
     s.WriteMidiText = [](NMidiText* text, int save) { text->WriteMidiText(save); };

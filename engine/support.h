@@ -70,6 +70,18 @@ private:
     std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots_;
 };
 
+// Deletes a singly linked chain of records made with new (linked through
+// `next`) and leaves the head null.
+template <class T>
+void DeleteChain(T*& head)
+{
+    while (head) {
+        T* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
 // A zero-filled block from `pool`; on failure shows "Too many allocations"
 // (caption "nalloc") and returns null.
 void* nalloc(NMemory& pool, size_t size);

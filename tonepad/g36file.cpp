@@ -56,25 +56,6 @@ bool ReadSongHeader(Model& m, const uint8_t* h)
     return true;
 }
 
-void ReadTrackHeader(Model& m, TrackRecord* t, const uint8_t* th)
-{
-    m.ClearTrack(*t);
-    t->rhythmFlag = th[5] & 0x80;
-    t->rhythmRest = th[5] & 0x7F;
-    if (th[6] == 0xFF) {
-        t->channel = 255;
-        t->port = 0;
-    } else {
-        t->channel = th[6] & 0x0F;
-        t->port = th[6] >> 4;
-    }
-    t->keyShiftOn = (th[7] & 0x80) ? 0 : 1;
-    t->keyShift = (th[7] & 0x40) ? static_cast<int32_t>(th[7] & 0x7F) - 128 : (th[7] & 0x3F);
-    t->stepShift = static_cast<int8_t>(th[8]);
-    t->mute = t->savedMute = th[9] & 1;
-    std::memcpy(t->memo, th + 10, 36);
-    t->memo[36] = 0;
-}
 
 } // namespace
 
@@ -200,7 +181,7 @@ int ReadG36Song(Model& m, SongFileReader& file, int defaultCount, int type)
         const uint32_t size = Le32(th);
         const uint32_t records = size >= kG36TrackHeaderSize + 12 ? (size - kG36TrackHeaderSize) / 6 - 1 : 0;
         if (type != kReadAppend)
-            ReadTrackHeader(m, t, th);
+            ReadTrackSettings(m, t, th + 5);
         uint64_t body = offset + kG36TrackHeaderSize;
         if (!ReadG36Body(m, file, body, records, t, fileTb))
             return 0;
@@ -378,12 +359,7 @@ int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* 
         uint8_t th[kG36TrackHeaderSize] = {};
         PutLe32(th, static_cast<uint32_t>(kG36TrackHeaderSize + body.size()));
         th[4] = static_cast<uint8_t>(number);
-        th[5] = static_cast<uint8_t>(track->rhythmFlag | (track->rhythmRest & 0x7F));
-        th[6] = track->channel == 255 ? 0xFF : static_cast<uint8_t>(track->port * 16 + track->channel);
-        th[7] = static_cast<uint8_t>((track->keyShift & 0x7F) | (track->keyShiftOn ? 0 : 0x80));
-        th[8] = static_cast<uint8_t>(track->stepShift);
-        th[9] = static_cast<uint8_t>(track->mute);
-        std::memcpy(th + 10, track->memo, 36);
+        WriteTrackSettings(track, th + 5);
         file.Put(th, sizeof th);
         file.Put(body);
         file.FlushOver(kFlushAt);

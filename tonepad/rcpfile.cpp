@@ -68,25 +68,6 @@ bool ReadSongHeader(Model& m, const uint8_t* h)
     return true;
 }
 
-void ReadTrackHeader(Model& m, TrackRecord* t, const uint8_t* th)
-{
-    m.ClearTrack(*t);
-    t->rhythmFlag = th[3] & 0x80;
-    t->rhythmRest = th[3] & 0x7F;
-    if (th[4] == 0xFF) {
-        t->channel = 255;
-        t->port = 0;
-    } else {
-        t->channel = th[4] & 0x0F;
-        t->port = th[4] >> 4;
-    }
-    t->keyShiftOn = (th[5] & 0x80) ? 0 : 1;
-    t->keyShift = (th[5] & 0x40) ? static_cast<int32_t>(th[5] & 0x7F) - 128 : (th[5] & 0x3F);
-    t->stepShift = static_cast<int8_t>(th[6]);
-    t->mute = t->savedMute = th[7] & 1;
-    std::memcpy(t->memo, th + 8, 36);
-    t->memo[36] = 0;
-}
 
 } // namespace
 
@@ -213,7 +194,7 @@ int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type)
         const uint32_t size = Le16(th);
         const uint32_t records = size >= kRcpTrackHeaderSize + 8 ? (size - kRcpTrackHeaderSize) / 4 - 1 : 0;
         if (type != kReadAppend)
-            ReadTrackHeader(m, t, th);
+            ReadTrackSettings(m, t, th + 3);
         uint64_t body = offset + kRcpTrackHeaderSize;
         if (!ReadRcpBody(m, file, body, records, t, fileTb))
             return 0;
@@ -558,12 +539,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         uint8_t th[kRcpTrackHeaderSize] = {};
         PutLe16(th, static_cast<uint32_t>(size));
         th[2] = static_cast<uint8_t>(number);
-        th[3] = static_cast<uint8_t>(track->rhythmFlag | (track->rhythmRest & 0x7F));
-        th[4] = track->channel == 255 ? 0xFF : static_cast<uint8_t>(track->port * 16 + track->channel);
-        th[5] = static_cast<uint8_t>((track->keyShift & 0x7F) | (track->keyShiftOn ? 0 : 0x80));
-        th[6] = static_cast<uint8_t>(track->stepShift);
-        th[7] = static_cast<uint8_t>(track->mute);
-        std::memcpy(th + 8, track->memo, 36);
+        WriteTrackSettings(track, th + 3);
         file.Put(th, sizeof th);
         file.Put(body);
         file.FlushOver(kFlushAt);

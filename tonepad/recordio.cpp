@@ -1,6 +1,7 @@
 #include "tonepad/recordio.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "platform/cp932.h"
@@ -164,6 +165,36 @@ int32_t MeasureSteps(uint32_t numerator, uint32_t denominator, uint32_t timeBase
     if (steps < 1 || steps > 65534)
         return 0;
     return static_cast<int32_t>(steps);
+}
+
+void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p)
+{
+    m.ClearTrack(*t);
+    t->rhythmFlag = p[0] & 0x80;
+    t->rhythmRest = p[0] & 0x7F;
+    if (p[1] == 0xFF) {
+        t->channel = 255;
+        t->port = 0;
+    } else {
+        t->channel = p[1] & 0x0F;
+        t->port = p[1] >> 4;
+    }
+    t->keyShiftOn = (p[2] & 0x80) ? 0 : 1;
+    t->keyShift = (p[2] & 0x40) ? static_cast<int32_t>(p[2] & 0x7F) - 128 : (p[2] & 0x3F);
+    t->stepShift = static_cast<int8_t>(p[3]);
+    t->mute = t->savedMute = p[4] & 1;
+    std::memcpy(t->memo, p + 5, 36);
+    t->memo[36] = 0;
+}
+
+void WriteTrackSettings(const TrackRecord* t, uint8_t* p)
+{
+    p[0] = static_cast<uint8_t>(t->rhythmFlag | (t->rhythmRest & 0x7F));
+    p[1] = t->channel == 255 ? 0xFF : static_cast<uint8_t>(t->port * 16 + t->channel);
+    p[2] = static_cast<uint8_t>((t->keyShift & 0x7F) | (t->keyShiftOn ? 0 : 0x80));
+    p[3] = static_cast<uint8_t>(t->stepShift);
+    p[4] = static_cast<uint8_t>(t->mute);
+    std::memcpy(p + 5, t->memo, 36);
 }
 
 } // namespace tonepad

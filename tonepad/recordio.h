@@ -48,6 +48,15 @@ void TrimTextPadding(Model& m, SeqEvent& event);
 std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event);
 std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event);
 
+// The settings of a track as both file forms keep them in a track's header,
+// from the rhythm byte on: rhythm flag and rest, port and channel (0xFF: no
+// channel), key shift, step shift, mute, and the 36-byte memo.
+constexpr size_t kTrackSettingsSize = 5 + 36;
+// Clears the track and takes its settings from `p`.
+void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p);
+// Writes the track's settings to `p`.
+void WriteTrackSettings(const TrackRecord* t, uint8_t* p);
+
 // Key bytes: bits 0-2 the number of sharps or flats, bit 3 flats, bit 4
 // minor. A 0xF5 event keeps the key as signed sharps (byte 7) and a minor
 // flag (bytes 8-9).

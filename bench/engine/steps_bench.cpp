@@ -1,0 +1,85 @@
+// The notation steps on a long song, and the preparation of its measures:
+// both grow with the song's length, not with its square.
+#include "engine/model.h"
+#include "engine/notevalues.h"
+#include "engine/steps.h"
+#include "engine/svx.h"
+#include "platform/msgbox.h"
+#include "smfbuild.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// 16 tracks of `measures` 4/4 measures: syncopated notes that cross the
+// beats, triads, gaps for rests, and a drum track with two voices.
+smfbuild::Bytes LongSong(int measures)
+{
+    std::vector<smfbuild::Track> tracks(17);
+    tracks[0].tempoBpm(0, 120).meter(0, 4, 4).key(0, 2, false);
+    for (int t = 1; t <= 16; ++t) {
+        smfbuild::Track& tr = tracks[static_cast<size_t>(t)];
+        tr.name("Part");
+        const int channel = (t - 1) == 9 ? 9 : t - 1;
+        for (int m = 0; m < measures; ++m) {
+            const uint32_t bar = static_cast<uint32_t>(m) * 1920;
+            if (channel == 9) {
+                for (int i = 0; i < 8; ++i)
+                    tr.note(bar + i * 240, channel, i % 2 ? 42 : 36, 90, 120);
+            } else if (t % 3 == 0) {
+                for (int k : {0, 4, 7})
+                    tr.note(bar, channel, 48 + t + k, 90, 1440);
+            } else {
+                tr.note(bar, channel, 60 + t, 90, 240)
+                    .note(bar + 240, channel, 62 + t, 90, 480)
+                    .note(bar + 720, channel, 64 + t, 90, 600)
+                    .note(bar + 1440, channel, 65 + t, 90, 240);
+            }
+        }
+    }
+    return smfbuild::File(1, 480, tracks);
+}
+
+void Shape(NScorvexFilenames& engine)
+{
+    AllocSystem(&engine);
+    engine.system->song->settings = DefaultPrintSettings();
+    nmain(&engine);
+}
+
+void BM_Steps(benchmark::State& state)
+{
+    platform::ScriptedMessages quiet;
+    const int measures = static_cast<int>(state.range(0));
+    NScorvexFilenames engine;
+    engine.image = LongSong(measures);
+    for (auto _ : state) {
+        Shape(engine);
+        FreeSong(&engine);
+    }
+    state.SetItemsProcessed(state.iterations() * measures);
+}
+BENCHMARK(BM_Steps)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareMeasures(benchmark::State& state)
+{
+    platform::ScriptedMessages quiet;
+    const int measures = static_cast<int>(state.range(0));
+    NScorvexFilenames engine;
+    engine.image = LongSong(measures);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Shape(engine);
+        state.ResumeTiming();
+        for (Track* t = engine.system->tracks; t; t = t->next)
+            if (t->dan_no >= 0)
+                PrepareMeasures(&engine, 0, GetMeasureCount(&engine) - 1, t);
+        state.PauseTiming();
+        FreeSong(&engine);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * measures);
+}
+BENCHMARK(BM_PrepareMeasures)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,48 @@
+// Measure preparation and note values: before a measure is spaced and
+// drawn, its gaps are filled with rests, its notes are cut where a written
+// value cannot go on, tied pieces are joined back where one dotted or longer
+// value stands for them, and every note gets its glyph, flag count and dot.
+//
+// Lengths in 32nds are counted in ticks of a 32nd note, a triplet at 3/2 of
+// its length.
+#pragma once
+
+#include <cstdint>
+
+class SVX_ENGN;
+struct Track;
+struct Note;
+
+// One row of the value tables: the first row whose bound is not below a
+// note's written length in 32nds gives its glyph type, beam level, stem
+// factor and the flags to add.
+struct NoteValueRow {
+    uint8_t bound;
+    uint8_t type;
+    uint8_t level;
+    uint8_t stem;
+    uint16_t flags;
+};
+extern const NoteValueRow kNoteValueTable[12];
+extern const NoteValueRow kRestValueTable[11];
+
+// The row of the note table (or the rest table) for a written length in 32nds.
+const NoteValueRow& NoteValueFor(int length32, bool rest);
+
+// InsertRests, SplitAtValues, MergeTripletRests (with length correction on)
+// and MergeTiedValues (unless flags are not joined into beams) for one
+// measure of a track's full note list.
+void PrepareMeasure(SVX_ENGN* engine, int measure, Track* track);
+// The same for the measures first .. last in turn, in one walk of the list.
+void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track);
+void InsertRests(SVX_ENGN* engine, int measure, Track* track);
+void SplitAtValues(SVX_ENGN* engine, int measure, Track* track);
+void MergeTripletRests(SVX_ENGN* engine, int measure, Track* track);
+void MergeTiedValues(SVX_ENGN* engine, int measure, Track* track);
+
+// Glyph type, beam level, stem length and dot of every note of the measure
+// on every printed track; pieces shorter than a 32nd are absorbed.
+void AssignNoteValues(SVX_ENGN* engine, int measure);
+
+// The tick where the note's first written value ends.
+int NextValueSplit(SVX_ENGN* engine, Note* note);

@@ -1,0 +1,284 @@
+// Measure preparation and note values: rests filling the gaps, notes cut
+// into written values, tied values joined back, value tables.
+#include "notefixture.h"
+#include "stepfixture.h"
+
+#include <gtest/gtest.h>
+
+using steptest::HandModel;
+using steptest::Values;
+
+namespace {
+
+struct N {
+    int tick, len;
+    int tie = 0;
+    uint16_t flags = 0;
+};
+
+// Prepares measures 0 .. measures - 1 of a one-track model and dumps them.
+// (The rest after the song's last note runs a measure past the song; that
+// piece is never prepared nor laid out, and is left out of the dump.)
+std::string Prepared(HandModel& h, int measures)
+{
+    for (int m = 0; m < measures; ++m)
+        PrepareMeasure(&h.engine, m, h.track(0));
+    steptest::ExpectSound(&h.engine);
+    const std::string all = Values(&h.engine, h.track(0));
+    const std::string past = " " + std::to_string(measures) + ":";
+    const size_t cut = all.find(past);
+    return cut == std::string::npos ? all : all.substr(0, cut);
+}
+
+TEST(NoteValues, MeasurePreparationInFourFour)
+{
+    struct Case {
+        const char* name;
+        std::vector<N> notes;
+        const char* prepared;
+    } cases[] = {
+        {"notes on beats 1 and 2: a half rest from beat 3", {{0, 480}, {480, 480}}, "0:0:0/24 0:1:0/24 0:2:0/48r"},
+        {"a half rest on beat 2: two quarter rests", {{0, 480}, {1440, 480}}, "0:0:0/24 0:1:0/24r 0:2:0/24r 0:3:0/24"},
+        {"a half note on beat 2 stays", {{0, 480}, {480, 960}, {1440, 480}}, "0:0:0/24 0:1:0/48 0:3:0/24"},
+        {"a dotted quarter cut at beat 2 is joined back", {{0, 480}, {480, 240, -1}, {720, 240}, {960, 960}},
+         "0:0:0/36 0:1:12/12 0:2:0/48"},
+        {"tied quarters on beats 1 and 2: a half note", {{0, 480}, {480, 480, -1}, {960, 960}}, "0:0:0/48 0:2:0/48"},
+        {"tied quarters on beats 2 and 3: a half note on beat 2", {{0, 480}, {480, 480}, {960, 480, -1}, {1440, 480}},
+         "0:0:0/24 0:1:0/48 0:3:0/24"},
+        {"tied quarters on beats 3 and 4: a half note", {{0, 960}, {960, 480}, {1440, 480, -1}}, "0:0:0/48 0:2:0/48"},
+        {"a rest across the bar line is cut there", {{0, 480}, {2400, 480}}, "0:0:0/24 0:1:0/72r 1:0:0/24r 1:1:0/24 1:2:0/48r"},
+        {"the song's last measure is filled", {{0, 480}}, "0:0:0/24 0:1:0/72r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandModel h;
+        for (const N& n : c.notes)
+            h.add(0, n.tick, n.len, 60, 0, n.flags, n.tie);
+        int end = 0;
+        for (const N& n : c.notes)
+            end = std::max(end, n.tick + n.len);
+        h.measures(end);
+        EXPECT_EQ(Prepared(h, GetMeasureCount(&h.engine)), c.prepared);
+    }
+}
+
+TEST(NoteValues, CompoundMetreAndNoBeams)
+{
+    struct Case {
+        const char* name;
+        int numerator, denominator;
+        int printMode;
+        std::vector<N> notes;
+        const char* prepared;
+    } cases[] = {
+        {"6/8: two tied dotted quarters make a dotted half", 6, 8, 66, {{0, 720}, {720, 720, -1}}, "0:0:0/72"},
+        {"6/8: a half note is a dotted quarter and an eighth", 6, 8, 66, {{0, 960}, {960, 480}},
+         "0:0:0/36 0:1:0/12~-1 0:1:12/24"},
+        {"no beams: ties stay", 4, 4, 66 | 0x20, {{0, 480}, {480, 480, -1}, {960, 960}},
+         "0:0:0/24 0:1:0/24~-1 0:2:0/48"},
+        {"no beams: rests are cut only at bar lines", 4, 4, 66 | 0x20, {{0, 480}, {1440, 480}},
+         "0:0:0/24 0:1:0/48r 0:3:0/24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandModel h(1, c.numerator, c.denominator);
+        h.settings().printMode = c.printMode;
+        for (const N& n : c.notes)
+            h.add(0, n.tick, n.len, 60, 0, n.flags, n.tie);
+        int end = 0;
+        for (const N& n : c.notes)
+            end = std::max(end, n.tick + n.len);
+        h.measures(end);
+        EXPECT_EQ(Prepared(h, GetMeasureCount(&h.engine)), c.prepared);
+    }
+}
+
+TEST(NoteValues, NoRestBeforeAPickup)
+{
+    for (int countIn : {0, 1}) {
+        SCOPED_TRACE(countIn);
+        HandModel h;
+        h.settings().countIn = countIn;
+        h.engine.earliestNote = 1440;
+        h.add(0, 1440, 480, 60);
+        h.add(0, 1920, 1920, 62);
+        h.measures(3840);
+        EXPECT_EQ(Prepared(h, 2), countIn ? "0:3:0/24 1:0:0/96" : "0:0:0/72r 0:3:0/24 1:0:0/96");
+    }
+}
+
+TEST(NoteValues, TripletEighthWithTheRestsOfATripletQuarter)
+{
+    for (int correction : {1, 0}) {
+        SCOPED_TRACE(correction);
+        HandModel h;
+        h.settings().lengthCorrection = correction;
+        for (int tick : {0, 160, 320, 640, 800})
+            h.add(0, tick, 160, 60, 0, kNoteTriplet);
+        h.add(0, 960, 960, 62);
+        h.measures(1920);
+        const std::string prepared = Prepared(h, 1);
+        if (correction) {
+            EXPECT_EQ(prepared, "0:0:0/8 0:0:8/8 0:0:16/16 0:1:8/8 0:1:16/8 0:2:0/48");
+            EXPECT_EQ(h.at(0, 2)->flags & (kNoteTriplet | kNoteStaccato), kNoteTriplet | kNoteStaccato);
+        } else {
+            EXPECT_EQ(prepared, "0:0:0/8 0:0:8/8 0:0:16/8 0:1:0/8r 0:1:8/8 0:1:16/8 0:2:0/48");
+        }
+    }
+}
+
+TEST(NoteValues, NextValueSplit)
+{
+    struct Case {
+        const char* name;
+        int numerator, denominator;
+        int tick, len;
+        uint16_t flags;
+        int split;
+    } cases[] = {
+        {"a quarter on the beat: whole", 4, 4, 0, 480, 0, 480},
+        {"a half note on beat 2: whole", 4, 4, 480, 960, 0, 1440},
+        {"a half rest on beat 2: a quarter", 4, 4, 480, 960, kNoteRest, 960},
+        {"a half rest on beat 3: whole", 4, 4, 960, 960, kNoteRest, 1920},
+        {"a dotted quarter on beat 2: a quarter", 4, 4, 480, 720, 0, 960},
+        {"a dotted quarter on beat 1: whole", 4, 4, 0, 720, 0, 720},
+        {"a quarter from the second sixteenth: a dotted eighth", 4, 4, 120, 480, 0, 480},
+        {"an eighth from the fourth sixteenth: a sixteenth", 4, 4, 360, 240, 0, 480},
+        {"a quarter from the second eighth of beat 1: whole", 4, 4, 240, 480, 0, 720},
+        {"a quarter from the second eighth of beat 2: an eighth", 4, 4, 720, 480, 0, 960},
+        {"a whole note: whole", 4, 4, 0, 1920, 0, 1920},
+        {"past the bar line: up to it", 4, 4, 960, 1920, 0, 1920},
+        {"6/8: a half note is a dotted quarter", 6, 8, 0, 960, 0, 720},
+        {"6/8: a dotted half on beat 1", 6, 8, 0, 1440, 0, 1440},
+        {"triplet at unit 0 of an eighth and two triplet sixteenths", 4, 4, 0, 400, kNoteTriplet, 240},
+        {"triplet across the beat: up to the next beat", 4, 4, 160, 640, kNoteTriplet, 480},
+        {"a lone triplet-flagged quarter on the beat is plain again", 4, 4, 0, 480, kNoteTriplet, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandModel h(1, c.numerator, c.denominator);
+        Note* n = h.add(0, c.tick, c.len, 60, 0, c.flags);
+        h.measures(3840);
+        EXPECT_EQ(NextValueSplit(&h.engine, n), c.split);
+    }
+}
+
+TEST(NoteValues, ADottedEighthOnTheSecondEighthOfSixEightAfterFourFour)
+{
+    // The written values are tried against the first beat of the song's
+    // first measure: after a 4/4 measure a dotted eighth in 6/8 finds no
+    // value ending on a table value and is taken whole.
+    HandModel h;
+    AddMeter(&h.engine, enginetest::MeterAt(1920, 6, 8, 1));
+    Note* n = h.add(0, 1920 + 240, 360, 60);
+    h.measures(1920 + 1440);
+    EXPECT_EQ(NextValueSplit(&h.engine, n), 1920 + 240 + 360);
+}
+
+TEST(NoteValues, ValueTables)
+{
+    struct Case {
+        int length32;
+        bool rest;
+        int type, level, stem;
+        uint16_t flags;
+    } cases[] = {
+        {0, false, kGlyphGrace, 0, 1, 0},  {1, false, kGlyphFilled, 4, 1, 0},
+        {3, false, kGlyphFilled, 3, 1, kNoteDotted}, {4, false, kGlyphFilled, 2, 1, 0},
+        {8, false, kGlyphFilled, 1, 1, 0},  {12, false, kGlyphFilled, 1, 1, kNoteDotted},
+        {16, false, kGlyphHalf, 1, 1, 0},   {24, false, kGlyphHalf, 1, 1, kNoteDotted},
+        {32, false, kGlyphWhole, 0, 0, 0},  {48, false, kGlyphWhole, 0, 0, kNoteDotted},
+        {300, false, kGlyphWhole, 0, 0, kNoteDotted},
+        {1, true, 12, 0, 1, 0},  {2, true, 11, 0, 1, 0},   {6, true, 10, 0, 1, kNoteDotted},
+        {8, true, 9, 0, 1, 0},   {16, true, 8, 0, 1, 0},   {24, true, 8, 0, 1, kNoteDotted},
+        {32, true, 7, 0, 1, 0},  {300, true, 7, 0, 1, kNoteDotted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length32) + (c.rest ? " rest" : ""));
+        const NoteValueRow& row = NoteValueFor(c.length32, c.rest);
+        EXPECT_EQ(row.type, c.type);
+        EXPECT_EQ(row.level, c.level);
+        EXPECT_EQ(row.stem, c.stem);
+        EXPECT_EQ(row.flags, c.flags);
+    }
+}
+
+TEST(NoteValues, AssignNoteValues)
+{
+    HandModel h(2);
+    h.track(1)->dan_no = -1;  // not printed: left alone
+    Note* dotted = h.add(0, 0, 720, 60);
+    Note* eighth = h.add(0, 720, 240, 60);
+    Note* half = h.add(0, 960, 960, 60);
+    Note* rest = h.add(0, 1920, 1920, 60, 0, kNoteRest);
+    rest->tail = 0;
+    Note* hidden = h.add(1, 0, 480, 60);
+    Note* crash = h.add(0, 3840, 480, 49, 0, 0, 0, 10);
+    Note* whole = h.add(0, 5760, 1920, 60);
+    h.measures(7680);
+    for (int m = 0; m < 4; ++m)
+        AssignNoteValues(&h.engine, m);
+    EXPECT_EQ(dotted->type, kGlyphFilled);
+    EXPECT_EQ(dotted->flags, kNoteDotted);
+    EXPECT_EQ(eighth->beamLevel, 2);
+    EXPECT_EQ(half->type, kGlyphHalf);
+    EXPECT_EQ(rest->type, 7);
+    EXPECT_EQ(hidden->type, 0);
+    EXPECT_EQ(crash->type, kGlyphDrumCymbal);  // a quarter on a cymbal's head
+    EXPECT_EQ(whole->type, kGlyphWhole);
+    EXPECT_EQ(whole->tail, 0);  // no stem
+    EXPECT_EQ(dotted->tail, 70);
+}
+
+TEST(NoteValues, APieceShorterThanAThirtySecondGoesIntoTheNextNote)
+{
+    HandModel h;
+    h.add(0, 0, 20, 60);
+    Note* n = h.add(0, 20, 460, 60, 0, 0, -1);
+    h.measures(1920);
+    AssignNoteValues(&h.engine, 0);
+    EXPECT_EQ(h.at(0, 0)->len, 0);
+    EXPECT_EQ(n->len, 480);
+    EXPECT_EQ(n->tick, 20);
+    EXPECT_EQ(n->unit, 0);
+    EXPECT_EQ(n->type, kGlyphFilled);
+}
+
+TEST(NoteLists, InsertNoteFromFindsThePlaceInsertNoteFinds)
+{
+    struct Case {
+        const char* name;
+        int from;  // index of the note the search starts at (-1: none)
+        int tick;
+    } cases[] = {
+        {"from the head", 0, 100},
+        {"from a note of the same start", 1, 100},
+        {"from the start of the list's end", 3, 300},
+        {"without a note", -1, 150},
+        {"from a later note: a search from the head", 4, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dumps[2];
+        int indexes[2];
+        for (int way : {0, 1}) {
+            HandModel h;
+            for (int tick : {0, 100, 100, 200, 300})
+                h.add(0, tick, 100, 60);
+            h.at(0, 4)->tie = -2;  // 300 tied to a 100
+            h.measures(1920);
+            Note n{};
+            n.tick = c.tick;
+            n.len = 10;
+            SetNotePosition(&h.engine, &n, n.tick);
+            Note* from = c.from >= 0 ? h.at(0, c.from) : nullptr;
+            indexes[way] = way ? InsertNoteFrom(&h.engine, h.track(0), from, c.from, &n)
+                               : InsertNote(&h.engine, h.track(0), 0, &n);
+            dumps[way] = enginetest::DumpNotes(h.track(0));
+        }
+        EXPECT_EQ(indexes[0], indexes[1]);
+        EXPECT_EQ(dumps[0], dumps[1]);
+    }
+}
+
+} // namespace
