@@ -3,6 +3,8 @@
 // the song cannot be laid out, and has no other effect.
 #include "engine/miditext.h"
 #include "engine/fonts.h"
+#include "engine/pagedraw.h"
+#include "engine/paginate.h"
 #include "engine/steps.h"
 #include "engine/svx.h"
 
@@ -10,8 +12,8 @@ SvxStages DefaultStages()
 {
     SvxStages s;
     s.nmain = nmain;
-    s.MIDI_step4 = [](SVX_ENGN*, int, int) { return kLayoutAbandoned; };
-    s.DrawPage = [](SVX_ENGN*, int) {};
+    s.MIDI_step4 = MIDI_step4;
+    s.DrawPage = DrawPage;
     s.ReadMidiText = [](NMidiText* text, PrintSettings* settings) { return text->ReadMidiText(settings); };
     s.WriteMidiText = [](NMidiText* text, int save) { text->WriteMidiText(save); };
     s.NewFonts = NewFonts;

@@ -2,6 +2,7 @@
 
 #include "platform/cp932.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -14,6 +15,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 #include <cmath>
 #include <numbers>
 
@@ -178,6 +181,13 @@ void QtDeviceContext::applyPen()
     applyMapping();
     if (!penDirty_)
         return;
+    penDirty_ = false;
+    // The painter already has this pen: setting it again costs the painter
+    // as much as a line.
+    if (penApplied_ && appliedPen_ == state_.pen)
+        return;
+    appliedPen_ = state_.pen;
+    penApplied_ = true;
     const Pen& p = state_.pen;
     if (p.style == PenStyle::Null) {
         painter_->setPen(Qt::NoPen);
@@ -190,7 +200,6 @@ void QtDeviceContext::applyPen()
         pen.setStyle(p.style == PenStyle::Dash ? Qt::DashLine : p.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
         painter_->setPen(pen);
     }
-    penDirty_ = false;
 }
 
 void QtDeviceContext::applyBrush()
@@ -200,15 +209,66 @@ void QtDeviceContext::applyBrush()
     applyMapping();
     if (!brushDirty_)
         return;
+    brushDirty_ = false;
+    if (brushApplied_ && appliedBrush_ == state_.brush)
+        return;
+    appliedBrush_ = state_.brush;
+    brushApplied_ = true;
     const Brush& b = state_.brush;
     if (b.style == BrushStyle::Null)
         painter_->setBrush(Qt::NoBrush);
     else
         painter_->setBrush(QBrush(toQColor(b.color)));
-    brushDirty_ = false;
 }
 
+namespace {
+
+// Fonts already made, by every field of the logical font: making a QFont
+// asks the font configuration each time, and a page makes the same few
+// fonts again and again.
+struct FontKey {
+    LogFont font;
+    bool operator==(const FontKey& o) const { return font == o.font; }
+};
+struct FontKeyHash {
+    size_t operator()(const FontKey& k) const
+    {
+        const LogFont& f = k.font;
+        size_t h = std::hash<std::string>()(f.face());
+        for (long long v : {static_cast<long long>(f.height), static_cast<long long>(f.width),
+                            static_cast<long long>(f.weight), static_cast<long long>(f.italic),
+                            static_cast<long long>(f.underline), static_cast<long long>(f.strikeOut)})
+            h = h * 1000003u ^ std::hash<long long>()(v);
+        return h;
+    }
+};
+
+} // namespace
+
 QFont QtDeviceContext::MakeFont(const LogFont& lf)
+{
+    // Kept for the life of the application object; a new application
+    // starts a new table. No table is ever destroyed, so that no QFont goes
+    // after the application that made it.
+    using Table = std::unordered_map<FontKey, QFont, FontKeyHash>;
+    static auto* tables = new std::vector<Table*>();
+    static const QCoreApplication* owner = nullptr;
+    if (tables->empty() || owner != QCoreApplication::instance()) {
+        tables->push_back(new Table());
+        owner = QCoreApplication::instance();
+    }
+    Table* made = tables->back();
+    const FontKey key{lf};
+    if (auto it = made->find(key); it != made->end())
+        return it->second;
+    if (made->size() > 4096)
+        made->clear();
+    QFont f = makeFont(lf);
+    made->emplace(key, f);
+    return f;
+}
+
+QFont QtDeviceContext::makeFont(const LogFont& lf)
 {
     QString face = toQString(lf.face());
     if (!face.isEmpty() && !QFontDatabase::hasFamily(face)) {
@@ -260,6 +320,16 @@ void QtDeviceContext::drawLine(int x1, int y1, int x2, int y2)
     if (!painter_)
         return;
     applyPen();
+    const QPen& pen = painter_->pen();
+    if ((x1 == x2 || y1 == y2) && pen.style() == Qt::SolidLine && !pen.isCosmetic()) {
+        // A level or upright line is the rectangle its pen sweeps: filled
+        // directly, which is much quicker than stroking it.
+        const double h = pen.widthF() / 2;
+        const QRectF r(QPointF(std::min(x1, x2) - h, std::min(y1, y2) - h),
+                       QPointF(std::max(x1, x2) + h, std::max(y1, y2) + h));
+        painter_->fillRect(r, pen.color());
+        return;
+    }
     painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
@@ -400,6 +470,7 @@ void QtDeviceContext::TextOut(int x, int y, std::string_view text)
     painter_->setPen(toQColor(state_.textColor));
     painter_->drawText(QPointF(left, baseline), s);
     penDirty_ = true;
+    penApplied_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,7 @@ private:
     void applyMapping();
     void applyPen();
     void applyBrush();
+    static QFont makeFont(const LogFont& font);
     const QFont& font();
 
     QPainter* painter_ = nullptr;
@@ -86,6 +87,12 @@ private:
     bool brushDirty_ = true;
     bool fontDirty_ = true;
     QFont font_;
+    // What the painter was last given, so that an unchanged pen or brush is
+    // not given again.
+    Pen appliedPen_;
+    bool penApplied_ = false;
+    Brush appliedBrush_;
+    bool brushApplied_ = false;
 };
 
 } // namespace platform

@@ -1,0 +1,101 @@
+#include "engine/layoututil.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace layout {
+
+namespace {
+
+struct MeasureIndex {
+    const Song* song = nullptr;
+    const Measure* head = nullptr;
+    const Measure* last = nullptr;
+    int count = -1;
+    std::vector<Measure*> table;
+};
+
+MeasureIndex gIndex;
+
+} // namespace
+
+void ForgetMeasures()
+{
+    gIndex = MeasureIndex{};
+}
+
+Measure* MeasureAt(SVX_ENGN* engine, int m)
+{
+    Song* song = engine && engine->system ? engine->system->song : nullptr;
+    if (!song || m < 0 || m >= song->measureCount)
+        return nullptr;
+    if (gIndex.song != song || gIndex.head != song->measures || gIndex.last != song->lastMeasure ||
+        gIndex.count != song->measureCount) {
+        gIndex.song = song;
+        gIndex.head = song->measures;
+        gIndex.last = song->lastMeasure;
+        gIndex.count = song->measureCount;
+        gIndex.table.clear();
+        for (Measure* p = song->measures; p && static_cast<int>(gIndex.table.size()) < song->measureCount; p = p->next)
+            gIndex.table.push_back(p);
+    }
+    return m < static_cast<int>(gIndex.table.size()) ? gIndex.table[static_cast<size_t>(m)] : nullptr;
+}
+
+int PrevShown(SVX_ENGN* engine, int m)
+{
+    for (int i = m - 1; i >= 0; --i)
+        if (Shown(MeasureAt(engine, i)))
+            return i;
+    return -1;
+}
+
+int NextShown(SVX_ENGN* engine, int m)
+{
+    for (int i = std::max(m, 0);; ++i) {
+        Measure* ms = MeasureAt(engine, i);
+        if (!ms)
+            return -1;
+        if (Shown(ms))
+            return i;
+    }
+}
+
+KeySigns KeyOf(SVX_ENGN* engine, int m, int capo)
+{
+    const Measure* ms = MeasureAt(engine, m);
+    const int k = ms && ms->key && ms->key->keyIndex <= 14 ? ms->key->keyIndex : 7;
+    const int t = TransposeKey(k, capo);
+    KeySigns s;
+    s.sharps = std::min(t >= 8 ? t - 7 : 0, 7);
+    s.flats = std::min(t <= 6 ? 7 - t : 0, 7);
+    return s;
+}
+
+bool MeterDiffers(const Measure* a, const Measure* b)
+{
+    if (!a || !b || !a->meter || !b->meter)
+        return false;
+    return a->meter->numerator != b->meter->numerator || a->meter->denominator != b->meter->denominator ||
+           a->meter->scale != b->meter->scale;
+}
+
+Track* RowTrack(SVX_ENGN* engine, int row)
+{
+    if (!engine || !engine->system)
+        return nullptr;
+    for (Track* t = engine->system->tracks; t; t = t->next)
+        if (t->dan_no == row)
+            return t;
+    return nullptr;
+}
+
+int IntervalOf(SVX_ENGN* engine, const Track* track)
+{
+    const Song* song = engine && engine->system ? engine->system->song : nullptr;
+    if (!track || track->tab == 0 || !song)
+        return 20;
+    return std::max(1, 20 * song->settings.tabLineRatio / 100);
+}
+
+} // namespace layout

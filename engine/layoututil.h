@@ -1,0 +1,44 @@
+// Small helpers shared by the pagination and the page drawing: measures by
+// number without walking the list each time, the measures around a bar
+// line, keys as a staff shows them, and the first track of a staff row.
+#pragma once
+
+#include "engine/model.h"
+#include "engine/svx.h"
+
+namespace layout {
+
+// Measure m of the song (null outside 0 .. count - 1). The index is made on
+// first use after ForgetMeasures, and again whenever the list's head, last
+// record or count changed; the entry points of the pagination and of the
+// page drawing forget it, since a new layout may reuse the old addresses.
+Measure* MeasureAt(SVX_ENGN* engine, int m);
+void ForgetMeasures();
+
+// A measure that is printed (not a repeated copy).
+inline bool Shown(const Measure* m)
+{
+    return m && !(m->flags & kMeasureRepeatCopy);
+}
+
+// The last printed measure before m, and the first from m on (-1: none).
+int PrevShown(SVX_ENGN* engine, int m);
+int NextShown(SVX_ENGN* engine, int m);
+
+// Sharps and flats of measure m's key as a staff with that capo shows it.
+struct KeySigns {
+    int sharps = 0;
+    int flats = 0;
+    bool operator==(const KeySigns&) const = default;
+};
+KeySigns KeyOf(SVX_ENGN* engine, int m, int capo);
+
+// True when the two measures' metres are written differently.
+bool MeterDiffers(const Measure* a, const Measure* b);
+
+// The first track (in track order) on staff row `row`, or null.
+Track* RowTrack(SVX_ENGN* engine, int row);
+// The staff line interval of a track's staff (20, or scaled for tablature).
+int IntervalOf(SVX_ENGN* engine, const Track* track);
+
+} // namespace layout

@@ -1,0 +1,623 @@
+// Pagination: measures into rows, rows into pages, each row kept as a page
+// snapshot.
+#include "engine/paginate.h"
+
+#include "engine/fonts.h"
+#include "engine/glyphs.h"
+#include "engine/layoututil.h"
+#include "engine/model.h"
+#include "engine/notes.h"
+#include "engine/notevalues.h"
+#include "engine/pagedraw.h"
+#include "engine/stems.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+using layout::MeasureAt;
+
+namespace {
+
+Song* songOf(SVX_ENGN* engine)
+{
+    return engine && engine->system ? engine->system->song : nullptr;
+}
+
+bool printed(const Track* t)
+{
+    return t->dan_no >= 0;
+}
+
+bool breaksBefore(const Measure* m)
+{
+    return m && (m->flags & (kMeasureLineFeed | kMeasureCoda));
+}
+
+int stemDir(const Note* n)
+{
+    if (n->stem != 0)
+        return n->stem > 0 ? 1 : -1;
+    return n->tail < 0 ? -1 : 1;
+}
+
+// A working list of copies of the notes of measures from .. to - 1.
+Note* copyWindow(SVX_ENGN* engine, Note* full, int from, int to, int& count)
+{
+    Note* head = nullptr;
+    Note* tail = nullptr;
+    count = 0;
+    for (Note* n = full; n; n = n->next) {
+        if (n->measure < from)
+            continue;
+        if (n->measure >= to)
+            break;
+        Note* c = MIDI_AllocNote(engine);
+        if (!c)
+            break;
+        *c = *n;
+        c->next = nullptr;
+        c->prev = tail;
+        if (tail)
+            tail->next = c;
+        else
+            head = c;
+        tail = c;
+        ++count;
+    }
+    return head;
+}
+
+void freeList(SVX_ENGN* engine, Note*& head)
+{
+    while (head) {
+        Note* next = head->next;
+        FreeNote(engine, head);
+        head = next;
+    }
+}
+
+int recount(const Track* t)
+{
+    int n = 0;
+    for (const Note* p = t->notes; p; p = p->next)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Spacing of a measure
+
+void SpaceMeasure(SVX_ENGN* engine, int m)
+{
+    System* sys = engine->system;
+    Song* song = songOf(engine);
+    Measure* ms = MeasureAt(engine, m);
+    if (!sys || !song || !ms)
+        return;
+    struct Column {
+        int tick;
+        int centre;
+        int width;
+        unsigned marks;
+    };
+    constexpr unsigned kMarkDisplaced = 1, kMarkAccidental = 2, kMarkSecond = 4;
+    const int graceWidth = GlyphWidth(GLYPH_GRACE_UP);
+    const int headWidth = GlyphWidth(GLYPH_QUARTER);
+    const int natural = GlyphWidth(GLYPH_NATURAL);
+    // The columns grow as the measure needs: a measure with very many note
+    // starts still gets one column for each.
+    std::vector<Column> columns;
+    columns.reserve(32);
+    auto visible = [](const Track* t, const Note* n) {
+        return !((n->flags & kNoteRest) && (t->skip_proc & kTrackNoRests));
+    };
+    for (Track* t = sys->tracks; t; t = t->next) {
+        if (!printed(t))
+            continue;
+        for (Note* n = t->notes; n && n->measure <= m; n = n->next) {
+            if (n->measure != m || !visible(t, n))
+                continue;
+            auto it = std::lower_bound(columns.begin(), columns.end(), n->tick,
+                                       [](const Column& c, int tick) { return c.tick < tick; });
+            if (it == columns.end() || it->tick != n->tick) {
+                const int w = n->type == kGlyphGrace ? graceWidth : headWidth * 3 / 2;
+                it = columns.insert(it, {n->tick, w / 2, w, 0});
+            }
+            Column& c = *it;
+            if ((n->flags & 0xC0) && !(c.marks & kMarkDisplaced)) {
+                c.marks |= kMarkDisplaced;
+                c.width += headWidth;
+                if (n->flags & 0x80)
+                    c.centre += headWidth;
+            }
+            if ((n->flags & (kNoteSharp | kNoteFlat | kNoteNatural)) && !(n->flags & (kNoteSlash | kNoteRest))) {
+                if (!(c.marks & kMarkAccidental)) {
+                    c.marks |= kMarkAccidental;
+                    c.centre += natural;
+                    c.width += natural;
+                }
+                if ((n->flags & 0x08) && !(c.marks & kMarkSecond)) {
+                    c.marks |= kMarkSecond;
+                    c.centre += natural;
+                    c.width += natural;
+                }
+            }
+        }
+    }
+    const int closing = MeasureToTick(engine, m + 1);
+    const int t32 = std::max(1, TicksOf(engine, 32));
+    const int step = std::max(0, static_cast<int>(song->settings.minQuarterSpacing)) / 8;
+    long long total = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int next = i + 1 < columns.size() ? columns[i + 1].tick : closing;
+        const long long d = static_cast<long long>(std::max(0, next - columns[i].tick) / t32) * step;
+        if (d > columns[i].width - columns[i].centre)
+            columns[i].width = static_cast<int>(std::min<long long>(d + columns[i].centre, 30000));
+        total += columns[i].width;
+    }
+    if (columns.empty()) {
+        // Nothing printed in the measure: the metre's minimum width stays.
+        return;
+    }
+    ms->width = static_cast<int>(std::min<long long>(total, 30000));
+
+    // Positions: a note at its column's centre, a rest in the middle of
+    // the columns it spans.
+    std::vector<int> before(columns.size() + 1, 0);
+    for (size_t i = 0; i < columns.size(); ++i)
+        before[i + 1] = before[i] + columns[i].width;
+    for (Track* t = sys->tracks; t; t = t->next) {
+        if (!printed(t))
+            continue;
+        for (Note* n = t->notes; n && n->measure <= m; n = n->next) {
+            if (n->measure != m)
+                continue;
+            auto it = std::lower_bound(columns.begin(), columns.end(), n->tick,
+                                       [](const Column& c, int tick) { return c.tick < tick; });
+            const size_t i = static_cast<size_t>(it - columns.begin());
+            int x;
+            if (i >= columns.size() || it->tick != n->tick) {
+                x = before[std::min(i, columns.size())];
+            } else if (n->flags & kNoteRest) {
+                x = before[i];
+                const long long end = static_cast<long long>(n->tick) + std::max(0, n->len);
+                for (size_t k = i; k < columns.size() && columns[k].tick < end; ++k)
+                    x += columns[k].width / 2;
+            } else {
+                x = before[i] + columns[i].centre;
+            }
+            n->x = static_cast<int16_t>(std::clamp(x, 0, 32767));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+namespace {
+
+// Heights of the staves of the row R .. R + measures - 1 (FillRow's last steps).
+void rowHeights(SVX_ENGN* engine, int R)
+{
+    System* sys = engine->system;
+    Song* song = songOf(engine);
+    const PrintSettings& st = song->settings;
+    const int rows = sys->danCount;
+    const int last = R + sys->rowMeasures - 1;
+    const int tieHeight = GlyphHeight(GLYPH_TIE);
+    const int naturalHeight = GlyphHeight(GLYPH_NATURAL);
+
+    for (int i = 0; i < rows; ++i) {
+        const int L = layout::IntervalOf(engine, layout::RowTrack(engine, i));
+        sys->dans[i].upper = L;
+        sys->dans[i].height = L;
+        sys->dans[i].heightWS = 0;
+    }
+    for (Track* t = sys->tracks; t; t = t->next) {
+        if (!printed(t) || t->dan_no >= rows)
+            continue;
+        Dan& dan = sys->dans[t->dan_no];
+        const bool lowerHalf = dan.pianoMode && (dan.link & kDanGroupLast);
+        const bool upperHalf = dan.pianoMode && (dan.link & kDanGroupFirst);
+        const int L = layout::IntervalOf(engine, t);
+        for (const Note* n = t->notes; n && n->measure <= last; n = n->next) {
+            if (n->measure < R)
+                continue;
+            const int s = n->step;
+            int above = (L / 2) * s - 5 * L;
+            int below = L - (L / 2) * s;
+            const bool accidental = n->flags & (kNoteSharp | kNoteFlat | kNoteNatural);
+            const int headSide = n->tie != 0 ? 6 * L / 10 + tieHeight : accidental ? naturalHeight / 2 : L / 2;
+            const int stemExtra = (n->flags & kNoteTriplet) ? 36 : (n->flags & kNoteStaccato) ? L / 2 : 0;
+            if (n->tail == 0)
+                above += L / 2; // a head without a stem reaches half a space above its place
+            if (stemDir(n) > 0) {
+                above += std::max(0, static_cast<int>(n->tail)) + stemExtra;
+                below += headSide;
+            } else {
+                below += std::max(0, -static_cast<int>(n->tail)) + stemExtra;
+                above += headSide;
+            }
+            const bool accent = !IsRhythmChannel(engine, n->channel) && n->tail != 0 && n->tie == 0 &&
+                                !(n->flags & kNoteRest) && n->velocity >= st.accent;
+            if ((n->flags & (kNoteCrescendo | kNoteDecrescendo)) || accent)
+                above += L;
+            if (!lowerHalf)
+                dan.upper = std::max(dan.upper, above);
+            if (!upperHalf)
+                dan.height = std::max(dan.height, below);
+        }
+    }
+
+    unsigned rowHeight = 0;
+    if (st.measureNumbers)
+        rowHeight += static_cast<unsigned>(TextHeight(engine, 12, " "));
+    for (int m = R; m <= last; ++m) {
+        const Measure* ms = MeasureAt(engine, m);
+        if (layout::Shown(ms) && (ms->flags & kMeasureEndingStart)) {
+            rowHeight += static_cast<unsigned>(TextHeight(engine, 9, " "));
+            break;
+        }
+    }
+    for (int i = 0; i < rows; ++i) {
+        Dan& dan = sys->dans[i];
+        const int L = layout::IntervalOf(engine, layout::RowTrack(engine, i));
+        const int lines = dan.lines > 0 ? dan.lines : 5;
+        if (dan.upper <= L)
+            dan.upper += L;
+        int chord = 0, lyric = 0;
+        for (int m = R; m <= last; ++m) {
+            if (!layout::Shown(MeasureAt(engine, m)))
+                continue;
+            if (const char* c = GetChordText(engine, i, m))
+                chord = std::max(chord, TextHeight(engine, 3, c));
+            if (const char* w = GetLyricText(engine, i, m))
+                lyric = std::max(lyric, TextHeight(engine, 4, w));
+        }
+        dan.upper += chord;
+        if (dan.upper < L)
+            dan.upper += L;
+        dan.heightWS = lyric;
+        int below = dan.heightWS + dan.height;
+        if (below < L)
+            below += L;
+        dan.height = below + dan.upper + (lines - 1) * L;
+        dan.yoff = static_cast<int>(rowHeight) + dan.upper + L;
+        rowHeight += static_cast<unsigned>(dan.height + L);
+    }
+    sys->rowHeight = rowHeight;
+}
+
+// The width a measure takes in a row: its content, its margin and what
+// stands between it and the next measure.
+int measureCost(SVX_ENGN* engine, int j)
+{
+    const Measure* ms = MeasureAt(engine, j);
+    int c = (ms ? ms->width : 0) + 40;
+    if (j >= GetMeasureCount(engine) - 1) {
+        c += 5;
+    } else {
+        const int kw = KeyAndBarline(engine, j + 1, 0, 0, 0, 2);
+        const int mw = DrawMetre(engine, j + 1, 0, 0, 2);
+        c += (kw == 0 && mw == 0) ? 5 : kw + mw;
+    }
+    return c;
+}
+
+} // namespace
+
+int FillRow(SVX_ENGN* engine, int R, int& j, int available)
+{
+    System* sys = engine->system;
+    if (!sys || !songOf(engine))
+        return 1;
+    const int saved = engine->drawing;
+    engine->drawing = 0;
+    SetLineInterval(engine, nullptr);
+    const int count = GetMeasureCount(engine);
+    if (j == R) {
+        sys->rowWidth = 0;
+        sys->rowMeasures = 0;
+        sys->rowWidth += ClefAreaWidth();
+        sys->rowWidth += KeyAndBarline(engine, j, 0, 0, 0, 1);
+        sys->rowWidth += DrawMetre(engine, j, 0, 0, 1);
+    }
+    const Measure* ms = MeasureAt(engine, j);
+    if (!layout::Shown(ms)) {
+        engine->drawing = saved;
+        return 0;
+    }
+    const int c = measureCost(engine, j);
+    const int capacity = GetRowCapacity(engine, R);
+    const bool fits = j == R || sys->rowWidth + c <= available;
+    if (fits && j < R + capacity - 1 && j != count - 1 && (j == R || !breaksBefore(ms))) {
+        sys->rowWidth += c;
+        sys->rowMeasures = j - R + 1;
+        engine->drawing = saved;
+        return 0;
+    }
+    if (j > R && (sys->rowWidth + c > available || breaksBefore(ms)))
+        --j;
+    else
+        sys->rowWidth += c;
+    sys->rowMeasures = j - R + 1;
+    rowHeights(engine, R);
+    engine->drawing = saved;
+    return 1;
+}
+
+void JustifyRow(SVX_ENGN* engine, int spare, int R)
+{
+    System* sys = engine->system;
+    Song* song = songOf(engine);
+    if (!sys || !song || sys->rowMeasures <= 0)
+        return;
+    const int last = R + sys->rowMeasures - 1;
+    if (last >= GetMeasureCount(engine) - 1) {
+        const long long want =
+            (static_cast<long long>(sys->rowWidth) + spare) * song->settings.lastRowRatio / 100 - sys->rowWidth;
+        spare = want > 0 ? static_cast<int>(std::min<long long>(want, spare)) : 0;
+    }
+    if (spare <= 0)
+        return;
+    long long sum = 0;
+    int shown = 0;
+    for (int m = R; m <= last; ++m) {
+        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms)) {
+            sum += ms->width;
+            ++shown;
+        }
+    }
+    int given = 0;
+    if (sum == 0 && shown > 0) {
+        const int share = spare / shown;
+        for (int m = R; m <= last; ++m)
+            if (Measure* ms = MeasureAt(engine, m); layout::Shown(ms))
+                ms->width += share;
+        spare -= share * shown;
+        given += share * shown;
+        sum = static_cast<long long>(share) * shown;
+    }
+    if (sum <= 0) {
+        sys->rowWidth += given;
+        return;
+    }
+    for (Track* t = sys->tracks; t; t = t->next) {
+        if (!printed(t))
+            continue;
+        for (Note* n = t->notes; n && n->measure <= last; n = n->next)
+            if (n->measure >= R)
+                n->x = static_cast<int16_t>(
+                    std::clamp<long long>(n->x + static_cast<long long>(spare) * n->x / sum, 0, 32767));
+    }
+    for (int m = R; m <= last; ++m) {
+        if (Measure* ms = MeasureAt(engine, m); layout::Shown(ms)) {
+            const int add = static_cast<int>(static_cast<long long>(spare) * ms->width / sum);
+            ms->width += add;
+            given += add;
+        }
+    }
+    sys->rowWidth += given;
+}
+
+// ---------------------------------------------------------------------------
+// The layout
+
+int MIDI_step4(SVX_ENGN* engine, int W, int H)
+{
+    System* sys = engine->system;
+    Song* song = songOf(engine);
+    // A song that could not be read has no measures: there is nothing to
+    // lay out at any size.
+    if (!sys || !song || GetMeasureCount(engine) <= 0)
+        return kLayoutAbandoned;
+    layout::ForgetMeasures();
+    engine->drawing = 0;
+    const PrintSettings& st = song->settings;
+    sys->pageWidth = static_cast<unsigned>(std::max(0, W));
+    sys->pageHeight = H;
+    const int spacing = std::max(1, static_cast<int>(st.minQuarterSpacing));
+    const int limit = std::max(1, W / (4 * spacing));
+    sys->rowMeasureLimit = limit;
+    const int count = GetMeasureCount(engine);
+    const bool namesAlways = st.printMode & PrintModeNameAlways;
+
+    // Row capacities.
+    for (int i = 0; i < count; ++i) {
+        int passed = 0, shown = 0;
+        for (int j = i; j < count && shown < limit; ++j) {
+            const Measure* ms = MeasureAt(engine, j);
+            if (shown >= 1 && breaksBefore(ms))
+                break;
+            ++passed;
+            if (layout::Shown(ms))
+                ++shown;
+        }
+        SetRowCapacity(engine, i, passed);
+    }
+
+    int N = 0, U = 0;
+    if (st.printStart <= st.countIn) {
+        if (st.trackNamePos == 1)
+            N = GetMaxRowNameWidth(engine);
+        U = DrawTitleBlock(engine, 0);
+    } else if (namesAlways && st.trackNamePos == 1) {
+        N = GetMaxRowNameWidth(engine);
+    }
+    const int namesEveryRow = namesAlways && st.trackNamePos == 1 ? GetMaxRowNameWidth(engine) : 0;
+
+    for (Track* t = sys->tracks; t; t = t->next) {
+        t->savedNotes = t->notes;
+        t->savedCount = t->note_count;
+        t->notes = nullptr;
+        t->note_count = 0;
+    }
+
+    int pages = 1;
+    int result = 0;
+    bool failed = false;
+    bool firstRow = true;
+    int R = std::max(0, static_cast<int>(st.printStart));
+    int windowStart = -1;
+    int prepared = R;
+    PageState* list = engine->pageStates;
+
+    // A complete row: a new page when it does not fit below the rows
+    // before it, stretched to the width and kept.
+    auto closeRow = [&](int available) {
+        const long long height = sys->rowHeight;
+        if (height > H) {
+            // A row taller than a page never fits, whatever page it is on.
+            result = -static_cast<int>(static_cast<long long>(std::max(0, H)) * 100 / (height + (firstRow ? U : 0)));
+            failed = true;
+            return;
+        }
+        if (U + height > H) {
+            if (firstRow) {
+                result = -static_cast<int>(static_cast<long long>(std::max(0, H)) * 100 / (height + U));
+                failed = true;
+                return;
+            }
+            ++pages;
+            N = namesEveryRow;
+            U = 0;
+        }
+        JustifyRow(engine, std::max(0, available - sys->rowWidth), R);
+        PageState values{};
+        values.page = pages;
+        values.nameWidth = N;
+        values.firstMeasure = R;
+        values.rowHeight = static_cast<int32_t>(sys->rowHeight);
+        values.rowWidth = sys->rowWidth;
+        values.measures = sys->rowMeasures;
+        SavePageState(engine, list, values);
+        firstRow = false;
+        N = namesEveryRow;
+        U += static_cast<int>(height) + st.rowSpacing;
+        R += sys->rowMeasures;
+    };
+
+    int available = 0;
+    for (int j = R; j < count && !failed; ++j) {
+        if (R != windowStart) {
+            windowStart = R;
+            const int windowEnd = std::min(R + GetRowCapacity(engine, R) + 1, count);
+            for (Track* t = sys->tracks; t; t = t->next) {
+                freeList(engine, t->notes);
+                t->note_count = 0;
+                if (!printed(t))
+                    continue;
+                t->notes = t->savedNotes;
+                t->note_count = t->savedCount;
+                if (prepared < windowEnd)
+                    PrepareMeasures(engine, std::max(prepared, 0), windowEnd - 1, t);
+                t->savedNotes = t->notes;
+                t->savedCount = t->note_count;
+                int n = 0;
+                t->notes = copyWindow(engine, t->savedNotes, R, windowEnd, n);
+                t->note_count = n;
+            }
+            prepared = std::max(prepared, windowEnd);
+            j = R;
+        }
+        for (Track* t = sys->tracks; t; t = t->next)
+            if (printed(t))
+                t->note_count = recount(t);
+        AssignNoteValues(engine, j);
+        StemsForMeasure(engine, j);
+        Measure* ms = MeasureAt(engine, j);
+        if (!layout::Shown(ms)) {
+            if (ms)
+                ms->width = 0;
+        } else {
+            SpaceMeasure(engine, j);
+            if (!(st.printMode & PrintModeNotMergeTail))
+                BeamMeasure(engine, j);
+            PlaceVoiceRests(engine, j);
+        }
+
+        available = W - 15 - N;
+        const int done = FillRow(engine, R, j, available);
+        if (available <= 0 || sys->rowWidth > available) {
+            // The row's first measure alone does not fit.
+            const long long need = static_cast<long long>(sys->rowWidth) + 15 + N;
+            result = -static_cast<int>(std::min<long long>(99, static_cast<long long>(std::max(0, W)) * 100 / need));
+            failed = true;
+            break;
+        }
+        if (done) {
+            closeRow(available);
+            j = R - 1;
+        }
+    }
+    // A row still open at the end (the song ends in measures that are not
+    // printed) is kept too.
+    if (!failed && R < count) {
+        int shown = 0;
+        for (int m = R; m < count; ++m)
+            if (layout::Shown(MeasureAt(engine, m)))
+                ++shown;
+        if (shown > 0 && sys->rowMeasures > 0) {
+            sys->rowMeasures = count - R;
+            rowHeights(engine, R);
+            closeRow(available);
+        }
+    }
+
+    for (Track* t = sys->tracks; t; t = t->next) {
+        freeList(engine, t->notes);
+        t->note_count = 0;
+        freeList(engine, t->savedNotes);
+        t->savedCount = 0;
+    }
+    engine->drawing = 1;
+    return failed ? std::min(result, 0) : pages;
+}
+
+// ---------------------------------------------------------------------------
+// Page look-ups
+
+int GetPageFirstMeasure(SVX_ENGN* engine, int page, int last)
+{
+    int first = 0, end = 0;
+    for (const PageState* s = engine ? engine->pageStates : nullptr; s; s = s->next) {
+        if (s->page != page)
+            continue;
+        if (first == 0)
+            first = s->firstMeasure + 1;
+        end = s->firstMeasure + s->measures;
+    }
+    return last ? end : first;
+}
+
+int GetPageOfTick(SVX_ENGN* engine, int tick)
+{
+    if (!songOf(engine))
+        return 1;
+    int m = TickToMeasure(engine, tick).measure;
+    if (const Measure* ms = MeasureAt(engine, m); ms && ms->alias >= 0 && (ms->flags & kMeasureRepeatCopy))
+        m = ms->alias;
+    const int number = m + 1;
+    int lastPage = 0;
+    for (const PageState* s = engine->pageStates; s; s = s->next) {
+        if (s->page == lastPage || s->page < 1)
+            continue;
+        lastPage = s->page;
+        const int first = GetPageFirstMeasure(engine, s->page, 0);
+        const int end = GetPageFirstMeasure(engine, s->page, 1);
+        if (first <= number && number <= end)
+            return s->page;
+    }
+    return 1;
+}
+
+int GetPrintStartTick(SVX_ENGN* engine, int measure)
+{
+    const Song* song = songOf(engine);
+    if (!song || measure >= song->settings.countIn)
+        return -1;
+    return engine->earliestNote;
+}

@@ -1,0 +1,331 @@
+// The pagination: rows per page, the row limit, forced line feeds, the
+// last-row ratio, results for songs that do not fit, spacing and rest
+// placement, page look-ups; and a song engraved end to end on the recording
+// device.
+#include "drawfixture.h"
+
+#include "engine/miditext.h"
+#include "engine/paginate.h"
+#include "platform/cp932.h"
+#include "smfbuild.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using enginetest::DrawFixture;
+
+namespace {
+
+// An engine object with its settings open, bound to an A4-sized recording
+// device at 360 dpi (so layout units are device pixels).
+struct PageBench {
+    enginetest::TestHome home;
+    platform::ScriptedMessages boxes;
+    NScorvexFilenames engine;
+    PrintSettings settings{};
+    platform::RecordingDC dc{2977, 4209, 360, 360};
+    smfbuild::Bytes image;
+
+    PageBench()
+    {
+        engine.OpenSettings(&settings);
+        engine.SetDevice(&dc);
+        engine.SetCanvas(&dc);
+    }
+
+    // Loads a song; `lines` (UTF-8) are added to the settings text the
+    // engine generates for it.
+    void load(const smfbuild::Bytes& song, const std::string& lines = "")
+    {
+        image = song;
+        const std::string path = home.file("song.mid");
+        const char* text = engine.LoadFile(path.c_str(), &settings, nullptr, image.data(), static_cast<long>(image.size()));
+        ASSERT_NE(text, nullptr);
+        // The lines go before the end-of-text mark.
+        std::string edited = text;
+        const size_t end = edited.find('\x1A');
+        edited.insert(end == std::string::npos ? edited.size() : end, platform::Utf8ToCp932(lines));
+        ASSERT_NE(engine.LoadFile(path.c_str(), &settings, edited.c_str(), image.data(), static_cast<long>(image.size())),
+                  nullptr);
+    }
+
+    // One layout for an area of w x h inside the margins (100 each).
+    int layout(int w, int h)
+    {
+        engine.ResetReadyToPrint();
+        engine.stages.SetDCAll(&engine, &dc, 360);
+        return engine.ReadyToGo(w + 200, h + 200, &settings);
+    }
+
+    std::vector<PageState> rows() const
+    {
+        std::vector<PageState> out;
+        for (const PageState* s = engine.pageStates; s; s = s->next)
+            if (s->page > 0)
+                out.push_back(*s);
+        return out;
+    }
+};
+
+// `measures` measures of the metre, one note of `len` ticks (or `perMeasure`
+// notes) in each, at division 480.
+smfbuild::Bytes SmfSong(int measures, int numerator, int denominator, int perMeasure = 1, int pitch = 72,
+                     const std::vector<int>& pitches = {})
+{
+    smfbuild::Track t;
+    t.meter(0, numerator, denominator);
+    const int measureTicks = 1920 * numerator / denominator;
+    const int len = measureTicks / perMeasure;
+    for (int m = 0; m < measures; ++m) {
+        const int p = m < static_cast<int>(pitches.size()) ? pitches[static_cast<size_t>(m)] : pitch;
+        for (int i = 0; i < perMeasure; ++i)
+            t.note(static_cast<uint32_t>(m * measureTicks + i * len), 0, p, 100, static_cast<uint32_t>(len));
+    }
+    return smfbuild::File(0, 480, {t});
+}
+
+std::vector<std::pair<int, int>> firstAndCount(const std::vector<PageState>& rows)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const PageState& r : rows)
+        out.emplace_back(r.firstMeasure, r.measures);
+    return out;
+}
+
+} // namespace
+
+TEST(Paginate, RowsHoldAtMostTheLimitAndRepeatedCopiesDoNotCount)
+{
+    PageBench b;
+    // Two-four measures are narrow: 4000 / (4 * 96) = 10 measures a row.
+    b.load(SmfSong(24, 2, 4));
+    ASSERT_EQ(b.layout(4000, 4000), 1);
+    EXPECT_EQ(firstAndCount(b.rows()), (std::vector<std::pair<int, int>>{{0, 10}, {10, 10}, {20, 4}}));
+
+    // Measures 11 and 12 repeat 1 and 2: the second row passes them.
+    b.load(SmfSong(24, 2, 4), "REPEAT 1,2,11,12\r\n");
+    ASSERT_EQ(b.layout(4000, 4000), 1);
+    EXPECT_EQ(firstAndCount(b.rows()), (std::vector<std::pair<int, int>>{{0, 10}, {10, 12}, {22, 2}}));
+}
+
+TEST(Paginate, ALineFeedEndsTheRowBeforeItsMeasure)
+{
+    PageBench b;
+    b.load(SmfSong(24, 2, 4), "LINEFEED 9\r\n");
+    ASSERT_EQ(b.layout(4000, 4000), 1);
+    const auto rows = b.rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0].measures, 8);      // measures 1 to 8
+    EXPECT_EQ(rows[1].firstMeasure, 8);  // measure 9 begins the next row
+}
+
+TEST(Paginate, AFirstMeasureWiderThanThePageReportsTheSizeAtWhichItFits)
+{
+    PageBench b;
+    b.load(SmfSong(1, 4, 4, 32)); // thirty-two 32nd notes
+    const int result = b.layout(1000, 4000);
+    ASSERT_LT(result, 0);
+    const int p = -result;
+    EXPECT_GT(p, 10);
+    // At that size (the page grows as the score shrinks) it fits.
+    EXPECT_GT(b.layout(1000 * 100 / p + 1, 4000 * 100 / p + 1), 0);
+}
+
+TEST(Paginate, RowsThatDoNotFitStartNewPagesAndAPageTooLowFails)
+{
+    PageBench b;
+    b.load(SmfSong(24, 2, 4));
+    ASSERT_EQ(b.layout(4000, 4000), 1);
+    const auto rows = b.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    // The height above the first row: the room of the tempo word.
+    const int title = TextHeight(&b.engine, 8, " ");
+    const int spacing = b.engine.system->song->settings.rowSpacing;
+    const int twoRows = title + rows[0].rowHeight + spacing + rows[1].rowHeight;
+    ASSERT_EQ(b.layout(4000, twoRows), 2);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 1, 0), 1);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 1, 1), 20);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 2, 0), 21);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 2, 1), 24);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 3, 0), 0);
+    // A page lower by one unit: the second row goes to page 2, where the
+    // last row still fits under it.
+    ASSERT_EQ(b.layout(4000, twoRows - 1), 2);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 2, 0), 11);
+
+    // The title and the first row taller than the page.
+    const int low = (title + rows[0].rowHeight) / 2;
+    const int result = b.layout(4000, low);
+    EXPECT_EQ(result, -(low * 100 / (rows[0].rowHeight + title)));
+}
+
+TEST(Paginate, ALaterRowTallerThanAPageIsNeverReportedAsFitting)
+{
+    PageBench b;
+    // Measures 3 and 4 climb far above the staff and begin a row of their own.
+    b.load(SmfSong(4, 2, 4, 1, 72, {72, 72, 120, 120}), "LINEFEED 3\r\n");
+    ASSERT_EQ(b.layout(4000, 8000), 1);
+    const auto rows = b.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_GT(rows[1].rowHeight, rows[0].rowHeight + 100);
+    const int h = rows[1].rowHeight - 1; // the first row fits, the second fits no page
+    ASSERT_GT(h, TextHeight(&b.engine, 8, " ") + rows[0].rowHeight);
+    EXPECT_LT(b.layout(4000, h), 0);
+    EXPECT_EQ(b.layout(4000, rows[1].rowHeight + 50), 2);
+}
+
+TEST(Paginate, TheLastRowIsStretchedOnlyToTheLastRowRatio)
+{
+    struct Case {
+        int perMeasure;  // 2: a narrow row; 32: wider than half the page
+        int ratio;
+        bool toRatio;    // the row ends at the ratio (else at its natural width)
+    } cases[] = {{2, 100, true}, {2, 50, true}, {32, 50, false}, {32, 100, true}};
+    for (const Case& c : cases) {
+        PageBench b;
+        b.load(SmfSong(1, 4, 4, c.perMeasure), "最終行の比率 0\r\n");
+        ASSERT_EQ(b.layout(2000, 4000), 1);
+        const int natural = b.rows().at(0).rowWidth;
+        b.load(SmfSong(1, 4, 4, c.perMeasure), "最終行の比率 " + std::to_string(c.ratio) + "\r\n");
+        ASSERT_EQ(b.layout(2000, 4000), 1);
+        const PageState row = b.rows().at(0);
+        const int available = 2000 - 15 - row.nameWidth;
+        if (c.toRatio)
+            EXPECT_EQ(row.rowWidth, available * c.ratio / 100) << c.perMeasure << "/" << c.ratio;
+        else
+            EXPECT_EQ(row.rowWidth, natural) << c.perMeasure << "/" << c.ratio;
+        EXPECT_EQ(natural < available / 2, c.perMeasure == 2);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Spacing, on hand-built measures
+
+TEST(PaginateSpacing, AWholeRestSitsMidwayOverTheColumnsItSpans)
+{
+    DrawFixture f(1, 2, 2);
+    for (int i = 0; i < 4; ++i)
+        f.note(0, i * 480, 480, 4);
+    Note* rest = f.note(1, 0, 1920, 6, 7, 1, 0);
+    rest->flags |= kNoteRest;
+    f.settings().minQuarterSpacing = 96;
+    SpaceMeasure(&f.engine, 0);
+    const int width = f.measure(0)->width;
+    // Four columns: a quarter is 96 units apart beyond the head's half.
+    EXPECT_EQ(width, 4 * (96 + 18));
+    EXPECT_EQ(rest->x, width / 2);
+    std::vector<int> xs;
+    for (const Note* n = f.track(0)->notes; n; n = n->next)
+        xs.push_back(n->x);
+    EXPECT_EQ(xs, (std::vector<int>{18, 132, 246, 360}));
+}
+
+TEST(PaginateSpacing, AccidentalsWidenTheirColumnOnce)
+{
+    DrawFixture f(1);
+    Note* a = f.note(0, 0, 960, 4);
+    Note* b = f.note(0, 0, 960, 8);
+    a->flags |= kNoteSharp;
+    b->flags |= kNoteFlat | 0x08; // the second accidental column
+    f.note(0, 960, 960, 4);
+    SpaceMeasure(&f.engine, 0);
+    EXPECT_EQ(a->x, 18 + 2 * 24); // centre moved by two natural widths
+    EXPECT_EQ(b->x, a->x);
+}
+
+TEST(PaginateSpacing, AMeasureOfManyStartsKeepsEveryColumnInOrder)
+{
+    DrawFixture f(1);
+    // 150 distinct starts: more than a fixed table of 100 columns holds.
+    for (int i = 0; i < 150; ++i)
+        f.note(0, i * 12, 12, 4);
+    SpaceMeasure(&f.engine, 0);
+    int previous = -1;
+    for (const Note* n = f.track()->notes; n; n = n->next) {
+        EXPECT_GT(n->x, previous);
+        previous = n->x;
+    }
+    EXPECT_TRUE(f.boxes.shown().empty());
+    EXPECT_GE(f.measure(0)->width, 150 * 37);
+}
+
+// ---------------------------------------------------------------------------
+// Page look-ups and the end of the song
+
+TEST(PaginateLookups, ATickFindsThePageOfItsMeasureOrOfTheMeasureItRepeats)
+{
+    DrawFixture f(8);
+    f.measure(6)->flags |= kMeasureRepeatCopy;
+    f.measure(6)->alias = 1;
+    StartPageStates(&f.engine);
+    PageState v{};
+    v.page = 1;
+    v.firstMeasure = 0;
+    v.measures = 4;
+    SavePageState(&f.engine, f.engine.pageStates, v);
+    v.page = 2;
+    v.firstMeasure = 4;
+    SavePageState(&f.engine, f.engine.pageStates, v);
+    EXPECT_EQ(GetPageOfTick(&f.engine, 5 * 1920 + 10), 2);
+    EXPECT_EQ(GetPageOfTick(&f.engine, 6 * 1920), 1);   // a copy of measure 2
+    EXPECT_EQ(GetPageOfTick(&f.engine, 3 * 1920), 1);
+    EXPECT_EQ(GetPageOfTick(&f.engine, 40 * 1920), 1);  // past the song
+    EXPECT_EQ(GetPageFirstMeasure(&f.engine, 2, 1), 8);
+
+    f.settings().countIn = 2;
+    f.engine.earliestNote = 700;
+    EXPECT_EQ(GetPrintStartTick(&f.engine, 1), 700);
+    EXPECT_EQ(GetPrintStartTick(&f.engine, 2), -1);
+}
+
+TEST(PaginateLookups, ARowStillOpenWhenTheSongEndsInCopiesIsKept)
+{
+    DrawFixture f(4);
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 4; ++i)
+            f.note(0, m * 1920 + i * 480, 480, 4);
+    f.measure(3)->flags |= kMeasureRepeatCopy;
+    f.measure(3)->alias = 1;
+    StartPageStates(&f.engine);
+    ASSERT_EQ(MIDI_step4(&f.engine, 4000, 4000), 1);
+    int covered = 0;
+    for (const PageState* s = f.engine.pageStates; s; s = s->next)
+        if (s->page > 0)
+            covered = s->firstMeasure + s->measures;
+    EXPECT_EQ(covered, 4);
+}
+
+// ---------------------------------------------------------------------------
+// End to end on the recording device
+
+TEST(PaginateEngrave, ASongWithLyricsLaysOutDrawsAndFindsItsWords)
+{
+    PageBench b;
+    smfbuild::Track conductor, t;
+    conductor.meter(0, 3, 4).key(0, 1, false);
+    t.name("Voice");
+    const char* words[] = {"A-", "maz-", "ing", "grace"};
+    for (int i = 0; i < 4; ++i)
+        t.note(static_cast<uint32_t>(i * 1440), 0, 67 + i, 100, 1440).lyric(static_cast<uint32_t>(i * 1440), words[i]);
+    b.load(smfbuild::File(1, 480, {conductor, t}));
+    // As a score window does after loading a text: the text goes to CalcPage.
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_EQ(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+    std::vector<std::string> texts;
+    for (const auto& r : b.dc.recordsOf("text"))
+        texts.push_back(r.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "grace"), texts.end());
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(GetWordsRect(&b.engine, 1, 0, 3, &left, &top, &right, &bottom));
+    int row = -1, measure = -1;
+    EXPECT_EQ(HitTestWordsRect(&b.engine, (left + right) / 2, (top + bottom) / 2, &row, &measure), 1);
+    EXPECT_EQ(measure, 3);
+    EXPECT_EQ(row, 0);
+    ASSERT_TRUE(GetWordsRect(&b.engine, 2, 0, 3, &left, &top, &right, &bottom));
+    EXPECT_EQ(HitTestWordsRect(&b.engine, left + 1, bottom + 2, &row, &measure), 4);
+}

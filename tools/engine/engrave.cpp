@@ -1,0 +1,157 @@
+#include "engrave.h"
+
+#include "common/filehelp.h"
+#include "engine/miditext.h"
+#include "engine/svx.h"
+#include "platform/qt/qtdc.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace engrave {
+
+QImage PageImage(int width, int height, int dpi)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    const int perMeter = static_cast<int>(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(perMeter);
+    image.setDotsPerMeterY(perMeter);
+    image.fill(Qt::white);
+    return image;
+}
+
+Engraver::Engraver() : engine_(std::make_unique<NScorvexFilenames>())
+{
+    engine_->OpenSettings(&settings_);
+}
+
+Engraver::~Engraver()
+{
+    // The engine goes without CloseSettings: the settings file stays as it was.
+    engine_.reset();
+}
+
+SVX_ENGN& Engraver::engine()
+{
+    return *engine_;
+}
+
+bool Engraver::Load(const std::string& midi, const std::string& textFile, std::string* error)
+{
+    std::string text;
+    if (!textFile.empty()) {
+        size_t n = 0;
+        char* buf = common::ReadWholeFile(textFile.c_str(), &n);
+        if (!buf) {
+            if (error)
+                *error = "cannot read the settings text " + textFile;
+            return false;
+        }
+        text.assign(buf, n);
+        common::FreeBlock(buf);
+    }
+    if (common::FileSize(midi.c_str()) <= 8) {
+        if (error)
+            *error = "cannot read the MIDI file " + midi;
+        return false;
+    }
+    if (!engine_->LoadFile(midi.c_str(), &settings_, textFile.empty() ? nullptr : text.c_str(), nullptr, 0) &&
+        engine_->GetImageLength() == 0) {
+        if (error)
+            *error = midi + " is not a Standard MIDI File";
+        return false;
+    }
+    return true;
+}
+
+bool Engraver::LoadImage(const std::string& name, const std::string& image, std::string* error)
+{
+    engine_->LoadFile(name.c_str(), &settings_, nullptr, image.data(), static_cast<long>(image.size()));
+    if (engine_->GetImageLength() == 0) {
+        if (error)
+            *error = name + " is not a Standard MIDI File";
+        return false;
+    }
+    return true;
+}
+
+int Engraver::Layout(int width, int height, int dpi)
+{
+    layoutDc_.reset();
+    layoutImage_ = std::make_unique<QImage>(PageImage(width, height, dpi));
+    layoutDc_ = platform::QtDeviceContext::ForImage(*layoutImage_);
+    dpi_ = dpi;
+    engine_->SetDevice(layoutDc_.get());
+    engine_->SetCanvas(layoutDc_.get());
+    pages_ = engine_->CalcPage(layoutDc_.get(), &settings_, currentText().c_str());
+    return pages_;
+}
+
+std::string Engraver::currentText()
+{
+    // The text model's text goes to every layout, as a score window hands
+    // its text over: the model's lists are built from it.
+    const NMidiText* model = engine_->GetMidiText();
+    return model && model->GetText() ? std::string(model->GetText()) : std::string();
+}
+
+int Engraver::Pages() const
+{
+    return pages_;
+}
+
+int Engraver::Reduction() const
+{
+    return engine_->GetReduction();
+}
+
+bool Engraver::RenderPage(int page, QImage& image)
+{
+    if (page < 1 || page > pages_)
+        return false;
+    image.fill(Qt::white);
+    auto dc = platform::QtDeviceContext::ForImage(image);
+    if (!dc || !dc->painter())
+        return false;
+    engine_->PrintPage(dc.get(), page, image.width(), image.height());
+    // The fonts go back to the layout's device before this one goes.
+    engine_->SetCanvas(layoutDc_.get());
+    engine_->stages.SetDCAll(engine_.get(), layoutDc_.get(), engine_->GetDpiY());
+    return dc->End();
+}
+
+bool Engraver::WritePdf(const std::string& path, std::string* error)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromLocal8Bit(path.c_str()));
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    auto dc = platform::QtDeviceContext::ForPrinter(printer);
+    if (!dc) {
+        if (error)
+            *error = "cannot write " + path;
+        return false;
+    }
+    engine_->SetDevice(dc.get());
+    engine_->SetCanvas(dc.get());
+    pages_ = engine_->CalcPage(dc.get(), &settings_, currentText().c_str());
+    for (int p = 1; p <= pages_; ++p) {
+        if (p > 1)
+            dc->NewPage();
+        engine_->PrintPage(dc.get(), p, 0, 0);
+    }
+    engine_->SetCanvas(nullptr);
+    engine_->stages.SetDCAll(engine_.get(), nullptr, engine_->GetDpiY());
+    if (!dc->End()) {
+        if (error)
+            *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace engrave

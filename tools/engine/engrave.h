@@ -1,0 +1,65 @@
+// Engraving a MIDI file through the engine object, the way a score window
+// does: the settings are opened, the song and its settings text loaded, the
+// song laid out for a page (shrinking it until it fits) and any page drawn
+// onto a bitmap or a PDF printer. Used by svx-engrave and the benchmark.
+//
+// The settings are read from the settings folder as the program reads them
+// and never written back.
+#pragma once
+
+#include "engine/settings.h"
+
+#include <memory>
+#include <string>
+
+class QImage;
+class SVX_ENGN;
+namespace platform {
+class QtDeviceContext;
+}
+
+namespace engrave {
+
+class Engraver {
+public:
+    Engraver();
+    ~Engraver();
+    Engraver(const Engraver&) = delete;
+    Engraver& operator=(const Engraver&) = delete;
+
+    // Loads the song at `midi` (a Standard MIDI File) with the settings text
+    // beside it, or with the text of `textFile` when that is not empty.
+    // False with a reason when either cannot be read.
+    bool Load(const std::string& midi, const std::string& textFile, std::string* error);
+    // Loads a song from an image in memory (no file, no settings text).
+    bool LoadImage(const std::string& name, const std::string& image, std::string* error);
+    // Lays the song out for a page of width x height pixels at `dpi`;
+    // returns the page count (0 or below: it did not fit).
+    int Layout(int width, int height, int dpi);
+    int Pages() const;
+    int Reduction() const;
+    // Draws page `page` (from 1) onto `image`, which is filled white first
+    // and should have the layout's page size.
+    bool RenderPage(int page, QImage& image);
+    // Lays the song out for an A4 PDF printer and prints every page to
+    // `path`. False with a reason when the file cannot be written.
+    bool WritePdf(const std::string& path, std::string* error);
+
+    PrintSettings& settings() { return settings_; }
+    SVX_ENGN& engine();
+
+private:
+    std::string currentText();
+
+    std::unique_ptr<SVX_ENGN> engine_;
+    PrintSettings settings_{};
+    std::unique_ptr<QImage> layoutImage_;
+    std::unique_ptr<platform::QtDeviceContext> layoutDc_;
+    int pages_ = 0;
+    int dpi_ = 0;
+};
+
+// A blank page image of width x height pixels at `dpi`.
+QImage PageImage(int width, int height, int dpi);
+
+} // namespace engrave

@@ -1,0 +1,112 @@
+// svx-engrave: engraves a MIDI file through the score engine.
+//
+//   svx-engrave [--text FILE] [--dpi N] [--size WxH] [--crop X,Y,W,H]
+//               (--png PREFIX | --pdf OUT.pdf) SONG.mid
+//
+// The song is laid out for an A4 page (or WxH millimetres) with the
+// settings text beside it (or FILE), reduced until it fits, and every page
+// is written as PREFIX-p1.png, PREFIX-p2.png, ... at N dots per inch
+// (default 150), or all pages into one PDF. --crop keeps only that part
+// of each page image (pixels), for looking at details. It prints "pages: N reduction: R".
+// The settings come from the settings folder, as the program reads them;
+// they are not written back.
+#include "engrave.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: svx-engrave [--text FILE] [--dpi N] [--size WxH] [--crop X,Y,W,H]\n"
+                         "                   (--png PREFIX | --pdf OUT.pdf) SONG.mid\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string text, png, pdf, song;
+    int dpi = 150;
+    double widthMm = 210, heightMm = 297;
+    int crop[4] = {0, 0, 0, 0};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "svx-engrave: %s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--text")
+            text = value("--text");
+        else if (a == "--png")
+            png = value("--png");
+        else if (a == "--pdf")
+            pdf = value("--pdf");
+        else if (a == "--dpi")
+            dpi = std::atoi(value("--dpi"));
+        else if (a == "--size") {
+            if (std::sscanf(value("--size"), "%lfx%lf", &widthMm, &heightMm) != 2)
+                return usage();
+        } else if (a == "--crop") {
+            if (std::sscanf(value("--crop"), "%d,%d,%d,%d", &crop[0], &crop[1], &crop[2], &crop[3]) != 4 ||
+                crop[2] <= 0 || crop[3] <= 0)
+                return usage();
+        } else if (!a.empty() && a[0] == '-')
+            return usage();
+        else
+            song = a;
+    }
+    if (song.empty() || (png.empty() && pdf.empty()) || dpi < 10 || dpi > 2400 || widthMm < 10 || heightMm < 10 ||
+        widthMm > 2000 || heightMm > 2000)
+        return usage();
+
+    QGuiApplication app(argc, argv);
+    engrave::Engraver engraver;
+    std::string error;
+    if (!engraver.Load(song, text, &error)) {
+        std::fprintf(stderr, "svx-engrave: %s\n", error.c_str());
+        return 1;
+    }
+    if (!pdf.empty()) {
+        if (!engraver.WritePdf(pdf, &error)) {
+            std::fprintf(stderr, "svx-engrave: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("pages: %d reduction: %d\n", engraver.Pages(), engraver.Reduction());
+        return engraver.Pages() > 0 ? 0 : 1;
+    }
+    const int w = static_cast<int>(std::lround(widthMm / 25.4 * dpi));
+    const int h = static_cast<int>(std::lround(heightMm / 25.4 * dpi));
+    const int pages = engraver.Layout(w, h, dpi);
+    std::printf("pages: %d reduction: %d\n", pages, engraver.Reduction());
+    if (pages <= 0) {
+        std::fprintf(stderr, "svx-engrave: the song could not be laid out\n");
+        return 1;
+    }
+    for (int p = 1; p <= pages; ++p) {
+        QImage image = engrave::PageImage(w, h, dpi);
+        engraver.RenderPage(p, image);
+        if (crop[2] > 0)
+            image = image.copy(crop[0], crop[1], crop[2], crop[3]);
+        const std::string out = png + "-p" + std::to_string(p) + ".png";
+        if (!image.save(QString::fromLocal8Bit(out.c_str()))) {
+            std::fprintf(stderr, "svx-engrave: cannot write %s\n", out.c_str());
+            return 1;
+        }
+        std::printf("%s\n", out.c_str());
+    }
+    return 0;
+}
