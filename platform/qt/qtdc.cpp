@@ -315,13 +315,21 @@ const QFont& QtDeviceContext::font()
 // ---------------------------------------------------------------------------
 // Drawing
 
+bool QtDeviceContext::rasterTarget() const
+{
+    // On a PDF every change between a fill and a stroke starts a new block
+    // of graphics state in the page: there a line stays a line.
+    QPaintEngine* engine = painter_ ? painter_->paintEngine() : nullptr;
+    return !engine || engine->type() != QPaintEngine::Pdf;
+}
+
 void QtDeviceContext::drawLine(int x1, int y1, int x2, int y2)
 {
     if (!painter_)
         return;
     applyPen();
     const QPen& pen = painter_->pen();
-    if ((x1 == x2 || y1 == y2) && pen.style() == Qt::SolidLine && !pen.isCosmetic()) {
+    if ((x1 == x2 || y1 == y2) && pen.style() == Qt::SolidLine && !pen.isCosmetic() && rasterTarget()) {
         // A level or upright line is the rectangle its pen sweeps: filled
         // directly, which is much quicker than stroking it.
         const double h = pen.widthF() / 2;

@@ -71,6 +71,8 @@ private:
     void begin();
     // Brings the painter up to the state before drawing.
     void applyMapping();
+    // False when painting into a PDF.
+    bool rasterTarget() const;
     void applyPen();
     void applyBrush();
     static QFont makeFont(const LogFont& font);
