@@ -5,6 +5,7 @@
 #include "common/filehelp.h"
 #include "engine/logfont.h"
 #include "engine/miditext.h"
+#include "engine/paginate.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtdc.h"
@@ -32,6 +33,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -101,24 +103,6 @@ std::optional<QSize> ExportSize(const QString& typedWidth, int imageWidth, int i
 QString PageEntryText(int page, int firstMeasure, int lastMeasure)
 {
     return QStringLiteral("p.%1 第 %2 ～ %3 小節").arg(page).arg(firstMeasure).arg(lastMeasure);
-}
-
-int PageMeasure(SVX_ENGN* engine, int page, bool last)
-{
-    if (!engine || page <= 0)
-        return 0;
-    int first = -1;
-    int end = -1;
-    for (const PageState* s = engine->pageStates; s; s = s->next) {
-        if (s->page != page)
-            continue;
-        if (first < 0 || s->firstMeasure < first)
-            first = s->firstMeasure;
-        end = std::max(end, s->firstMeasure + std::max(0, s->measures - 1));
-    }
-    if (first < 0)
-        return 0;
-    return (last ? end : first) + 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -569,7 +553,7 @@ void TStuffChild::RebuildPageList(int pages)
     const int keep = pageCombo->currentIndex();
     pageCombo->clear();
     for (int p = 1; p <= count; ++p)
-        pageCombo->addItem(PageEntryText(p, PageMeasure(engine_.get(), p, false), PageMeasure(engine_.get(), p, true)));
+        pageCombo->addItem(PageEntryText(p, GetPageFirstMeasure(engine_.get(), p, 0), GetPageFirstMeasure(engine_.get(), p, 1)));
     if (count > 0)
         pageCombo->setCurrentIndex(sameLength && keep >= 0 && keep < count ? keep : 0);
 }
@@ -627,21 +611,26 @@ void TStuffChild::drawPageImage(QImage& image, int page)
 int TStuffChild::PageOfMeasure(int measure) const
 {
     for (int p = 1; p <= PageCount(); ++p)
-        if (measure >= PageMeasure(engine_.get(), p, false) && measure <= PageMeasure(engine_.get(), p, true))
+        if (measure >= GetPageFirstMeasure(engine_.get(), p, 0) && measure <= GetPageFirstMeasure(engine_.get(), p, 1))
             return p;
     return 1;
 }
 
 int TStuffChild::PageOfTick(uint32_t tick) const
 {
-    return song_ ? PageOfMeasure(song_->TickToPosition(tick).measure) : 1;
+    // The engine counts in its own ticks: the file's, times its division
+    // factor.
+    if (!engine_ || !song_ || song_->division <= 0 || !engine_->system || !engine_->system->song)
+        return 1;
+    const long long factor = engine_->system->song->division / song_->division;
+    return GetPageOfTick(engine_.get(), static_cast<int>(std::min<long long>(tick * std::max(1LL, factor), INT_MAX)));
 }
 
 void TStuffChild::SelectedTicks(int32_t* start, int32_t* end) const
 {
     const int page = CurrentPage();
-    const int first = PageMeasure(engine_.get(), page, false);
-    const int last = PageMeasure(engine_.get(), page, true);
+    const int first = GetPageFirstMeasure(engine_.get(), page, 0);
+    const int last = GetPageFirstMeasure(engine_.get(), page, 1);
     if (!song_ || page <= 0 || first <= 0) {
         TMyForm::SelectedTicks(start, end);
         return;

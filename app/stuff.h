@@ -71,10 +71,6 @@ std::optional<QSize> ExportSize(const QString& typedWidth, int imageWidth, int i
 // The page-list entry: "p." + page + " 第 " + first + " ～ " + last + " 小節" (UTF-8).
 QString PageEntryText(int page, int firstMeasure, int lastMeasure);
 
-// The first measure (1-based) of a page of the engine's last layout, or with
-// `last` its last measure; 0 when the layout has no such page.
-int PageMeasure(SVX_ENGN* engine, int page, bool last);
-
 class TStuffChild : public TMyForm {
     Q_OBJECT
 public:

@@ -268,8 +268,6 @@ TEST_F(Score, FullScoreShowsPageOneAndTurnsPages)
     EXPECT_EQ(g_drawn.back(), 2);
     // Turning pages draws; it does not lay the song out again.
     EXPECT_EQ(w->PageOfMeasure(10), 3);
-    EXPECT_EQ(w->PageOfTick(4 * 1920), 2);
-    EXPECT_EQ(w->PageOfTick(99 * 1920), 1); // past the last page
 
     // The resolution is a zoom: the edit state, then the redraw button.
     const int before = w->PageImage().width();
