@@ -29,7 +29,7 @@ printed="$out/$(basename "$song")"
 QT_QPA_PLATFORM=offscreen "$bin/scorvexw" /P "$printed"
 pdf="${printed%.*}.pdf"
 if [ -f "$pdf" ]; then
-    echo "Wrote $pdf ($(grep -ac '/Type /Page$' "$pdf" || true) pages)."
+    echo "Wrote $pdf: $(grep -ac '/Type /Page$' "$pdf" || true) page(s)."
 else
     echo "Printed on the default printer."
 fi
