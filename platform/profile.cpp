@@ -275,7 +275,9 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
     std::string_view k = trim(key);
     long h = findSection(sec);
     if (h < 0) {
-        lines_.push_back(Line{"[" + std::string(sec) + "]"});
+        std::string header(1, '[');
+        header.append(sec).push_back(']');
+        lines_.push_back(Line{std::move(header)});
         lines_.push_back(Line{std::string(k) + "=" + std::string(value)});
         changed_ = true;
         return;

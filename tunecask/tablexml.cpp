@@ -274,7 +274,11 @@ std::string SetAsideBrokenFile(const std::string& path)
         ext = path.substr(dot);
     }
     for (int n = 0; n < 100; ++n) {
-        std::string target = stem + "." + stamp + (n ? "-" + std::to_string(n) : std::string()) + ext;
+        std::string target = stem;
+        target.append(".").append(stamp);
+        if (n)
+            target.append("-").append(std::to_string(n));
+        target.append(ext);
         // link() never replaces an existing file.
         if (::link(path.c_str(), target.c_str()) == 0) {
             ::unlink(path.c_str());

@@ -15,10 +15,10 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <unordered_map>
-#include <vector>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -184,17 +184,23 @@ void QtDeviceContext::applyPen()
     penDirty_ = false;
     // The painter already has this pen: setting it again costs the painter
     // as much as a line.
-    if (penApplied_ && appliedPen_ == state_.pen)
+    // Device pixels per logical unit under the current mapping.
+    const double scale = std::sqrt(std::abs(painter_->combinedTransform().determinant()));
+    if (penApplied_ && appliedPen_ == state_.pen && appliedScale_ == scale)
         return;
     appliedPen_ = state_.pen;
+    appliedScale_ = scale;
     penApplied_ = true;
     const Pen& p = state_.pen;
     if (p.style == PenStyle::Null) {
         painter_->setPen(Qt::NoPen);
     } else {
         QPen pen(toQColor(p.color));
-        pen.setWidthF(p.width <= 0 ? 0.0 : static_cast<double>(p.width));
-        pen.setCosmetic(p.width <= 0);
+        // As on the classic graphics devices, a pen never draws thinner than
+        // one device pixel: a thinner one would fade to grey on a screen.
+        const bool hairline = p.width <= 0 || p.width * scale < 1.0;
+        pen.setWidthF(hairline ? 1.0 : static_cast<double>(p.width));
+        pen.setCosmetic(hairline);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         pen.setStyle(p.style == PenStyle::Dash ? Qt::DashLine : p.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
@@ -336,6 +342,14 @@ void QtDeviceContext::drawLine(int x1, int y1, int x2, int y2)
         const QRectF r(QPointF(std::min(x1, x2) - h, std::min(y1, y2) - h),
                        QPointF(std::max(x1, x2) + h, std::max(y1, y2) + h));
         painter_->fillRect(r, pen.color());
+        return;
+    }
+    if (pen.isCosmetic() && painter_->testRenderHint(QPainter::Antialiasing)) {
+        // A one-pixel line is drawn solid, as the classic devices draw it,
+        // not smeared over two pixels of grey.
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+        painter_->setRenderHint(QPainter::Antialiasing, true);
         return;
     }
     painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));

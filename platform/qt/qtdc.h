@@ -93,6 +93,7 @@ private:
     // not given again.
     Pen appliedPen_;
     bool penApplied_ = false;
+    double appliedScale_ = 0;
     Brush appliedBrush_;
     bool brushApplied_ = false;
 };
