@@ -27,7 +27,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -538,7 +537,6 @@ void TStuffChild::Layout()
     RestoreFormCanvas();
     layoutDirty_ = false;
     laidOut_ = true;
-    pageCount_ = pages;
     RebuildPageList(pages);
     UpdateButtons();
     if (pages <= 0)
@@ -665,7 +663,6 @@ void TStuffChild::PageUpClick(int step)
 
 void TStuffChild::Edit1Change()
 {
-    ++resolutionChanges_;
     // The resolution is no part of the settings text: the text keeps its
     // changed mark as it was.
     SetEditState(true, false, false);

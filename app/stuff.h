@@ -206,8 +206,6 @@ private:
     bool active_ = false;
     bool pageStale_ = false;      // the page image waits for the window to be shown
     int colorMode_ = 0;
-    int resolutionChanges_ = 0;
-    int pageCount_ = 0;
     PrintSettings fallback_{};    // the settings when the master is gone
     QMdiSubWindow* sub_ = nullptr;
 };
