@@ -4,6 +4,8 @@
 #include "app/config.h"
 #include "app/smfio.h"
 #include "app/songfile.h"
+#include "app/stuff.h"
+#include "app/svxmaster.h"
 #include "common/filehelp.h"
 #include "common/ndx_if.h"
 #include "common/tonepadcall.h"
@@ -146,18 +148,27 @@ TBaseArea::TBaseArea(QWidget* parent) : QMdiArea(parent) {}
 void TBaseArea::SetPicture(const QImage& image)
 {
     picture_ = image;
+    pictureSet_ = true;
     viewport()->update();
+}
+
+const QImage& TBaseArea::Picture() const
+{
+    if (!pictureSet_ && picture_.isNull())
+        picture_ = BuiltInBackground();
+    return picture_;
 }
 
 void TBaseArea::paintEvent(QPaintEvent* event)
 {
-    if (picture_.isNull()) {
+    const QImage& picture = Picture();
+    if (picture.isNull()) {
         QMdiArea::paintEvent(event);
         return;
     }
     QPainter p(viewport());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(viewport()->rect(), picture_);
+    p.drawImage(viewport()->rect(), picture);
 }
 
 QImage BuiltInBackground()
@@ -211,6 +222,10 @@ TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), 
 
 TSmfEditor::~TSmfEditor()
 {
+    // Child windows that are still open go with the base class: what they
+    // signal on the way must not reach this half-destroyed window.
+    if (BaseImage)
+        disconnect(BaseImage, nullptr, this, nullptr);
     FreeMaster();
     song_.reset();
     ndxTerm(player_);
@@ -270,7 +285,6 @@ void TSmfEditor::BuildControls()
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     BaseImage = new TBaseArea(Splitter1);
     BaseImage->setObjectName(QStringLiteral("BaseImage"));
-    BaseImage->SetPicture(BuiltInBackground());
     Splitter1->addWidget(ListBox1);
     Splitter1->addWidget(BaseImage);
     Splitter1->setStretchFactor(0, 0);
@@ -662,8 +676,14 @@ void TSmfEditor::FormClose()
 
 void TSmfEditor::FreeMaster()
 {
-    // The shared master settings of the score windows come with them; there
-    // is nothing to free before they exist.
+    // Score windows still open (the window is destroyed without closing
+    // them) close their engines first, so that the settings they write
+    // and the text they hand over are the master's.
+    if (BaseImage)
+        for (QMdiSubWindow* sub : BaseImage->subWindowList())
+            if (auto* score = qobject_cast<TStuffChild*>(sub->widget()))
+                score->CloseEngineNow();
+    ::FreeMaster();
 }
 
 void TSmfEditor::CreateTemplates()
@@ -672,16 +692,17 @@ void TSmfEditor::CreateTemplates()
     // it exists the events go unlabelled (Templates() is null).
 }
 
-TMyForm* TSmfEditor::CreateStuffChild(int)
+TMyForm* TSmfEditor::CreateStuffChild(int index)
 {
-    // The score window of a track-list entry is made here once its unit
-    // exists; opening a file then shows the full score (entry 0).
-    return nullptr;
+    if (!song_)
+        return nullptr;
+    return new TStuffChild(this, songFile_, index, song_.get());
 }
 
-bool TSmfEditor::PrintStuffChild(TMyForm*)
+bool TSmfEditor::PrintStuffChild(TMyForm* scoreWindow)
 {
-    return false; // printing comes with the score window
+    auto* score = qobject_cast<TStuffChild*>(scoreWindow);
+    return score && score->printWithoutDialog();
 }
 
 // ---------------------------------------------------------------------------

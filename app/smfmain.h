@@ -72,13 +72,16 @@ class TBaseArea : public QMdiArea {
 public:
     explicit TBaseArea(QWidget* parent = nullptr);
     void SetPicture(const QImage& image);
-    const QImage& Picture() const { return picture_; }
+    // The picture shown: the one set, else the built-in one (painted when
+    // first needed, so that a window nobody sees never paints it).
+    const QImage& Picture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage picture_;
+    mutable QImage picture_;
+    bool pictureSet_ = false;
 };
 
 // The picture the area shows when the settings folder holds no svx_back.jpg.

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -92,13 +93,18 @@ std::unique_ptr<QtDeviceContext> QtDeviceContext::ForWidget(QWidget* widget)
 
 std::unique_ptr<QtDeviceContext> QtDeviceContext::ForPrinter(QPrinter& printer)
 {
-    std::unique_ptr<QtDeviceContext> dc(new QtDeviceContext(nullptr, &printer));
-    dc->printer_ = &printer;
+    return ForPagedDevice(printer);
+}
+
+std::unique_ptr<QtDeviceContext> QtDeviceContext::ForPagedDevice(QPagedPaintDevice& device)
+{
+    std::unique_ptr<QtDeviceContext> dc(new QtDeviceContext(nullptr, &device));
+    dc->paged_ = &device;
     dc->begin();
     if (!dc->painter_)
         return nullptr;
-    // The page as the printer reports it once the job has begun.
-    dc->setDeviceMetrics(printer.width(), printer.height(), printer.logicalDpiX(), printer.logicalDpiY());
+    // The page as the device reports it once the job has begun.
+    dc->setDeviceMetrics(device.width(), device.height(), device.logicalDpiX(), device.logicalDpiY());
     return dc;
 }
 
@@ -119,9 +125,9 @@ bool QtDeviceContext::End()
 
 bool QtDeviceContext::NewPage()
 {
-    if (!printer_ || !painter_)
+    if (!paged_ || !painter_)
         return false;
-    return printer_->newPage();
+    return paged_->newPage();
 }
 
 // ---------------------------------------------------------------------------
@@ -315,13 +321,21 @@ const QFont& QtDeviceContext::font()
 // ---------------------------------------------------------------------------
 // Drawing
 
+bool QtDeviceContext::rasterTarget() const
+{
+    // On a PDF every change between a fill and a stroke starts a new block
+    // of graphics state in the page: there a line stays a line.
+    QPaintEngine* engine = painter_ ? painter_->paintEngine() : nullptr;
+    return !engine || engine->type() != QPaintEngine::Pdf;
+}
+
 void QtDeviceContext::drawLine(int x1, int y1, int x2, int y2)
 {
     if (!painter_)
         return;
     applyPen();
     const QPen& pen = painter_->pen();
-    if ((x1 == x2 || y1 == y2) && pen.style() == Qt::SolidLine && !pen.isCosmetic()) {
+    if ((x1 == x2 || y1 == y2) && pen.style() == Qt::SolidLine && !pen.isCosmetic() && rasterTarget()) {
         // A level or upright line is the rectangle its pen sweeps: filled
         // directly, which is much quicker than stroking it.
         const double h = pen.widthF() / 2;

@@ -16,6 +16,7 @@
 
 class QImage;
 class QPainter;
+class QPagedPaintDevice;
 class QPaintDevice;
 class QPrinter;
 class QWidget;
@@ -31,6 +32,8 @@ public:
     // Starts the print job on `printer` (null when it cannot be started);
     // the first page is open, NewPage opens the next, End finishes the job.
     static std::unique_ptr<QtDeviceContext> ForPrinter(QPrinter& printer);
+    // The same on any device of pages (a printer, a PDF writer).
+    static std::unique_ptr<QtDeviceContext> ForPagedDevice(QPagedPaintDevice& device);
     // Paints through a painter that someone else began and will end, on
     // `device` (whose size and resolution the capabilities report).
     QtDeviceContext(QPainter* painter, QPaintDevice* device);
@@ -39,7 +42,7 @@ public:
     QPainter* painter() const { return painter_; }
     // The bitmap of an image or memory device context, else null.
     QImage* image() const { return image_; }
-    // Printers: ends the page and starts the next. False elsewhere.
+    // Printers and PDF writers: ends the page and starts the next. False elsewhere.
     bool NewPage();
     // Ends an own painter (a printer's job is finished). False when it failed.
     bool End();
@@ -68,6 +71,8 @@ private:
     void begin();
     // Brings the painter up to the state before drawing.
     void applyMapping();
+    // False when painting into a PDF.
+    bool rasterTarget() const;
     void applyPen();
     void applyBrush();
     static QFont makeFont(const LogFont& font);
@@ -78,7 +83,7 @@ private:
     QPaintDevice* device_ = nullptr;
     std::unique_ptr<QImage> ownImage_;
     QImage* image_ = nullptr;
-    QPrinter* printer_ = nullptr;
+    QPagedPaintDevice* paged_ = nullptr;
     bool mappingDirty_ = true;
     bool penDirty_ = true;
     bool brushDirty_ = true;

@@ -1,0 +1,87 @@
+// The printer of the score windows on Qt: whether a printer is installed,
+// the page the layouts are made for, and one print job with its device
+// context.
+//
+// With no printer installed, printing goes to a PDF file (the song's path
+// with ".pdf" in place of its extension) on A4 paper. A PDF is written to a
+// temporary file beside its target and renamed over it only when the job
+// has ended well, so a failed job leaves an older PDF as it was.
+#pragma once
+
+#include "platform/qt/qtdc.h"
+
+#include <QPageLayout>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QPdfWriter;
+class QPrinter;
+
+namespace platform {
+
+// True when the system lists at least one printer. Without a print server
+// to ask (no CUPS socket and no CUPS_SERVER) the answer is no at once;
+// otherwise the printers are listed once per process. Tests may decide the
+// answer instead (nothing: ask the system again).
+bool PrinterInstalled();
+void SetPrinterInstalledForTest(std::optional<bool> installed);
+
+// The PDF that stands in for the printer: `path` with the extension of its
+// file name (from the last dot) replaced by ".pdf", or ".pdf" appended
+// when the name has none. Never `path` itself.
+std::string PdfPathFor(const std::string& path);
+
+// The page of the PDF stand-in: A4 portrait with 10 mm margins, at 1200
+// dots per inch.
+QPageLayout PdfPageLayout();
+constexpr int kPdfResolution = 1200;
+
+// Sets up `printer` at high resolution as the default printer, or, with no
+// printer installed, as a PDF file at `pdfPath` on the stand-in's page.
+void SetupPrinter(QPrinter& printer, const std::string& pdfPath);
+// True when `printer` writes a file rather than to a printer.
+bool PrintsToFile(const QPrinter& printer);
+
+// A device context that only reports the page size and resolution
+// (HORZRES, VERTRES, LOGPIXELSX, LOGPIXELSY) of the printer the pages are
+// printed on: the default printer, or the PDF stand-in.
+std::unique_ptr<DeviceContext> DefaultPrinterMetrics();
+
+// One print job: Begin opens the first page, NewPage the next, End
+// finishes the job (for a PDF: the file is put in place).
+class PrintJob {
+public:
+    PrintJob();
+    ~PrintJob(); // abandons a job that was not ended
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    // A PDF file at `path` with the page layout and resolution. False (with
+    // a readable reason, UTF-8) when the job cannot start.
+    bool BeginPdf(const std::string& path, const QString& title, const QPageLayout& layout, int resolution,
+                  std::string* error = nullptr);
+    // On a printer; a printer that prints to a file writes that PDF
+    // through BeginPdf with its page layout.
+    bool Begin(QPrinter& printer, std::string* error = nullptr);
+    QtDeviceContext* dc() const { return dc_.get(); }
+    bool NewPage();
+    // False (with a reason) when the job failed; a PDF then stays as it was.
+    bool End(std::string* error = nullptr);
+    // The PDF written, else empty.
+    const std::string& outputFile() const { return target_; }
+    int pages() const { return pages_; }
+
+private:
+    void abandon();
+
+    QPrinter* printer_ = nullptr;
+    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<QtDeviceContext> dc_;
+    std::string target_;
+    std::string temp_;
+    int pages_ = 0;
+};
+
+} // namespace platform

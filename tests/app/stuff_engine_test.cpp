@@ -1,0 +1,212 @@
+// The score window with the real engine: a sample song's full score shows
+// page 1, a longer song turns its pages, a track's window lays out its own
+// row, the command line's print writes as many PDF pages as the layout has,
+// and part scores print. With SVX_SCREENSHOT set to a file name, the first
+// test also saves a picture of the main window with the full score.
+#include "appfixture.h"
+
+#include "app/stuff.h"
+#include "app/svxmaster.h"
+#include "engine/miditext.h"
+#include "platform/msgbox.h"
+#include "platform/qt/qtprinter.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+int PdfPageCount(const std::string& path)
+{
+    const std::string pdf = testutil::ReadFile(path);
+    static const std::regex page("/Type\\s*/Page(?!s)");
+    return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+// Dark pixels of the page image.
+int DarkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
+// A melody and a bass line in eighths and quarters over `measures` bars of
+// 4/4 at division 480.
+smfbuild::Bytes LongSong(int measures)
+{
+    smfbuild::Track conductor;
+    conductor.name("Conductor").tempoBpm(0, 120).meter(0, 4, 4).key(0, 0, false);
+    smfbuild::Track melody;
+    melody.name("Melody");
+    smfbuild::Track bass;
+    bass.name("Bass");
+    for (int m = 0; m < measures; ++m) {
+        for (int k = 0; k < 8; ++k)
+            melody.note(m * 1920 + k * 240, 0, 67 + (m + k) % 7, 90, 240);
+        for (int k = 0; k < 4; ++k)
+            bass.note(m * 1920 + k * 480, 1, 43 + (m + k) % 5, 80, 480);
+    }
+    return smfbuild::File(1, 480, {conductor, melody, bass});
+}
+
+class ScoreEngine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnsureApplication();
+        platform::SetPrinterInstalledForTest(false);
+        songs = home.file("songs") + "/";
+        std::filesystem::create_directories(songs);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        FreeMaster();
+        platform::SetPrinterInstalledForTest(std::nullopt);
+    }
+
+    TSmfEditor& Editor(std::vector<std::string> args = {})
+    {
+        TSmfEditor::Options o;
+        o.arguments = std::move(args);
+        o.programPath = home.program() + "/scorvexw";
+        o.tonepadLibrary = home.program() + "/libtonepad.so";
+        o.applicationsFolder = home.file("applications");
+        o.chooser = &chooser;
+        editor = std::make_unique<TSmfEditor>(o);
+        return *editor;
+    }
+
+    TStuffChild* Open(const std::string& path)
+    {
+        TSmfEditor& e = Editor();
+        e.resize(1100, 860);
+        e.show();
+        chooser.answers.push_back(path);
+        e.Item("FileOpenItem")->trigger();
+        return Window(0);
+    }
+
+    TStuffChild* Window(int tag)
+    {
+        for (TMyForm* c : editor->Children())
+            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == tag)
+                return s;
+        return nullptr;
+    }
+
+    enginetest::TestHome home;
+    platform::ScriptedMessages boxes;
+    apptest::ScriptedChooser chooser;
+    std::unique_ptr<TSmfEditor> editor;
+    std::string songs;
+};
+
+TEST_F(ScoreEngine, ASampleSongShowsPageOne)
+{
+    const std::string song = songs + "amazing-grace.mid";
+    std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), song);
+    TStuffChild* w = Open(song);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_GE(w->PageCount(), 1);
+    EXPECT_EQ(w->CurrentPage(), 1);
+    EXPECT_TRUE(w->pageCombo->itemText(0).startsWith(QStringLiteral("p.1 第 1 ～ ")));
+    EXPECT_GT(DarkPixels(w->PageImage()), 500);
+    if (const char* shot = std::getenv("SVX_SCREENSHOT")) {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        editor->grab().save(QString::fromLocal8Bit(shot), "PNG");
+    }
+}
+
+TEST_F(ScoreEngine, ALongSongTurnsItsPagesAndPrintsEveryOne)
+{
+    const std::string song = songs + "long.mid";
+    apptest::WriteBytes(song, LongSong(96));
+    TStuffChild* w = Open(song);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+    const int pages = w->PageCount();
+    ASSERT_GE(pages, 2);
+    EXPECT_EQ(pages, w->Engine()->GetPageCount());
+    const QImage first = w->PageImage();
+    w->PageUp->click();
+    EXPECT_EQ(w->CurrentPage(), 2);
+    EXPECT_NE(w->PageImage(), first);
+    EXPECT_GT(DarkPixels(w->PageImage()), 500);
+    // The page's measures are the selection; a tick on the last page finds it.
+    int32_t start = -1, end = -1;
+    editor->GetSelection(&start, &end);
+    const int firstMeasure = w->pageCombo->itemText(1).section(QLatin1Char(' '), 2, 2).toInt();
+    EXPECT_EQ(start, (firstMeasure - 1) * 1920);
+    EXPECT_GT(end, start);
+    EXPECT_EQ(w->PageOfTick(95 * 1920), pages);
+    EXPECT_EQ(w->PageOfTick(0), 1);
+
+    // A track's window lays out its own row: fewer pages than the full score.
+    editor->ListBox1->setCurrentRow(2);
+    editor->StuffViewClick();
+    TStuffChild* bass = Window(2);
+    ASSERT_NE(bass, nullptr);
+    EXPECT_GE(bass->PageCount(), 1);
+    EXPECT_LT(bass->PageCount(), pages);
+
+    // The command line's print: as many PDF pages as the layout has.
+    editor.reset();
+    FreeMaster();
+    TSmfEditor& p = Editor({"/P", song});
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_EQ(PdfPageCount(songs + "long.pdf"), pages);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+TEST_F(ScoreEngine, PartScoresPrintEachPartAndTheScreenShowsTheFullScoreAgain)
+{
+    const std::string song = songs + "long.mid";
+    apptest::WriteBytes(song, LongSong(24));
+    TStuffChild* w = Open(song);
+    ASSERT_NE(w, nullptr);
+    const int pages = w->PageCount();
+    NMidiText* model = w->Engine()->GetMidiText();
+    ASSERT_NE(model, nullptr);
+    for (int row : {0, 1}) {
+        RowMask mask{};
+        mask.set(row);
+        model->SetPart(-1, &mask);
+    }
+    w->Engine()->stages.WriteMidiText(model, 0); // the parts go into the text
+    w->SetEditState(true, false);
+    w->EndEdit();
+    EXPECT_FALSE(w->PartBtn->isHidden());
+    class Accept : public StuffDialogs {
+    public:
+        bool Print(QWidget*, QPrinter&, int, PrintChoice&) override { return true; }
+    } accept;
+    TStuffChild::SetDialogs(&accept);
+    const bool printed = w->PrintButtonClick(1);
+    TStuffChild::SetDialogs(nullptr);
+    ASSERT_TRUE(printed);
+    EXPECT_GE(PdfPageCount(songs + "long.pdf"), 2);
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("パート譜印刷：完了"));
+    EXPECT_TRUE(w->Engine()->rowMask.empty());
+    EXPECT_EQ(w->PageCount(), pages);
+}
+
+} // namespace
