@@ -33,10 +33,12 @@ void SetPrinterInstalledForTest(std::optional<bool> installed);
 // when the name has none. Never `path` itself.
 std::string PdfPathFor(const std::string& path);
 
-// The page of the PDF stand-in: A4 portrait with 10 mm margins, at 1200
-// dots per inch.
+// The page of the PDF stand-in: A4 portrait with 10 mm margins, at 360
+// dots per inch: the engine's own layout units, so that every coordinate of
+// the page goes into the PDF as a whole number (a PDF is vector graphics;
+// its resolution is only the precision of its coordinates).
 QPageLayout PdfPageLayout();
-constexpr int kPdfResolution = 1200;
+constexpr int kPdfResolution = 360;
 
 // Sets up `printer` at high resolution as the default printer, or, with no
 // printer installed, as a PDF file at `pdfPath` on the stand-in's page.
