@@ -1125,38 +1125,38 @@ std::vector<QMdiSubWindow*> Tileable(QMdiArea* area)
     return out;
 }
 
+// Lays the windows side by side: one above the other (rows) or one beside
+// the other (columns), sharing the area evenly.
+void TileWindows(QMdiArea* area, bool rows)
+{
+    std::vector<QMdiSubWindow*> subs = Tileable(area);
+    if (subs.empty())
+        return;
+    QRect r = area->viewport()->rect();
+    int n = static_cast<int>(subs.size());
+    for (int i = 0; i < n; ++i) {
+        if (subs[i]->isMaximized())
+            subs[i]->showNormal();
+        if (rows) {
+            int top = r.height() * i / n;
+            subs[i]->setGeometry(0, top, r.width(), r.height() * (i + 1) / n - top);
+        } else {
+            int left = r.width() * i / n;
+            subs[i]->setGeometry(left, 0, r.width() * (i + 1) / n - left, r.height());
+        }
+    }
+}
+
 } // namespace
 
 void TSmfEditor::WindowTileItemTClick()
 {
-    std::vector<QMdiSubWindow*> subs = Tileable(BaseImage);
-    if (subs.empty())
-        return;
-    QRect area = BaseImage->viewport()->rect();
-    int n = static_cast<int>(subs.size());
-    for (int i = 0; i < n; ++i) {
-        if (subs[i]->isMaximized())
-            subs[i]->showNormal();
-        int top = area.height() * i / n;
-        int bottom = area.height() * (i + 1) / n;
-        subs[i]->setGeometry(0, top, area.width(), bottom - top);
-    }
+    TileWindows(BaseImage, true);
 }
 
 void TSmfEditor::WindowTileItemYClick()
 {
-    std::vector<QMdiSubWindow*> subs = Tileable(BaseImage);
-    if (subs.empty())
-        return;
-    QRect area = BaseImage->viewport()->rect();
-    int n = static_cast<int>(subs.size());
-    for (int i = 0; i < n; ++i) {
-        if (subs[i]->isMaximized())
-            subs[i]->showNormal();
-        int left = area.width() * i / n;
-        int right = area.width() * (i + 1) / n;
-        subs[i]->setGeometry(left, 0, right - left, area.height());
-    }
+    TileWindows(BaseImage, false);
 }
 
 void TSmfEditor::WindowArrangeItemClick()

@@ -2,6 +2,7 @@
 
 #include "app/smfmain.h"
 #include "app/songfile.h"
+#include "app/waitcursor.h"
 #include "common/filehelp.h"
 #include "engine/logfont.h"
 #include "engine/miditext.h"
@@ -45,22 +46,6 @@ constexpr int kMinResolution = 36;
 constexpr int kMaxResolution = 360;
 
 
-// The hourglass while the window works.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (QApplication::instance())
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (QApplication::instance())
-            QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The page image: shows the window's QImage at its size.
 class PageView : public QWidget {

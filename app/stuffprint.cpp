@@ -3,6 +3,7 @@
 // and the bitmap export of the page shown.
 #include "app/stuff.h"
 
+#include "app/waitcursor.h"
 #include "engine/miditext.h"
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
@@ -36,22 +37,6 @@ std::string ToNative(const QString& s)
     return QFile::encodeName(s).toStdString();
 }
 
-// The hourglass while the window works.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (QApplication::instance())
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (QApplication::instance())
-            QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The bitmap's name proposed to the save dialog: the song's name with ".bmp".
 std::string BitmapNameFor(const std::string& path)
