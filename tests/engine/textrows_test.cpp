@@ -2,11 +2,13 @@
 // steps add staff rows above it (a tablature under a guitar staff, the lower
 // staff of a split piano): engraved end to end on the recording device, in
 // the shaped model, through a print mask, and through the settings text,
-// whose rows keep the song's own numbering.
+// whose rows keep the song's own numbering. And the segno and "to Coda"
+// marks over the first staff get their room above it.
 #include "enginefixture.h"
 #include "stepfixture.h"
 
 #include "engine/miditext.h"
+#include "engine/glyphs.h"
 #include "engine/pagedraw.h"
 #include "platform/cp932.h"
 #include "platform/recdc.h"
@@ -15,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -345,4 +346,41 @@ TEST(TextRowsText, TheTextKeepsTheSongsRowsThroughEveryRead)
     const std::vector<int> v = TextYs(b.dc, "v");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(StaffOfLyric(staves, v[0]), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Segno and "to Coda"
+
+TEST(TextRowsMarks, TheSegnoAndToCodaMarksStandUnderTheMeasureNumbers)
+{
+    // Measures 2 and 3 are played again after measure 4; measure 2 carries
+    // the segno, measure 3 ends with "to Coda". The notes stay in the staff,
+    // so only the marks need room above it.
+    smfbuild::Track conductor, flute;
+    conductor.meter(0, 4, 4);
+    flute.name("Flute");
+    for (int i = 0; i < 32; ++i)
+        flute.note(static_cast<uint32_t>(i * 480), 0, 64 + i % 4, 100, 480);
+    for (const bool marks : {false, true}) {
+        SCOPED_TRACE(marks ? "with the marks" : "without them");
+        Bench b;
+        b.load(smfbuild::File(1, 480, {conductor, flute}), marks ? "Coda 2,3,5,7\r\n" : "");
+        b.settings.measureNumbers = 1;
+        b.engrave();
+        const std::vector<Staff> staves = Staves(b.dc);
+        ASSERT_FALSE(staves.empty());
+        const int top = staves[0].top;
+        // The measure numbers of the first row: "2" over the segno, "4"
+        // next to "to Coda".
+        for (const char* number : {"2", "4"}) {
+            const auto texts = b.dc.recordsOf("text");
+            auto it = std::find_if(texts.begin(), texts.end(), [&](const auto& r) { return r.text == number; });
+            ASSERT_NE(it, texts.end()) << number;
+            const int bottom = it->args[1] + platform::RecordingDC::EmHeight(it->state.font);
+            if (marks)
+                EXPECT_LE(bottom, top - 20 - std::max(GlyphHeight(GLYPH_SEGNO), GlyphHeight(GLYPH_TO_CODA))) << number;
+            else
+                EXPECT_EQ(bottom, top - 40) << number;  // two intervals above the staff, as always
+        }
+    }
 }
