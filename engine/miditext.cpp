@@ -518,7 +518,9 @@ void NMidiText::copyFromSong(PrintSettings* caller)
                 name[0] = '\0';
         copyCut(r->name, sizeof r->name, t->name);
         copyCut(r->name2, sizeof r->name2, t->name2);
-        r->row = t->dan_no + 1;
+        // Rows in the song's own numbering: the tablature rows the steps
+        // added are not the text's.
+        r->row = t->dan_no < 0 ? 0 : RowWithoutAddedRows(e, t->dan_no) + 1;
         r->noRests = (t->skip_proc & kTrackNoRests) ? 1 : 0;
         r->slur = (t->skip_proc & kTrackSlur) ? 1 : 0;
         r->tab = t->tab > 0 ? 1 : 0;
@@ -557,7 +559,7 @@ void NMidiText::copyFromSong(PrintSettings* caller)
         for (const auto& [kind, head] : lists)
             for (MeasureText* t = head; t; t = t->next)
                 if (t->text && t->row >= 0 && t->row < 0xFFFF)
-                    texts.put(kind, t->row + 1, index, t->text);
+                    texts.put(kind, RowWithoutAddedRows(e, t->row) + 1, index, t->text);
     }
     texts.build(*this);
 }

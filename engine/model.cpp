@@ -3,6 +3,7 @@
 #include "engine/svx.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -869,6 +870,47 @@ int MapSelectedToRow(SVX_ENGN* engine, int rank)
             return r + 1;
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Staff rows added by the steps
+
+void AddStaffRowUnder(SVX_ENGN* engine, int row)
+{
+    System* sys = engine ? engine->system : nullptr;
+    if (!sys || row < 0)
+        return;
+    for (Track* t = sys->tracks; t; t = t->next)
+        if (t->dan_no > row)
+            ++t->dan_no;
+    if (sys->song) {
+        for (Measure* m = sys->song->measures; m; m = m->next)
+            for (MeasureText* list : {m->markers, m->chords, m->lyrics})
+                for (MeasureText* x = list; x; x = x->next)
+                    if (x->row > row && x->row < INT32_MAX)
+                        ++x->row;
+    }
+    // The rows added before move with the rest; the new one is row + 1.
+    RowMask moved{};
+    for (int r = 0; r < 64; ++r) {
+        if (!sys->addedRows.test(r))
+            continue;
+        moved.set(r > row ? r + 1 : r);
+    }
+    moved.set(row + 1);
+    sys->addedRows = moved;
+}
+
+int RowWithoutAddedRows(SVX_ENGN* engine, int row)
+{
+    const System* sys = engine ? engine->system : nullptr;
+    if (!sys || row < 0)
+        return row;
+    int added = 0;
+    for (int r = 0; r <= row && r < 64; ++r)
+        if (sys->addedRows.test(r))
+            ++added;
+    return row - added;
 }
 
 // ---------------------------------------------------------------------------

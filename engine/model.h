@@ -91,6 +91,9 @@ struct System {
     Track* insertTrack;
     Note* insertNote;
     int32_t insertIndex;
+    // The staff rows (as laid out) that the steps added under a track's
+    // row: tablature rows and the lower staves of split pianos.
+    RowMask addedRows;
 };
 
 struct Meter {
@@ -456,6 +459,16 @@ uint32_t ShiftRowMask(RowMask& mask, bool shift);
 void ExpandRowMask(SVX_ENGN* engine);
 int MapRowToSelected(SVX_ENGN* engine, int row);
 int MapSelectedToRow(SVX_ENGN* engine, int rank);
+
+// Staff rows the steps add under a track's row (a tablature, the lower
+// staff of a split piano). `AddStaffRowUnder` moves every track and every
+// measure text below `row` one row down, so that chord names, lyrics and
+// markers stay with the staff they were written for, and remembers the new
+// row. `RowWithoutAddedRows` gives a row as laid out in the song's own
+// numbering (the numbering of the settings text): the added rows above it
+// are not counted, and an added row gives the row it was added under.
+void AddStaffRowUnder(SVX_ENGN* engine, int row);
+int RowWithoutAddedRows(SVX_ENGN* engine, int row);
 
 // ---------------------------------------------------------------------------
 // Page snapshots

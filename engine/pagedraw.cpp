@@ -485,11 +485,18 @@ void AddWordsRect(SVX_ENGN* engine, int kind, int row, int measure, int x, int y
 {
     if (!engine || kind < 1 || kind > 3)
         return;
-    // The row among the rows laid out becomes the song's own row.
+    // The row among the rows laid out becomes the song's own row: the rows
+    // the steps added (tablatures, lower piano staves) do not count, and
+    // with a print mask the k-th row laid out is the k-th row of the mask.
+    row = RowWithoutAddedRows(engine, row);
     if (!engine->rowMask.empty()) {
-        const int own = MapSelectedToRow(engine, row + 1);
-        if (own > 0)
-            row = own - 1;
+        int seen = 0;
+        for (int r = 0; r < 64; ++r) {
+            if (engine->rowMask.test(r) && seen++ == row) {
+                row = r;
+                break;
+            }
+        }
     }
     x += leftMargin(engine);
     y += topMargin(engine);

@@ -268,6 +268,20 @@ void rowHeights(SVX_ENGN* engine, int R)
         const int lines = dan.lines > 0 ? dan.lines : 5;
         if (dan.upper <= L)
             dan.upper += L;
+        // The first staff carries the segno and "to Coda" marks, which stand
+        // one interval above its top line: the room above holds them, so
+        // that chord names, measure numbers and voltas go over them.
+        if (i == 0) {
+            for (int m = R; m <= last; ++m) {
+                const Measure* ms = MeasureAt(engine, m);
+                if (!layout::Shown(ms))
+                    continue;
+                if (ms->flags & kMeasureCodaRangeStart)
+                    dan.upper = std::max(dan.upper, L + GlyphHeight(GLYPH_SEGNO));
+                if (ms->flags & kMeasureCodaRangeEnd)
+                    dan.upper = std::max(dan.upper, L + GlyphHeight(GLYPH_TO_CODA));
+            }
+        }
         int chord = 0, lyric = 0;
         for (int m = R; m <= last; ++m) {
             if (!layout::Shown(MeasureAt(engine, m)))

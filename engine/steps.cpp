@@ -508,13 +508,11 @@ int ReadSongFiles(SVX_ENGN* engine, int convert)
             t->tab = 0;
             continue;
         }
+        // The rows under it move down, with the texts written for them.
+        AddStaffRowUnder(engine, row);
         rows = std::max(rows, row + 1);
-        for (Track* x = sys->tracks; x; x = x->next) {
-            if (x != t && x->dan_no > row) {
-                ++x->dan_no;
-                rows = std::max(rows, static_cast<int>(x->dan_no));
-            }
-        }
+        for (Track* x = sys->tracks; x; x = x->next)
+            rows = std::max(rows, static_cast<int>(x->dan_no));
         t->stepMarks |= kStepTabReserved;
     }
     SizeDanTable(engine, rows + 1);
@@ -858,9 +856,9 @@ int SplitTrackVoices(SVX_ENGN* engine, Track* track)
         copy->GFCT = 'F';
         copy->tail = 1;
         track->tail = -1;
-        for (Track* t = engine->system->tracks; t; t = t->next)
-            if (t != track && t != copy && t->dan_no > row)
-                ++t->dan_no;
+        // The rows under the piano move down, with the texts written for
+        // them; the copy still shares the piano's row and stays.
+        AddStaffRowUnder(engine, row);
         copy->dan_no = static_cast<int8_t>(row + 1);
         NoteOrder all, stay, move;
         collect(track, all);

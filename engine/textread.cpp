@@ -160,39 +160,19 @@ private:
         sys->danCount = n;
     }
 
-    // The working rows of the print mask as the mask will be expanded: a
-    // row that holds a tablature track takes two.
-    RowMask workingMask() const
-    {
-        if (!e->workRowMask.empty())
-            return e->workRowMask;
-        RowMask work{};
-        int w = 0;
-        for (int row = 0; row < kMaxRows && w < kMaxRows; ++row) {
-            bool tab = false;
-            for (Track* t = sys->tracks; t; t = t->next)
-                if (t->dan_no == row && t->tab > 0)
-                    tab = true;
-            const bool selected = e->rowMask.test(row);
-            for (int i = 0; i < (tab ? 2 : 1) && w < kMaxRows; ++i, ++w)
-                if (selected)
-                    work.set(w);
-        }
-        return work;
-    }
-
     // A row of a text line (from 1) through the print mask: the rank among
-    // the rows shown, 0 for a row not shown.
+    // the rows shown, 0 for a row not shown. The rows are the song's own, as
+    // the tracks' are: the rows the steps add later (tablatures, lower piano
+    // staves) take the texts along.
     int mapRow(int r) const
     {
         if (e->rowMask.empty())
             return r;
-        const RowMask work = workingMask();
-        if (r < 1 || r > kMaxRows || !work.test(r - 1))
+        if (r < 1 || r > kMaxRows || !e->rowMask.test(r - 1))
             return 0;
         int rank = 0;
         for (int i = 0; i < r; ++i)
-            if (work.test(i))
+            if (e->rowMask.test(i))
                 ++rank;
         return rank;
     }
