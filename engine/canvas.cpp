@@ -6,6 +6,7 @@
 #include "platform/dc.h"
 
 #include <algorithm>
+#include <vector>
 
 void SetDrawColor(SVX_ENGN* engine, uint32_t color)
 {
@@ -95,9 +96,31 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts)
         dc->SetPen(pen);
         for (const NDrawingObjectArc* a = arcs; a; a = a->next)
             dc->Arc(a->left, a->top, a->right, a->bottom, a->xStart, a->yStart, a->xEnd, a->yEnd);
-        // 4. Glyphs.
-        for (const NDrawingObjectImage* g = images; g; g = g->next)
-            PutBMP(dc, g->x, g->y, g->width, g->height, g->flip, g->color, g->id);
+        // 4. Glyphs. A run of glyphs of one scale and colour goes to the
+        // device at once: a printer or a PDF places them from a font of its
+        // own; a device that does not fills their polygons one by one.
+        std::vector<platform::GlyphPlacement> run;
+        for (const NDrawingObjectImage* g = images; g;) {
+            double sx = 0, sy = 0;
+            if (!GlyphPlacementScale(g->id, g->width, g->height, g->flip, &sx, &sy)) {
+                PutBMP(dc, g->x, g->y, g->width, g->height, g->flip, g->color, g->id);
+                g = g->next;
+                continue;
+            }
+            run.clear();
+            const NDrawingObjectImage* end = g;
+            for (double hx = 0, hy = 0;
+                 end && end->color == g->color &&
+                 GlyphPlacementScale(end->id, end->width, end->height, end->flip, &hx, &hy) && hx == sx && hy == sy;
+                 end = end->next)
+                run.push_back({end->id, static_cast<double>(end->x),
+                               static_cast<double>(end->flip ? end->y + end->height : end->y)});
+            if (!dc->FillGlyphs(MusicGlyphOutlines(), sx, sy, run.data(), static_cast<int>(run.size()), g->color)) {
+                for (const NDrawingObjectImage* k = g; k != end; k = k->next)
+                    PutBMP(dc, k->x, k->y, k->width, k->height, k->flip, k->color, k->id);
+            }
+            g = end;
+        }
         // 5. Slurs, in black.
         for (const NDrawingObjectImage* s = slurs; s; s = s->next)
             SlurBMP(dc, s->x, s->y, s->width, s->height, s->flip, 0);

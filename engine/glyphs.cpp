@@ -21,6 +21,12 @@ bool isCloser(const GlyphPoint& p)
     return p.x == -1;
 }
 
+// The staccato dot and the open hi-hat are pairs of ellipse corners.
+bool drawnAsEllipses(int id)
+{
+    return id == GLYPH_DOT || id == GLYPH_OPEN_HIHAT;
+}
+
 int32_t readInt32(const uint8_t* p)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -90,6 +96,7 @@ SvxFontManager& SvxFontManager::Instance()
 
 void SvxFontManager::Reset()
 {
+    ++serial_;
     for (int id = 0; id < kGlyphCount; ++id) {
         const musicfont::BuiltinGlyph& b = musicfont::kBuiltinGlyphs[id];
         GlyphHeader& h = headers_[id];
@@ -109,6 +116,7 @@ int SvxFontManager::LoadImage(const uint8_t* data, size_t size)
 {
     if (!data)
         return 0;
+    ++serial_;
     int taken = 0;
     size_t cursor = kGlyphHeadersSize;
     for (int id = 0; id < kGlyphCount; ++id) {
@@ -193,6 +201,7 @@ bool SvxFontManager::SetPoints(int id, const GlyphPoint* points, int n)
 {
     if (id < 0 || id >= kGlyphCount || !points || n < 1 || n > kGlyphMaxEntries)
         return false;
+    ++serial_;
     points_[id].assign(points, points + n);
     headers_[id].count = n - 1;
     headers_[id].points = points_[id].data();
@@ -273,7 +282,7 @@ void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, in
         oy = static_cast<float>(y + height);
     }
     const int entries = g->count + 1;
-    const bool ellipses = id == GLYPH_DOT || id == GLYPH_OPEN_HIHAT;
+    const bool ellipses = drawnAsEllipses(id);
     // One work array for the transformed points: no allocation per glyph.
     static platform::DcPoint work[kGlyphMaxEntries];
     auto transform = [&](const GlyphPoint& p) {
@@ -307,6 +316,53 @@ void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, in
         });
     }
     dc->SetBrush(saved);
+}
+
+namespace {
+
+class MusicOutlines : public platform::GlyphOutlines {
+public:
+    uint64_t Serial() const override { return SvxFontManager::Instance().Serial(); }
+    int Count() const override { return GLYPH_GRACE3_DOWN + 1; }
+    bool Contours(int id, std::vector<std::vector<platform::DcPoint>>& contours, int& width) const override
+    {
+        contours.clear();
+        if (id < 0 || id >= Count() || drawnAsEllipses(id))
+            return false;
+        const SvxFontManager& font = SvxFontManager::Instance();
+        const GlyphHeader& h = font.Header(id);
+        const std::vector<GlyphPoint>& pts = font.Points(id);
+        const int entries = std::min<int>(entriesOf(h), static_cast<int>(pts.size()));
+        forEachContour(pts.data(), entries, [&](int begin, int end) {
+            std::vector<platform::DcPoint>& c = contours.emplace_back();
+            for (int i = begin; i < end; ++i)
+                c.push_back({pts[i].x - h.left, pts[i].y - h.top});
+        });
+        width = h.width;
+        return true;
+    }
+};
+
+} // namespace
+
+const platform::GlyphOutlines& MusicGlyphOutlines()
+{
+    static const MusicOutlines outlines;
+    return outlines;
+}
+
+bool GlyphPlacementScale(int id, int width, int height, int flip, double* sx, double* sy)
+{
+    if (id < 0 || id > GLYPH_GRACE3_DOWN || drawnAsEllipses(id))
+        return false;
+    const GlyphHeader& g = SvxFontManager::Instance().Header(id);
+    if (g.count < 2 || g.width <= 0 || g.height <= 0)
+        return false;
+    *sx = static_cast<double>(width) / g.width;
+    *sy = static_cast<double>(height) / g.height;
+    if (flip)
+        *sy = -*sy;
+    return true;
 }
 
 void SlurBMP(platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int flip, platform::ColorRef color)

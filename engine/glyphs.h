@@ -126,6 +126,15 @@ void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, in
 // or rises above it with `flip`.
 void SlurBMP(platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int flip, platform::ColorRef color);
 
+// The outlines of the glyphs a device may keep as a font of its own (see
+// platform::GlyphOutlines): glyphs 0 to 52, the two drawn as ellipses left
+// out.
+const platform::GlyphOutlines& MusicGlyphOutlines();
+// The scale at which glyph `id` fills the box (width, height), mirrored with
+// `flip` (a negative sy); false when the glyph is not placed from a device's
+// font (an ellipse glyph, a sheet cell, or a glyph without box or outline).
+bool GlyphPlacementScale(int id, int width, int height, int flip, double* sx, double* sy);
+
 // ---------------------------------------------------------------------------
 // The font and its file
 
@@ -155,9 +164,12 @@ public:
     const GlyphHeader& Header(int id) const { return headers_[id]; }
     const std::vector<GlyphPoint>& Points(int id) const { return points_[id]; }
     bool SetPoints(int id, const GlyphPoint* points, int n);
+    // Changes whenever a glyph may have changed.
+    uint64_t Serial() const { return serial_; }
 
 private:
     SvxFontManager();
+    uint64_t serial_ = 0;
     GlyphHeader headers_[kGlyphCount];
     std::vector<GlyphPoint> points_[kGlyphCount];
 };

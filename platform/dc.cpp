@@ -32,6 +32,7 @@ DeviceContext::DeviceContext(int width, int height, int dpiX, int dpiY)
 }
 
 DeviceContext::~DeviceContext() = default;
+GlyphOutlines::~GlyphOutlines() = default;
 
 void DeviceContext::setDeviceMetrics(int width, int height, int dpiX, int dpiY)
 {

@@ -153,6 +153,29 @@ struct DcState {
     DcPoint position;     // current position of MoveTo / LineTo
 };
 
+// A set of glyph outlines that a device may keep as a font of its own and
+// place by reference (printers and PDFs), instead of receiving each glyph's
+// polygons every time it is drawn.
+class GlyphOutlines {
+public:
+    virtual ~GlyphOutlines();
+    // A number that changes whenever any outline changes.
+    virtual uint64_t Serial() const = 0;
+    // Glyphs are numbered from 0 to Count() - 1.
+    virtual int Count() const = 0;
+    // The closed contours of glyph `id` in whole units, relative to the
+    // top-left corner of its box, y downward, to be filled even-odd; and the
+    // box's width. False for an id the set does not hold.
+    virtual bool Contours(int id, std::vector<std::vector<DcPoint>>& contours, int& width) const = 0;
+};
+
+// Where one glyph goes: the logical point its box's top-left corner maps to.
+struct GlyphPlacement {
+    int id = 0;
+    double x = 0;
+    double y = 0;
+};
+
 class DeviceContext {
 public:
     virtual ~DeviceContext();
@@ -228,6 +251,17 @@ public:
     // False when there was no closed path.
     bool FillPath();
     bool InPath() const { return pathOpen_; }
+
+    // ---- Glyphs
+    // Fills glyphs of `outlines` in `color`, each scaled by (sx, sy) about
+    // its placement (a negative sy mirrors it upward). False when this
+    // device does not place glyphs itself: the caller then draws their
+    // polygons.
+    virtual bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items,
+                            int count, ColorRef color)
+    {
+        return false;
+    }
 
     // ---- Text (CP932, one line: callers split their lines)
     // Draws at (x, y) by the text alignment, in the text colour, with an

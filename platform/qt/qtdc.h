@@ -54,6 +54,14 @@ public:
     bool StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
                     RasterOp op) override;
 
+    // Printers and PDFs place glyphs as a font made from their outlines
+    // (each outline goes into the document once); other devices fill their
+    // polygons. This turns the font on or off for any device.
+    void SetGlyphsAsFont(bool on) { glyphsAsFont_ = on; }
+    bool GlyphsAsFont() const { return glyphsAsFont_; }
+    bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items, int count,
+                    ColorRef color) override;
+
     // The QFont for a logical font: face substitution, sizes in logical units.
     static QFont MakeFont(const LogFont& font);
 
@@ -96,6 +104,7 @@ private:
     double appliedScale_ = 0;
     Brush appliedBrush_;
     bool brushApplied_ = false;
+    bool glyphsAsFont_ = false;
 };
 
 } // namespace platform

@@ -204,3 +204,77 @@ TEST_F(QtRendering, ScoreFontsMeasureAndFitRealText)
         }
     EXPECT_GT(red, 200);
 }
+
+namespace {
+
+// Glyph `id` at its own size, `scale` pixels a unit, through the display
+// list: as polygons, or placed from the device's font.
+QImage drawnGlyphs(const std::vector<int>& ids, int flip, bool asFont)
+{
+    const int scale = 4;
+    int width = 3, height = 0;
+    for (int id : ids) {
+        const GlyphHeader& g = SvxFontManager::Instance().Header(id);
+        width += 2 * g.width + 3;
+        height = std::max(height, 3 + g.height + 2 + 3 * g.height + 3);
+    }
+    QImage img(width * scale, height * scale, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    SVX_ENGN engine;
+    auto dc = platform::QtDeviceContext::ForImage(img);
+    dc->SetGlyphsAsFont(asFont);
+    // The device really has the font (else it would fall back to polygons).
+    EXPECT_EQ(dc->FillGlyphs(MusicGlyphOutlines(), 1, 1, nullptr, 0, platform::kBlack), asFont);
+    dc->SetMapMode(platform::MM_ANISOTROPIC);
+    dc->SetWindowExt(img.width() / scale, img.height() / scale);
+    dc->SetViewportExt(img.width(), img.height());
+    engine.SetCanvas(dc.get());
+    int x = 3;
+    for (int id : ids) {
+        const GlyphHeader& g = SvxFontManager::Instance().Header(id);
+        // Two sizes (whole multiples: polygons are drawn with whole-unit
+        // points), and a colour change between them.
+        engine.display.AddImage(x, 3, g.width, g.height, id, flip);
+        SetDrawColor(&engine, platform::Rgb(0, 0, 160));
+        engine.display.AddImage(x, 3 + g.height + 2, 2 * g.width, 3 * g.height, id, flip);
+        SetDrawColor(&engine, platform::kBlack);
+        x += 2 * g.width + 3;
+    }
+    engine.display.FlushCanvas(engine.fonts);
+    dc->End();
+    return img;
+}
+
+} // namespace
+
+TEST_F(QtRendering, GlyphsPlacedFromTheDeviceFontMatchTheirPolygons)
+{
+    SvxFontManager::Instance().Reset();
+    const std::vector<std::vector<int>> groups = {
+        {GLYPH_QUARTER, GLYPH_HALF, GLYPH_WHOLE, GLYPH_SHARP, GLYPH_FLAT, GLYPH_NATURAL},
+        {GLYPH_G_CLEF, GLYPH_F_CLEF, GLYPH_C_CLEF, GLYPH_FLAG8, GLYPH_FLAG16},
+        {GLYPH_REST4, GLYPH_REST8, GLYPH_REST16, GLYPH_SEGNO, GLYPH_CODA, GLYPH_DOT, GLYPH_OPEN_HIHAT},
+        {GLYPH_BRACE_TOP, GLYPH_BRACE_MIDDLE, GLYPH_BRACKET_TOP, GLYPH_COMMON_TIME, GLYPH_DIGIT0 + 8,
+         GLYPH_CLOSED_HIHAT},
+    };
+    for (const auto& ids : groups)
+        for (int flip : {0, 1}) {
+            const QImage polygons = drawnGlyphs(ids, flip, false);
+            const QImage font = drawnGlyphs(ids, flip, true);
+            int inked = 0, differ = 0;
+            for (int py = 0; py < polygons.height(); ++py)
+                for (int px = 0; px < polygons.width(); ++px) {
+                    const int a = qGray(polygons.pixel(px, py)), b = qGray(font.pixel(px, py));
+                    inked += a < 128;
+                    // Edges are smoothed a little differently; a pixel
+                    // that is ink in one and paper in the other is wrong.
+                    differ += (a < 64 && b > 192) || (a > 192 && b < 64);
+                }
+            EXPECT_GT(inked, 2000) << ids[0];
+            EXPECT_LT(differ, inked / 200) << "glyphs from " << ids[0] << (flip ? " mirrored" : "");
+            if (differ >= inked / 200) {
+                polygons.save(QString("/tmp/glyphs_polygons_%1_%2.png").arg(ids[0]).arg(flip));
+                font.save(QString("/tmp/glyphs_font_%1_%2.png").arg(ids[0]).arg(flip));
+            }
+        }
+}

@@ -1,4 +1,5 @@
 #include "platform/cp932.h"
+#include "platform/outlinefont.h"
 #include "platform/qt/qtdc.h"
 #include "testutil.h"
 
@@ -7,6 +8,9 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QRawFont>
 #include <QPrinter>
 #include <QWidget>
 
@@ -265,4 +269,98 @@ TEST_F(QtDc, AWidgetIsPaintedInItsPaintEvent)
     EXPECT_EQ(w.width, 64);
     EXPECT_TRUE(Dark(img, 5, 5));
     EXPECT_TRUE(White(img, 40, 40));
+}
+
+namespace {
+
+std::vector<DcPoint> Square(int left, int top, int size)
+{
+    return {{left, top}, {left + size, top}, {left + size, top + size}, {left, top + size}};
+}
+
+// A ring around an island, every contour running the same way (as traced
+// outlines may), and a triangle.
+class TwoGlyphs : public GlyphOutlines {
+public:
+    uint64_t Serial() const override { return serial; }
+    int Count() const override { return 2; }
+    bool Contours(int id, std::vector<std::vector<DcPoint>>& contours, int& width) const override
+    {
+        if (id == 0)
+            contours = {Square(0, 0, 40), Square(10, 10, 20), Square(15, 15, 10)};
+        else
+            contours = {{{0, 0}, {30, 0}, {0, 30}}};
+        width = id == 0 ? 40 : 30;
+        return true;
+    }
+    uint64_t serial = 1;
+};
+
+} // namespace
+
+TEST_F(QtDc, OutlinesBecomeAFontThatFillsAsEvenOdd)
+{
+    TwoGlyphs set;
+    std::vector<OutlineGlyph> glyphs(2);
+    for (int id = 0; id < 2; ++id)
+        set.Contours(id, glyphs[id].contours, glyphs[id].advance);
+    const std::vector<uint8_t> file = BuildOutlineFont("Test Outlines", glyphs, 1024);
+    ASSERT_FALSE(file.empty());
+    const QRawFont raw(QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())),
+                       1024);
+    ASSERT_TRUE(raw.isValid());
+    EXPECT_EQ(raw.familyName(), "Test Outlines");
+    // Glyph index 1 is the ring: filled by the non-zero rule of TrueType it
+    // still has its hole, and the island in the hole.
+    QPainterPath ring = raw.pathForGlyph(1);
+    ring.setFillRule(Qt::WindingFill);
+    EXPECT_TRUE(ring.contains(QPointF(5, 5)));
+    EXPECT_FALSE(ring.contains(QPointF(12, 12)));
+    EXPECT_TRUE(ring.contains(QPointF(20, 20)));
+    EXPECT_FALSE(ring.contains(QPointF(45, 20)));
+    QPainterPath triangle = raw.pathForGlyph(2);
+    EXPECT_TRUE(triangle.contains(QPointF(5, 5)));
+    EXPECT_FALSE(triangle.contains(QPointF(25, 25)));
+    // Characters U+E000 + id map to the glyphs.
+    EXPECT_EQ(raw.glyphIndexesForString(QString(QChar(0xE001))).value(0), 2u);
+
+    // A coordinate a TrueType font cannot hold: no font.
+    glyphs[1].contours[0][1].x = 40000;
+    EXPECT_TRUE(BuildOutlineFont("Test Outlines", glyphs, 1024).empty());
+}
+
+TEST_F(QtDc, APdfPlacesGlyphsFromOneEmbeddedFont)
+{
+    testutil::TempDir dir;
+    const QString pdf = QString::fromStdString(dir.file("glyphs.pdf"));
+    TwoGlyphs set;
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(360);
+        auto dc = QtDeviceContext::ForPagedDevice(writer);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_TRUE(dc->GlyphsAsFont());
+        std::vector<GlyphPlacement> items;
+        for (int i = 0; i < 200; ++i)
+            items.push_back({i % 2, 100.0 + 50 * (i % 20), 100.0 + 60 * (i / 20)});
+        EXPECT_TRUE(dc->FillGlyphs(set, 1, 1, items.data(), static_cast<int>(items.size()), kBlack));
+        EXPECT_TRUE(dc->NewPage());
+        // A changed set makes a new font.
+        set.serial = 2;
+        EXPECT_TRUE(dc->FillGlyphs(set, 2, -2, items.data(), 10, Rgb(255, 0, 0)));
+        EXPECT_TRUE(dc->End());
+    }
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // Each font once in the file, however often its glyphs were placed.
+    EXPECT_EQ(bytes.count("/FontFile2"), 2);
+    EXPECT_LT(bytes.size(), 20000);
+
+    // Bitmaps fill polygons.
+    QImage img = WhiteImage(50, 50);
+    auto dc = QtDeviceContext::ForImage(img);
+    EXPECT_FALSE(dc->GlyphsAsFont());
+    const GlyphPlacement one{0, 0, 0};
+    EXPECT_FALSE(dc->FillGlyphs(set, 1, 1, &one, 1, kBlack));
 }
