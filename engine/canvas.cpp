@@ -84,15 +84,32 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts)
 
     if (dc) {
         // 2. Lines, solid, each in its own width and the canvas's pen colour.
+        // They share one colour, so they go to the device width by width
+        // (in the order the widths first come), each width's lines at once
+        // in list order.
         platform::Pen pen = dc->GetPen();
         pen.style = platform::PenStyle::Solid;
+        std::vector<int> widths;
         for (const NDrawingObjectLine* l = lines; l; l = l->next) {
-            pen.width = l->width;
+            if (std::find(widths.begin(), widths.end(), l->width) == widths.end())
+                widths.push_back(l->width);
+            pen.width = l->width;  // the last line's pen stays for the arcs
+        }
+        const int arcWidth = pen.width;
+        std::vector<platform::DcPoint> ends;
+        for (int width : widths) {
+            ends.clear();
+            for (const NDrawingObjectLine* l = lines; l; l = l->next)
+                if (l->width == width) {
+                    ends.push_back({l->x1, l->y1});
+                    ends.push_back({l->x2, l->y2});
+                }
+            pen.width = width;
             dc->SetPen(pen);
-            dc->MoveTo(l->x1, l->y1);
-            dc->LineTo(l->x2, l->y2);
+            dc->DrawSegments(ends.data(), static_cast<int>(ends.size()));
         }
         // 3. Arcs, counter-clockwise, with the pen of the last line.
+        pen.width = arcWidth;
         dc->SetPen(pen);
         for (const NDrawingObjectArc* a = arcs; a; a = a->next)
             dc->Arc(a->left, a->top, a->right, a->bottom, a->xStart, a->yStart, a->xEnd, a->yEnd);

@@ -248,6 +248,22 @@ void DeviceContext::LineTo(int x, int y)
     state_.position = {x, y};
 }
 
+void DeviceContext::DrawSegments(const DcPoint* ends, int count)
+{
+    const int pairs = ends ? count / 2 : 0;
+    if (pairs <= 0)
+        return;
+    if (!pathOpen_)
+        drawSegments(ends, pairs);
+    state_.position = ends[2 * pairs - 1];
+}
+
+void DeviceContext::drawSegments(const DcPoint* ends, int pairs)
+{
+    for (int i = 0; i < pairs; ++i)
+        drawLine(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
+}
+
 void DeviceContext::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
     if (pathOpen_)

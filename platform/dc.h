@@ -231,6 +231,10 @@ public:
     // ---- Lines and shapes (pen outlines, brush fills)
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
+    // Separate lines with the pen, each from ends[2i] to ends[2i + 1]
+    // (`count` points, a trailing odd one ignored); the current position
+    // ends at the last end point.
+    void DrawSegments(const DcPoint* ends, int count);
     // An elliptic arc on the ellipse of the box, counter-clockwise from the
     // ray through the start point to the ray through the end point (a whole
     // ellipse when they coincide).
@@ -299,6 +303,8 @@ protected:
 
     // Primitives in logical units, with the current state.
     virtual void drawLine(int x1, int y1, int x2, int y2) = 0;
+    // Pairs of end points; by default each pair is a drawLine.
+    virtual void drawSegments(const DcPoint* ends, int pairs);
     virtual void drawArc(const DcRect& box, DcPoint start, DcPoint end) = 0;
     virtual void drawEllipse(const DcRect& box) = 0;
     virtual void drawRectangle(const DcRect& box) = 0;

@@ -360,6 +360,23 @@ void QtDeviceContext::drawLine(int x1, int y1, int x2, int y2)
     painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
+void QtDeviceContext::drawSegments(const DcPoint* ends, int pairs)
+{
+    if (!painter_)
+        return;
+    applyPen();
+    if (rasterTarget() || painter_->pen().isCosmetic()) {
+        DeviceContext::drawSegments(ends, pairs);
+        return;
+    }
+    // On a PDF the lines become one path under one pen.
+    std::vector<QLineF> lines;
+    lines.reserve(static_cast<size_t>(pairs));
+    for (int i = 0; i < pairs; ++i)
+        lines.emplace_back(QPointF(ends[2 * i].x, ends[2 * i].y), QPointF(ends[2 * i + 1].x, ends[2 * i + 1].y));
+    painter_->drawLines(lines.data(), pairs);
+}
+
 void QtDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
 {
     if (!painter_)

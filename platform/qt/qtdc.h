@@ -68,6 +68,7 @@ public:
 protected:
     void stateChanged(Change what) override;
     void drawLine(int x1, int y1, int x2, int y2) override;
+    void drawSegments(const DcPoint* ends, int pairs) override;
     void drawArc(const DcRect& box, DcPoint start, DcPoint end) override;
     void drawEllipse(const DcRect& box) override;
     void drawRectangle(const DcRect& box) override;
