@@ -10,11 +10,22 @@
 #include <QApplication>
 
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Laying out and printing a score allocates and frees large blocks page
+    // after page (note tables, page content): keep them in the heap rather
+    // than mapping them anew and handing them back each time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("SCORVEX"));
     platform::InstallQtMessageBoxes();
