@@ -5,6 +5,7 @@
 #include "common/filehelp.h"
 #include "engine/settings.h"
 #include "platform/atomicfile.h"
+#include "platform/outlinefont.h"
 
 #include <algorithm>
 #include <climits>
@@ -320,25 +321,58 @@ void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, in
 
 namespace {
 
+constexpr int kPlacedGlyphs = GLYPH_GRACE3_DOWN + 1;
+
+// The contours of glyph `id` relative to its box.
+void contoursOf(int id, std::vector<std::vector<platform::DcPoint>>& contours)
+{
+    contours.clear();
+    const SvxFontManager& font = SvxFontManager::Instance();
+    const GlyphHeader& h = font.Header(id);
+    const std::vector<GlyphPoint>& pts = font.Points(id);
+    const int entries = std::min<int>(entriesOf(h), static_cast<int>(pts.size()));
+    forEachContour(pts.data(), entries, [&](int begin, int end) {
+        std::vector<platform::DcPoint>& c = contours.emplace_back();
+        for (int i = begin; i < end; ++i)
+            c.push_back({pts[i].x - h.left, pts[i].y - h.top});
+    });
+}
+
+// Whether glyph `id` may be placed from a device's font: not the ellipse
+// glyphs, and not a glyph whose contours cross (a font file may bring one),
+// which would fill differently there. Worked out again when the font changes.
+bool placedFromFont(int id)
+{
+    static uint64_t serial = 0;
+    static bool known = false;
+    static bool safe[kPlacedGlyphs];
+    const SvxFontManager& font = SvxFontManager::Instance();
+    if (!known || serial != font.Serial()) {
+        std::vector<std::vector<platform::DcPoint>> contours;
+        for (int g = 0; g < kPlacedGlyphs; ++g) {
+            safe[g] = false;
+            if (drawnAsEllipses(g))
+                continue;
+            contoursOf(g, contours);
+            safe[g] = !platform::ContoursCross(contours);
+        }
+        serial = font.Serial();
+        known = true;
+    }
+    return id >= 0 && id < kPlacedGlyphs && safe[id];
+}
+
 class MusicOutlines : public platform::GlyphOutlines {
 public:
     uint64_t Serial() const override { return SvxFontManager::Instance().Serial(); }
-    int Count() const override { return GLYPH_GRACE3_DOWN + 1; }
+    int Count() const override { return kPlacedGlyphs; }
     bool Contours(int id, std::vector<std::vector<platform::DcPoint>>& contours, int& width) const override
     {
         contours.clear();
-        if (id < 0 || id >= Count() || drawnAsEllipses(id))
+        if (!placedFromFont(id))
             return false;
-        const SvxFontManager& font = SvxFontManager::Instance();
-        const GlyphHeader& h = font.Header(id);
-        const std::vector<GlyphPoint>& pts = font.Points(id);
-        const int entries = std::min<int>(entriesOf(h), static_cast<int>(pts.size()));
-        forEachContour(pts.data(), entries, [&](int begin, int end) {
-            std::vector<platform::DcPoint>& c = contours.emplace_back();
-            for (int i = begin; i < end; ++i)
-                c.push_back({pts[i].x - h.left, pts[i].y - h.top});
-        });
-        width = h.width;
+        contoursOf(id, contours);
+        width = SvxFontManager::Instance().Header(id).width;
         return true;
     }
 };
@@ -353,7 +387,7 @@ const platform::GlyphOutlines& MusicGlyphOutlines()
 
 bool GlyphPlacementScale(int id, int width, int height, int flip, double* sx, double* sy)
 {
-    if (id < 0 || id > GLYPH_GRACE3_DOWN || drawnAsEllipses(id))
+    if (!placedFromFont(id))
         return false;
     const GlyphHeader& g = SvxFontManager::Instance().Header(id);
     if (g.count < 2 || g.width <= 0 || g.height <= 0)

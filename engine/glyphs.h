@@ -132,7 +132,8 @@ void SlurBMP(platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int fl
 const platform::GlyphOutlines& MusicGlyphOutlines();
 // The scale at which glyph `id` fills the box (width, height), mirrored with
 // `flip` (a negative sy); false when the glyph is not placed from a device's
-// font (an ellipse glyph, a sheet cell, or a glyph without box or outline).
+// font (an ellipse glyph, a sheet cell, a glyph without box or outline, or
+// one whose contours cross).
 bool GlyphPlacementScale(int id, int width, int height, int flip, double* sx, double* sy);
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,11 @@ struct OutlineGlyph {
 std::vector<uint8_t> BuildOutlineFont(const std::string& familyName, const std::vector<OutlineGlyph>& glyphs,
                                       int unitsPerEm);
 
+// Whether any two edges of the contours cross or overlap (touching at a
+// point is allowed). Crossing contours fill differently under the even-odd
+// and the non-zero rule, so they cannot go into such a font.
+bool ContoursCross(const std::vector<std::vector<DcPoint>>& contours);
+
 // Twice the signed area of a closed polygon (positive when it runs
 // clockwise on a y-down plane).
 int64_t TwiceSignedArea(const std::vector<DcPoint>& contour);

@@ -478,3 +478,38 @@ TEST_F(MusicFont, SlursStretchAndShearTheTie)
         EXPECT_NEAR(sheared[i].y - flat[i].y, 60 * along, 1.5) << i;
     }
 }
+
+TEST_F(MusicFont, GlyphsGoToADevicesFontUnlessTheyAreEllipsesOrTheirContoursCross)
+{
+    double sx = 0, sy = 0;
+    for (int id = 0; id <= GLYPH_GRACE3_DOWN; ++id) {
+        const GlyphHeader& g = SvxFontManager::Instance().Header(id);
+        const bool expected = id != GLYPH_DOT && id != GLYPH_OPEN_HIHAT && g.count >= 2;
+        EXPECT_EQ(GlyphPlacementScale(id, 2 * g.width, g.height, 0, &sx, &sy), expected) << id;
+        if (expected) {
+            EXPECT_DOUBLE_EQ(sx, 2.0);
+            EXPECT_DOUBLE_EQ(sy, 1.0);
+        }
+    }
+    EXPECT_TRUE(GlyphPlacementScale(GLYPH_QUARTER, 25, 38, 1, &sx, &sy));
+    EXPECT_DOUBLE_EQ(sy, -2.0);
+    // Sheet cells are not in it.
+    EXPECT_FALSE(GlyphPlacementScale(GLYPH_SHEET53, 10, 10, 0, &sx, &sy));
+    EXPECT_FALSE(GlyphPlacementScale(GLYPH_SHEET53 + 3, 10, 10, 0, &sx, &sy));
+
+    // A quarter head made a bow tie (as a font file may bring): its
+    // polygons are filled, not a font glyph.
+    const GlyphHeader& q = SvxFontManager::Instance().Header(GLYPH_QUARTER);
+    const GlyphPoint tie[] = {{q.left, q.top},           {q.left + 20, q.top + 15}, {q.left + 20, q.top},
+                              {q.left, q.top + 15},      {-1, -1}};
+    ASSERT_TRUE(SetGlyphPoints(GLYPH_QUARTER, tie, 5));
+    EXPECT_FALSE(GlyphPlacementScale(GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
+    std::vector<std::vector<DcPoint>> contours;
+    int width = 0;
+    EXPECT_FALSE(MusicGlyphOutlines().Contours(GLYPH_QUARTER, contours, width));
+    SvxFontManager::Instance().Reset();
+    EXPECT_TRUE(GlyphPlacementScale(GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
+    ASSERT_TRUE(MusicGlyphOutlines().Contours(GLYPH_QUARTER, contours, width));
+    EXPECT_EQ(width, q.width);
+    ASSERT_FALSE(contours.empty());
+}

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace platform;
 
 namespace {
@@ -325,8 +327,30 @@ TEST_F(QtDc, OutlinesBecomeAFontThatFillsAsEvenOdd)
     EXPECT_EQ(raw.glyphIndexesForString(QString(QChar(0xE001))).value(0), 2u);
 
     // A coordinate a TrueType font cannot hold: no font.
-    glyphs[1].contours[0][1].x = 40000;
-    EXPECT_TRUE(BuildOutlineFont("Test Outlines", glyphs, 1024).empty());
+    for (int bad : {40000, -40000, INT_MAX, INT_MIN}) {
+        glyphs[1].contours[0][1] = {bad, bad};
+        EXPECT_TRUE(BuildOutlineFont("Test Outlines", glyphs, 1024).empty()) << bad;
+    }
+}
+
+TEST(OutlineFont, ContoursThatCrossAreFound)
+{
+    const std::vector<DcPoint> square = Square(0, 0, 10);
+    const struct {
+        const char* what;
+        std::vector<std::vector<DcPoint>> contours;
+        bool cross;
+    } cases[] = {
+        {"a square", {square}, false},
+        {"a square in a square", {Square(0, 0, 40), Square(10, 10, 20)}, false},
+        {"squares meeting at a corner", {square, Square(10, 10, 10)}, false},
+        {"a corner on another's edge", {square, {{10, 5}, {20, 0}, {20, 10}}}, false},
+        {"a bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, true},
+        {"overlapping squares", {square, Square(5, 5, 10)}, true},
+        {"squares sharing part of an edge", {square, Square(10, 5, 10)}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContoursCross(c.contours), c.cross) << c.what;
 }
 
 TEST_F(QtDc, APdfPlacesGlyphsFromOneEmbeddedFont)
