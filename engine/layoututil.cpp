@@ -5,41 +5,12 @@
 
 namespace layout {
 
-namespace {
-
-struct MeasureIndex {
-    const Song* song = nullptr;
-    const Measure* head = nullptr;
-    const Measure* last = nullptr;
-    int count = -1;
-    std::vector<Measure*> table;
-};
-
-MeasureIndex gIndex;
-
-} // namespace
-
-void ForgetMeasures()
-{
-    gIndex = MeasureIndex{};
-}
-
 Measure* MeasureAt(SVX_ENGN* engine, int m)
 {
     Song* song = engine && engine->system ? engine->system->song : nullptr;
     if (!song || m < 0 || m >= song->measureCount)
         return nullptr;
-    if (gIndex.song != song || gIndex.head != song->measures || gIndex.last != song->lastMeasure ||
-        gIndex.count != song->measureCount) {
-        gIndex.song = song;
-        gIndex.head = song->measures;
-        gIndex.last = song->lastMeasure;
-        gIndex.count = song->measureCount;
-        gIndex.table.clear();
-        for (Measure* p = song->measures; p && static_cast<int>(gIndex.table.size()) < song->measureCount; p = p->next)
-            gIndex.table.push_back(p);
-    }
-    return m < static_cast<int>(gIndex.table.size()) ? gIndex.table[static_cast<size_t>(m)] : nullptr;
+    return GetMeasure(engine, m);
 }
 
 int PrevShown(SVX_ENGN* engine, int m)

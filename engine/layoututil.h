@@ -8,12 +8,9 @@
 
 namespace layout {
 
-// Measure m of the song (null outside 0 .. count - 1). The index is made on
-// first use after ForgetMeasures, and again whenever the list's head, last
-// record or count changed; the entry points of the pagination and of the
-// page drawing forget it, since a new layout may reuse the old addresses.
+// Measure m of the song (null outside 0 .. count - 1), by the engine's
+// index of the measures.
 Measure* MeasureAt(SVX_ENGN* engine, int m);
-void ForgetMeasures();
 
 // A measure that is printed (not a repeated copy).
 inline bool Shown(const Measure* m)

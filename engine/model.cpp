@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -285,15 +286,43 @@ int GetMeasureCount(SVX_ENGN* engine)
     return song ? song->measureCount : 0;
 }
 
+namespace {
+
+// The engine's index of the song's measures, made again from the list when
+// it is not the index of this list (another song, or a list changed behind
+// it); EnsureMeasures and FreeMeasures keep it as they change the list.
+std::vector<Measure*>& measureIndex(SVX_ENGN* engine, const Song* song)
+{
+    std::vector<Measure*>& index = engine->measureIndex;
+    const size_t count = static_cast<size_t>(std::max(0, song->measureCount));
+    if (engine->measureIndexSong != song || index.size() != count ||
+        (count > 0 && (index.front() != song->measures || index.back() != song->lastMeasure))) {
+        index.clear();
+        for (Measure* p = song->measures; p && index.size() < count; p = p->next)
+            index.push_back(p);
+        engine->measureIndexSong = song;
+    }
+    return index;
+}
+
+} // namespace
+
 bool EnsureMeasures(SVX_ENGN* engine, int n)
 {
     Song* song = songOf(engine);
     if (!song || n > 0xFFFF)
         return false;
+    std::vector<Measure*>& index = measureIndex(engine, song);
     while (song->measureCount < n) {
         auto* m = nallocRecord<Measure>(engine);
         if (!m)
             return false;
+        try {
+            index.push_back(m);
+        } catch (const std::bad_alloc&) {
+            nfree(engine, m);
+            return false;
+        }
         m->alias = -1;
         if (song->lastMeasure)
             song->lastMeasure->next = m;
@@ -312,27 +341,8 @@ Measure* GetMeasure(SVX_ENGN* engine, int m)
         return nullptr;
     if (m >= song->measureCount - 1)
         return song->lastMeasure;
-    Measure* p = song->measures;
-    int i = 0;
-    if (song->cursorMeasure && song->cursorIndex <= m) {
-        p = song->cursorMeasure;
-        i = song->cursorIndex;
-    }
-    // The cursor stays one measure behind the one found, so that callers
-    // that alternate between a measure and the next never search again.
-    Measure* before = nullptr;
-    for (; i < m && p->next; ++i) {
-        before = p;
-        p = p->next;
-    }
-    if (before) {
-        song->cursorMeasure = before;
-        song->cursorIndex = i - 1;
-    } else if (!song->cursorMeasure || song->cursorIndex > m) {
-        song->cursorMeasure = p;
-        song->cursorIndex = i;
-    }
-    return p;
+    const std::vector<Measure*>& index = measureIndex(engine, song);
+    return static_cast<size_t>(m) < index.size() ? index[static_cast<size_t>(m)] : song->lastMeasure;
 }
 
 int GetRowCapacity(SVX_ENGN* engine, int m)
@@ -434,9 +444,9 @@ void FreeMeasures(SVX_ENGN* engine)
     }
     song->measures = nullptr;
     song->lastMeasure = nullptr;
-    song->cursorMeasure = nullptr;
-    song->cursorIndex = 0;
     song->measureCount = 0;
+    engine->measureIndex.clear();
+    engine->measureIndexSong = song;
 }
 
 // ---------------------------------------------------------------------------

@@ -300,9 +300,6 @@ struct Song {
     char credit2[256];
     char credit3[256];
     char fileName[256];      // file name part of the settings-text path
-    // Last measure looked up, so that walking the measures in order costs no search.
-    Measure* cursorMeasure;
-    int32_t cursorIndex;
     Measure* lastMeasure;
 };
 

@@ -123,7 +123,7 @@ void PrepareMeasure(SVX_ENGN* engine, int measure, Track* track)
     prepare(engine, measure, track, Start{});
 }
 
-void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track)
+void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track, PrepareResume* resume)
 {
     if (!songOf(engine) || !track)
         return;
@@ -132,6 +132,10 @@ void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track)
     // before it; inserting and deleting happen only after them.
     Start from;
     long long end = LLONG_MIN;  // the latest end of the notes up to `from`
+    if (resume && resume->next >= 0 && resume->next <= first) {
+        from = Start{resume->note, resume->index};
+        end = resume->end;
+    }
     for (int m = first; m <= last; ++m) {
         const long long start = MeasureToTick(engine, m);
         for (Note* n = from.first(track); n && n->measure < m; n = n->next) {
@@ -143,6 +147,12 @@ void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track)
             ++from.index;
         }
         prepare(engine, m, track, from);
+    }
+    if (resume && last >= first) {
+        resume->note = from.note;
+        resume->index = from.index;
+        resume->end = end;
+        resume->next = last + 1;
     }
 }
 

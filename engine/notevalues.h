@@ -33,8 +33,20 @@ const NoteValueRow& NoteValueFor(int length32, bool rest);
 // and MergeTiedValues (unless flags are not joined into beams) for one
 // measure of a track's full note list.
 void PrepareMeasure(SVX_ENGN* engine, int measure, Track* track);
-// The same for the measures first .. last in turn, in one walk of the list.
-void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track);
+// Where PrepareMeasures left off on a track: a later call for the measures
+// after the last one it prepared goes on from there instead of walking the
+// notes before them again (preparing a measure never changes the notes of
+// the measures before it).
+struct PrepareResume {
+    Note* note = nullptr;   // the last note wholly before the next measure
+    int index = -1;         // its position in the list
+    long long end = 0;      // the latest end of the notes up to it
+    int next = -1;          // the measure to go on from; -1: nothing yet
+};
+// The same for the measures first .. last in turn, in one walk of the list;
+// with `resume`, going on from where it left off when first follows the
+// measures it prepared, and leaving it at last + 1.
+void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track, PrepareResume* resume = nullptr);
 void InsertRests(SVX_ENGN* engine, int measure, Track* track);
 void SplitAtValues(SVX_ENGN* engine, int measure, Track* track);
 void MergeTripletRests(SVX_ENGN* engine, int measure, Track* track);

@@ -42,14 +42,20 @@ int stemDir(const Note* n)
 }
 
 // A working list of copies of the notes of measures from .. to - 1.
-Note* copyWindow(SVX_ENGN* engine, Note* full, int from, int to, int& count)
+// `before` is a note of the full list lying before measure `from`, or null:
+// the walk starts after it, and it is left at the last note before `from`,
+// for the next window (preparing later measures never changes or removes
+// the notes of earlier ones, and puts new notes after them).
+Note* copyWindow(SVX_ENGN* engine, Note* full, Note*& before, int from, int to, int& count)
 {
     Note* head = nullptr;
     Note* tail = nullptr;
     count = 0;
-    for (Note* n = full; n; n = n->next) {
-        if (n->measure < from)
+    for (Note* n = before ? before->next : full; n; n = n->next) {
+        if (n->measure < from) {
+            before = n;
             continue;
+        }
         if (n->measure >= to)
             break;
         Note* c = MIDI_AllocNote(engine);
@@ -428,7 +434,6 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     // lay out at any size.
     if (!sys || !song || GetMeasureCount(engine) <= 0)
         return kLayoutAbandoned;
-    layout::ForgetMeasures();
     engine->drawing = 0;
     const PrintSettings& st = song->settings;
     sys->pageWidth = static_cast<unsigned>(std::max(0, W));
@@ -478,6 +483,15 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     int windowStart = -1;
     int prepared = R;
     PageState* list = engine->pageStates;
+    // Per track (in list order), where the walks of the full note list go
+    // on from at the next window.
+    struct Walk {
+        PrepareResume prepare;
+        Note* before = nullptr;
+    };
+    std::vector<Walk> walks;
+    for (Track* t = sys->tracks; t; t = t->next)
+        walks.emplace_back();
 
     // A complete row: a new page when it does not fit below the rows
     // before it, stretched to the width and kept.
@@ -507,7 +521,9 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
         values.rowHeight = static_cast<int32_t>(sys->rowHeight);
         values.rowWidth = sys->rowWidth;
         values.measures = sys->rowMeasures;
-        SavePageState(engine, list, values);
+        // The new state is the list's last: the next one goes after it.
+        if (PageState* saved = SavePageState(engine, list, values))
+            list = saved;
         firstRow = false;
         N = namesEveryRow;
         U += static_cast<int>(height) + st.rowSpacing;
@@ -519,7 +535,8 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
         if (R != windowStart) {
             windowStart = R;
             const int windowEnd = std::min(R + GetRowCapacity(engine, R) + 1, count);
-            for (Track* t = sys->tracks; t; t = t->next) {
+            size_t k = 0;
+            for (Track* t = sys->tracks; t; t = t->next, ++k) {
                 freeList(engine, t->notes);
                 t->note_count = 0;
                 if (!printed(t))
@@ -527,11 +544,11 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
                 t->notes = t->savedNotes;
                 t->note_count = t->savedCount;
                 if (prepared < windowEnd)
-                    PrepareMeasures(engine, std::max(prepared, 0), windowEnd - 1, t);
+                    PrepareMeasures(engine, std::max(prepared, 0), windowEnd - 1, t, &walks[k].prepare);
                 t->savedNotes = t->notes;
                 t->savedCount = t->note_count;
                 int n = 0;
-                t->notes = copyWindow(engine, t->savedNotes, R, windowEnd, n);
+                t->notes = copyWindow(engine, t->savedNotes, walks[k].before, R, windowEnd, n);
                 t->note_count = n;
             }
             prepared = std::max(prepared, windowEnd);

@@ -271,7 +271,6 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
     Song* song = songOf(engine);
     if (!sys || !song || sys->danCount <= 0 || !sys->dans)
         return 0;
-    layout::ForgetMeasures();
     const PrintSettings& st = song->settings;
     const int h = x + 10;
     const int rows = sys->danCount;

@@ -280,6 +280,9 @@ public:
     int keptReduction = 0;                    // kept by the karaoke view
     int kept360dpi = 0;
     PageState* pageStates = nullptr;
+    // The song's measures by number, kept as the list grows (see GetMeasure).
+    std::vector<Measure*> measureIndex;
+    const Song* measureIndexSong = nullptr;
     std::string readerMessage;                // "unexpected data found :" report
     NMemory pool;
     RowMask rowMask = {};                     // staff rows to show (empty: all)

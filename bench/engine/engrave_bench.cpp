@@ -149,3 +149,29 @@ void BM_LayoutAndDrawAll(benchmark::State& state)
 BENCHMARK(BM_LayoutAndDrawAll)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// A song whose few notes lie far apart: thousands of empty measures (as a
+// file with a stray far-off event gives). The layout's time should grow
+// with the measures, not with their square.
+std::string SparseSong(int measures)
+{
+    std::vector<smfbuild::Track> tracks(2);
+    tracks[0].tempoBpm(0, 120).meter(0, 4, 4);
+    tracks[1].name("Far apart");
+    for (int m = 0; m < measures; m += 97)
+        tracks[1].note(static_cast<uint32_t>(m) * 1920, 0, 60 + m % 12, 90, 3000);
+    tracks[1].note(static_cast<uint32_t>(measures - 1) * 1920, 0, 72, 90, 480);
+    smfbuild::Bytes b = smfbuild::File(1, 480, tracks);
+    return std::string(b.begin(), b.end());
+}
+
+void BM_CalcPageSparse(benchmark::State& state)
+{
+    setup();
+    engrave::Engraver e;
+    e.LoadImage("sparse.mid", SparseSong(static_cast<int>(state.range(0))), nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.Layout(kPageW, kPageH, kDpi));
+    Report(state, e);
+}
+BENCHMARK(BM_CalcPageSparse)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);

@@ -282,3 +282,43 @@ TEST(NoteLists, InsertNoteFromFindsThePlaceInsertNoteFinds)
 }
 
 } // namespace
+
+// Measures prepared window by window, each call going on where the last
+// one left off (as the pagination does), come out as prepared in one walk.
+TEST(NoteValues, PreparingInWindowsGoesOnWhereTheLastWindowLeftOff)
+{
+    auto build = [](HandModel& h) {
+        // A note held over three bar lines, tied quarters across a bar line,
+        // triplet eighths, dotted values, empty measures and a pickup-free
+        // end: every step of the preparation has work in several windows.
+        h.add(0, 0, 480, 60);
+        h.add(0, 480, 7000, 62);
+        h.add(0, 7680, 480, 64);
+        h.add(0, 8160, 480, 64, 0, 0, -1);
+        h.add(0, 8640, 160, 65);
+        h.add(0, 8800, 160, 67);
+        h.add(0, 8960, 160, 69);
+        h.add(0, 9600, 720, 71);
+        h.add(0, 10320, 240, 72);
+        h.add(0, 19200, 1920, 60);
+        h.add(0, 21600, 240, 62);
+        h.measures(23040);
+    };
+    HandModel whole;
+    build(whole);
+    const int measures = GetMeasureCount(&whole.engine);
+    ASSERT_GE(measures, 12);
+    PrepareMeasures(&whole.engine, 0, measures - 1, whole.track(0));
+
+    for (int size : {1, 2, 3, 5}) {
+        SCOPED_TRACE(size);
+        HandModel windows;
+        build(windows);
+        PrepareResume resume;
+        for (int first = 0; first < measures; first += size)
+            PrepareMeasures(&windows.engine, first, std::min(first + size, measures) - 1, windows.track(0), &resume);
+        EXPECT_EQ(resume.next, measures);
+        steptest::ExpectSound(&windows.engine);
+        EXPECT_EQ(Values(&windows.engine, windows.track(0), true), Values(&whole.engine, whole.track(0), true));
+    }
+}

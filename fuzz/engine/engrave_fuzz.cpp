@@ -1,0 +1,57 @@
+// Feeds arbitrary bytes to the whole engraving: the first two bytes give the
+// length of a settings text that follows them, the rest is the song image.
+// The song is loaded with that text (with the text the engine makes when it
+// is empty), laid out on an A4 page at 360 dpi and its first pages drawn.
+// Nothing may crash, hang or write outside its tables, whatever both hold.
+#include "engine/svx.h"
+#include "platform/msgbox.h"
+#include "platform/recdc.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A settings folder of the fuzzer's own: the user's is neither read nor
+    // written.
+    static char home[] = "/tmp/svx-engrave-fuzz-XXXXXX";
+    if (mkdtemp(home)) {
+        setenv("HOME", home, 1);
+        setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    static platform::ScriptedMessages quiet;
+    quiet.clear();
+    const size_t textLength = std::min<size_t>(size - 2, static_cast<size_t>(data[0] | data[1] << 8));
+    const std::string text(reinterpret_cast<const char*>(data + 2), textLength);
+    const std::vector<uint8_t> image(data + 2 + textLength, data + size);
+    if (image.empty())
+        return 0;
+
+    platform::RecordingDC dc(2976, 4209, 360, 360);
+    NScorvexFilenames engine;
+    PrintSettings settings{};
+    engine.OpenSettings(&settings);
+    engine.SetDevice(&dc);
+    engine.SetCanvas(&dc);
+    const char* loaded = engine.LoadFile("/nonexistent/song.mid", &settings, text.empty() ? nullptr : text.c_str(),
+                                         image.data(), static_cast<long>(image.size()));
+    if (!loaded)
+        return 0;
+    const std::string current = loaded;
+    const int pages = engine.CalcPage(&dc, &settings, current.c_str());
+    for (int page = 1; page <= std::min(pages, 4); ++page) {
+        dc.clear();
+        engine.PrintPage(&dc, page, 0, 0);
+    }
+    return 0;
+}
