@@ -43,9 +43,10 @@ int stemDir(const Note* n)
 
 // A working list of copies of the notes of measures from .. to - 1.
 // `before` is a note of the full list lying before measure `from`, or null:
-// the walk starts after it, and it is left at the last note before `from`,
-// for the next window (preparing later measures never changes or removes
-// the notes of earlier ones, and puts new notes after them).
+// the walk starts after it, and it is left at the last note before the
+// first one copied, for the next window (preparing later measures never
+// changes or removes the notes of earlier ones, and puts new notes after
+// them).
 Note* copyWindow(SVX_ENGN* engine, Note* full, Note*& before, int from, int to, int& count)
 {
     Note* head = nullptr;
@@ -53,7 +54,8 @@ Note* copyWindow(SVX_ENGN* engine, Note* full, Note*& before, int from, int to, 
     count = 0;
     for (Note* n = before ? before->next : full; n; n = n->next) {
         if (n->measure < from) {
-            before = n;
+            if (!head)
+                before = n;
             continue;
         }
         if (n->measure >= to)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -328,4 +329,44 @@ TEST(PaginateEngrave, ASongWithLyricsLaysOutDrawsAndFindsItsWords)
     EXPECT_EQ(row, 0);
     ASSERT_TRUE(GetWordsRect(&b.engine, 2, 0, 3, &left, &top, &right, &bottom));
     EXPECT_EQ(HitTestWordsRect(&b.engine, left + 1, bottom + 2, &row, &measure), 4);
+}
+
+namespace {
+
+// A recording device that places glyphs itself (as a printer does) and
+// keeps the ids it was asked to place.
+class GlyphCountingDC : public platform::RecordingDC {
+public:
+    using RecordingDC::RecordingDC;
+    bool FillGlyphs(const platform::GlyphOutlines&, double, double, const platform::GlyphPlacement* items, int count,
+                    platform::ColorRef) override
+    {
+        for (int i = 0; i < count; ++i)
+            ++placed[items[i].id];
+        return true;
+    }
+    std::map<int, int> placed;
+};
+
+} // namespace
+
+TEST(PaginateEngrave, EveryNoteOfAManyPageSongIsDrawnOnce)
+{
+    // 60 measures of four quarter notes on the staff: many rows on several
+    // pages, each row laid out from its own window of the song's notes.
+    PageBench b;
+    std::vector<int> pitches;
+    for (int m = 0; m < 60; ++m)
+        pitches.push_back(64 + m % 12);
+    b.load(SmfSong(60, 4, 4, 4, 72, pitches));
+    const std::string text = b.engine.GetMidiText()->GetText();
+    GlyphCountingDC dc(2977, 1600, 360, 360);
+    b.engine.SetDevice(&dc);
+    b.engine.SetCanvas(&dc);
+    const int pages = b.engine.CalcPage(&dc, &b.settings, text.c_str());
+    ASSERT_GE(pages, 3);
+    ASSERT_GE(b.rows().size(), 8u);
+    for (int page = 1; page <= pages; ++page)
+        b.engine.PrintPage(&dc, page, 0, 0);
+    EXPECT_EQ(dc.placed[GLYPH_QUARTER], 60 * 4);
 }
