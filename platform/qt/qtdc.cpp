@@ -557,11 +557,47 @@ bool QtDeviceContext::FillGlyphs(const GlyphOutlines& outlines, double sx, doubl
 // ---------------------------------------------------------------------------
 // Text
 
+namespace {
+
+// A text measured in a font: the same measure numbers, names and words are
+// measured again and again while a song is laid out and drawn, and each
+// measurement shapes the text anew.
+struct ExtentKey {
+    LogFont font;
+    std::string text;
+    bool operator==(const ExtentKey& o) const { return font == o.font && text == o.text; }
+};
+struct ExtentKeyHash {
+    size_t operator()(const ExtentKey& k) const
+    {
+        return FontKeyHash()(FontKey{k.font}) * 31u ^ std::hash<std::string>()(k.text);
+    }
+};
+
+} // namespace
+
 DcSize QtDeviceContext::GetTextExtent(std::string_view text)
 {
+    // Text is measured the same on every device (sizes in logical units,
+    // no hinting), so one table serves them all; a new application object
+    // starts a new one, as the fonts do.
+    using Table = std::unordered_map<ExtentKey, DcSize, ExtentKeyHash>;
+    static Table measured;
+    static const QCoreApplication* owner = nullptr;
+    if (owner != QCoreApplication::instance()) {
+        measured.clear();
+        owner = QCoreApplication::instance();
+    }
+    ExtentKey key{state_.font, std::string(text)};
+    if (auto it = measured.find(key); it != measured.end())
+        return it->second;
     QFontMetricsF m(font());
-    return {static_cast<int>(std::lround(m.horizontalAdvance(toQString(text)))),
-            static_cast<int>(std::lround(m.ascent() + m.descent()))};
+    const DcSize size{static_cast<int>(std::lround(m.horizontalAdvance(toQString(text)))),
+                      static_cast<int>(std::lround(m.ascent() + m.descent()))};
+    if (measured.size() > 20000)
+        measured.clear();
+    measured.emplace(std::move(key), size);
+    return size;
 }
 
 TextMetrics QtDeviceContext::GetTextMetrics()
