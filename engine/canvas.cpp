@@ -126,12 +126,14 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts)
             }
             run.clear();
             const NDrawingObjectImage* end = g;
-            for (double hx = 0, hy = 0;
-                 end && end->color == g->color &&
-                 GlyphPlacementScale(end->id, end->width, end->height, end->flip, &hx, &hy) && hx == sx && hy == sy;
-                 end = end->next)
+            double hx = sx, hy = sy;
+            do {
                 run.push_back({end->id, static_cast<double>(end->x),
                                static_cast<double>(end->flip ? end->y + end->height : end->y)});
+                end = end->next;
+            } while (end && end->color == g->color &&
+                     GlyphPlacementScale(end->id, end->width, end->height, end->flip, &hx, &hy) && hx == sx &&
+                     hy == sy);
             if (!dc->FillGlyphs(MusicGlyphOutlines(), sx, sy, run.data(), static_cast<int>(run.size()), g->color)) {
                 for (const NDrawingObjectImage* k = g; k != end; k = k->next)
                     PutBMP(dc, k->x, k->y, k->width, k->height, k->flip, k->color, k->id);

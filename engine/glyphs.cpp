@@ -22,6 +22,17 @@ bool isCloser(const GlyphPoint& p)
     return p.x == -1;
 }
 
+// Selects a solid brush of `color`; returns the brush it replaced.
+platform::Brush selectSolidBrush(platform::DeviceContext* dc, platform::ColorRef color)
+{
+    platform::Brush brush = dc->GetBrush();
+    const platform::Brush saved = brush;
+    brush.style = platform::BrushStyle::Solid;
+    brush.color = color;
+    dc->SetBrush(brush);
+    return saved;
+}
+
 // The staccato dot and the open hi-hat are pairs of ellipse corners.
 bool drawnAsEllipses(int id)
 {
@@ -291,11 +302,7 @@ void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, in
                                  static_cast<int>(static_cast<float>(p.y - g->top) * sy + oy)};
     };
 
-    platform::Brush brush = dc->GetBrush();
-    const platform::Brush saved = brush;
-    brush.style = platform::BrushStyle::Solid;
-    brush.color = color;
-    dc->SetBrush(brush);
+    const platform::Brush saved = selectSolidBrush(dc, color);
     dc->BeginPath();
     if (!ellipses) {
         forEachContour(g->points, entries, [&](int begin, int end) {
@@ -411,11 +418,7 @@ void SlurBMP(platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int fl
     const float rise = static_cast<float>(y2 - y1);
     static platform::DcPoint work[kGlyphMaxEntries];
 
-    platform::Brush brush = dc->GetBrush();
-    const platform::Brush saved = brush;
-    brush.style = platform::BrushStyle::Solid;
-    brush.color = color;
-    dc->SetBrush(brush);
+    const platform::Brush saved = selectSolidBrush(dc, color);
     dc->BeginPath();
     forEachContour(g->points, g->count + 1, [&](int begin, int end) {
         int n = 0;

@@ -56,103 +56,20 @@ bool ReadSongHeader(Model& m, const uint8_t* h)
     return true;
 }
 
+// A record: kind, value 2, step (16 bits), value 1 (16 bits); a
+// continuation or a comment holds text in its last five bytes.
+BodyRecord DecodeG36Record(const uint8_t* rec)
+{
+    return BodyRecord{rec[0], Le16(rec + 2), Le16(rec + 4), rec[1], rec + 1, 5};
+}
 
 } // namespace
 
 bool ReadG36Body(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
                  uint32_t fileTimeBase)
 {
-    const uint32_t songTb = m.song.timeBase;
-    auto scale = [&](uint64_t v) { return fileTimeBase == songTb ? v : v * songTb / fileTimeBase; };
-    std::vector<uint8_t> chunk;
-    int32_t prev = -1;
-    auto finishPrev = [&]() {
-        if (SeqEvent* p = m.EventIfAny(track, prev))
-            TrimTextPadding(m, *p);
-    };
-    uint32_t left = records;
-    while (left > 0) {
-        uint32_t n = std::min(left, kRecordsPerChunk);
-        chunk.resize(static_cast<size_t>(n) * 6);
-        if (!file.ReadAt(offset, chunk.data(), chunk.size()))
-            return false;
-        offset += chunk.size();
-        left -= n;
-        for (uint32_t r = 0; r < n; ++r) {
-            const uint8_t* rec = &chunk[static_cast<size_t>(r) * 6];
-            const uint8_t kind = rec[0], v2 = rec[1];
-            const uint16_t step = Le16(rec + 2), v1 = Le16(rec + 4);
-            if (kind == kKindContinuation) {
-                if (SeqEvent* p = m.EventIfAny(track, prev))
-                    ExtendAttachment(m, *p, rec + 1, 5);
-                continue;
-            }
-            finishPrev();
-            SeqEvent* e = AppendEvent(m, track);
-            if (!e)
-                return false;
-            prev = track->eventCount - 1;
-            e->clear();
-            e->setKind(kind);
-            const uint64_t scaled = scale(step); // at most 65535 x 32767: fits a step
-            if (IsNote(kind)) {
-                uint64_t gate = scale(v1);
-                if (gate > 0xFFFF) {
-                    m.ShowNotice("Off Limit");
-                    return false;
-                }
-                e->setStep(static_cast<uint32_t>(scaled));
-                e->setGate(static_cast<uint16_t>(gate));
-                e->setVelocity(v2);
-                continue;
-            }
-            switch (kind) {
-            case kKindTrackExclusive:
-            case kKindExclusiveCont:
-            case kKindExternal:
-                // An external command is a text; it keeps its step, so it
-                // is stored in the form of an exclusive.
-                e->setStep(static_cast<uint32_t>(scaled));
-                if (!AttachNew(m, *e, {static_cast<uint8_t>(v1), v2, AttachmentTerminator(kind)}))
-                    return false;
-                break;
-            case kKindComment:
-                if (!AttachNew(m, *e, {rec[1], rec[2], rec[3], rec[4], rec[5], 0}))
-                    return false;
-                break;
-            case kKindMidiChannel:
-                e->setStep(static_cast<uint32_t>(scaled));
-                e->setValue1(v1 == 0 ? 255 : static_cast<uint16_t>(v1 - 1));
-                break;
-            case kKindTempo:
-                e->setStep(static_cast<uint32_t>(scaled));
-                e->setWide(m.FactorToTempo(v1 & 0xFF));
-                e->setU8(10, static_cast<uint8_t>(v1));
-                e->setU8(11, v2);
-                break;
-            case kKindPitchBend:
-                e->setStep(static_cast<uint32_t>(scaled));
-                e->setWide((v2 & 0x7F) * 128 + (v1 & 0x7F) - 8192);
-                break;
-            case kKindMusicKey:
-                e->setStep(step);
-                SetKeyEvent(*e, static_cast<uint8_t>(v1));
-                break;
-            case kKindSameMeasure:
-                e->setStep(step + 1u);
-                e->setWide(step + 1);
-                e->setLink(-1);
-                break;
-            default:
-                e->setStep(kind >= kKindTimeless ? step : static_cast<uint32_t>(scaled));
-                e->setValue1(v1);
-                e->setValue2(v2);
-                break;
-            }
-        }
-    }
-    finishPrev();
-    return true;
+    static const BodyForm form{6, kRecordsPerChunk, &DecodeG36Record, false};
+    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, form);
 }
 
 int ReadG36Song(Model& m, SongFileReader& file, int defaultCount, int type)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "tonepad/recordio.h"
 
@@ -16,11 +15,6 @@ namespace {
 
 constexpr uint32_t kRecordsPerChunk = 4096;
 constexpr size_t kFlushAt = 16376;
-
-uint64_t Scale(uint64_t v, uint32_t to, uint32_t from)
-{
-    return v * to / from;
-}
 
 uint64_t CeilDiv(uint64_t a, uint64_t b)
 {
@@ -69,98 +63,20 @@ bool ReadSongHeader(Model& m, const uint8_t* h)
 }
 
 
+// A record: kind, step, value 1, value 2; a continuation or a comment holds
+// text in its last two bytes.
+BodyRecord DecodeRcpRecord(const uint8_t* rec)
+{
+    return BodyRecord{rec[0], rec[1], rec[2], rec[3], rec + 2, 2};
+}
+
 } // namespace
 
 bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
                  uint32_t fileTimeBase)
 {
-    const uint32_t songTb = m.song.timeBase;
-    std::vector<uint8_t> chunk;
-    int32_t prev = -1; // the last event read: continuation records extend it
-    auto finishPrev = [&]() {
-        if (SeqEvent* p = m.EventIfAny(track, prev))
-            TrimTextPadding(m, *p);
-    };
-    uint32_t left = records;
-    while (left > 0) {
-        uint32_t n = std::min(left, kRecordsPerChunk);
-        chunk.resize(static_cast<size_t>(n) * 4);
-        if (!file.ReadAt(offset, chunk.data(), chunk.size()))
-            return false;
-        offset += chunk.size();
-        left -= n;
-        for (uint32_t r = 0; r < n; ++r) {
-            const uint8_t* rec = &chunk[static_cast<size_t>(r) * 4];
-            const uint8_t kind = rec[0], stepByte = rec[1], v1 = rec[2], v2 = rec[3];
-            if (kind == kKindContinuation) {
-                if (SeqEvent* p = m.EventIfAny(track, prev))
-                    ExtendAttachment(m, *p, rec + 2, 2);
-                continue;
-            }
-            finishPrev();
-            SeqEvent* e = AppendEvent(m, track);
-            if (!e)
-                return false;
-            prev = track->eventCount - 1;
-            e->clear();
-            e->setKind(kind);
-            const uint64_t scaled = Scale(stepByte, songTb, fileTimeBase);
-            if (IsNote(kind)) {
-                uint64_t gate = Scale(v1, songTb, fileTimeBase);
-                if (gate > 0xFFFF) {
-                    m.ShowNotice("Off Limit");
-                    return false;
-                }
-                e->setStep(static_cast<uint32_t>(scaled));
-                e->setGate(static_cast<uint16_t>(gate));
-                e->setVelocity(v2);
-                continue;
-            }
-            switch (kind) {
-            case kKindTrackExclusive:
-            case kKindExclusiveCont:
-            case kKindExternal:
-            case kKindComment: {
-                e->setStep(static_cast<uint32_t>(scaled));
-                // Exclusives end in F7; comments and external commands are
-                // texts and end in NUL.
-                if (!AttachNew(m, *e, {v1, v2, AttachmentTerminator(kind)}))
-                    return false;
-                break;
-            }
-            case kKindMidiChannel:
-                e->setStep(static_cast<uint32_t>(scaled));
-                e->setValue1(v1 == 0 ? 255 : static_cast<uint16_t>(v1 - 1));
-                break;
-            case kKindTempo:
-                e->setStep(static_cast<uint32_t>(scaled));
-                e->setWide(m.FactorToTempo(v1));
-                e->setU8(10, v1);
-                e->setU8(11, v2);
-                break;
-            case kKindPitchBend:
-                e->setStep(static_cast<uint32_t>(scaled));
-                e->setWide((v2 & 0x7F) * 128 + (v1 & 0x7F) - 8192);
-                break;
-            case kKindMusicKey:
-                e->setStep(stepByte);
-                SetKeyEvent(*e, v1);
-                break;
-            case kKindSameMeasure:
-                e->setStep(stepByte + 1u);
-                e->setWide(stepByte + 1);
-                e->setLink(-1);
-                break;
-            default:
-                e->setStep(kind >= kKindTimeless ? stepByte : static_cast<uint32_t>(scaled));
-                e->setValue1(v1);
-                e->setValue2(v2);
-                break;
-            }
-        }
-    }
-    finishPrev();
-    return true;
+    static const BodyForm form{4, kRecordsPerChunk, &DecodeRcpRecord, true};
+    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, form);
 }
 
 int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type)

@@ -197,4 +197,105 @@ void WriteTrackSettings(const TrackRecord* t, uint8_t* p)
     std::memcpy(p + 5, t->memo, 36);
 }
 
+bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
+                   uint32_t fileTimeBase, const BodyForm& form)
+{
+    const uint32_t songTb = m.song.timeBase;
+    auto scale = [&](uint64_t v) { return v * songTb / fileTimeBase; };  // at most 65535 x 32767: fits a step
+    std::vector<uint8_t> chunk;
+    int32_t prev = -1;  // the last event read: continuation records extend it
+    auto finishPrev = [&]() {
+        if (SeqEvent* p = m.EventIfAny(track, prev))
+            TrimTextPadding(m, *p);
+    };
+    uint32_t left = records;
+    while (left > 0) {
+        const uint32_t n = std::min(left, form.recordsPerChunk);
+        chunk.resize(static_cast<size_t>(n) * form.recordSize);
+        if (!file.ReadAt(offset, chunk.data(), chunk.size()))
+            return false;
+        offset += chunk.size();
+        left -= n;
+        for (uint32_t r = 0; r < n; ++r) {
+            const BodyRecord rec = form.decode(&chunk[static_cast<size_t>(r) * form.recordSize]);
+            const uint8_t kind = rec.kind, v2 = rec.v2;
+            const uint16_t step = rec.step, v1 = rec.v1;
+            if (kind == kKindContinuation) {
+                if (SeqEvent* p = m.EventIfAny(track, prev))
+                    ExtendAttachment(m, *p, rec.text, rec.textSize);
+                continue;
+            }
+            finishPrev();
+            SeqEvent* e = AppendEvent(m, track);
+            if (!e)
+                return false;
+            prev = track->eventCount - 1;
+            e->clear();
+            e->setKind(kind);
+            const uint64_t scaled = scale(step);
+            if (IsNote(kind)) {
+                const uint64_t gate = scale(v1);
+                if (gate > 0xFFFF) {
+                    m.ShowNotice("Off Limit");
+                    return false;
+                }
+                e->setStep(static_cast<uint32_t>(scaled));
+                e->setGate(static_cast<uint16_t>(gate));
+                e->setVelocity(v2);
+                continue;
+            }
+            switch (kind) {
+            case kKindTrackExclusive:
+            case kKindExclusiveCont:
+            case kKindExternal:
+                // Exclusives end in F7; external commands are texts and end
+                // in NUL. Both keep their step.
+                e->setStep(static_cast<uint32_t>(scaled));
+                if (!AttachNew(m, *e, {static_cast<uint8_t>(v1), v2, AttachmentTerminator(kind)}))
+                    return false;
+                break;
+            case kKindComment: {
+                if (form.commentHasStep)
+                    e->setStep(static_cast<uint32_t>(scaled));
+                std::vector<uint8_t> text(rec.text, rec.text + rec.textSize);
+                text.push_back(AttachmentTerminator(kind));
+                if (!AttachNew(m, *e, std::move(text)))
+                    return false;
+                break;
+            }
+            case kKindMidiChannel:
+                e->setStep(static_cast<uint32_t>(scaled));
+                e->setValue1(v1 == 0 ? 255 : static_cast<uint16_t>(v1 - 1));
+                break;
+            case kKindTempo:
+                e->setStep(static_cast<uint32_t>(scaled));
+                e->setWide(m.FactorToTempo(v1 & 0xFF));
+                e->setU8(10, static_cast<uint8_t>(v1));
+                e->setU8(11, v2);
+                break;
+            case kKindPitchBend:
+                e->setStep(static_cast<uint32_t>(scaled));
+                e->setWide((v2 & 0x7F) * 128 + (v1 & 0x7F) - 8192);
+                break;
+            case kKindMusicKey:
+                e->setStep(step);
+                SetKeyEvent(*e, static_cast<uint8_t>(v1));
+                break;
+            case kKindSameMeasure:
+                e->setStep(step + 1u);
+                e->setWide(step + 1);
+                e->setLink(-1);
+                break;
+            default:
+                e->setStep(kind >= kKindTimeless ? step : static_cast<uint32_t>(scaled));
+                e->setValue1(v1);
+                e->setValue2(v2);
+                break;
+            }
+        }
+    }
+    finishPrev();
+    return true;
+}
+
 } // namespace tonepad

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tonepad/model.h"
+#include "tonepad/songfile.h"
 
 namespace tonepad {
 
@@ -47,6 +48,32 @@ void TrimTextPadding(Model& m, SeqEvent& event);
 // there is none). Empty when the event has no attached bytes.
 std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event);
 std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event);
+
+// One event record of a track body, decoded from the way its file form
+// lays it out.
+struct BodyRecord {
+    uint8_t kind = 0;
+    uint16_t step = 0;
+    uint16_t v1 = 0;
+    uint8_t v2 = 0;
+    // The bytes a continuation record adds to the text before it, which are
+    // also the bytes of a comment.
+    const uint8_t* text = nullptr;
+    size_t textSize = 0;
+};
+// A file form of track bodies: records of `recordSize` bytes, read
+// `recordsPerChunk` at a time.
+struct BodyForm {
+    size_t recordSize;
+    uint32_t recordsPerChunk;
+    BodyRecord (*decode)(const uint8_t* record);
+    bool commentHasStep;  // whether a comment keeps its record's step
+};
+// The events of one track: `records` records at `offset`, steps scaled from
+// `fileTimeBase` to the song's. False when the file ends before them or no
+// event can be had. `offset` moves past what was read.
+bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
+                   uint32_t fileTimeBase, const BodyForm& form);
 
 // The settings of a track as both file forms keep them in a track's header,
 // from the rhythm byte on: rhythm flag and rest, port and channel (0xFF: no

@@ -58,7 +58,7 @@ struct Shape {
     int line = 0;
 };
 
-struct GlyphSpec {
+struct GlyphSource {
     int id = -1;
     std::string name;
     int left = 0, top = 0, width = 0, height = 0, count = 0;
@@ -68,7 +68,7 @@ struct GlyphSpec {
     int line = 0;
 };
 
-struct GroupSpec {
+struct GroupSource {
     std::vector<Shape> shapes;
 };
 
@@ -131,7 +131,7 @@ class Parser {
 public:
     explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
 
-    void parse(std::vector<GlyphSpec>& glyphs)
+    void parse(std::vector<GlyphSource>& glyphs)
     {
         while (!atEnd()) {
             const Token& k = next();
@@ -185,9 +185,9 @@ private:
         return k.text;
     }
 
-    GlyphSpec parseGlyph(int line)
+    GlyphSource parseGlyph(int line)
     {
-        GlyphSpec g;
+        GlyphSource g;
         g.line = line;
         g.id = integer();
         const Token& name = next();
@@ -210,7 +210,7 @@ private:
         std::string name = word();
         expect("at");
         Pt at{number(), number()};
-        GroupSpec group;
+        GroupSource group;
         parseBody(at, group.shapes, nullptr);
         if (groups_.count(name))
             throw SourceError(line, "group \"" + name + "\" is defined twice");
@@ -218,7 +218,7 @@ private:
     }
 
     // Shapes until "end"; coordinates are relative to `origin`.
-    void parseBody(Pt origin, std::vector<Shape>& shapes, GlyphSpec* glyph)
+    void parseBody(Pt origin, std::vector<Shape>& shapes, GlyphSource* glyph)
     {
         for (;;) {
             const Token& k = next();
@@ -348,7 +348,7 @@ private:
 
     std::vector<Token> t_;
     size_t p_ = 0;
-    std::map<std::string, GroupSpec> groups_;
+    std::map<std::string, GroupSource> groups_;
 };
 
 // ---------------------------------------------------------------------------
@@ -996,28 +996,28 @@ private:
     const std::vector<std::vector<IntPoint>>& c_;
 };
 
-Glyph build(const GlyphSpec& spec)
+Glyph build(const GlyphSource& source)
 {
     Glyph g;
-    g.id = spec.id;
-    g.name = spec.name;
-    g.left = spec.left;
-    g.top = spec.top;
-    g.width = spec.width;
-    g.height = spec.height;
-    g.count = spec.count;
-    if (spec.width <= 0 || spec.height <= 0)
-        throw SourceError(spec.line, "a glyph's box needs a width and a height above 0");
-    if (spec.count < 0 || spec.count + 1 > kMaxEntries)
-        throw SourceError(spec.line, "a glyph holds at most 250 entries");
+    g.id = source.id;
+    g.name = source.name;
+    g.left = source.left;
+    g.top = source.top;
+    g.width = source.width;
+    g.height = source.height;
+    g.count = source.count;
+    if (source.width <= 0 || source.height <= 0)
+        throw SourceError(source.line, "a glyph's box needs a width and a height above 0");
+    if (source.count < 0 || source.count + 1 > kMaxEntries)
+        throw SourceError(source.line, "a glyph holds at most 250 entries");
 
-    if (spec.isRaw || spec.shapes.empty()) {
-        for (const auto& c : spec.raw) {
+    if (source.isRaw || source.shapes.empty()) {
+        for (const auto& c : source.raw) {
             std::vector<IntPoint> out;
             for (const IntPoint& p : c) {
-                if (p.x < 0 || p.y < 0 || p.x > spec.width || p.y > spec.height)
-                    throw SourceError(spec.line, "a raw point lies outside the glyph's box");
-                out.push_back({p.x + spec.left, p.y + spec.top});
+                if (p.x < 0 || p.y < 0 || p.x > source.width || p.y > source.height)
+                    throw SourceError(source.line, "a raw point lies outside the glyph's box");
+                out.push_back({p.x + source.left, p.y + source.top});
             }
             g.contours.push_back(std::move(out));
         }
@@ -1026,14 +1026,14 @@ Glyph build(const GlyphSpec& spec)
             entries += static_cast<int>(c.size()) + 1;
         if (entries == 0)
             entries = 1;
-        if (entries != spec.count + 1)
-            throw SourceError(spec.line, "the raw contours give " + std::to_string(entries - 1) +
-                                             " as the count, the glyph says " + std::to_string(spec.count));
+        if (entries != source.count + 1)
+            throw SourceError(source.line, "the raw contours give " + std::to_string(entries - 1) +
+                                             " as the count, the glyph says " + std::to_string(source.count));
         return g;
     }
 
-    Mask mask(spec.left, spec.top, spec.width, spec.height);
-    for (const Shape& s : spec.shapes)
+    Mask mask(source.left, source.top, source.width, source.height);
+    for (const Shape& s : source.shapes)
         paint(mask, s);
 
     std::vector<std::vector<Pt>> loops;
@@ -1043,13 +1043,13 @@ Glyph build(const GlyphSpec& spec)
             loops.push_back(std::move(sm));
     }
     if (loops.empty())
-        throw SourceError(spec.line, "the shapes of this glyph paint nothing inside its box");
+        throw SourceError(source.line, "the shapes of this glyph paint nothing inside its box");
     // Entries = vertices + one closing entry per loop.
-    const int vertices = spec.count + 1 - static_cast<int>(loops.size());
+    const int vertices = source.count + 1 - static_cast<int>(loops.size());
     if (vertices < 3 * static_cast<int>(loops.size()))
-        throw SourceError(spec.line, "the count is too small for the " + std::to_string(loops.size()) +
+        throw SourceError(source.line, "the count is too small for the " + std::to_string(loops.size()) +
                                          " outlines this glyph has");
-    std::vector<std::vector<IntPoint>> local = choosePoints(loops, vertices, spec.width, spec.height, spec.line);
+    std::vector<std::vector<IntPoint>> local = choosePoints(loops, vertices, source.width, source.height, source.line);
     Mismatch fit(mask, local);
     const long long area = mask.area();
     g.mismatchPercent = area > 0 ? 100.0 * static_cast<double>(fit.total()) / static_cast<double>(area) : 0;
@@ -1063,8 +1063,8 @@ Glyph build(const GlyphSpec& spec)
                 start = i;
         std::rotate(c.begin(), c.begin() + static_cast<long>(start), c.end());
         for (IntPoint& p : c) {
-            p.x += spec.left;
-            p.y += spec.top;
+            p.x += source.left;
+            p.y += source.top;
         }
         g.contours.push_back(std::move(c));
     }
@@ -1104,10 +1104,10 @@ bool Generate(const std::string& source, std::vector<Glyph>& glyphs, std::string
 {
     glyphs.clear();
     try {
-        std::vector<GlyphSpec> specs;
-        Parser(tokenize(source)).parse(specs);
-        std::vector<const GlyphSpec*> byId(kGlyphs, nullptr);
-        for (const GlyphSpec& s : specs) {
+        std::vector<GlyphSource> sources;
+        Parser(tokenize(source)).parse(sources);
+        std::vector<const GlyphSource*> byId(kGlyphs, nullptr);
+        for (const GlyphSource& s : sources) {
             if (s.id < 0 || s.id >= kGlyphs)
                 throw SourceError(s.line, "glyph ids run from 0 to 54");
             if (byId[s.id])
@@ -1115,7 +1115,7 @@ bool Generate(const std::string& source, std::vector<Glyph>& glyphs, std::string
             byId[s.id] = &s;
         }
         if (!wholeFont) {
-            for (const GlyphSpec& s : specs)
+            for (const GlyphSource& s : sources)
                 glyphs.push_back(build(s));
             return true;
         }
