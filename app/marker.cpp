@@ -1,6 +1,7 @@
 #include "app/marker.h"
 
 #include "app/song.h"
+#include "common/chain.h"
 #include "common/smfnum.h"
 #include "platform/cp932.h"
 
@@ -68,14 +69,7 @@ TEVENT::TEVENT(uint32_t tick, uint8_t status) : tick(tick), status(status) {}
 
 TEVENT::~TEVENT()
 {
-    TEVENT* p = next;
-    next = nullptr;
-    while (p) {
-        TEVENT* n = p->next;
-        p->next = nullptr;
-        delete p;
-        p = n;
-    }
+    common::DeleteChain(next);
 }
 
 const std::string& TEVENT::LabelName() const

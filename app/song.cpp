@@ -1,5 +1,7 @@
 #include "app/song.h"
 
+#include "common/clamp.h"
+#include "common/chain.h"
 #include "platform/msgbox.h"
 
 #include <algorithm>
@@ -9,15 +11,6 @@
 #include <vector>
 
 namespace {
-
-int32_t ClampToInt32(int64_t v)
-{
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 uint32_t ClampToTick(int64_t v)
 {
@@ -82,14 +75,7 @@ TSONG::Clock TSONG::clock = &SteadyMilliseconds;
 
 NMOUSE::~NMOUSE()
 {
-    NMOUSE* p = next;
-    next = nullptr;
-    while (p) {
-        NMOUSE* n = p->next;
-        p->next = nullptr;
-        delete p;
-        p = n;
-    }
+    common::DeleteChain(next);
 }
 
 // ---------------------------------------------------------------- TTRACK
@@ -380,7 +366,7 @@ bool TSONG::AddMeter(TMETER* m)
     for (TMETER* e = meters; e && e->next; e = e->next) {
         int64_t bar = TicksPerBar(*e);
         int64_t n = bar > 0 ? static_cast<int64_t>(e->next->tick - e->tick) / bar : 0;
-        e->next->measureIndex = ClampToInt32(e->measureIndex + n);
+        e->next->measureIndex = common::ClampTo<int32_t>(e->measureIndex + n);
     }
     return true;
 }
@@ -418,11 +404,11 @@ SongPosition TSONG::TickToPosition(uint32_t tick, const TMETER* from) const
     int64_t tpb = TicksPerBeat(*m);
     int64_t bar = tpb * m->numerator;
     if (bar <= 0) {
-        p.measure = ClampToInt32(int64_t{m->measureIndex} + 1);
+        p.measure = common::ClampTo<int32_t>(int64_t{m->measureIndex} + 1);
         return p;
     }
     int64_t offset = tick >= m->tick ? static_cast<int64_t>(tick - m->tick) : 0;
-    p.measure = ClampToInt32(offset / bar + m->measureIndex + 1);
+    p.measure = common::ClampTo<int32_t>(offset / bar + m->measureIndex + 1);
     int64_t rest = offset % bar;
     p.beat = static_cast<int32_t>(rest / tpb);
     p.beatTick = static_cast<int32_t>(rest % tpb);

@@ -17,11 +17,6 @@ FontDialogHook gFontDialog = nullptr;
 // the loop.
 constexpr int kMaxFitSteps = 2000;
 
-Song* songOf(SVX_ENGN* engine)
-{
-    return engine && engine->system ? engine->system->song : nullptr;
-}
-
 bool validFont(SVX_ENGN* engine, int n)
 {
     return engine && n >= 1 && n <= kScoreFonts && engine->fonts[n];
@@ -150,7 +145,7 @@ int TextHeight(SVX_ENGN* engine, int n, const char* text)
 platform::DcSize MeasureFitted(SVX_ENGN* engine, NLogFont& copy, const char* text)
 {
     const platform::DcSize first = TextExtent(copy, text);
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     if (!song || song->settings.reduction == 100)
         return first;
     if (copy.logFont.height < 0)
@@ -193,7 +188,7 @@ int PlaceText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned 
         return 0;
     NLogFont copy(*engine->fonts[n]);
     const platform::DcSize m = MeasureFitted(engine, copy, text);
-    if (const Song* song = songOf(engine)) {
+    if (const Song* song = SongOf(engine)) {
         x += song->settings.leftMargin;
         y += song->settings.topMargin;
     }
@@ -205,7 +200,7 @@ int PlaceText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned 
 
 int PutText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned flags)
 {
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     if (n != 3 || !song || !(song->settings.printMode & PrintModeChord) || !text)
         return PlaceText(engine, x, y, text, n, flags);
     if (!validFont(engine, 3) || !validFont(engine, 14) || !validFont(engine, 15))

@@ -9,11 +9,6 @@
 
 namespace {
 
-Song* songOf(SVX_ENGN* e)
-{
-    return e && e->system ? e->system->song : nullptr;
-}
-
 const char* const kAbort = "\x92\x86\x92\x66\x8F\x88\x97\x9D"; // 中断処理
 
 template <class T>
@@ -164,7 +159,7 @@ Track* GetTrack(SVX_ENGN* engine, int index)
 bool AllocTracks(SVX_ENGN* engine, int n)
 {
     System* sys = engine->system;
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!sys || !song || n > 0xFFFF)
         return false;
     const bool sameList = sys->tracks == sys->ownTracks;
@@ -282,7 +277,7 @@ int GetMaxRowNameWidth(SVX_ENGN* engine)
 
 int GetMeasureCount(SVX_ENGN* engine)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     return song ? song->measureCount : 0;
 }
 
@@ -309,7 +304,7 @@ std::vector<Measure*>& measureIndex(SVX_ENGN* engine, const Song* song)
 
 bool EnsureMeasures(SVX_ENGN* engine, int n)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || n > 0xFFFF)
         return false;
     std::vector<Measure*>& index = measureIndex(engine, song);
@@ -336,7 +331,7 @@ bool EnsureMeasures(SVX_ENGN* engine, int n)
 
 Measure* GetMeasure(SVX_ENGN* engine, int m)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || !song->measures || m < 0)
         return nullptr;
     if (m >= song->measureCount - 1)
@@ -386,7 +381,7 @@ bool addText(SVX_ENGN* engine, MeasureText* Measure::*list, int row, int m, cons
 
 const char* findText(SVX_ENGN* engine, MeasureText* Measure::*list, int row, int m)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || m < 0 || m >= song->measureCount)
         return nullptr;
     Measure* ms = GetMeasure(engine, m);
@@ -430,7 +425,7 @@ const char* GetMarkerText(SVX_ENGN* engine, int row, int m)
 
 void FreeMeasures(SVX_ENGN* engine)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song)
         return;
     Measure* m = song->measures;
@@ -454,7 +449,7 @@ void FreeMeasures(SVX_ENGN* engine)
 
 int TicksOf(SVX_ENGN* engine, int n)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || n <= 0)
         return 0;
     return static_cast<int>(static_cast<long long>(song->division) * 4 / n);
@@ -462,7 +457,7 @@ int TicksOf(SVX_ENGN* engine, int n)
 
 Meter* AddMeter(SVX_ENGN* engine, const Meter& meter)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song)
         return nullptr;
     int num = meter.numerator;
@@ -530,7 +525,7 @@ Meter* AddMeter(SVX_ENGN* engine, const Meter& meter)
 
 Meter* GetMeter(SVX_ENGN* engine, int index)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     Meter* m = song ? song->meters : nullptr;
     for (; m && index > 0; --index)
         m = m->next;
@@ -539,13 +534,13 @@ Meter* GetMeter(SVX_ENGN* engine, int index)
 
 int GetMeterCount(SVX_ENGN* engine)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     return song ? song->meterCount : 0;
 }
 
 Key* AddKey(SVX_ENGN* engine, const Key& key)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || key.keyIndex > 14 || (key.minor != 0 && key.minor != 3))
         return nullptr;
     Key** at = &song->keys;
@@ -569,7 +564,7 @@ Key* AddKey(SVX_ENGN* engine, const Key& key)
 
 Key* GetKey(SVX_ENGN* engine, int index)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     Key* k = song ? song->keys : nullptr;
     for (; k && index > 0; --index)
         k = k->next;
@@ -578,13 +573,13 @@ Key* GetKey(SVX_ENGN* engine, int index)
 
 int GetKeyCount(SVX_ENGN* engine)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     return song ? song->keyCount : 0;
 }
 
 Sign* AddSign(SVX_ENGN* engine, int tick, const char codes[12])
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || !codes)
         return nullptr;
     Sign** at = &song->signs;
@@ -606,7 +601,7 @@ Sign* AddSign(SVX_ENGN* engine, int tick, const char codes[12])
 
 Sign* FindSign(SVX_ENGN* engine, int tick)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     Sign* found = nullptr;
     for (Sign* s = song ? song->signs : nullptr; s && s->tick <= tick; s = s->next)
         found = s;
@@ -632,7 +627,7 @@ int GetSpellingCode(SVX_ENGN* engine, int keyTick, int tick, int pitchClass)
 
 MeasurePos TickToMeasure(SVX_ENGN* engine, int tick)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || !song->meters)
         return {0, 0, 0};
     Meter* m = song->meters;
@@ -652,7 +647,7 @@ MeasurePos TickToMeasure(SVX_ENGN* engine, int tick)
 
 int MeasureToTick(SVX_ENGN* engine, int measure, int beat, int unit)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || !song->meters)
         return 0;
     Meter* m = song->meters;
@@ -780,7 +775,7 @@ int GetWidestKey(SVX_ENGN* engine, int measure)
 bool reset_optlist(SVX_ENGN* engine, int measure, uint8_t state[128])
 {
     std::memset(state, 0, 128);
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || !song->measures) {
         nError(engine, "reset_optlist", kAbort);
         return false;
@@ -1059,7 +1054,7 @@ const char* GetTempoName(int bpm)
 
 void SetLineInterval(SVX_ENGN* engine, const Track* track)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!track || track->tab == 0 || !song) {
         engine->lineInterval = 20;
         return;

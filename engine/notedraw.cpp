@@ -21,11 +21,6 @@
 
 namespace {
 
-Song* songOf(SVX_ENGN* engine)
-{
-    return engine && engine->system ? engine->system->song : nullptr;
-}
-
 bool isRest(const Note* n)
 {
     return (n->flags & kNoteRest) || (n->type >= 7 && n->type <= 12);
@@ -369,7 +364,7 @@ void AddThickLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int n)
     // stay inside the band's ends.
     if (n <= 0)
         return;
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     const int width = n + std::max(1, song ? static_cast<int>(song->settings.lineWidth) : 1) - 1;
     const int half = width / 2;
     const int dx = x2 - x1;
@@ -436,7 +431,7 @@ void DrawMeasureNotes(SVX_ENGN* engine, int x, int R, Track* track, int m, int c
 
 void DrawNote(SVX_ENGN* engine, int x, int R, Track* track, int, Note* note, int continuation)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || !note || !track)
         return;
     const PrintSettings& st = song->settings;

@@ -69,6 +69,12 @@ inline Note* TiedNote(Note* note)
     return note && note->tie != 0 ? StepNote(note, note->tie) : nullptr;
 }
 
+// The note a tie leads back to: only a tie to an earlier note of the list.
+inline Note* TiedBack(Note* note)
+{
+    return note && note->tie < 0 ? StepNote(note, note->tie) : nullptr;
+}
+
 // The neighbour search: steps from the origin, passing over notes as the
 // flags say; the first note reached is tested against the result conditions
 // and gives null when rejected. `distance` receives the signed distance in

@@ -1,5 +1,6 @@
 #include "engine/notevalues.h"
 
+#include "common/clamp.h"
 #include "engine/notes.h"
 #include "engine/svx.h"
 
@@ -25,21 +26,6 @@ namespace {
 
 // Written values for cutting plain notes, in 32nds, largest first.
 constexpr int kValues[11] = {48, 32, 24, 16, 12, 8, 6, 4, 3, 2, 1};
-
-Song* songOf(SVX_ENGN* e)
-{
-    return e && e->system ? e->system->song : nullptr;
-}
-
-int32_t clampTick(long long t)
-{
-    return static_cast<int32_t>(std::clamp<long long>(t, INT32_MIN, INT32_MAX));
-}
-
-Note* tiedBack(Note* n)
-{
-    return n && n->tie < 0 ? StepNote(n, n->tie) : nullptr;
-}
 
 int written32(SVX_ENGN* e, const Note* n)
 {
@@ -118,14 +104,14 @@ const NoteValueRow& NoteValueFor(int length32, bool rest)
 
 void PrepareMeasure(SVX_ENGN* engine, int measure, Track* track)
 {
-    if (!songOf(engine) || !track || measure < 0)
+    if (!SongOf(engine) || !track || measure < 0)
         return;
     prepare(engine, measure, track, Start{});
 }
 
 void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track, PrepareResume* resume)
 {
-    if (!songOf(engine) || !track)
+    if (!SongOf(engine) || !track)
         return;
     first = std::max(first, 0);
     // The walk of each measure starts after the notes that lie wholly
@@ -180,7 +166,7 @@ namespace {
 
 void prepare(SVX_ENGN* engine, int measure, Track* track, Start from)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     insertRests(engine, measure, track, from);
     splitAtValues(engine, measure, track, from);
     if (song->settings.lengthCorrection)
@@ -191,7 +177,7 @@ void prepare(SVX_ENGN* engine, int measure, Track* track, Start from)
 
 void insertRests(SVX_ENGN* engine, int measure, Track* track, Start at)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || !track || measure < 0)
         return;
     const long long start = MeasureToTick(engine, measure);
@@ -223,8 +209,8 @@ void insertRests(SVX_ENGN* engine, int measure, Track* track, Start at)
             if (cursor >= end)
                 break;
             Note rest{};
-            rest.tick = clampTick(cursor);
-            rest.len = clampTick(next - cursor);
+            rest.tick = common::ClampTo<int32_t>(cursor);
+            rest.len = common::ClampTo<int32_t>(next - cursor);
             rest.flags = kNoteRest;
             rest.step = static_cast<int8_t>(n && !IsRhythmChannel(engine, n->channel) ? 6 : restStep);
             rest.channel = n ? n->channel : from ? from->channel : 1;
@@ -257,7 +243,7 @@ void insertRests(SVX_ENGN* engine, int measure, Track* track, Start at)
 
 void splitAtValues(SVX_ENGN* engine, int measure, Track* track, Start start)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song || !track)
         return;
     const bool byMeasure = (song->settings.printMode & 0x20) != 0;
@@ -277,12 +263,12 @@ void splitAtValues(SVX_ENGN* engine, int measure, Track* track, Start start)
 
 int NextValueSplit(SVX_ENGN* engine, Note* n)
 {
-    if (!n || !songOf(engine))
+    if (!n || !SongOf(engine))
         return 0;
     const long long end = static_cast<long long>(n->tick) + n->len;
     const int t32 = TicksOf(engine, 32);
     if (t32 <= 0)
-        return clampTick(end);
+        return common::ClampTo<int32_t>(end);
     const long long beatStart = MeasureToTick(engine, n->measure, n->beat);
     const long long measureEnd = MeasureToTick(engine, n->measure + 1);
     const long long nextBeat = nextBeatStart(engine, n);
@@ -296,8 +282,8 @@ int NextValueSplit(SVX_ENGN* engine, Note* n)
             n->flags |= kNoteTriplet;
         const int t8 = TicksOf(engine, 8);
         if (n->unit == 4 || (n->unit == 0 && n->len == t8 + 2 * TicksOf(engine, 24)))
-            return clampTick(beatStart + t8);
-        return clampTick(nextBeat);
+            return common::ClampTo<int32_t>(beatStart + t8);
+        return common::ClampTo<int32_t>(nextBeat);
     }
 
     const int P = static_cast<int>(std::max<long long>(0, n->tick - beatStart) / t32);
@@ -327,14 +313,14 @@ int NextValueSplit(SVX_ENGN* engine, Note* n)
             break;
         }
     }
-    return clampTick(static_cast<long long>(n->tick) + static_cast<long long>(chosen) * t32);
+    return common::ClampTo<int32_t>(static_cast<long long>(n->tick) + static_cast<long long>(chosen) * t32);
 }
 
 namespace {
 
 void mergeTripletRests(SVX_ENGN* engine, int measure, Track* track, Start start)
 {
-    if (!songOf(engine) || !track)
+    if (!SongOf(engine) || !track)
         return;
     const int t6 = TicksOf(engine, 6);
     int index = start.index + 1;
@@ -381,7 +367,7 @@ void mergeTripletRests(SVX_ENGN* engine, int measure, Track* track, Start start)
 
 void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start start)
 {
-    if (!songOf(engine) || !track)
+    if (!SongOf(engine) || !track)
         return;
     auto T = [engine](int k) { return static_cast<long long>(TicksOf(engine, k)); };
     const long long firstBeat = static_cast<long long>(MeasureToTick(engine, measure, 1)) - MeasureToTick(engine, measure);
@@ -393,7 +379,7 @@ void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start start)
         if (n->measure > measure)
             break;
         Note* next = n->next;
-        Note* p = n->measure == measure && n->len > 0 ? tiedBack(n) : nullptr;
+        Note* p = n->measure == measure && n->len > 0 ? TiedBack(n) : nullptr;
         bool merge = false;
         bool triplet = false;
         if (p && p->measure == n->measure && p->pitch == n->pitch) {
@@ -426,7 +412,7 @@ void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start start)
             ++index;
             continue;
         }
-        p->len = clampTick(static_cast<long long>(p->len) + n->len);
+        p->len = common::ClampTo<int32_t>(static_cast<long long>(p->len) + n->len);
         if (triplet)
             p->flags |= kNoteTriplet;
         if (p->flags & kNoteSlash) {
@@ -460,7 +446,7 @@ void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start start)
 
 void AssignNoteValues(SVX_ENGN* engine, int measure)
 {
-    if (!songOf(engine))
+    if (!SongOf(engine))
         return;
     for (Track* t = engine->system->tracks; t; t = t->next) {
         if (t->dan_no < 0)
@@ -485,12 +471,12 @@ void AssignNoteValues(SVX_ENGN* engine, int measure)
                 break;
             if (n->measure != measure)
                 continue;
-            Note* p = tiedBack(n);
+            Note* p = TiedBack(n);
             if (!p || p->type != kGlyphGrace || p->len <= 0)
                 continue;
             Note* after = p->next;
             if (after == n || (after && after->tick == n->tick)) {
-                n->len = clampTick(static_cast<long long>(n->len) + p->len);
+                n->len = common::ClampTo<int32_t>(static_cast<long long>(n->len) + p->len);
                 if (p->measure == n->measure) {
                     n->beat = p->beat;
                     n->unit = p->unit;

@@ -22,20 +22,15 @@ namespace {
 int gDrawingPage = 0;
 int gDrawingFirstMeasure = -1;
 
-Song* songOf(SVX_ENGN* engine)
-{
-    return engine && engine->system ? engine->system->song : nullptr;
-}
-
 int leftMargin(SVX_ENGN* engine)
 {
-    const Song* s = songOf(engine);
+    const Song* s = SongOf(engine);
     return s ? s->settings.leftMargin : 0;
 }
 
 int topMargin(SVX_ENGN* engine)
 {
-    const Song* s = songOf(engine);
+    const Song* s = SongOf(engine);
     return s ? s->settings.topMargin : 0;
 }
 
@@ -91,7 +86,7 @@ int GetDrawingPageFirstMeasure()
 
 void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2)
 {
-    const Song* s = songOf(engine);
+    const Song* s = SongOf(engine);
     AddPageLine(engine, x1, y1, x2, y2, s ? std::max(1, static_cast<int>(s->settings.lineWidth)) : 1);
 }
 
@@ -187,7 +182,7 @@ int GlyphHeight(int id)
 std::string ExpandPageMacros(SVX_ENGN* engine, int n)
 {
     constexpr size_t kLimit = 519;
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     if (!song || n < 0 || n > 5)
         return {};
     const char* text = song->settings.pageText[n];
@@ -254,7 +249,7 @@ std::string ExpandPageMacros(SVX_ENGN* engine, int n)
 
 void DrawPageTexts(SVX_ENGN* engine)
 {
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     if (!song)
         return;
     const int W = innerWidth(engine), H = innerHeight(engine);
@@ -281,7 +276,7 @@ void DrawPageTexts(SVX_ENGN* engine)
 
 int DrawTitleBlock(SVX_ENGN* engine, int y)
 {
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     if (!song)
         return y;
     const int W = innerWidth(engine);
@@ -316,7 +311,7 @@ namespace {
 // The line interval of a staff row: that of the row's first track.
 int rowInterval(SVX_ENGN* engine, int row)
 {
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     for (const Track* t = engine->system->tracks; t; t = t->next) {
         if (t->dan_no == row) {
             if (t->tab > 0 && song)
@@ -369,7 +364,7 @@ void StretchHeight(SVX_ENGN* engine, int extra)
 void DrawPage(SVX_ENGN* engine, int page)
 {
     System* sys = engine->system;
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!sys || !song)
         return;
     PageState* first = FindPageState(engine, page);

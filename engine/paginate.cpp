@@ -19,11 +19,6 @@ using layout::MeasureAt;
 
 namespace {
 
-Song* songOf(SVX_ENGN* engine)
-{
-    return engine && engine->system ? engine->system->song : nullptr;
-}
-
 bool printed(const Track* t)
 {
     return t->dan_no >= 0;
@@ -101,7 +96,7 @@ int recount(const Track* t)
 void SpaceMeasure(SVX_ENGN* engine, int m)
 {
     System* sys = engine->system;
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     Measure* ms = MeasureAt(engine, m);
     if (!sys || !song || !ms)
         return;
@@ -211,7 +206,7 @@ namespace {
 void rowHeights(SVX_ENGN* engine, int R)
 {
     System* sys = engine->system;
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     const PrintSettings& st = song->settings;
     const int rows = sys->danCount;
     const int last = R + sys->rowMeasures - 1;
@@ -334,7 +329,7 @@ int measureCost(SVX_ENGN* engine, int j)
 int FillRow(SVX_ENGN* engine, int R, int& j, int available)
 {
     System* sys = engine->system;
-    if (!sys || !songOf(engine))
+    if (!sys || !SongOf(engine))
         return 1;
     const int saved = engine->drawing;
     engine->drawing = 0;
@@ -374,7 +369,7 @@ int FillRow(SVX_ENGN* engine, int R, int& j, int available)
 void JustifyRow(SVX_ENGN* engine, int spare, int R)
 {
     System* sys = engine->system;
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!sys || !song || sys->rowMeasures <= 0)
         return;
     const int last = R + sys->rowMeasures - 1;
@@ -431,7 +426,7 @@ void JustifyRow(SVX_ENGN* engine, int spare, int R)
 int MIDI_step4(SVX_ENGN* engine, int W, int H)
 {
     System* sys = engine->system;
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     // A song that could not be read has no measures: there is nothing to
     // lay out at any size.
     if (!sys || !song || GetMeasureCount(engine) <= 0)
@@ -628,7 +623,7 @@ int GetPageFirstMeasure(SVX_ENGN* engine, int page, int last)
 
 int GetPageOfTick(SVX_ENGN* engine, int tick)
 {
-    if (!songOf(engine))
+    if (!SongOf(engine))
         return 1;
     int m = TickToMeasure(engine, tick).measure;
     if (const Measure* ms = MeasureAt(engine, m); ms && ms->alias >= 0 && (ms->flags & kMeasureRepeatCopy))
@@ -649,7 +644,7 @@ int GetPageOfTick(SVX_ENGN* engine, int tick)
 
 int GetPrintStartTick(SVX_ENGN* engine, int measure)
 {
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     if (!song || measure >= song->settings.countIn)
         return -1;
     return engine->earliestNote;

@@ -40,11 +40,6 @@ int toInt(long long v)
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-Song* songOf(SVX_ENGN* e)
-{
-    return e && e->system ? e->system->song : nullptr;
-}
-
 void trackPasses(SVX_ENGN* e, Track* track, int M)
 {
     auto T = [e](int n) { return TicksOf(e, n); };
@@ -133,7 +128,7 @@ int MetricRank(int unit)
 
 void QuantizeNote(SVX_ENGN* e, int index, Note* n)
 {
-    Song* song = songOf(e);
+    Song* song = SongOf(e);
     if (!song || !n)
         return;
     const int M = song->settings.minNote;
@@ -292,7 +287,7 @@ void QuantizeNote(SVX_ENGN* e, int index, Note* n)
 
 void FitBeatLengths(SVX_ENGN* e, Track* track)
 {
-    Song* song = songOf(e);
+    Song* song = SongOf(e);
     if (!song || !track)
         return;
     const int M = song->settings.minNote;

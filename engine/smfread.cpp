@@ -128,11 +128,6 @@ int clampInt(long long v, int lo, int hi)
     return static_cast<int>(std::clamp<long long>(v, lo, hi));
 }
 
-Song* songOf(SVX_ENGN* e)
-{
-    return e && e->system ? e->system->song : nullptr;
-}
-
 bool hasSettingsText(SVX_ENGN* e)
 {
     return e->midiText && e->midiText->GetText() != nullptr;
@@ -238,7 +233,7 @@ struct ChannelState {
 class ChunkReader {
 public:
     ChunkReader(SVX_ENGN* e, SmfStream& s, Track* t)
-        : e_(e), song_(songOf(e)), s_(s), t_(t), byKey_(kSlots * 128), sounding_(kSlots)
+        : e_(e), song_(SongOf(e)), s_(s), t_(t), byKey_(kSlots * 128), sounding_(kSlots)
     {
         index_ = 0;
         for (Track* p = e->system->tracks; p && p != t; p = p->next)
@@ -1383,7 +1378,7 @@ size_t CopyChunk(SVX_ENGN* engine, SmfStream& stream, size_t offset)
 
 void ReadMThd(SVX_ENGN* e, SmfStream& s)
 {
-    Song* song = songOf(e);
+    Song* song = SongOf(e);
     if (!song)
         return;
     uint8_t tag[4];
@@ -1442,7 +1437,7 @@ void ReadMThd(SVX_ENGN* e, SmfStream& s)
 
 int CheckTrackBlock(SVX_ENGN* engine, SmfStream& stream, Track* track)
 {
-    if (!engine || !track || !songOf(engine))
+    if (!engine || !track || !SongOf(engine))
         return 0;
     ChunkReader reader(engine, stream, track);
     return reader.run();
@@ -1450,7 +1445,7 @@ int CheckTrackBlock(SVX_ENGN* engine, SmfStream& stream, Track* track)
 
 int read_midifile(SVX_ENGN* e, int index)
 {
-    Song* song = songOf(e);
+    Song* song = SongOf(e);
     if (!song)
         return -1;
     SmfStream s;

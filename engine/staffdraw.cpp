@@ -24,11 +24,6 @@ int gBarHeight = 0;
 constexpr int kSharpPositions[7] = {10, 7, 11, 8, 5, 9, 6};
 constexpr int kFlatPositions[7] = {6, 9, 5, 8, 4, 7, 3};
 
-Song* songOf(SVX_ENGN* engine)
-{
-    return engine && engine->system ? engine->system->song : nullptr;
-}
-
 bool isTab(const Track* track)
 {
     return track && track->GFCT == 'T';
@@ -222,7 +217,7 @@ int DrawMetre(SVX_ENGN* engine, int m, int x, int top, int kind, const Track* tr
 {
     if (!track && engine->system)
         track = engine->system->currentTrack;
-    const Song* song = songOf(engine);
+    const Song* song = SongOf(engine);
     if (!song)
         return 0;
     const int L = engine->lineInterval;
@@ -268,7 +263,7 @@ int DrawMetre(SVX_ENGN* engine, int m, int x, int top, int kind, const Track* tr
 int draw_score(SVX_ENGN* engine, int x, int y, int m0)
 {
     System* sys = engine->system;
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!sys || !song || sys->danCount <= 0 || !sys->dans)
         return 0;
     const PrintSettings& st = song->settings;

@@ -1,5 +1,6 @@
 #include "engine/stems.h"
 
+#include "common/clamp.h"
 #include "engine/notes.h"
 #include "engine/svx.h"
 
@@ -19,26 +20,6 @@ constexpr uint16_t kHeadRight = 0x0040;
 constexpr uint16_t kHeadLeft = 0x0080;
 constexpr uint16_t kAccidentalShifted = 0x0008;
 constexpr uint16_t kAccidentals = kNoteNatural | kNoteFlat | kNoteSharp;
-
-Song* songOf(SVX_ENGN* e)
-{
-    return e && e->system ? e->system->song : nullptr;
-}
-
-int8_t clampStep(long long s)
-{
-    return static_cast<int8_t>(std::clamp<long long>(s, INT8_MIN, INT8_MAX));
-}
-
-int16_t clampTail(long long t)
-{
-    return static_cast<int16_t>(std::clamp<long long>(t, INT16_MIN, INT16_MAX));
-}
-
-Note* tiedBack(Note* n)
-{
-    return n && n->tie < 0 ? StepNote(n, n->tie) : nullptr;
-}
 
 // The line interval of a track's staff (the engine's current one is kept).
 int lineIntervalOf(SVX_ENGN* e, const Track* t)
@@ -208,7 +189,7 @@ int StemDirection(SVX_ENGN* engine, Track* track, int index, Note* n)
 
 void StemsForMeasure(SVX_ENGN* engine, int m)
 {
-    if (!songOf(engine))
+    if (!SongOf(engine))
         return;
     int index = 0;
     for (Track* t = engine->system->tracks; t; t = t->next) {
@@ -228,7 +209,7 @@ void StemsForMeasure(SVX_ENGN* engine, int m)
                 continue;
             const int d = StemDirection(engine, t, index, n);
             // A grace note before it takes its direction.
-            if (Note* g = tiedBack(n); g && g->len == 0) {
+            if (Note* g = TiedBack(n); g && g->len == 0) {
                 Note* first = g;
                 while (first->prev && first->prev->tick == g->tick)
                     first = first->prev;
@@ -236,13 +217,13 @@ void StemsForMeasure(SVX_ENGN* engine, int m)
                     x->tail = static_cast<int16_t>(d);
             }
             if (static_cast<long long>(n->tail) * d < 0)
-                n->tail = clampTail(-static_cast<long long>(n->tail));
+                n->tail = common::ClampTo<int16_t>(-static_cast<long long>(n->tail));
             // The stem reaches the middle line at least.
             const long long h = static_cast<long long>(L) * (6 - n->step) / 2;
             if ((d > 0 && n->tail < h) || (d < 0 && n->tail > h))
-                n->tail = clampTail(h);
+                n->tail = common::ClampTo<int16_t>(h);
             if ((n->flags & kNoteSlash) && t->tab > 0 && d > 0)
-                n->step = clampStep(16 - 2 * t->tab);
+                n->step = common::ClampTo<int8_t>(16 - 2 * t->tab);
             // One stem for a chord: on the note farthest from its tip.
             handled.clear();
             handledTick = n->tick;
@@ -256,7 +237,7 @@ void StemsForMeasure(SVX_ENGN* engine, int m)
                 const long long distance = static_cast<long long>(lose->step - keep->step) * d * L / 2;
                 const long long length =
                     std::max(std::llabs(keep->tail), std::llabs(static_cast<long long>(lose->tail)) + distance);
-                keep->tail = clampTail(length * d);
+                keep->tail = common::ClampTo<int16_t>(length * d);
                 keep->stem = static_cast<int8_t>(d);
                 lose->tail = 0;
                 lose->beamLevel = 0;
@@ -272,7 +253,7 @@ void StemsForMeasure(SVX_ENGN* engine, int m)
 
 void DisplaceHeads(SVX_ENGN* engine, int m)
 {
-    if (!songOf(engine))
+    if (!SongOf(engine))
         return;
     forEachChord(engine, m, true, [](Track*, std::vector<Note*>& members) {
         if (members.size() < 2)
@@ -321,7 +302,7 @@ void DisplaceHeads(SVX_ENGN* engine, int m)
 
 void StaggerAccidentals(SVX_ENGN* engine, int m)
 {
-    if (!songOf(engine))
+    if (!SongOf(engine))
         return;
     forEachChord(engine, m, false, [](Track*, std::vector<Note*>& members) {
         std::vector<Note*> signed_;
@@ -480,7 +461,7 @@ void beamGroup(const BeamContext& c, Note* n)
                 const int d = directionOf(a);
                 for (Note* x : {e1, e2}) {
                     Note* carrier = FlipChordStem(x, d);
-                    carrier->tail = clampTail(std::llabs(static_cast<long long>(carrier->tail)) * d);
+                    carrier->tail = common::ClampTo<int16_t>(std::llabs(static_cast<long long>(carrier->tail)) * d);
                     carrier->stem = static_cast<int8_t>(d);
                     members.push_back(carrier);
                 }
@@ -554,7 +535,7 @@ void beamGroup(const BeamContext& c, Note* n)
     for (Note* x : members) {
         const long long length = beamAt(x, y0, dy) - static_cast<long long>(x->step) * (L / 2);
         const int dir = directionOf(x);
-        x->tail = clampTail(length);
+        x->tail = common::ClampTo<int16_t>(length);
         if (length * dir < 0)
             x->stem = static_cast<int8_t>(-dir);
     }
@@ -579,7 +560,7 @@ void beamGroup(const BeamContext& c, Note* n)
             if (!inNextBeat)
                 placing = false;
             if (placing && (x->flags & kNoteRest))
-                x->step = clampStep((static_cast<long long>(a->step) + b->step) / 2);
+                x->step = common::ClampTo<int8_t>((static_cast<long long>(a->step) + b->step) / 2);
             if (x->tick != a->tick && !inNextBeat)
                 contiguous = false;
         }
@@ -619,7 +600,7 @@ void beamGroup(const BeamContext& c, Note* n)
 
 void BeamMeasure(SVX_ENGN* engine, int m)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song)
         return;
     BeamContext c{};
@@ -708,27 +689,27 @@ void PlaceVoiceRests(SVX_ENGN* engine, int m)
                 auto rest = [](const Note* x) { return x && (x->flags & kNoteRest); };
                 if (U && F && D) {
                     if (rest(U))
-                        U->step = clampStep(F->step + 4 + (F->tail > 0 ? 7 : 0));
+                        U->step = common::ClampTo<int8_t>(F->step + 4 + (F->tail > 0 ? 7 : 0));
                     if (rest(D))
-                        D->step = clampStep(F->step - 4 - (F->tail < 0 ? 7 : 0));
+                        D->step = common::ClampTo<int8_t>(F->step - 4 - (F->tail < 0 ? 7 : 0));
                     if (rest(F))
-                        F->step = clampStep((static_cast<long long>(U->step) + D->step) / 2);
+                        F->step = common::ClampTo<int8_t>((static_cast<long long>(U->step) + D->step) / 2);
                 } else if (U && F) {
                     if (rest(U))
-                        U->step = clampStep(F->step + 4 + (F->tail > 0 ? 7 : 0));
+                        U->step = common::ClampTo<int8_t>(F->step + 4 + (F->tail > 0 ? 7 : 0));
                     if (rest(F))
-                        F->step = clampStep(U->step - 4);
+                        F->step = common::ClampTo<int8_t>(U->step - 4);
                 } else if (U && D) {
                     const int upperBefore = U->step;
                     if (rest(U))
-                        U->step = clampStep(D->step + 4);
+                        U->step = common::ClampTo<int8_t>(D->step + 4);
                     if (rest(D))
-                        D->step = clampStep(upperBefore - 4);
+                        D->step = common::ClampTo<int8_t>(upperBefore - 4);
                 } else if (F && D) {
                     if (rest(D))
-                        D->step = clampStep(F->step - 4 - (F->tail < 0 ? 7 : 0));
+                        D->step = common::ClampTo<int8_t>(F->step - 4 - (F->tail < 0 ? 7 : 0));
                     if (rest(F))
-                        F->step = clampStep(D->step + 4);
+                        F->step = common::ClampTo<int8_t>(D->step + 4);
                 }
             }
             for (int v = 0; v < 3; ++v)

@@ -1,5 +1,6 @@
 #include "engine/steps.h"
 
+#include "common/clamp.h"
 #include "engine/miditext.h"
 #include "engine/notes.h"
 #include "engine/quant.h"
@@ -23,35 +24,9 @@ const char* const kAbort = "\x92\x86\x92\x66\x8F\x88\x97\x9D"; // 中断処理
 // measures is laid out with its long notes left whole past this point.
 constexpr long long kMaxBeatPieces = 1000000;
 
-Song* songOf(SVX_ENGN* e)
-{
-    return e && e->system ? e->system->song : nullptr;
-}
-
 uint8_t clampPitch(long long p)
 {
     return static_cast<uint8_t>(std::clamp<long long>(p, 0, 127));
-}
-
-int8_t clampStep(long long s)
-{
-    return static_cast<int8_t>(std::clamp<long long>(s, INT8_MIN, INT8_MAX));
-}
-
-int16_t clampTail(long long t)
-{
-    return static_cast<int16_t>(std::clamp<long long>(t, INT16_MIN, INT16_MAX));
-}
-
-int32_t clampTick(long long t)
-{
-    return static_cast<int32_t>(std::clamp<long long>(t, INT32_MIN, INT32_MAX));
-}
-
-// The note a tie leads back to: only a tie to an earlier note of the list.
-Note* tiedBack(Note* n)
-{
-    return n && n->tie < 0 ? StepNote(n, n->tie) : nullptr;
 }
 
 void copyName(char* to, const char* from)
@@ -133,7 +108,7 @@ int32_t noteDataOffset(SVX_ENGN* e, const Track* track)
 // Appends a track that copies `from` with an empty note list.
 Track* copyTrack(SVX_ENGN* e, const Track* from)
 {
-    Song* song = songOf(e);
+    Song* song = SongOf(e);
     if (!AllocTracks(e, song->trackCount + 1))
         return nullptr;
     Track* copy = GetTrack(e, song->trackCount - 1);
@@ -169,12 +144,12 @@ void assignStrings(SVX_ENGN* e, Track* t)
         return;
     const int base = t->base_channel;
     const bool byPitch = base < 1 || base + tab > 17;
-    const int ratio = songOf(e)->settings.tabLineRatio;
+    const int ratio = SongOf(e)->settings.tabLineRatio;
     auto string = [base](int k) { return static_cast<uint8_t>(std::clamp(base + k, 0, 255)); };
 
     for (Note* n = t->notes; n; n = n->next) {
         if (byPitch) {
-            if (Note* p = tiedBack(n)) {
+            if (Note* p = TiedBack(n)) {
                 int k = std::clamp(p->channel - base, 0, tab - 1);
                 if (n->pitch < t->tuning[k] && k + 1 < tab)
                     ++k;
@@ -202,10 +177,10 @@ void assignStrings(SVX_ENGN* e, Track* t)
             }
         }
         const int s = n->channel - base;
-        n->step = clampStep(10LL - 2LL * s - (tab == 4 ? 2 : 0));
-        n->tail = clampTail(static_cast<long long>(n->tail) * ratio / 100);
+        n->step = common::ClampTo<int8_t>(10LL - 2LL * s - (tab == 4 ? 2 : 0));
+        n->tail = common::ClampTo<int16_t>(static_cast<long long>(n->tail) * ratio / 100);
         n->bend = clampPitch(static_cast<long long>(n->pitch) - n->bend);
-        if (Note* p = tiedBack(n)) {
+        if (Note* p = TiedBack(n)) {
             if (n->pitch == p->pitch) {
                 n->flags &= static_cast<uint16_t>(~kNoteVibrato);
             } else {
@@ -240,18 +215,18 @@ void applyCapo(SVX_ENGN* e, Track* t)
 void swapCrossingTies(Track* t)
 {
     for (Note* n = t->notes; n; n = n->next) {
-        Note* pn = tiedBack(n);
+        Note* pn = TiedBack(n);
         if (!pn)
             continue;
         int d = 1;
         Note* m = n->next;
-        while (m && m->tick == n->tick && !tiedBack(m)) {
+        while (m && m->tick == n->tick && !TiedBack(m)) {
             m = m->next;
             ++d;
         }
         if (!m || m->tick != n->tick)
             continue;
-        Note* pm = tiedBack(m);
+        Note* pm = TiedBack(m);
         const bool cross =
             (n->pitch > m->pitch && pn->pitch < pm->pitch) || (n->pitch < m->pitch && pn->pitch > pm->pitch);
         if (!cross)
@@ -275,7 +250,7 @@ int effectiveVelocity(const Note* n)
 // to it on a track with slurs) unless tie split is on.
 void splitAtBeats(SVX_ENGN* e, Track* t, long long& budget, bool& budgetShown)
 {
-    Song* song = songOf(e);
+    Song* song = SongOf(e);
     const PrintSettings& s = song->settings;
     const bool byMeasure = (s.printMode & 0x20) != 0;
     const bool tieSplit = s.tieSplit != 0;
@@ -333,7 +308,7 @@ void splitAtBeats(SVX_ENGN* e, Track* t, long long& budget, bool& budgetShown)
         int dq = 0;
         for (Note* x = n; x && x != q; x = x->next)
             ++dq;
-        Note* partner = tiedBack(n);
+        Note* partner = TiedBack(n);
         const long long partnerOffset = partner ? n->tie : 0;
         if (!partner)
             partner = n;
@@ -370,7 +345,7 @@ std::vector<uint8_t> chordPitches(Note* n)
 // written as one slash mark.
 void markSlashChords(SVX_ENGN* e, Track* t)
 {
-    const int countIn = songOf(e)->settings.countIn;
+    const int countIn = SongOf(e)->settings.countIn;
     Note* previous = nullptr;  // first note of the last chord that is no slash mark
     int index = 0;
     for (Note* n = t->notes; n;) {
@@ -407,7 +382,7 @@ void markSlashChords(SVX_ENGN* e, Track* t)
 
 int nmain(SVX_ENGN* engine)
 {
-    if (!songOf(engine))
+    if (!SongOf(engine))
         return -1;
     engine->earliestNote = -1;
     NMidiText* text = engine->GetMidiText();
@@ -472,7 +447,7 @@ int ReadSongFiles(SVX_ENGN* engine, int convert)
 {
     if (read_midifile(engine, 0) < 0)
         return -1;
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     System* sys = engine->system;
     if (!song->meters) {
         Meter m{};
@@ -563,13 +538,13 @@ int ReadAllTracks(SVX_ENGN* engine)
         t->step1Count = t->note_count;
         t->stepMarks |= kStep1Done;
     }
-    return clampTick(end);
+    return common::ClampTo<int32_t>(end);
 }
 
 void MergeBendNotes(SVX_ENGN* engine)
 {
     Track* t = GetCurrentTrack(engine);
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!t || !song)
         return;
     int q;
@@ -588,7 +563,7 @@ void MergeBendNotes(SVX_ENGN* engine)
         ++index;
     }
     for (; n; n = n->prev, --index) {
-        Note* p = tiedBack(n);
+        Note* p = TiedBack(n);
         if (!p)
             continue;
         int d = n->pitch - p->pitch;
@@ -596,7 +571,7 @@ void MergeBendNotes(SVX_ENGN* engine)
         if (!(d >= -1 && d <= 1) && !near)
             continue;
         for (;;) {
-            Note* p2 = tiedBack(p);
+            Note* p2 = TiedBack(p);
             if (!p2)
                 break;
             const int ev = p->pitch - p2->pitch;
@@ -607,7 +582,7 @@ void MergeBendNotes(SVX_ENGN* engine)
             const long long tieToP2 = static_cast<long long>(n->tie) + p->tie;
             n->tie = static_cast<int32_t>(tieToP2);
             n->flags |= static_cast<uint16_t>(kNoteSlide | (p->flags & (kNoteChoking | kNoteVibrato)));
-            p2->len = clampTick(static_cast<long long>(p2->len) + p->len);
+            p2->len = common::ClampTo<int32_t>(static_cast<long long>(p2->len) + p->len);
             DeleteNote(engine, t, pIndex, p);
             --index;
             n->tie = static_cast<int32_t>(tieToP2 + 1);
@@ -664,7 +639,7 @@ void JoinTracks(SVX_ENGN* engine)
 
 void BuildMeasureTable(SVX_ENGN* engine, int endTick)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song)
         return;
     const MeasurePos pos = TickToMeasure(engine, endTick);
@@ -698,7 +673,7 @@ void BuildMeasureTable(SVX_ENGN* engine, int endTick)
             // (AddMeter refuses it); one would count as quarters.
             quarters = std::max(1, meter->denominator / 4);
         }
-        ms->width = clampTick(static_cast<long long>(spacing / quarters) * numerator + 60);
+        ms->width = common::ClampTo<int32_t>(static_cast<long long>(spacing / quarters) * numerator + 60);
     }
 }
 
@@ -707,7 +682,7 @@ void BuildMeasureTable(SVX_ENGN* engine, int endTick)
 
 void AdjustNotes(SVX_ENGN* engine)
 {
-    Song* song = songOf(engine);
+    Song* song = SongOf(engine);
     if (!song)
         return;
     const int existing = trackCount(engine);
@@ -757,7 +732,7 @@ void AdjustNotes(SVX_ENGN* engine)
 
 int SplitTrackVoices(SVX_ENGN* engine, Track* track)
 {
-    if (!track || !songOf(engine))
+    if (!track || !SongOf(engine))
         return 0;
     int kind = 0;
     if (track->tab > 0) {
@@ -907,5 +882,5 @@ void ChooseClef(SVX_ENGN* engine, Track* track)
     const int shift = track->GFCT == 'F' ? 12 : track->GFCT == 'C' ? 6 : 0;
     if (shift)
         for (Note* n = track->notes; n; n = n->next)
-            n->step = clampStep(static_cast<long long>(n->step) + shift);
+            n->step = common::ClampTo<int8_t>(static_cast<long long>(n->step) + shift);
 }

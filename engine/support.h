@@ -2,6 +2,8 @@
 // of zeroed memory and two text helpers.
 #pragma once
 
+#include "common/chain.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -70,17 +72,7 @@ private:
     std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots_;
 };
 
-// Deletes a singly linked chain of records made with new (linked through
-// `next`) and leaves the head null.
-template <class T>
-void DeleteChain(T*& head)
-{
-    while (head) {
-        T* next = head->next;
-        delete head;
-        head = next;
-    }
-}
+using common::DeleteChain;
 
 // A zero-filled block from `pool`; on failure shows "Too many allocations"
 // (caption "nalloc") and returns null.

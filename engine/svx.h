@@ -293,6 +293,12 @@ public:
 };
 
 // The class the application instantiates.
+// The song of the engine's layout; null when there is none.
+inline Song* SongOf(SVX_ENGN* engine)
+{
+    return engine && engine->system ? engine->system->song : nullptr;
+}
+
 class NScorvexFilenames : public SVX_ENGN {
 public:
     NScorvexFilenames();

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
+#include "common/clamp.h"
 #include "platform/msgbox.h"
 
 namespace tonepad {
@@ -13,15 +13,6 @@ namespace tonepad {
 const uint8_t kExclusiveTemplate[11] = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x10, 0x00, 0x00, 0x00, 0x00, 0xF7};
 
 namespace {
-
-int32_t ClampToInt32(int64_t v)
-{
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // The largest time base a MIDI file's division can carry.
 constexpr uint32_t kMaxTimeBase = 0x7FFF;
@@ -271,24 +262,24 @@ int32_t Model::TempoToFactor(int32_t v) const
     // A song tempo of 0 cannot come from our setters; count it as unchanged.
     if (song.songTempo == 0)
         return 64;
-    return ClampToInt32(static_cast<int64_t>(v) * 64 / song.songTempo);
+    return common::ClampTo<int32_t>(static_cast<int64_t>(v) * 64 / song.songTempo);
 }
 
 int32_t Model::FactorToTempo(int32_t v) const
 {
-    return ClampToInt32(static_cast<int64_t>(v) * song.songTempo / 64);
+    return common::ClampTo<int32_t>(static_cast<int64_t>(v) * song.songTempo / 64);
 }
 
 int32_t Model::StepsFrom480(int32_t v) const
 {
-    return ClampToInt32(static_cast<int64_t>(v) * song.timeBase / 480);
+    return common::ClampTo<int32_t>(static_cast<int64_t>(v) * song.timeBase / 480);
 }
 
 int32_t Model::StepsTo480(int32_t v) const
 {
     if (song.timeBase == 0)
         return v;
-    return ClampToInt32(static_cast<int64_t>(v) * 480 / song.timeBase);
+    return common::ClampTo<int32_t>(static_cast<int64_t>(v) * 480 / song.timeBase);
 }
 
 // ---------------------------------------------------------------- events

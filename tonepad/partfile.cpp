@@ -27,6 +27,23 @@ std::string WorkExtension(Model& m, const char* fallback)
     return UpperAscii(ext);
 }
 
+// Opens the work file for writing as a file of the extension (".GRT"),
+// which a name without one gets; false, with the notice, for a name of
+// another extension or a file that cannot be opened.
+bool OpenForSave(Model& m, const char* extension, SongFileWriter& file)
+{
+    const std::string ext = WorkExtension(m, extension);
+    if (ext != extension + 1) {
+        m.ShowNotice(Format("Not support \"%s\".", ("." + ext).c_str()));
+        return false;
+    }
+    if (!file.Open(m.song.workFileName)) {
+        m.ShowNotice("Open Error Occurred!");
+        return false;
+    }
+    return true;
+}
+
 // Reads the part file's body into an empty copy buffer.
 int ReadPart(Model& m, SongFileReader& file, uint32_t recordSize, bool rcp)
 {
@@ -99,16 +116,9 @@ bool LoadPartFile(Model& m)
 
 bool SavePartFile(Model& m)
 {
-    std::string ext = WorkExtension(m, ".GRT");
-    if (ext != "GRT") {
-        m.ShowNotice(Format("Not support \"%s\".", ("." + ext).c_str()));
-        return false;
-    }
     SongFileWriter file;
-    if (!file.Open(m.song.workFileName)) {
-        m.ShowNotice("Open Error Occurred!");
+    if (!OpenForSave(m, ".GRT", file))
         return false;
-    }
     std::string refusal;
     if (!WriteGrtPart(m, file, &refusal) || !file.Commit()) {
         file.Abandon();
@@ -141,16 +151,9 @@ bool LoadRexFile(Model& m)
 
 bool SaveRexFile(Model& m)
 {
-    std::string ext = WorkExtension(m, ".REX");
-    if (ext != "REX") {
-        m.ShowNotice(Format("Not support \"%s\".", ("." + ext).c_str()));
-        return false;
-    }
     SongFileWriter file;
-    if (!file.Open(m.song.workFileName)) {
-        m.ShowNotice("Open Error Occurred!");
+    if (!OpenForSave(m, ".REX", file))
         return false;
-    }
     file.Put(kRexHeader, sizeof kRexHeader);
     file.Put(m.song.userExclusives, sizeof m.song.userExclusives);
     if (!file.Commit()) {
