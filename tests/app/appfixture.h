@@ -5,10 +5,9 @@
 
 #include "../engine/enginefixture.h"
 #include "app/smfmain.h"
+#include "qtapp.h"
 #include "smfbuild.h"
 #include "testutil.h"
-
-#include <QApplication>
 
 #include <deque>
 #include <optional>
@@ -16,17 +15,6 @@
 #include <sys/resource.h>
 
 namespace apptest {
-
-inline void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "app_window_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
 
 inline void WriteBytes(const std::string& path, const smfbuild::Bytes& bytes)
 {

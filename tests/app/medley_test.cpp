@@ -43,7 +43,7 @@ class Medley : public testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::EnsureApplication();
+        testutil::EnsureQtApplication();
         std::string path = home.file("markers.mid");
         apptest::WriteBytes(path, MarkerSong());
         TSmfEditor::Options o;

@@ -66,7 +66,7 @@ class ScoreEngine : public testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::EnsureApplication();
+        testutil::EnsureQtApplication();
         platform::SetPrinterInstalledForTest(false);
         songs = home.file("songs") + "/";
         std::filesystem::create_directories(songs);

@@ -164,7 +164,7 @@ class Score : public testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::EnsureApplication();
+        testutil::EnsureQtApplication();
         g_drawn.clear();
         g_refuse = false;
         platform::SetPrinterInstalledForTest(false);
@@ -687,7 +687,7 @@ void AnswerNextDialog(bool accept, QString typed = {})
 
 TEST(StandardDialogs, PrintDialogOffersEveryPageAndTheWidthBoxTheImageWidth)
 {
-    apptest::EnsureApplication();
+    testutil::EnsureQtApplication();
     platform::SetPrinterInstalledForTest(false);
     StuffDialogs dialogs;
     QPrinter printer(QPrinter::HighResolution);

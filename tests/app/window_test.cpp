@@ -104,7 +104,7 @@ class Window : public testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::EnsureApplication();
+        testutil::EnsureQtApplication();
         songs = home.file("songs") + "/";
         std::filesystem::create_directories(songs);
         twinkle = songs + "twinkle.mid";

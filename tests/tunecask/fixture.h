@@ -2,11 +2,10 @@
 #pragma once
 
 #include "platform/cp932.h"
+#include "qtapp.h"
 #include "smfbuild.h"
 #include "testutil.h"
 #include "tonepadcall.h"
-
-#include <QApplication>
 
 #include <string>
 #include <sys/stat.h>
@@ -61,19 +60,6 @@ inline std::string BuiltTonepad()
 inline bool HaveTonepad()
 {
     return ::access(BuiltTonepad().c_str(), R_OK) == 0;
-}
-
-// The library's editor form needs an application object even when it shows
-// nothing; one is made on first need and kept for the run.
-inline void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "tunecask_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
 }
 
 // The tree below `root`/music; returns that folder (without a trailing '/').

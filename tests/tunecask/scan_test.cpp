@@ -37,7 +37,7 @@ std::string RcpBytes(const TempDir& dir)
                                                  0x4F, 0x4E, 0x20, 0x4D, 0x55, 0x53, 0x49, 0x43, 0x0D, 0x0A};
         return std::string(reinterpret_cast<const char*>(kRcpId), sizeof kRcpId) + std::string(900, '\0');
     }
-    fixture::EnsureApplication();
+    testutil::EnsureQtApplication();
     // The song's title goes into an RCP file from a text event.
     std::string mid = dir.file("rondo.mid");
     std::string rcp = dir.file("rondo.RCP");
@@ -79,7 +79,7 @@ protected:
         // RCP file's values.
         fixture::WriteSong(settings + "tunecask.tmp", {kStaleTitle, 33, 9, 8, 5, false});
         if (fixture::HaveTonepad())
-            fixture::EnsureApplication();
+            testutil::EnsureQtApplication();
     }
     void TearDown() override
     {
@@ -398,7 +398,7 @@ TEST(TonepadBinding, RealLibraryConvertsAnRcpFile)
 {
     if (!fixture::HaveTonepad())
         GTEST_SKIP() << fixture::BuiltTonepad() << " has not been built";
-    fixture::EnsureApplication();
+    testutil::EnsureQtApplication();
     TempDir dir;
     std::string mid = dir.file("source.mid");
     fixture::WriteSong(mid, {"Rondo", 100, 3, 4, 1, false, true, true});

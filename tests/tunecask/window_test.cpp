@@ -72,7 +72,7 @@ class Window : public testing::Test {
 protected:
     void SetUp() override
     {
-        fixture::EnsureApplication();
+        testutil::EnsureQtApplication();
         settings = dir.path() + "/settings/";
         program = dir.path() + "/program";
         ::mkdir(settings.c_str(), 0777);
