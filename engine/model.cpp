@@ -112,6 +112,22 @@ Note* MIDI_AllocNote(SVX_ENGN* engine)
     return n;
 }
 
+Note* AppendNoteCopy(SVX_ENGN* engine, const Note& note, Note*& head, Note*& tail)
+{
+    Note* c = MIDI_AllocNote(engine);
+    if (!c)
+        return nullptr;
+    *c = note;
+    c->next = nullptr;
+    c->prev = tail;
+    if (tail)
+        tail->next = c;
+    else
+        head = c;
+    tail = c;
+    return c;
+}
+
 void FreeNote(SVX_ENGN* engine, Note* note)
 {
     System* sys = engine->system;

@@ -487,6 +487,9 @@ void FreePageStates(SVX_ENGN* engine);
 // A zero-filled note from the free list; a block of 1000 is taken first when
 // the list is empty ("MIDI_AllocNote : allocation failed\n", "中断処理").
 Note* MIDI_AllocNote(SVX_ENGN* engine);
+// A copy of `note` appended to the list from `head` to `tail` (both kept up
+// to date); null when no note can be had.
+Note* AppendNoteCopy(SVX_ENGN* engine, const Note& note, Note*& head, Note*& tail);
 void FreeNote(SVX_ENGN* engine, Note* note);
 // Returns the track's notes to the free list; the count is not changed.
 void FreeTrackNotes(SVX_ENGN* engine, Track* track);

@@ -55,17 +55,8 @@ Note* copyWindow(SVX_ENGN* engine, Note* full, Note*& before, int from, int to, 
         }
         if (n->measure >= to)
             break;
-        Note* c = MIDI_AllocNote(engine);
-        if (!c)
+        if (!AppendNoteCopy(engine, *n, head, tail))
             break;
-        *c = *n;
-        c->next = nullptr;
-        c->prev = tail;
-        if (tail)
-            tail->next = c;
-        else
-            head = c;
-        tail = c;
         ++count;
     }
     return head;

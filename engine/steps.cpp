@@ -793,17 +793,8 @@ int SplitTrackVoices(SVX_ENGN* engine, Track* track)
         copy->dan_no = static_cast<int8_t>(row);
         Note* last = nullptr;
         for (Note* n = track->notes; n; n = n->next) {
-            Note* c = MIDI_AllocNote(engine);
-            if (!c)
+            if (!AppendNoteCopy(engine, *n, copy->notes, last))
                 break;
-            *c = *n;
-            c->prev = last;
-            c->next = nullptr;
-            if (last)
-                last->next = c;
-            else
-                copy->notes = c;
-            last = c;
             ++copy->note_count;
         }
         // A copy cut short by a failed allocation keeps only ties inside it.
