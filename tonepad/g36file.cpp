@@ -63,13 +63,15 @@ BodyRecord DecodeG36Record(const uint8_t* rec)
     return BodyRecord{rec[0], Le16(rec + 2), Le16(rec + 4), rec[1], rec + 1, 5};
 }
 
+// The track layout of the form.
+const BodyForm kForm{"G36", kG36TrackHeaderSize, 4, 5, 6, kRecordsPerChunk, &DecodeG36Record, false};
+
 } // namespace
 
 bool ReadG36Body(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
                  uint32_t fileTimeBase)
 {
-    static const BodyForm form{6, kRecordsPerChunk, &DecodeG36Record, false};
-    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, form);
+    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm);
 }
 
 int ReadG36Song(Model& m, SongFileReader& file, int defaultCount, int type)
@@ -85,27 +87,7 @@ int ReadG36Song(Model& m, SongFileReader& file, int defaultCount, int type)
     if (type == kReadSong && !ReadSongHeader(m, h))
         return 0;
     const int n = Le16(h + 520) ? Le16(h + 520) : defaultCount;
-    PrepareTracks(m, n, type);
-    uint64_t offset = kG36HeaderSize;
-    for (int i = 0; i < n; ++i) {
-        m.ShowStatus(Format("LOAD G36 : %2d / %2d tracks", i + 1, n));
-        uint8_t th[kG36TrackHeaderSize];
-        if (!file.ReadAt(offset, th, sizeof th))
-            break; // the track list ends here
-        TrackRecord* t = TargetTrack(m, i, type);
-        if (!t)
-            break;
-        const uint32_t size = Le32(th);
-        const uint32_t records = size >= kG36TrackHeaderSize + 12 ? (size - kG36TrackHeaderSize) / 6 - 1 : 0;
-        if (type != kReadAppend)
-            ReadTrackSettings(m, t, th + 5);
-        uint64_t body = offset + kG36TrackHeaderSize;
-        if (!ReadG36Body(m, file, body, records, t, fileTb))
-            return 0;
-        m.RecalcTrack(t);
-        offset = body + 6; // the end record
-    }
-    return 1;
+    return ReadTrackList(m, file, kG36HeaderSize, n, type, fileTb, kForm);
 }
 
 // ---------------------------------------------------------------- writing

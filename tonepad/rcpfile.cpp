@@ -70,13 +70,15 @@ BodyRecord DecodeRcpRecord(const uint8_t* rec)
     return BodyRecord{rec[0], rec[1], rec[2], rec[3], rec + 2, 2};
 }
 
+// The track layout of the form.
+const BodyForm kForm{"RCP", kRcpTrackHeaderSize, 2, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true};
+
 } // namespace
 
 bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
                  uint32_t fileTimeBase)
 {
-    static const BodyForm form{4, kRecordsPerChunk, &DecodeRcpRecord, true};
-    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, form);
+    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm);
 }
 
 int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type)
@@ -97,27 +99,7 @@ int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type)
             return 0;
     }
     const int n = h[486] ? h[486] : defaultCount;
-    PrepareTracks(m, n, type);
-    uint64_t offset = kRcpHeaderSize;
-    for (int i = 0; i < n; ++i) {
-        m.ShowStatus(Format("LOAD RCP : %2d / %2d tracks", i + 1, n));
-        uint8_t th[kRcpTrackHeaderSize];
-        if (!file.ReadAt(offset, th, sizeof th))
-            break; // the track list ends here
-        TrackRecord* t = TargetTrack(m, i, type);
-        if (!t)
-            break;
-        const uint32_t size = Le16(th);
-        const uint32_t records = size >= kRcpTrackHeaderSize + 8 ? (size - kRcpTrackHeaderSize) / 4 - 1 : 0;
-        if (type != kReadAppend)
-            ReadTrackSettings(m, t, th + 3);
-        uint64_t body = offset + kRcpTrackHeaderSize;
-        if (!ReadRcpBody(m, file, body, records, t, fileTb))
-            return 0;
-        m.RecalcTrack(t);
-        offset = body + 4; // the end record
-    }
-    return 1;
+    return ReadTrackList(m, file, kRcpHeaderSize, n, type, fileTb, kForm);
 }
 
 // ---------------------------------------------------------------- writing

@@ -298,4 +298,32 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
     return true;
 }
 
+int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, int type, uint32_t fileTimeBase,
+                  const BodyForm& form)
+{
+    PrepareTracks(m, count, type);
+    std::vector<uint8_t> th(form.trackHeaderSize);
+    for (int i = 0; i < count; ++i) {
+        m.ShowStatus(Format("LOAD %s : %2d / %2d tracks", form.name, i + 1, count));
+        if (!file.ReadAt(offset, th.data(), th.size()))
+            break; // the track list ends here
+        TrackRecord* t = TargetTrack(m, i, type);
+        if (!t)
+            break;
+        const uint32_t size = form.sizeBytes == 4 ? Le32(th.data()) : Le16(th.data());
+        // The header and at least the end record and one more.
+        const uint32_t records = size >= form.trackHeaderSize + 2 * form.recordSize
+            ? static_cast<uint32_t>((size - form.trackHeaderSize) / form.recordSize - 1)
+            : 0;
+        if (type != kReadAppend)
+            ReadTrackSettings(m, t, th.data() + form.settingsAt);
+        uint64_t body = offset + form.trackHeaderSize;
+        if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form))
+            return 0;
+        m.RecalcTrack(t);
+        offset = body + form.recordSize; // the end record
+    }
+    return 1;
+}
+
 } // namespace tonepad

@@ -61,9 +61,15 @@ struct BodyRecord {
     const uint8_t* text = nullptr;
     size_t textSize = 0;
 };
-// A file form of track bodies: records of `recordSize` bytes, read
-// `recordsPerChunk` at a time.
+// A file form of tracks: each a header (its size in bytes, header included,
+// in the first `sizeBytes` bytes; the track settings at `settingsAt`), then
+// records of `recordSize` bytes, read `recordsPerChunk` at a time, and an
+// end record.
 struct BodyForm {
+    const char* name;  // for the status line ("RCP")
+    size_t trackHeaderSize;
+    int sizeBytes;     // 2 or 4
+    size_t settingsAt;
     size_t recordSize;
     uint32_t recordsPerChunk;
     BodyRecord (*decode)(const uint8_t* record);
@@ -74,6 +80,12 @@ struct BodyForm {
 // event can be had. `offset` moves past what was read.
 bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
                    uint32_t fileTimeBase, const BodyForm& form);
+
+// The `count` tracks of a song file from `offset` on, read the given way
+// (ReadType). 1 on success; 0 when a track's events are cut short or no
+// event can be had. The list may end early, where the file does.
+int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, int type, uint32_t fileTimeBase,
+                  const BodyForm& form);
 
 // The settings of a track as both file forms keep them in a track's header,
 // from the rhythm byte on: rhythm flag and rest, port and channel (0xFF: no
