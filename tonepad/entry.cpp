@@ -8,7 +8,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/qt/qtmsgbox.h"
-#include "tonepad/dispatch.h"
+#include "tonepad/formats/dispatch.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reading and writing a 10 MB Standard MIDI File with the main program's
 // reader and writer (the reader includes the rebuild of positions, pairs,
 // metres and labels).
-#include "app/smfio.h"
+#include "app/model/smfio.h"
 #include "platform/msgbox.h"
 #include "smfbuild.h"
 

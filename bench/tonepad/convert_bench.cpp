@@ -10,13 +10,13 @@
 #include <fstream>
 #include <string>
 
-#include "tonepad/dispatch.h"
-#include "tonepad/g36file.h"
-#include "tonepad/model.h"
-#include "tonepad/rcpfile.h"
-#include "tonepad/smfread.h"
-#include "tonepad/smfwrite.h"
-#include "tonepad/songfile.h"
+#include "tonepad/formats/dispatch.h"
+#include "tonepad/formats/g36file.h"
+#include "tonepad/model/model.h"
+#include "tonepad/formats/rcpfile.h"
+#include "tonepad/formats/smfread.h"
+#include "tonepad/formats/smfwrite.h"
+#include "tonepad/formats/songfile.h"
 
 using namespace tonepad;
 

@@ -1,7 +1,7 @@
 // The song model under load: a full track of 29250 events.
 #include <benchmark/benchmark.h>
 
-#include "tonepad/model.h"
+#include "tonepad/model/model.h"
 
 using namespace tonepad;
 

@@ -1,7 +1,7 @@
 // The main program's SMF reader on arbitrary images: as a new song, and
 // added and appended to a small song. Whatever it reads must write, and what
 // it writes must read back to the same bytes.
-#include "app/smfio.h"
+#include "app/model/smfio.h"
 #include "platform/msgbox.h"
 
 #include <cstdlib>

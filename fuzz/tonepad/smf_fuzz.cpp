@@ -1,6 +1,6 @@
 // The Standard MIDI File reader on any bytes.
 #include "songfuzz.h"
-#include "tonepad/smfread.h"
+#include "tonepad/formats/smfread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

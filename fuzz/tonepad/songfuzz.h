@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "tonepad/g36file.h"
-#include "tonepad/model.h"
-#include "tonepad/rcpfile.h"
-#include "tonepad/smfwrite.h"
-#include "tonepad/songfile.h"
+#include "tonepad/formats/g36file.h"
+#include "tonepad/model/model.h"
+#include "tonepad/formats/rcpfile.h"
+#include "tonepad/formats/smfwrite.h"
+#include "tonepad/formats/songfile.h"
 
 namespace tonepadfuzz {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "../engine/enginefixture.h"
-#include "app/smfmain.h"
+#include "app/mainwindow/smfmain.h"
 #include "qtapp.h"
 #include "smfbuild.h"
 #include "testutil.h"

@@ -2,7 +2,7 @@
 // songs read from images, and a readable dump of a song for comparisons.
 #pragma once
 
-#include "app/smfio.h"
+#include "app/model/smfio.h"
 
 #include <cstdio>
 #include <memory>

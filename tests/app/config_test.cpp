@@ -1,6 +1,6 @@
 // The configuration helpers: which store a call goes to, the section and
 // path rewriting, and values that do not read as numbers.
-#include "app/config.h"
+#include "app/model/config.h"
 
 #include "platform/cp932.h"
 #include "platform/profile.h"

@@ -2,7 +2,7 @@
 // range, and the commands that repeat, transpose, add and move sections.
 #include "appfixture.h"
 
-#include "app/markerform.h"
+#include "app/children/medley/markerform.h"
 
 #include <QListWidget>
 

@@ -1,8 +1,8 @@
 // The song file commands without windows: backups, replacing files safely,
 // RCP-family files through the sequence editor library, GS Reset.
-#include "app/songfile.h"
+#include "app/model/songfile.h"
 
-#include "app/smfio.h"
+#include "app/model/smfio.h"
 #include "common/filehelp.h"
 #include "common/tonepadcall.h"
 #include "platform/msgbox.h"

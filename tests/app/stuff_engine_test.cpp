@@ -5,8 +5,8 @@
 // test also saves a picture of the main window with the full score.
 #include "appfixture.h"
 
-#include "app/stuff.h"
-#include "app/svxmaster.h"
+#include "app/children/score/stuff.h"
+#include "app/children/score/svxmaster.h"
 #include "engine/miditext.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtprinter.h"

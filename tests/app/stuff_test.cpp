@@ -6,8 +6,8 @@
 // question, a song that cannot be laid out, and the karaoke view.
 #include "appfixture.h"
 
-#include "app/stuff.h"
-#include "app/svxmaster.h"
+#include "app/children/score/stuff.h"
+#include "app/children/score/svxmaster.h"
 #include "engine/logfont.h"
 #include "engine/miditext.h"
 #include "platform/cp932.h"

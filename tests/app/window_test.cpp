@@ -5,7 +5,7 @@
 #include "appfixture.h"
 #include "jpegfixture.h"
 
-#include "app/cmdline.h"
+#include "app/mainwindow/cmdline.h"
 #include "engine/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

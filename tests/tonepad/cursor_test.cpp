@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tonepad/model.h"
+#include "tonepad/model/model.h"
 #include "trackbuild.h"
 
 using namespace tonepad;

@@ -9,7 +9,7 @@
 #include "filefixture.h"
 #include "smfbuild.h"
 #include "testutil.h"
-#include "tonepad/dispatch.h"
+#include "tonepad/formats/dispatch.h"
 #include "trackbuild.h"
 
 using namespace tonepad;

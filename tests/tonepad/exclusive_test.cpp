@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tonepad/exclusive.h"
-#include "tonepad/model.h"
+#include "tonepad/model/exclusive.h"
+#include "tonepad/model/model.h"
 
 using namespace tonepad;
 using Bytes = std::vector<uint8_t>;

@@ -3,7 +3,7 @@
 
 #include "filefixture.h"
 #include "testutil.h"
-#include "tonepad/partfile.h"
+#include "tonepad/formats/partfile.h"
 #include "trackbuild.h"
 
 using namespace tonepad;

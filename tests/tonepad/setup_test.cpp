@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "testutil.h"
-#include "tonepad/model.h"
-#include "tonepad/setup.h"
+#include "tonepad/model/model.h"
+#include "tonepad/model/setup.h"
 
 using namespace tonepad;
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tonepad/g36file.h"
-#include "tonepad/rcpfile.h"
+#include "tonepad/formats/g36file.h"
+#include "tonepad/formats/rcpfile.h"
 
 namespace tonepadtest {
 

@@ -1,7 +1,7 @@
 // The tempo clock, against values worked out by hand.
 #include <gtest/gtest.h>
 
-#include "tonepad/tempoclock.h"
+#include "tonepad/model/tempoclock.h"
 
 using namespace tonepad;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tonepad/model.h"
+#include "tonepad/model/model.h"
 
 namespace tonepadtest {
 

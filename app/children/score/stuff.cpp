@@ -1,0 +1,787 @@
+#include "app/children/score/stuff.h"
+
+#include "app/mainwindow/smfmain.h"
+#include "app/model/songfile.h"
+#include "app/widgets/waitcursor.h"
+#include "common/filehelp.h"
+#include "engine/logfont.h"
+#include "engine/miditext.h"
+#include "engine/paginate.h"
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+#include "platform/qt/qtdc.h"
+#include "platform/qt/qtprinter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+TStuffChild::SettingsDialog g_settingsDialog;
+StuffDialogs* g_dialogs = nullptr;
+TStuffChild::EngineFactory g_engineFactory;
+
+constexpr int kMinResolution = 36;
+constexpr int kMaxResolution = 360;
+
+
+
+// The page image: shows the window's QImage at its size.
+class PageView : public QWidget {
+public:
+    PageView(const QImage* image, QWidget* parent) : QWidget(parent), image_(image)
+    {
+        setObjectName(QStringLiteral("Image1"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (image_ && !image_->isNull())
+            p.drawImage(0, 0, *image_);
+    }
+
+private:
+    const QImage* image_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+std::optional<QSize> ExportSize(const QString& typedWidth, int imageWidth, int imageHeight)
+{
+    bool ok = false;
+    const int width = typedWidth.trimmed().toInt(&ok);
+    if (!ok || width < 1 || width > kMaxExportWidth || imageWidth <= 0 || imageHeight <= 0)
+        return std::nullopt;
+    const long long height = static_cast<long long>(imageHeight) * width / imageWidth;
+    if (height < 1 || height > kMaxExportHeight)
+        return std::nullopt;
+    return QSize(width, static_cast<int>(height));
+}
+
+QString PageEntryText(int page, int firstMeasure, int lastMeasure)
+{
+    return QStringLiteral("p.%1 第 %2 ～ %3 小節").arg(page).arg(firstMeasure).arg(lastMeasure);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+void TStuffChild::SetSettingsDialog(SettingsDialog dialog)
+{
+    g_settingsDialog = std::move(dialog);
+}
+
+StuffDialogs& TStuffChild::Dialogs()
+{
+    static StuffDialogs standard;
+    return g_dialogs ? *g_dialogs : standard;
+}
+
+void TStuffChild::SetDialogs(StuffDialogs* dialogs)
+{
+    g_dialogs = dialogs;
+}
+
+void TStuffChild::SetEngineFactory(EngineFactory factory)
+{
+    g_engineFactory = std::move(factory);
+}
+
+TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, TSONG* song, QWidget* parent)
+    : TMyForm(parent), editor_(editor), song_(song), path_(path)
+{
+    Tag = tag;
+    setObjectName(QStringLiteral("TStuffChild"));
+    BuildControls();
+
+    // 1. Printing goes to the printer, or to a PDF when there is none: the
+    // print button is always there.
+    printWithoutDialog_ = false;
+    reload_ = false;
+
+    // 2. The engine object; the master is made by the first window, and
+    // every later one takes the song as it is now.
+    engine_ = g_engineFactory ? g_engineFactory() : std::make_unique<NScorvexFilenames>();
+    SVXMASTER::ImageSource source = [song]() {
+        std::vector<uint8_t> image;
+        size_t size = 0;
+        char* data = nullptr;
+        // Written quietly: the main window's status bar keeps its prompt.
+        if (song)
+            data = songfile::SongToMemory(nullptr, *song, &size);
+        if (data) {
+            image.assign(reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + size);
+            common::FreeBlock(data);
+        }
+        return image;
+    };
+    SVXMASTER* m = Master();
+    bool made = false;
+    if (!m) {
+        SVXMASTER::Invalidate invalidate;
+        if (editor)
+            invalidate = [editor](int t) { editor->InvalidateScores(t); };
+        m = MakeMaster(path, source, invalidate);
+        made = true;
+    } else {
+        m->source = source;
+        m->ReloadImage();
+    }
+
+    // 3. The shared settings.
+    engine_->OpenSettings(&m->settings);
+    if (made)
+        m->dpi360 = static_cast<uint8_t>(engine_->Get360dpi());
+    fallback_ = m->settings;
+
+    // 4. The form's canvas, the printer, the colour mode.
+    formImage_ = QImage(8, 8, QImage::Format_RGB32);
+    formImage_.fill(Qt::white);
+    formCanvas_ = platform::QtDeviceContext::ForImage(formImage_);
+    engine_->SetCanvas(formCanvas_.get());
+    BindEngineDevice();
+    colorMode_ = engine_->GetColorMode();
+
+    // 5. The song and its settings text.
+    engine_->LoadFile(path.c_str(), &m->settings, nullptr, m->Image(), m->ImageSize());
+
+    // 6. The screen resolution.
+    int dpi = GetIniInt(engine_.get(), INI_SCREEN_DPI);
+    if (dpi <= 0)
+        dpi = logicalDpiX();
+    {
+        QSignalBlocker block(Edit1);
+        Edit1->setValue(std::clamp(dpi, kMinResolution, kMaxResolution));
+    }
+
+    // 7.
+    SetEditState(false, false);
+    FormCreate();
+}
+
+TStuffChild::~TStuffChild()
+{
+    CloseEngine();
+}
+
+void TStuffChild::BuildControls()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    ToolPanel = new QWidget(this);
+    ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
+    auto* row = new QHBoxLayout(ToolPanel);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+
+    Label1 = new QLabel(QStringLiteral("画面解像度："), ToolPanel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    row->addWidget(Label1);
+    Edit1 = new QSpinBox(ToolPanel);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setRange(kMinResolution, kMaxResolution);
+    Edit1->setValue(96);
+    row->addWidget(Edit1);
+
+    EditBtn = new QPushButton(QStringLiteral("編集(&E)"), ToolPanel);
+    EditBtn->setObjectName(QStringLiteral("EditBtn"));
+    EditBtn->setToolTip(QStringLiteral("テキストファイル編集"));
+    row->addWidget(EditBtn);
+
+    RedrawBtn = new QToolButton(ToolPanel);
+    RedrawBtn->setObjectName(QStringLiteral("RedrawBtn"));
+    RedrawBtn->setText(QStringLiteral("再表示(&R)"));
+    QPalette red = RedrawBtn->palette();
+    red.setColor(QPalette::ButtonText, Qt::red);
+    RedrawBtn->setPalette(red);
+    row->addWidget(RedrawBtn);
+
+    PageDown = new QToolButton(ToolPanel);
+    PageDown->setObjectName(QStringLiteral("PageDown"));
+    PageDown->setText(QStringLiteral("◀"));
+    PageDown->setAutoRaise(true);
+    row->addWidget(PageDown);
+    pageCombo = new QComboBox(ToolPanel);
+    pageCombo->setObjectName(QStringLiteral("pageCombo"));
+    pageCombo->setMinimumContentsLength(18);
+    pageCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row->addWidget(pageCombo);
+    PageUp = new QToolButton(ToolPanel);
+    PageUp->setObjectName(QStringLiteral("PageUp"));
+    PageUp->setText(QStringLiteral("▶"));
+    PageUp->setAutoRaise(true);
+    row->addWidget(PageUp);
+
+    PrintButton = new QToolButton(ToolPanel);
+    PrintButton->setObjectName(QStringLiteral("PrintButton"));
+    PrintButton->setText(QStringLiteral("印刷(&P)"));
+    row->addWidget(PrintButton);
+    bmpBtn = new QPushButton(QStringLiteral("&BMP"), ToolPanel);
+    bmpBtn->setObjectName(QStringLiteral("bmpBtn"));
+    bmpBtn->setToolTip(QStringLiteral("現在のプレビュー内容をファイルに保存します"));
+    row->addWidget(bmpBtn);
+    PartBtn = new QPushButton(QStringLiteral("パート譜印刷"), ToolPanel);
+    PartBtn->setObjectName(QStringLiteral("PartBtn"));
+    row->addWidget(PartBtn);
+    row->addStretch(1);
+    column->addWidget(ToolPanel);
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setBackgroundRole(QPalette::Dark);
+    ScrollBox1->horizontalScrollBar()->setSingleStep(54);
+    ScrollBox1->verticalScrollBar()->setSingleStep(18);
+    Image1 = new PageView(&image_, ScrollBox1);
+    Image1->setToolTip(QStringLiteral("シフトを押してマウスホイール回転すると横スクロール、マウスホイールを押した個所を中心に移動"));
+    Image1->setFixedSize(1, 1);
+    ScrollBox1->setWidget(Image1);
+    column->addWidget(ScrollBox1, 1);
+
+    Edit2 = new QPlainTextEdit(Image1);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setTabChangesFocus(false);
+    Edit2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Edit2->hide();
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    column->addWidget(StatusBar1);
+
+    connect(Edit1, &QSpinBox::valueChanged, this, [this] { Edit1Change(); });
+    connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
+    connect(RedrawBtn, &QToolButton::clicked, this, [this] { RedrawBtnClick(); });
+    connect(PageDown, &QToolButton::clicked, this, [this] { PageUpClick(-1); });
+    connect(PageUp, &QToolButton::clicked, this, [this] { PageUpClick(1); });
+    connect(pageCombo, &QComboBox::activated, this, [this] { pageComboChange(); });
+    connect(PrintButton, &QToolButton::clicked, this, [this] { PrintButtonClick(0); });
+    connect(PartBtn, &QPushButton::clicked, this, [this] { PrintButtonClick(1); });
+    connect(bmpBtn, &QPushButton::clicked, this, [this] { bmpBtnClick(); });
+
+    ScrollBox1->viewport()->installEventFilter(this);
+    Image1->installEventFilter(this);
+    pageCombo->installEventFilter(this);
+    ScrollBox1->installEventFilter(this);
+}
+
+void TStuffChild::FormCreate()
+{
+    resize(760, 560);
+}
+
+void TStuffChild::showEvent(QShowEvent* e)
+{
+    TMyForm::showEvent(e);
+    if (shownOnce_) {
+        if (pageStale_)
+            ShowPage();
+        return;
+    }
+    shownOnce_ = true;
+    // Inside the main window: fill its area, and follow the activation.
+    sub_ = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub_) {
+        if (QMdiArea* area = sub_->mdiArea())
+            sub_->setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
+        if (QMdiArea* area = sub_->mdiArea()) {
+            connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* now) {
+                const bool is = now && now == sub_;
+                if (is && !active_) {
+                    active_ = true;
+                    FormActivate();
+                } else if (!is && active_) {
+                    active_ = false;
+                    FormDeactivate();
+                }
+            });
+            active_ = area->activeSubWindow() == sub_;
+        }
+    }
+    // FormShow.
+    Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+PrintSettings* TStuffChild::settings()
+{
+    SVXMASTER* m = Master();
+    return m ? &m->settings : &fallback_;
+}
+
+int TStuffChild::ScreenResolution() const
+{
+    return std::clamp(Edit1->value(), kMinResolution, kMaxResolution);
+}
+
+int TStuffChild::PageCount() const
+{
+    return pageCombo->count();
+}
+
+int TStuffChild::CurrentPage() const
+{
+    const int index = pageCombo->currentIndex();
+    return index >= 0 && index < pageCombo->count() ? index + 1 : 0;
+}
+
+void TStuffChild::ShowStatus(const QString& text)
+{
+    StatusBar1->showMessage(text);
+}
+
+void TStuffChild::Report(const std::string& utf8Text, bool error)
+{
+    platform::ShowInfo(platform::Utf8ToCp932(utf8Text), "SCORVEX",
+                       error ? platform::MsgIcon::Error : platform::MsgIcon::Information);
+}
+
+void TStuffChild::RestoreFormCanvas()
+{
+    if (!engine_)
+        return;
+    engine_->SetCanvas(formCanvas_.get());
+    // The fonts were bound to a device context that is gone now.
+    if (engine_->stages.SetDCAll)
+        engine_->stages.SetDCAll(engine_.get(), formCanvas_.get(), engine_->GetDpiY());
+}
+
+void TStuffChild::BindEngineDevice()
+{
+    if (!engine_)
+        return;
+    std::unique_ptr<platform::DeviceContext> metrics = platform::DefaultPrinterMetrics();
+    engine_->SetDevice(metrics.get());
+}
+
+void TStuffChild::UpdateButtons()
+{
+    NMidiText* model = engine_ ? engine_->GetMidiText() : nullptr;
+    EditBtn->setVisible(Tag == 0);
+    EditBtn->setEnabled(static_cast<bool>(g_settingsDialog));
+    RedrawBtn->setVisible(editState_);
+    pageCombo->setVisible(!editState_);
+    PrintButton->setVisible(!editState_);
+    bmpBtn->setVisible(!editState_);
+    PartBtn->setVisible(!editState_ && Tag == 0 && model && model->GetPart(0));
+}
+
+void TStuffChild::SetEditState(bool on, bool commit, bool markChanged)
+{
+    editState_ = on;
+    NMidiText* model = engine_ ? engine_->GetMidiText() : nullptr;
+    if (on && !redrawMark_ && markChanged && model)
+        model->SetModified(1);
+    if (on)
+        layoutDirty_ = true;
+    UpdateButtons();
+    if (commit && Master())
+        CommitToMaster(Master(), engine_.get(), Tag);
+}
+
+void TStuffChild::EndEdit()
+{
+    Edit2->hide();
+    layoutDirty_ = true;
+    Refresh();
+    SetEditState(false, false);
+}
+
+void TStuffChild::FormActivate()
+{
+    if (engine_ && reload_) {
+        redrawMark_ = true;
+        SetEditState(true, false);
+        EndEdit();
+    }
+}
+
+void TStuffChild::FormDeactivate()
+{
+    CommitToMaster(Master(), engine_.get(), Tag);
+}
+
+void TStuffChild::CloseEngine()
+{
+    if (!engine_)
+        return;
+    CommitToMaster(Master(), engine_.get(), Tag);
+    engine_->CloseSettings(settings());
+    engine_.reset();
+}
+
+void TStuffChild::closeEvent(QCloseEvent* e)
+{
+    // FormCloseQuery, then the window goes.
+    CloseEngine();
+    e->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Layout and drawing
+
+void TStuffChild::RefreshSong()
+{
+    layoutDirty_ = true;
+    Refresh();
+}
+
+void TStuffChild::Refresh()
+{
+    if (!engine_)
+        return;
+    if (SVXMASTER* m = Master(); m && !m->IsShown(Tag))
+        return; // another window is in the karaoke view
+    WaitCursor wait;
+    SizeImage();
+
+    // The rows shown: all, or the track's row alone.
+    if (Tag == 0) {
+        if (!engine_->rowMask.empty())
+            layoutDirty_ = true;
+        SetRowMask(engine_.get(), nullptr);
+    } else {
+        if (reload_) {
+            SVXMASTER* m = Master();
+            if (m) {
+                engine_->LoadFile(path_.c_str(), settings(), nullptr, m->Image(), m->ImageSize());
+                engine_->Set360dpi(m->dpi360);
+            }
+            layoutDirty_ = true;
+        }
+        reload_ = false;
+        int row = Tag - 1;
+        if (NMidiText* model = engine_->GetMidiText()) {
+            int n = 0;
+            for (TextTrack* t = model->pTTT; t; t = t->next, ++n)
+                if (n == Tag) {
+                    row = t->row - 1;
+                    break;
+                }
+        }
+        RowMask mask{};
+        mask.set(row);
+        if (std::memcmp(&mask, &engine_->rowMask, sizeof mask) != 0)
+            layoutDirty_ = true;
+        SetRowMask(engine_.get(), &mask);
+    }
+
+    if (layoutDirty_ || !laidOut_)
+        Layout();
+    ShowPage();
+}
+
+void TStuffChild::Layout()
+{
+    std::optional<std::string> text;
+    if (!editState_ || redrawMark_) {
+        if (SVXMASTER* m = Master(); m && m->GetText())
+            text = std::string(m->GetText());
+        redrawMark_ = false;
+    } else if (NMidiText* model = engine_->GetMidiText(); model && model->GetText()) {
+        text = std::string(model->GetText());
+    }
+    int pages = 0;
+    if (image_.isNull()) {
+        // Nobody sees the window (the command line's print): the layout
+        // needs a canvas, not the page image.
+        pages = engine_->CalcPage(formCanvas_.get(), settings(), text ? text->c_str() : nullptr);
+    } else {
+        std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
+        pages = engine_->CalcPage(dc.get(), settings(), text ? text->c_str() : nullptr);
+    }
+    RestoreFormCanvas();
+    layoutDirty_ = false;
+    laidOut_ = true;
+    RebuildPageList(pages);
+    UpdateButtons();
+    if (pages <= 0)
+        ShowStatus(QStringLiteral("この曲はレイアウトできませんでした。"));
+}
+
+void TStuffChild::RebuildPageList(int pages)
+{
+    QSignalBlocker block(pageCombo);
+    const int count = std::max(0, pages);
+    const bool sameLength = pageCombo->count() == count;
+    const int keep = pageCombo->currentIndex();
+    pageCombo->clear();
+    for (int p = 1; p <= count; ++p)
+        pageCombo->addItem(PageEntryText(p, GetPageFirstMeasure(engine_.get(), p, 0), GetPageFirstMeasure(engine_.get(), p, 1)));
+    if (count > 0)
+        pageCombo->setCurrentIndex(sameLength && keep >= 0 && keep < count ? keep : 0);
+}
+
+void TStuffChild::SizeImage()
+{
+    // The page at the screen resolution; a window nobody sees has none.
+    const int dpiX = engine_ ? engine_->GetDpiX() : 0;
+    const int dpiY = engine_ ? engine_->GetDpiY() : 0;
+    if (!isVisible() || dpiX <= 0 || dpiY <= 0)
+        return;
+    const int r = ScreenResolution();
+    const int w = static_cast<int>(std::clamp<long long>(static_cast<long long>(engine_->GetPageWidth()) * r / dpiX, 1, 20000));
+    const int h = static_cast<int>(std::clamp<long long>(static_cast<long long>(engine_->GetPageHeight()) * r / dpiY, 1, 20000));
+    if (image_.width() == w && image_.height() == h)
+        return;
+    image_ = QImage(w, h, QImage::Format_RGB32);
+    image_.setDotsPerMeterX(static_cast<int>(r / 0.0254 + 0.5));
+    image_.setDotsPerMeterY(static_cast<int>(r / 0.0254 + 0.5));
+    image_.fill(Qt::white);
+    Image1->setFixedSize(w, h);
+}
+
+void TStuffChild::ShowPage()
+{
+    // A window nobody sees (the command line's print) draws when it is shown.
+    if (!isVisible()) {
+        pageStale_ = true;
+        return;
+    }
+    pageStale_ = false;
+    SizeImage();
+    const int page = CurrentPage();
+    if (page > 0)
+        drawPageImage(image_, page);
+    else if (!image_.isNull())
+        image_.fill(Qt::white);
+    Image1->update();
+}
+
+void TStuffChild::drawPageImage(QImage& image, int page)
+{
+    if (!engine_ || page <= 0 || image.isNull())
+        return;
+    WaitCursor wait;
+    image.fill(Qt::white);
+    SVX_SetColorMode(engine_.get(), colorMode_);
+    {
+        std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image);
+        engine_->PrintPage(dc.get(), page, image.width(), image.height());
+    }
+    RestoreFormCanvas();
+}
+
+int TStuffChild::PageOfMeasure(int measure) const
+{
+    for (int p = 1; p <= PageCount(); ++p)
+        if (measure >= GetPageFirstMeasure(engine_.get(), p, 0) && measure <= GetPageFirstMeasure(engine_.get(), p, 1))
+            return p;
+    return 1;
+}
+
+int TStuffChild::PageOfTick(uint32_t tick) const
+{
+    // The engine counts in its own ticks: the file's, times its division
+    // factor.
+    if (!engine_ || !song_ || song_->division <= 0 || !engine_->system || !engine_->system->song)
+        return 1;
+    const long long factor = engine_->system->song->division / song_->division;
+    return GetPageOfTick(engine_.get(), static_cast<int>(std::min<long long>(tick * std::max(1LL, factor), INT_MAX)));
+}
+
+void TStuffChild::SelectedTicks(int32_t* start, int32_t* end) const
+{
+    const int page = CurrentPage();
+    const int first = GetPageFirstMeasure(engine_.get(), page, 0);
+    const int last = GetPageFirstMeasure(engine_.get(), page, 1);
+    if (!song_ || page <= 0 || first <= 0) {
+        TMyForm::SelectedTicks(start, end);
+        return;
+    }
+    if (start)
+        *start = static_cast<int32_t>(song_->PositionToTick(first, 0, 0));
+    if (end)
+        *end = static_cast<int32_t>(song_->PositionToTick(last + 1, 0, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Page controls and input
+
+void TStuffChild::pageComboChange()
+{
+    pageCombo->setEnabled(false);
+    Refresh();
+    pageCombo->setEnabled(true);
+}
+
+void TStuffChild::PageUpClick(int step)
+{
+    const int index = pageCombo->currentIndex() + step;
+    if (index < 0 || index >= pageCombo->count())
+        return;
+    {
+        QSignalBlocker block(pageCombo);
+        pageCombo->setCurrentIndex(index);
+    }
+    Refresh();
+}
+
+void TStuffChild::Edit1Change()
+{
+    // The resolution is no part of the settings text: the text keeps its
+    // changed mark as it was.
+    SetEditState(true, false, false);
+    if (engine_)
+        PutIniInt(engine_.get(), INI_SCREEN_DPI, Edit1->value());
+}
+
+void TStuffChild::RedrawBtnClick()
+{
+    EndEdit();
+}
+
+void TStuffChild::EditBtnClick()
+{
+    if (!engine_ || Tag != 0 || !g_settingsDialog)
+        return;
+    NMidiText* model = engine_->GetMidiText();
+    if (!model)
+        return;
+    const std::string keptText = model->GetText() ? model->GetText() : "";
+    const PrintSettings keptSettings = *settings();
+    const int keptColor = engine_->GetColorMode();
+    const int keptWidth = engine_->GetPageWidth();
+    const int keptHeight = engine_->GetPageHeight();
+    {
+        std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
+        g_settingsDialog(*this, engine_.get(), dc.get(), settings());
+    }
+    RestoreFormCanvas();
+    if (!engine_ || !engine_->GetMidiText())
+        return;
+    model = engine_->GetMidiText();
+    *settings() = *model->GetPrintSettings();
+    const std::string nowText = model->GetText() ? model->GetText() : "";
+    if (nowText == keptText && std::memcmp(&keptSettings, settings(), sizeof(PrintSettings)) == 0 &&
+        keptColor == engine_->GetColorMode() && keptWidth == engine_->GetPageWidth() &&
+        keptHeight == engine_->GetPageHeight())
+        return;
+    colorMode_ = engine_->GetColorMode();
+    if (SVXMASTER* m = Master())
+        m->dpi360 = static_cast<uint8_t>(engine_->Get360dpi());
+    SetEditState(true, true);
+    EndEdit();
+}
+
+void TStuffChild::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp) {
+        PageUpClick(e->key() == Qt::Key_PageDown ? 1 : -1);
+        e->accept();
+        return;
+    }
+    TMyForm::keyReleaseEvent(e);
+}
+
+bool TStuffChild::eventFilter(QObject* watched, QEvent* e)
+{
+    // Page Up and Page Down turn the pages wherever the focus is.
+    if ((watched == pageCombo || watched == ScrollBox1) && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_PageDown || k->key() == Qt::Key_PageUp)
+            return true;
+    }
+    if (watched == ScrollBox1->viewport() && e->type() == QEvent::Wheel) {
+        auto* w = static_cast<QWheelEvent*>(e);
+        QPoint delta = w->angleDelta();
+        const int amount = delta.y() != 0 ? delta.y() : delta.x();
+        QScrollBar* bar = (w->modifiers() & Qt::ShiftModifier) ? ScrollBox1->horizontalScrollBar()
+                                                                : ScrollBox1->verticalScrollBar();
+        bar->setValue(std::clamp(bar->value() - amount, bar->minimum(), bar->maximum()));
+        e->accept();
+        return true;
+    }
+    if (watched == Image1 && e->type() == QEvent::MouseButtonRelease) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::MiddleButton) {
+            // The clicked point comes to the middle of the view.
+            const QPoint at = m->position().toPoint();
+            QScrollBar* h = ScrollBox1->horizontalScrollBar();
+            QScrollBar* v = ScrollBox1->verticalScrollBar();
+            h->setValue(std::clamp(at.x() - ScrollBox1->viewport()->width() / 2, h->minimum(), h->maximum()));
+            v->setValue(std::clamp(at.y() - ScrollBox1->viewport()->height() / 2, v->minimum(), v->maximum()));
+            return true;
+        }
+    }
+    return TMyForm::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------
+// The karaoke view
+
+void TStuffChild::beginKaraokeView(platform::DeviceContext* dc)
+{
+    if (!engine_)
+        return;
+    if (SVXMASTER* m = Master())
+        m->SaveSettings(Tag);
+    NMidiText* model = engine_->GetMidiText();
+    engine_->keptReduction = model ? model->GetPrintSettings()->reduction : engine_->reduction;
+    engine_->kept360dpi = engine_->Get360dpi();
+    if (dc)
+        engine_->SetDevice(dc);
+    if (model)
+        model->GetPrintSettings()->reduction /= 2;
+    engine_->Set360dpi(0);
+    for (int k = 1; k <= kScoreFonts; ++k)
+        if (engine_->fonts[k])
+            engine_->fonts[k]->DoublePoint();
+    if (model)
+        engine_->stages.WriteMidiText(model, 0);
+    // Once with the window's own text.
+    const bool wasEditing = editState_;
+    editState_ = true;
+    redrawMark_ = false;
+    layoutDirty_ = true;
+    Refresh();
+    editState_ = wasEditing;
+}
+
+void TStuffChild::endKaraokeView()
+{
+    if (!engine_)
+        return;
+    if (SVXMASTER* m = Master())
+        m->RestoreSettings();
+    BindEngineDevice();
+    engine_->Set360dpi(engine_->kept360dpi);
+    if (NMidiText* model = engine_->GetMidiText())
+        model->GetPrintSettings()->reduction = engine_->keptReduction;
+    engine_->reduction = engine_->keptReduction;
+    for (int k = 1; k <= kScoreFonts; ++k)
+        if (engine_->fonts[k])
+            engine_->fonts[k]->RestorePoint();
+    reload_ = true;
+    layoutDirty_ = true;
+    Refresh();
+}

@@ -1,0 +1,211 @@
+// The score window TStuffChild: with Tag 0 the full score, with Tag n the
+// staff row of track n alone. Each window owns one engine object and shows
+// one page of its layout at a time in a scrollable image; it prints the whole
+// score or (full score) the part scores, exports the shown page as a bitmap
+// and keeps the shared master settings (SVXMASTER) up to date.
+//
+// The engine is driven in this order: OpenSettings, SetCanvas, SetDevice
+// (the printer the pages are printed on), LoadFile, then CalcPage whenever
+// the layout must be made again and PrintPage for the page shown, printed or
+// exported; CloseSettings when the window closes.
+#pragma once
+
+#include "app/children/medley/markerform.h"
+#include "app/children/score/svxmaster.h"
+#include "engine/svx.h"
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QMdiSubWindow;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QStatusBar;
+class QToolButton;
+class TSmfEditor;
+class TSONG;
+namespace platform {
+class DeviceContext;
+class QtDeviceContext;
+}
+
+// The pages a print dialog chose.
+struct PrintChoice {
+    int from = 1;
+    int to = 1;
+    bool selection = false; // only the page shown
+};
+
+// The dialogs of a score window. The standard one shows Qt's dialogs; tests
+// put scripted answers in its place (TStuffChild::SetDialogs).
+class StuffDialogs {
+public:
+    virtual ~StuffDialogs() = default;
+    // The print dialog for pages 1 to `pageCount` (page numbers chosen at
+    // first, a selection offered). False when the user cancels.
+    virtual bool Print(QWidget* parent, QPrinter& printer, int pageCount, PrintChoice& choice);
+    // The save dialog of the bitmap export; the chosen path, or nothing.
+    virtual std::optional<std::string> SaveBitmap(QWidget* parent, const std::string& proposed);
+    // The input box for the width of the exported image (the text typed),
+    // or nothing when the user cancels.
+    virtual std::optional<QString> AskWidth(QWidget* parent, int currentWidth);
+};
+
+// The size of an exported image: `width` typed by the user, the height in
+// proportion to the page image (imageHeight * width / imageWidth). Nothing
+// when the width is not a whole number from 1 to kMaxExportWidth or the
+// height would not be from 1 to kMaxExportHeight.
+constexpr int kMaxExportWidth = 16384;
+constexpr int kMaxExportHeight = 32768;
+std::optional<QSize> ExportSize(const QString& typedWidth, int imageWidth, int imageHeight);
+
+// The page-list entry: "p." + page + " 第 " + first + " ～ " + last + " 小節" (UTF-8).
+QString PageEntryText(int page, int firstMeasure, int lastMeasure);
+
+class TStuffChild : public TMyForm {
+    Q_OBJECT
+public:
+    // `editor` (may be null) is the main window whose song this is; `path`
+    // the song's file, `tag` the track-list entry (0 = full score).
+    TStuffChild(TSmfEditor* editor, const std::string& path, int tag, TSONG* song, QWidget* parent = nullptr);
+    ~TStuffChild() override;
+
+    // --- TMyForm
+    void RefreshSong() override;
+    bool IsScoreView() const override { return true; }
+    // Start: the song tick of the first measure of the page shown; end: the
+    // tick of the measure after its last.
+    void SelectedTicks(int32_t* start, int32_t* end) const override;
+    void MasterTextChanged() override { reload_ = true; }
+
+    // Lays the score out again when needed and draws the selected page.
+    void Refresh();
+    // Draws a page into an image (filled white first).
+    void drawPageImage(QImage& image, int page);
+    // The page that shows a measure (from 1), page 1 when none does.
+    int PageOfMeasure(int measure) const;
+    // The page that shows a song tick (for the play-with-score dialog).
+    int PageOfTick(uint32_t tick) const;
+
+    // Print: the whole score (sender Tag 0) or the part scores (1). True
+    // when pages were printed.
+    bool PrintButtonClick(int senderTag);
+    // The whole score without the print dialog (the "/P" command line).
+    bool printWithoutDialog();
+    // The bitmap export of the page shown. True when a file was written.
+    bool bmpBtnClick();
+
+    // The karaoke view: this window alone, at double font size and half the
+    // reduction, on the given device; endKaraokeView gives everything back.
+    void beginKaraokeView(platform::DeviceContext* dc);
+    void endKaraokeView();
+
+    // Binds the engine to the printer the pages are printed on.
+    void BindEngineDevice();
+    // Hands a changed text to the master and closes the engine now (the
+    // main window does this before it frees the master).
+    void CloseEngineNow() { CloseEngine(); }
+    void SetEditState(bool on, bool commit, bool markChanged = true);
+    void EndEdit();
+    // The handlers of the page controls.
+    void pageComboChange();
+    void PageUpClick(int step);
+    void Edit1Change();
+    void RedrawBtnClick();
+    void EditBtnClick();
+
+    // --- The window's state (for its companions and tests)
+    SVX_ENGN* Engine() const { return engine_.get(); }
+    int PageCount() const;
+    int CurrentPage() const; // from 1; 0 when none
+    bool InEditState() const { return editState_; }
+    bool ReloadPending() const { return reload_; }
+    const QImage& PageImage() const { return image_; }
+    int ScreenResolution() const;
+    const std::string& MidiPath() const { return path_; }
+
+    // The score-settings dialog (EditBtn) comes with its own unit: until one
+    // is installed the button is disabled. It gets the engine, the image's
+    // device context and the shared settings, and returns after the user
+    // closed it.
+    using SettingsDialog = std::function<void(TStuffChild&, SVX_ENGN*, platform::DeviceContext*, PrintSettings*)>;
+    static void SetSettingsDialog(SettingsDialog dialog);
+    // The dialogs the windows use (null: Qt's).
+    static void SetDialogs(StuffDialogs* dialogs);
+    // Makes the engine objects (null: a plain NScorvexFilenames). Tests use
+    // it to put stages of their own into the engine before the song loads.
+    using EngineFactory = std::function<std::unique_ptr<NScorvexFilenames>()>;
+    static void SetEngineFactory(EngineFactory factory);
+
+    // --- Controls
+    QWidget* ToolPanel = nullptr;
+    QLabel* Label1 = nullptr;
+    QSpinBox* Edit1 = nullptr;       // with its up-down: dpiScrn
+    QPushButton* EditBtn = nullptr;
+    QToolButton* RedrawBtn = nullptr;
+    QToolButton* PageDown = nullptr;
+    QComboBox* pageCombo = nullptr;
+    QToolButton* PageUp = nullptr;
+    QToolButton* PrintButton = nullptr;
+    QPushButton* bmpBtn = nullptr;
+    QPushButton* PartBtn = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* Image1 = nullptr;
+    QPlainTextEdit* Edit2 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildControls();
+    void FormCreate();
+    void FormActivate();
+    void FormDeactivate();
+    // CommitToMaster, CloseSettings and the engine is gone (FormCloseQuery).
+    void CloseEngine();
+    void Layout();
+    void RebuildPageList(int pages);
+    void SizeImage();
+    void ShowPage();
+    void RestoreFormCanvas();
+    void ShowStatus(const QString& text);
+    void Report(const std::string& utf8Text, bool error);
+    void UpdateButtons();
+    static StuffDialogs& Dialogs();
+    PrintSettings* settings();
+
+    TSmfEditor* editor_;
+    TSONG* song_;
+    std::string path_;
+    std::unique_ptr<NScorvexFilenames> engine_;
+    // What the engine's canvas is when nothing is drawn: a small bitmap of
+    // the window's own.
+    QImage formImage_;
+    std::unique_ptr<platform::QtDeviceContext> formCanvas_;
+    QImage image_;                // the page image
+    bool editState_ = false;
+    bool redrawMark_ = false;
+    bool reload_ = false;
+    bool layoutDirty_ = true;
+    bool laidOut_ = false;
+    bool printWithoutDialog_ = false;
+    bool shownOnce_ = false;
+    bool active_ = false;
+    bool pageStale_ = false;      // the page image waits for the window to be shown
+    int colorMode_ = 0;
+    PrintSettings fallback_{};    // the settings when the master is gone
+    QMdiSubWindow* sub_ = nullptr;
+};

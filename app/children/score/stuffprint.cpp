@@ -1,0 +1,249 @@
+// Printing from a score window (the whole score, a page range, the page
+// shown, or the part scores), the command line's print without a dialog,
+// and the bitmap export of the page shown.
+#include "app/children/score/stuff.h"
+
+#include "app/widgets/qtext.h"
+#include "app/widgets/waitcursor.h"
+#include "engine/miditext.h"
+#include "platform/atomicfile.h"
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+#include "platform/qt/qtdc.h"
+#include "platform/qt/qtprinter.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The bitmap's name proposed to the save dialog: the song's name with ".bmp".
+std::string BitmapNameFor(const std::string& path)
+{
+    std::string pdf = platform::PdfPathFor(path);
+    return pdf.substr(0, pdf.size() - 4) + ".bmp";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The standard dialogs
+
+bool StuffDialogs::Print(QWidget* parent, QPrinter& printer, int pageCount, PrintChoice& choice)
+{
+    printer.setFromTo(1, pageCount);
+    printer.setPrintRange(QPrinter::PageRange);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection |
+                      QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, pageCount);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choice = PrintChoice{1, pageCount, false};
+    switch (printer.printRange()) {
+    case QPrinter::Selection:
+    case QPrinter::CurrentPage:
+        choice.selection = true;
+        break;
+    case QPrinter::PageRange:
+        if (printer.fromPage() > 0) {
+            choice.from = printer.fromPage();
+            choice.to = printer.toPage() > 0 ? printer.toPage() : pageCount;
+        }
+        break;
+    case QPrinter::AllPages:
+        break;
+    }
+    return true;
+}
+
+std::optional<std::string> StuffDialogs::SaveBitmap(QWidget* parent, const std::string& proposed)
+{
+    QFileDialog dialog(parent, QStringLiteral("ビットマップファイルとして保存"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("ビットマップ (*.bmp)"), QStringLiteral("PNG (*.png)")});
+    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    dialog.selectFile(FromNative(proposed));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ToNative(dialog.selectedFiles().first());
+}
+
+std::optional<QString> StuffDialogs::AskWidth(QWidget* parent, int currentWidth)
+{
+    bool ok = false;
+    QString typed = QInputDialog::getText(parent, QStringLiteral("出力画像サイズ"),
+                                          QStringLiteral("幅のピクセル数（高さは自動計算）"), QLineEdit::Normal,
+                                          QString::number(currentWidth), &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+bool TStuffChild::PrintButtonClick(int senderTag)
+{
+    const int count = PageCount();
+    if (!engine_ || count <= 0)
+        return false;
+    // Without the dialog and without a printer no printer is needed at all:
+    // the pages go straight to the PDF.
+    const bool direct = printWithoutDialog_ && !platform::PrinterInstalled();
+    std::unique_ptr<QPrinter> printer;
+    PrintChoice choice{1, count, false};
+    if (!direct) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        platform::SetupPrinter(*printer, platform::PdfPathFor(path_));
+        printer->setDocName(FromNative(path_));
+        if (!printWithoutDialog_ && !Dialogs().Print(this, *printer, count, choice))
+            return false;
+    }
+
+    WaitCursor wait;
+    int from = std::clamp(choice.from, 1, count);
+    int to = std::clamp(choice.to, from, count);
+    if (choice.selection && CurrentPage() > 0)
+        from = to = CurrentPage();
+
+    platform::PrintJob job;
+    std::string error;
+    const bool begun = printer ? job.Begin(*printer, &error)
+                               : job.BeginPdf(platform::PdfPathFor(path_), FromNative(path_), platform::PdfPageLayout(),
+                                              platform::kPdfResolution, &error);
+    if (!begun) {
+        Report("印刷を始められませんでした。\n" + error, true);
+        return false;
+    }
+    SVX_SetColorMode(engine_.get(), colorMode_);
+    platform::QtDeviceContext* dc = job.dc();
+    engine_->SetCanvas(dc);
+    const int width = dc->GetDeviceCaps(platform::HORZRES);
+    const int height = dc->GetDeviceCaps(platform::VERTRES);
+
+    int printed = 0;
+    auto printPages = [&](int first, int last) {
+        for (int p = first; p <= last; ++p) {
+            ShowStatus(QStringLiteral("Print %1/%2").arg(p).arg(last));
+            if (printed > 0)
+                job.NewPage();
+            engine_->PrintPage(dc, p, width, height);
+            ++printed;
+        }
+    };
+
+    const bool parts = senderTag == 1;
+    NMidiText* model = engine_->GetMidiText();
+    const int wasModified = model ? model->IsModified() : 0;
+    if (!parts) {
+        printPages(from, to);
+    } else if (model) {
+        // The parts' rows are taken first: every layout rebuilds the lists.
+        std::vector<RowMask> masks;
+        for (int k = 0; RowMask* mask = model->GetPart(k); ++k)
+            masks.push_back(*mask);
+        const std::string ownText = model->GetText() ? model->GetText() : "";
+        const bool hasText = model->GetText() != nullptr;
+        for (size_t k = 0; k < masks.size(); ++k) {
+            ShowStatus(QStringLiteral("パート譜印刷：No.%1").arg(k + 1));
+            SetRowMask(engine_.get(), &masks[k]);
+            const int pages = engine_->CalcPage(dc, settings(), hasText ? ownText.c_str() : nullptr);
+            if (pages > 0)
+                printPages(1, pages);
+        }
+        // The screen shows the full score again.
+        layoutDirty_ = true;
+    }
+
+    RestoreFormCanvas();
+    bool ended = false;
+    if (printed > 0) {
+        ended = job.End(&error);
+        if (!ended)
+            Report("印刷できませんでした。\n" + error, true);
+        else if (!job.outputFile().empty())
+            Report(std::string(platform::PrinterInstalled() ? "" : "プリンターがないため、") + "PDF ファイルに出力しました。\n" +
+                       job.outputFile(),
+                   false);
+    } else {
+        Report("印刷するページがありません。", false);
+    }
+
+    if (parts) {
+        // The layout on the screen is made anew; printing changed no text.
+        SetEditState(true, false, false);
+        EndEdit();
+        if (model && engine_ && engine_->GetMidiText() == model)
+            model->SetModified(wasModified);
+        ShowStatus(QStringLiteral("パート譜印刷：完了"));
+    }
+    return ended;
+}
+
+bool TStuffChild::printWithoutDialog()
+{
+    // A window that was never shown has not been laid out yet.
+    if (!laidOut_)
+        Refresh();
+    printWithoutDialog_ = true;
+    const bool ok = PrintButtonClick(0);
+    printWithoutDialog_ = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmap export
+
+bool TStuffChild::bmpBtnClick()
+{
+    const int page = CurrentPage();
+    if (!engine_ || page <= 0 || image_.isNull())
+        return false;
+    std::optional<std::string> file = Dialogs().SaveBitmap(this, BitmapNameFor(path_));
+    if (!file || file->empty())
+        return false;
+    std::optional<QString> typed = Dialogs().AskWidth(this, image_.width());
+    if (!typed)
+        return false;
+    std::optional<QSize> size = ExportSize(*typed, image_.width(), image_.height());
+    if (!size) {
+        Report("画像の幅は 1 から " + std::to_string(kMaxExportWidth) + " までの整数で指定してください（高さは " +
+                   std::to_string(kMaxExportHeight) + " まで）。\n何も保存していません。",
+               false);
+        return false;
+    }
+    QImage out(*size, QImage::Format_RGB32);
+    if (out.isNull()) {
+        Report("画像を作れませんでした。何も保存していません。", true);
+        return false;
+    }
+    out.setDotsPerMeterX(image_.dotsPerMeterX() * size->width() / std::max(1, image_.width()));
+    out.setDotsPerMeterY(out.dotsPerMeterX());
+    drawPageImage(out, page);
+
+    const QString suffix = QString::fromStdString(*file).section(QLatin1Char('.'), -1).toLower();
+    const char* format = suffix == QLatin1String("png") ? "PNG" : "BMP";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    std::string error;
+    if (!out.save(&buffer, format) || !platform::WriteFileAtomic(*file, std::string_view(bytes.constData(), bytes.size()), &error)) {
+        Report("画像を保存できませんでした。\n" + *file + (error.empty() ? std::string() : "\n" + error), true);
+        return false;
+    }
+    ShowStatus(QStringLiteral("保存しました: ") + FromNative(*file));
+    return true;
+}

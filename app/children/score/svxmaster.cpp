@@ -1,0 +1,108 @@
+#include "app/children/score/svxmaster.h"
+
+#include "engine/miditext.h"
+#include "engine/svx.h"
+#include "platform/atomicfile.h"
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+std::unique_ptr<SVXMASTER> g_master;
+
+} // namespace
+
+// "変更内容を保存しますか？"
+const char* const kAskSaveMaster = "\x95\xCF\x8D\x58\x93\xE0\x97\x65\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";
+
+SVXMASTER::SVXMASTER(const std::string& midiPath, ImageSource src, Invalidate inv)
+    : source(std::move(src)), invalidate(std::move(inv))
+{
+    settings = DefaultPrintSettings();
+    kept = settings;
+    textPath = SettingsTextPath(midiPath);
+    ReloadImage();
+}
+
+void SVXMASTER::ReloadImage()
+{
+    image.clear();
+    if (source)
+        image = source();
+}
+
+void SVXMASTER::SaveSettings(int tag)
+{
+    kept = settings;
+    shownAlone = tag;
+}
+
+void SVXMASTER::RestoreSettings()
+{
+    settings = kept;
+    shownAlone = -1;
+}
+
+void SVXMASTER::SetText(int tag, const char* newText)
+{
+    if (!newText)
+        return;
+    text = std::string(newText);
+    modified = 1;
+    if (invalidate)
+        invalidate(tag);
+}
+
+SVXMASTER* Master()
+{
+    return g_master.get();
+}
+
+SVXMASTER* MakeMaster(const std::string& midiPath, SVXMASTER::ImageSource source, SVXMASTER::Invalidate invalidate)
+{
+    g_master = std::make_unique<SVXMASTER>(midiPath, std::move(source), std::move(invalidate));
+    return g_master.get();
+}
+
+void CommitToMaster(SVXMASTER* master, SVX_ENGN* engine, int tag)
+{
+    if (!master || !engine || tag != 0)
+        return;
+    NMidiText* model = engine->GetMidiText();
+    if (!model || !model->IsModified())
+        return;
+    engine->stages.WriteMidiText(model, 0);
+    master->SetText(0, model->GetText());
+    model->SetModified(0);
+}
+
+bool saveMasterText(SVXMASTER* master)
+{
+    if (!master || !master->modified)
+        return true;
+    platform::MessageRequest ask;
+    ask.text = kAskSaveMaster;
+    ask.caption = platform::Utf8ToCp932(master->textPath);
+    ask.buttons = platform::MsgButtons::YesNo;
+    ask.icon = platform::MsgIcon::Warning;
+    ask.defaultAnswer = platform::MsgAnswer::No;
+    if (platform::ShowMessage(ask) != platform::MsgAnswer::Yes)
+        return true;
+    std::string error;
+    if (!platform::WriteFileAtomic(master->textPath, master->text ? *master->text : std::string(), &error)) {
+        // "テキストファイルを保存できませんでした。"
+        platform::ShowInfo(std::string(kSaveTextFailed) + "\n" + platform::Utf8ToCp932(master->textPath + "\n" + error),
+                           "SCORVEX", platform::MsgIcon::Error);
+        return false;
+    }
+    master->modified = 0;
+    return true;
+}
+
+void FreeMaster()
+{
+    if (!g_master)
+        return;
+    saveMasterText(g_master.get());
+    g_master.reset();
+}

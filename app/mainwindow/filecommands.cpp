@@ -1,0 +1,294 @@
+// The main window's file commands: open, add, append as a medley, save,
+// save as, close and exit, the sequence-file conversion, the recent files
+// and the file association.
+#include "app/mainwindow/smfmain.h"
+
+#include "app/mainwindow/texts.h"
+#include "app/widgets/qtext.h"
+#include "app/model/config.h"
+#include "app/model/smfio.h"
+#include "app/model/songfile.h"
+#include "common/filehelp.h"
+#include "common/tonepadcall.h"
+#include "engine/settings.h"
+#include "platform/desktopentry.h"
+#include "platform/folders.h"
+#include "platform/msgbox.h"
+
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+
+#include <filesystem>
+
+using namespace smfmain;
+
+// ---------------------------------------------------------------------------
+// File commands
+
+std::optional<std::string> TSmfEditor::Choose(const FileChooser::Request& request)
+{
+    return chooser_->Choose(this, request);
+}
+
+void TSmfEditor::FileOpenItemClick()
+{
+    openFolder_ = config::ConfigReadString(kSection, "dir", GetSampleFolder());
+    FileChooser::Request r;
+    r.title = QStringLiteral("MIDIファイルの選択");
+    r.filter = openFilter_;
+    r.defaultSuffix = QStringLiteral("mid");
+    r.folder = openFolder_;
+    r.fileName = pendingFile_;
+    std::optional<std::string> chosen = Choose(r);
+    if (!chosen)
+        return;
+    openFolder_ = FolderOf(*chosen);
+    pendingFile_ = *chosen;
+    OpenFile();
+}
+
+bool TSmfEditor::OpenFile()
+{
+    UpdateRecentFiles(pendingFile_);
+    if (!CloseAllChildren())
+        return false;
+    FreeMaster();
+    CreateTemplates();
+    if (!ReadSongFile(pendingFile_))
+        return false;
+    for (const char* name : {"FileAddItem", "FileMedleyItem", "Edit1", "play"})
+        Item(QString::fromLatin1(name))->setEnabled(true);
+    opened_ = true;
+    UpdateMenuItems();
+    ShowStatus(QString::fromUtf8(kSelectTrack));
+    StuffViewClick();
+    return true;
+}
+
+bool TSmfEditor::ReadSongFile(const std::string& path)
+{
+    songfile::Context ctx;
+    ctx.host = this;
+    ctx.status = [this](const std::string& s) { ShowStatus(FromNative(s)); };
+    ctx.tempFolder = GetSettingsFolder();
+    ctx.converter = [this](const std::string& out, const std::string& in) { return CallTonepad(1, out, in); };
+    ctx.clock = options_.clock;
+    bool gs = false;
+    std::string why;
+    std::unique_ptr<TSONG> song = songfile::ReadSongFile(ctx, path, &gs, &why);
+    if (!song) {
+        if (!why.empty())
+            Report(why + "\n" + path, false);
+        return false;
+    }
+    song_ = std::move(song);
+    gsReset_ = gs;
+    songFile_ = path;
+    return true;
+}
+
+void TSmfEditor::ReadOtherFile(int mode)
+{
+    if (!song_)
+        return;
+    FileChooser::Request r;
+    r.title = QStringLiteral("MIDIファイルの選択");
+    r.filter = openFilter_;
+    r.defaultSuffix = QStringLiteral("mid");
+    r.folder = openFolder_;
+    std::optional<std::string> chosen = Choose(r);
+    if (!chosen)
+        return;
+    openFolder_ = FolderOf(*chosen);
+    // The chosen file is read into the song; the song's own file stays the
+    // one a save writes.
+    size_t size = 0;
+    char* image = common::ReadWholeFile(chosen->c_str(), &size);
+    if (!image) {
+        Report((platform::FileExists(*chosen) ? "ファイルが空か、読めません。\n" : "ファイルがありません。\n") + *chosen,
+               false);
+        return;
+    }
+    ShowStatus(FromNative(*chosen));
+    readSMF(this, *song_, reinterpret_cast<const uint8_t*>(image), size, mode);
+    common::FreeBlock(image);
+    if (mode == kSmfMedley)
+        RefreshChildren();
+}
+
+void TSmfEditor::FileAddItemClick()
+{
+    ReadOtherFile(kSmfAddTracks);
+}
+
+void TSmfEditor::FileMedleyItemClick()
+{
+    ReadOtherFile(kSmfMedley);
+}
+
+void TSmfEditor::FileSaveItemClick()
+{
+    saveFile_ = songFile_;
+    saveFolder_ = openFolder_;
+    FileSaveAsItemClick();
+}
+
+void TSmfEditor::FileSaveAsItemClick()
+{
+    if (!song_)
+        return;
+    FileChooser::Request r;
+    r.save = true;
+    r.title = QStringLiteral("MIDIファイルの保存");
+    r.filter = saveFilter_;
+    r.defaultSuffix = QStringLiteral("mid");
+    r.folder = saveFolder_;
+    r.fileName = saveFile_;
+    std::optional<std::string> chosen = Choose(r);
+    if (!chosen)
+        return;
+    saveFile_ = *chosen;
+    saveFolder_ = FolderOf(*chosen);
+    WriteSongFile(*chosen);
+}
+
+bool TSmfEditor::WriteSongFile(const std::string& path)
+{
+    if (!song_)
+        return false;
+    songfile::Context ctx;
+    ctx.host = this;
+    ctx.status = [this](const std::string& s) { ShowStatus(FromNative(s)); };
+    ctx.tempFolder = GetSettingsFolder();
+    ctx.converter = [this](const std::string& out, const std::string& in) { return CallTonepad(1, out, in); };
+    ctx.clock = options_.clock;
+    std::string error;
+    if (!songfile::WriteSongFile(ctx, *song_, path, &error)) {
+        Report("保存できませんでした。元のファイルはそのままです。\n" + path + "\n" + error, true);
+        ShowStatus(QStringLiteral("保存できませんでした: ") + FromNative(path));
+        return false;
+    }
+    return true;
+}
+
+bool TSmfEditor::CallTonepad(int32_t mode, const std::string& output, const std::string& input)
+{
+    return common::CallTonepad(tonepadLibrary_, mode, output, input);
+}
+
+void TSmfEditor::DetectTonepad()
+{
+    tempFile_ = songfile::TemporaryFileName(GetSettingsFolder());
+    std::string programFolder = FolderOf(ExeName());
+    tonepadLibrary_ = options_.tonepadLibrary.empty() ? programFolder + common::kTonepadLibrary : options_.tonepadLibrary;
+    openFilter_ = QString::fromUtf8(kOpenFilter);
+    saveFilter_ = QString::fromUtf8(kSaveFilter);
+    QAction* rcp = Item(QStringLiteral("RCPEDITOR"));
+    if (!platform::FileExists(tonepadLibrary_)) {
+        rcp->setVisible(false);
+        return;
+    }
+    openFilter_ = QString::fromUtf8(kTonepadOpenFilter);
+    saveFilter_ = QString::fromUtf8(kTonepadSaveFilter);
+    rcp->setVisible(platform::FileExists(programFolder + "RcpEditor.vbs"));
+}
+
+char* TSmfEditor::SongToMemory(size_t* size)
+{
+    if (!song_)
+        return nullptr;
+    return songfile::SongToMemory(this, *song_, size);
+}
+
+void TSmfEditor::FileCloseItemClick()
+{
+    if (QMdiSubWindow* s = BaseImage->activeSubWindow())
+        s->close();
+}
+
+void TSmfEditor::FileExitItemClick()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------
+// Recent files and the file association
+
+void TSmfEditor::UpdateRecentFiles(const std::string& path)
+{
+    std::array<std::string, 5> list;
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = config::ConfigReadString(kSection, "file" + std::to_string(i + 1), "");
+    if (!path.empty()) {
+        bool written = config::ConfigWriteString(kSection, "dir", FolderOf(path));
+        size_t n = list.size() - 1;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == path) {
+                n = i;
+                break;
+            }
+        for (size_t k = n; k > 0; --k)
+            list[k] = list[k - 1];
+        list[0] = path;
+        for (size_t i = 0; i < list.size(); ++i)
+            written = config::ConfigWriteString(kSection, "file" + std::to_string(i + 1), list[i]) && written;
+        if (!written)
+            Report("最近使ったファイルの一覧を保存できませんでした。\n" + config::LastWriteError(), true);
+    }
+    QMenu* file = Menu(QStringLiteral("File1"));
+    for (QAction* a : recentActions_) {
+        file->removeAction(a);
+        a->setObjectName(QString()); // the item may be the one running now
+        a->deleteLater();
+    }
+    recentActions_.clear();
+    QAction* exit = Item(QStringLiteral("FileExitItem"));
+    for (size_t i = 0; i < list.size(); ++i) {
+        auto* a = new QAction(QStringLiteral("&%1 ").arg(i + 1) + EscapeAmpersands(FromNative(list[i])), file);
+        a->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
+        a->setData(QByteArray::fromStdString(list[i]));
+        // An empty entry would open nothing after closing every window.
+        a->setEnabled(!list[i].empty());
+        std::string entry = list[i];
+        connect(a, &QAction::triggered, this, [this, entry] { OpenRecentFile(entry); });
+        file->insertAction(exit, a);
+        recentActions_.push_back(a);
+    }
+    QAction* separator = new QAction(file);
+    separator->setSeparator(true);
+    file->insertAction(exit, separator);
+    recentActions_.push_back(separator);
+}
+
+void TSmfEditor::OpenRecentFile(const std::string& path)
+{
+    pendingFile_ = path;
+    OpenFile();
+}
+
+std::string TSmfEditor::AssociationEntryPath() const
+{
+    std::string folder = options_.applicationsFolder.empty() ? platform::ApplicationsFolder() : options_.applicationsFolder;
+    return platform::JoinPath(folder, "scorvexw.desktop");
+}
+
+void TSmfEditor::R1Click()
+{
+    QAction* r1 = Item(QStringLiteral("R1"));
+    // The click has already turned the check mark over.
+    bool wasChecked = !r1->isChecked();
+    std::string error;
+    bool ok = wasChecked ? platform::RemoveAssociation(AssociationEntryPath(), &error)
+                         : platform::WriteAssociation(AssociationEntryPath(), ExeName(), &error);
+    if (!ok)
+        Report("拡張子の関連付けを変更できませんでした。\n" + error, true);
+    CheckAssociation();
+}
+
+void TSmfEditor::CheckAssociation()
+{
+    Item(QStringLiteral("R1"))->setChecked(platform::AssociationPresent(AssociationEntryPath(), ExeName()));
+}

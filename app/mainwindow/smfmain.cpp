@@ -1,0 +1,771 @@
+#include "app/mainwindow/smfmain.h"
+
+#include "app/mainwindow/cmdline.h"
+#include "app/mainwindow/texts.h"
+#include "app/model/config.h"
+#include "app/model/smfio.h"
+#include "app/model/songfile.h"
+#include "app/children/score/stuff.h"
+#include "app/children/score/svxmaster.h"
+#include "app/widgets/qtext.h"
+#include "common/filehelp.h"
+#include "common/ndx_if.h"
+#include "common/tonepadcall.h"
+#include "engine/settings.h"
+#include "platform/cp932.h"
+#include "platform/desktopentry.h"
+#include "platform/folders.h"
+#include "platform/jpeg.h"
+#include "platform/msgbox.h"
+#include "platform/qt/qtmsgbox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace smfmain;
+
+// ---------------------------------------------------------------------------
+// Dialog helpers
+
+QString QtFilterFromPairs(const QString& pairs)
+{
+    QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (p == QLatin1String("*.*") || p == QLatin1String("*")) {
+                patterns << QStringLiteral("*");
+                continue;
+            }
+            patterns << p;
+            if (p.toUpper() != p)
+                patterns << p.toUpper();
+        }
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::pair<QString, QString> SplitHint(const QString& hint)
+{
+    int bar = hint.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return {hint, hint};
+    return {hint.left(bar), hint.mid(bar + 1)};
+}
+
+std::optional<std::string> FileChooser::Choose(QWidget* parent, const Request& request)
+{
+    QFileDialog dialog(parent, request.title, FromNative(request.folder));
+    dialog.setNameFilters(QtFilterFromPairs(request.filter).split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (request.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // No question before a file is replaced: its backup is made instead.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!request.fileName.empty())
+        dialog.selectFile(FromNative(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ToNative(dialog.selectedFiles().first());
+}
+
+// ---------------------------------------------------------------------------
+// The background
+
+TBaseArea::TBaseArea(QWidget* parent) : QMdiArea(parent) {}
+
+void TBaseArea::SetPicture(const QImage& image)
+{
+    picture_ = image;
+    pictureSet_ = true;
+    viewport()->update();
+}
+
+const QImage& TBaseArea::Picture() const
+{
+    if (!pictureSet_ && picture_.isNull())
+        picture_ = BuiltInBackground();
+    return picture_;
+}
+
+void TBaseArea::paintEvent(QPaintEvent* event)
+{
+    const QImage& picture = Picture();
+    if (picture.isNull()) {
+        QMdiArea::paintEvent(event);
+        return;
+    }
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(viewport()->rect(), picture);
+}
+
+QImage BuiltInBackground()
+{
+    const int w = 960, h = 720;
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, w, h);
+    g.setColorAt(0, QColor(0x1b, 0x2a, 0x49));
+    g.setColorAt(1, QColor(0x2e, 0x5e, 0x6e));
+    p.fillRect(image.rect(), g);
+    // Three gently curving staves.
+    QPen pen(QColor(255, 255, 255, 46), 2);
+    p.setPen(pen);
+    for (int staff = 0; staff < 3; ++staff) {
+        double top = 170 + staff * 170;
+        for (int line = 0; line < 5; ++line) {
+            QPainterPath path;
+            double y = top + line * 16;
+            path.moveTo(-10, y);
+            path.cubicTo(w * 0.3, y - 40 + staff * 10, w * 0.7, y + 40 - staff * 10, w + 10, y - 10);
+            p.drawPath(path);
+        }
+    }
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPixelSize(96);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::PercentageSpacing, 115);
+    p.setFont(font);
+    p.setPen(QColor(255, 255, 255, 60));
+    p.drawText(QRect(0, h - 170, w - 40, 140), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SCORVEX"));
+    return image;
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options))
+{
+    chooser_ = options_.chooser ? options_.chooser : &defaultChooser_;
+    BuildControls();
+    BuildMenus();
+    // Constructor body.
+    filter_.Clear();
+    config::ConfigSetSource(GetIniFileName());
+    song_.reset();
+    player_ = 0;
+    FormCreate();
+}
+
+TSmfEditor::~TSmfEditor()
+{
+    // Child windows that are still open go with the base class: what they
+    // signal on the way must not reach this half-destroyed window.
+    if (BaseImage)
+        disconnect(BaseImage, nullptr, this, nullptr);
+    FreeMaster();
+    song_.reset();
+    ndxTerm(player_);
+    player_ = 0;
+}
+
+void TSmfEditor::BuildControls()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    SpeedPanel = new QWidget(central);
+    SpeedPanel->setObjectName(QStringLiteral("SpeedPanel"));
+    SpeedPanel->setFixedHeight(30);
+    auto* row = new QHBoxLayout(SpeedPanel);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+    auto button = [&](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
+        auto* b = new QToolButton(SpeedPanel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoRaise(true);
+        b->setIcon(style()->standardIcon(icon));
+        b->setFixedSize(26, 26);
+        auto [tip, status] = SplitHint(hint);
+        b->setToolTip(tip);
+        b->setStatusTip(status);
+        row->addWidget(b);
+        return b;
+    };
+    OpenBtn = button("OpenBtn", QStyle::SP_DialogOpenButton, QStringLiteral("開く|"));
+    SaveBtn = button("SaveBtn", QStyle::SP_DialogSaveButton, QStringLiteral("保存|"));
+    ExitBtn = button("ExitBtn", QStyle::SP_DialogCloseButton, QStringLiteral("終了|"));
+    // Declared and never shown.
+    CutBtn = button("CutBtn", QStyle::SP_TrashIcon, QString());
+    CopyBtn = button("CopyBtn", QStyle::SP_FileIcon, QString());
+    PasteBtn = button("PasteBtn", QStyle::SP_FileDialogContentsView, QString());
+    CutBtn->hide();
+    CopyBtn->hide();
+    PasteBtn->hide();
+    header = new QLabel(SpeedPanel);
+    header->setObjectName(QStringLiteral("header"));
+    header->hide();
+    row->addWidget(header);
+    row->addStretch(1);
+    SaveBtn->setEnabled(false);
+    connect(OpenBtn, &QToolButton::clicked, this, &TSmfEditor::FileOpenItemClick);
+    connect(SaveBtn, &QToolButton::clicked, this, &TSmfEditor::FileSaveItemClick);
+    connect(ExitBtn, &QToolButton::clicked, this, &TSmfEditor::FileExitItemClick);
+    column->addWidget(SpeedPanel);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    ListBox1 = new QListWidget(Splitter1);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    BaseImage = new TBaseArea(Splitter1);
+    BaseImage->setObjectName(QStringLiteral("BaseImage"));
+    Splitter1->addWidget(ListBox1);
+    Splitter1->addWidget(BaseImage);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({89, 603});
+    column->addWidget(Splitter1, 1);
+    setCentralWidget(central);
+
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { StuffViewClick(); });
+    connect(BaseImage, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(true);
+    setStatusBar(StatusBar);
+    ShowStatus(QStringLiteral("ＳＭＦを選択してください。"));
+    resize(692, 549 + 50);
+}
+
+QAction* TSmfEditor::AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& hint)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!hint.isEmpty()) {
+        auto [tip, status] = SplitHint(hint);
+        a->setToolTip(tip);
+        a->setStatusTip(status);
+    }
+    return a;
+}
+
+QMenu* TSmfEditor::AddMenu(QMenu* parent, const QString& name, const QString& caption, const QString& hint)
+{
+    QMenu* m = parent ? parent->addMenu(caption) : MainMenu1->addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    if (!hint.isEmpty())
+        m->menuAction()->setStatusTip(SplitHint(hint).second);
+    return m;
+}
+
+QAction* TSmfEditor::Item(const QString& name) const
+{
+    for (QAction* a : findChildren<QAction*>(name))
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+QMenu* TSmfEditor::Menu(const QString& name) const
+{
+    return findChild<QMenu*>(name);
+}
+
+void TSmfEditor::BuildMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    // ﾌｧｲﾙ(&F)
+    QMenu* file = AddMenu(nullptr, QStringLiteral("File1"), QStringLiteral("ﾌｧｲﾙ(&F)"),
+                          QStringLiteral("ﾌｧｲﾙ操作に関するｺﾏﾝﾄﾞ"));
+    connect(AddItem(file, QStringLiteral("FileOpenItem"), QStringLiteral("開く(&O)"), QStringLiteral("既存のﾌｧｲﾙを開く")),
+            &QAction::triggered, this, &TSmfEditor::FileOpenItemClick);
+    connect(AddItem(file, QStringLiteral("FileAddItem"), QStringLiteral("空きトラックに追加(&A)")), &QAction::triggered,
+            this, &TSmfEditor::FileAddItemClick);
+    connect(AddItem(file, QStringLiteral("FileMedleyItem"), QStringLiteral("後ろに結合(&M)")), &QAction::triggered,
+            this, &TSmfEditor::FileMedleyItemClick);
+    connect(AddItem(file, QStringLiteral("FileCloseItem"), QStringLiteral("閉じる(&C)"), QStringLiteral("ﾌｧｲﾙを閉じる")),
+            &QAction::triggered, this, &TSmfEditor::FileCloseItemClick);
+    file->addSeparator();
+    connect(AddItem(file, QStringLiteral("FileSaveItem"), QStringLiteral("上書き保存(&S)"), QStringLiteral("ﾌｧｲﾙを保存する")),
+            &QAction::triggered, this, &TSmfEditor::FileSaveItemClick);
+    connect(AddItem(file, QStringLiteral("FileSaveAsItem"), QStringLiteral("名前を付けて保存(&A)..."),
+                    QStringLiteral("ﾌｧｲﾙに別の名前を付けて保存")),
+            &QAction::triggered, this, &TSmfEditor::FileSaveAsItemClick);
+    file->addSeparator();
+    QAction* r1 = AddItem(file, QStringLiteral("R1"), QStringLiteral("拡張子の関連付け(&R)"));
+    r1->setCheckable(true);
+    connect(r1, &QAction::triggered, this, &TSmfEditor::R1Click);
+    // Never enabled: the editor it would start is not offered.
+    QAction* rcp = AddItem(file, QStringLiteral("RCPEDITOR"), QStringLiteral("RCP EDITOR...(&Y)"));
+    rcp->setEnabled(false);
+    rcp->setVisible(false);
+    file->addSeparator();
+    connect(AddItem(file, QStringLiteral("FileExitItem"), QStringLiteral("終了(&X)"), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了")),
+            &QAction::triggered, this, &TSmfEditor::FileExitItemClick);
+
+    // 編集(&E): the windows behind these items come with their own units.
+    QMenu* edit = AddMenu(nullptr, QStringLiteral("Edit1"), QStringLiteral("編集(&E)"));
+    AddItem(edit, QStringLiteral("EventList2"), QStringLiteral("&Event List"), QStringLiteral("MIDIイベントのリスト表示"));
+    connect(AddItem(edit, QStringLiteral("StuffView2"), QStringLiteral("楽譜(&Stuff)"), QStringLiteral("SCORVEXで楽譜表示")),
+            &QAction::triggered, this, &TSmfEditor::StuffViewClick);
+    AddItem(edit, QStringLiteral("eventlist"), QStringLiteral("イベント定義の編集(&E)"));
+    AddItem(edit, QStringLiteral("EditFont"), QStringLiteral("フォントの編集(&F)"));
+
+    // 表示(&D)
+    QMenu* display = AddMenu(nullptr, QStringLiteral("DisplayMode"), QStringLiteral("表示(&D)"));
+    QAction* timeformat = AddItem(display, QStringLiteral("timeformat"), QStringLiteral("&Meas:Beat:Ticks"));
+    timeformat->setCheckable(true);
+    timeformat->setChecked(true);
+    connect(timeformat, &QAction::triggered, this, [this](bool on) { timeFormat_ = on; });
+    QMenu* kd2 = AddMenu(display, QStringLiteral("KD2"), QStringLiteral("デフォルト(&D)"));
+    auto filterItem = [&](QMenu* menu, EventFilter::Kind kind) {
+        for (const FilterItem& f : kFilterItems) {
+            if (f.kind != kind)
+                continue;
+            QAction* a = AddItem(menu, QString::fromLatin1(f.itemName), QString::fromUtf8(f.caption));
+            a->setCheckable(true);
+            a->setChecked(true);
+            connect(a, &QAction::triggered, this, [this, kind] { FilterItemClick(kind); });
+            filterActions_[kind] = a;
+        }
+    };
+    filterItem(kd2, EventFilter::NoteOn);
+    filterItem(kd2, EventFilter::NoteOff);
+    QMenu* control = AddMenu(kd2, QStringLiteral("fControl"), QStringLiteral("コントロール(&C)"));
+    connect(AddItem(control, QStringLiteral("fControlls"), QStringLiteral("全部(&A)")), &QAction::triggered, this,
+            &TSmfEditor::fControllsClick);
+    control->addSeparator();
+    for (EventFilter::Kind k : {EventFilter::Volume, EventFilter::Panpot, EventFilter::Expression, EventFilter::Rpn,
+                                EventFilter::Nrpn, EventFilter::DataEntry, EventFilter::OtherControl})
+        filterItem(control, k);
+    for (EventFilter::Kind k : {EventFilter::Pitch, EventFilter::Program, EventFilter::ChPress, EventFilter::KeyPress,
+                                EventFilter::Exclusive, EventFilter::Meta})
+        filterItem(kd2, k);
+    AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo"));
+
+    // 演奏(&P): playback comes with its own unit.
+    QMenu* play = AddMenu(nullptr, QStringLiteral("play"), QStringLiteral("演奏(&P)"));
+    AddItem(play, QStringLiteral("KP1"), QStringLiteral("楽譜付(&P)"), QStringLiteral("印刷イメージの確認用"));
+    AddItem(play, QStringLiteral("Karaoke"), QStringLiteral("カラオケ(&K)"),
+            QStringLiteral("パート譜＆選択しているトラックの音をＯＦＦ"));
+    QMenu* wave = AddMenu(play, QStringLiteral("Wave1"), QStringLiteral("&Waveファイル再生"));
+    AddItem(wave, QStringLiteral("WavePlay"), QStringLiteral("再生"));
+    AddItem(wave, QStringLiteral("WaveConfig"), QStringLiteral("設定..."));
+    AddItem(play, QStringLiteral("cur"), QStringLiteral("&BGM"));
+    AddItem(play, QStringLiteral("stop"), QStringLiteral("中断(&S)"))->setEnabled(false);
+
+    // ｳｨﾝﾄﾞｳ(&W)
+    windowMenu_ = AddMenu(nullptr, QStringLiteral("Window1"), QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"),
+                          QStringLiteral("ｳｨﾝﾄﾞｳ操作に関するｺﾏﾝﾄﾞ"));
+    connect(AddItem(windowMenu_, QStringLiteral("WindowCascadeItem"), QStringLiteral("重ねて表示(&C)"),
+                    QStringLiteral("ｳｨﾝﾄﾞｳを重なりあうように並べ直す")),
+            &QAction::triggered, this, &TSmfEditor::WindowCascadeItemClick);
+    connect(AddItem(windowMenu_, QStringLiteral("WindowTileItemT"), QStringLiteral("縦に並べて表示(&T)"),
+                    QStringLiteral("ｳｨﾝﾄﾞｳを重ならないように並べ直す")),
+            &QAction::triggered, this, &TSmfEditor::WindowTileItemTClick);
+    connect(AddItem(windowMenu_, QStringLiteral("WindowTileItemY"), QStringLiteral("横に並べて表示(&Y)")),
+            &QAction::triggered, this, &TSmfEditor::WindowTileItemYClick);
+    connect(AddItem(windowMenu_, QStringLiteral("WindowArrangeItem"), QStringLiteral("ｱｲｺﾝの整列(&A)"),
+                    QStringLiteral("ｱｲｺﾝをｳｨﾝﾄﾞｳの下に並べ直す")),
+            &QAction::triggered, this, &TSmfEditor::WindowArrangeItemClick);
+    connect(AddItem(windowMenu_, QStringLiteral("WindowMinimizeItem"), QStringLiteral("すべてをｱｲｺﾝ化(&M)"),
+                    QStringLiteral("すべてのｳｨﾝﾄﾞｳをｱｲｺﾝ状態にする")),
+            &QAction::triggered, this, &TSmfEditor::WindowMinimizeItemClick);
+    connect(windowMenu_, &QMenu::aboutToShow, this, &TSmfEditor::RebuildWindowList);
+
+    // ﾍﾙﾌﾟ(&H): the help file and the version box come with their own unit.
+    QMenu* help = AddMenu(nullptr, QStringLiteral("Help1"), QStringLiteral("ﾍﾙﾌﾟ(&H)"), QStringLiteral("ﾄﾋﾟｯｸの検索"));
+    AddItem(help, QStringLiteral("Help"), QStringLiteral("ヘルプ(&H)"));
+    AddItem(help, QStringLiteral("HelpAboutItem"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
+
+    // The track list's popup menu, attached after the first open.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    AddItem(PopupMenu1, QStringLiteral("EventList1"), QStringLiteral("&Event List"));
+    StuffView = AddItem(PopupMenu1, QStringLiteral("StuffView"), QStringLiteral("全体の楽譜表示(&S)"));
+    connect(StuffView, &QAction::triggered, this, &TSmfEditor::StuffViewClick);
+    AddItem(PopupMenu1, QStringLiteral("K2"), QStringLiteral("カラオケ(&K)"));
+    QMenu* copy = AddMenu(PopupMenu1, QStringLiteral("K1"), QStringLiteral("複写(&C)"));
+    AddItem(copy, QStringLiteral("KS1"), QStringLiteral("同一(&S)"))->setData(0);
+    AddItem(copy, QStringLiteral("KU1"), QStringLiteral("３度上(&U)"))->setData(3);
+    AddItem(copy, QStringLiteral("KD1"), QStringLiteral("３度下(&D)"))->setData(-3);
+    AddItem(PopupMenu1, QStringLiteral("KV1"), QStringLiteral("チャンネル分割(&V)"));
+    AddItem(PopupMenu1, QStringLiteral("Delete1"), QStringLiteral("削除(&D)"));
+    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (opened_)
+            PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at));
+    });
+
+    // Disabled until the first file has been opened.
+    for (const char* name : {"FileAddItem", "FileMedleyItem", "Edit1", "play"})
+        Item(QString::fromLatin1(name))->setEnabled(false);
+}
+
+void TSmfEditor::FormCreate()
+{
+    setAcceptDrops(true);
+    // The fifteen filter items, their check marks from section "Scorvex".
+    for (const FilterItem& f : kFilterItems) {
+        bool checked = config::ConfigReadInteger(kSection, f.key, 1) != 0;
+        filterActions_[f.kind]->setChecked(checked);
+    }
+    for (const FilterItem& f : kFilterItems)
+        filter_.Set(f.kind, filterActions_[f.kind]->isChecked() ? 0 : 1);
+    setWindowTitle(QString::fromUtf8(kCaption) + QString::fromUtf8(kVersion));
+    DetectTonepad();
+    loadWindowPlacement();
+    UpdateRecentFiles(std::string());
+    CheckAssociation();
+    LoadBackground();
+
+    CommandLine cl = ParseCommandLine(options_.arguments, [](const std::string& p) { return platform::FileExists(p); });
+    if (cl.kind != CommandLine::None) {
+        std::error_code ec;
+        std::filesystem::path whole = cl.path.empty() ? std::filesystem::path() : std::filesystem::absolute(cl.path, ec);
+        pendingFile_ = ec || whole.empty() ? cl.path : whole.string();
+        QCoreApplication::postEvent(this, new QEvent(cl.kind == CommandLine::Print ? kMsgOpenPrint : kMsgOpen));
+    }
+    waveFlag_ = false;
+    UpdateMenuItems();
+}
+
+void TSmfEditor::LoadBackground()
+{
+    std::string path = GetSettingsFolder() + "svx_back.jpg";
+    if (!platform::FileExists(path))
+        return;
+    platform::RgbImage rgb;
+    std::string error;
+    if (!platform::LoadJpeg(path, rgb, &error)) {
+        std::fprintf(stderr, "scorvexw: %s: %s\n", path.c_str(), error.c_str());
+        return;
+    }
+    QImage image(rgb.pixels.data(), rgb.width, rgb.height, rgb.width * 3, QImage::Format_RGB888);
+    BaseImage->SetPicture(image.copy());
+}
+
+void TSmfEditor::loadWindowPlacement()
+{
+    IniBatch batch;
+    int reopen = GetIniInt(nullptr, INI_REOPEN);
+    if (reopen == 1) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    if (reopen == 2) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+        return;
+    }
+    int x = GetIniInt(nullptr, INI_WINDOW_X);
+    int y = GetIniInt(nullptr, INI_WINDOW_Y);
+    int w = GetIniInt(nullptr, INI_WINDOW_W);
+    int h = GetIniInt(nullptr, INI_WINDOW_H);
+    QPoint at = pos();
+    if (x >= 0)
+        at.setX(x);
+    if (y >= 0)
+        at.setY(y);
+    move(at);
+    QSize size = this->size();
+    if (w > 0)
+        size.setWidth(w);
+    if (h > 0)
+        size.setHeight(h);
+    resize(size);
+}
+
+void TSmfEditor::saveWindowPlacement()
+{
+    IniBatch batch;
+    if (isMaximized()) {
+        PutIniInt(nullptr, INI_REOPEN, 1);
+    } else if (isMinimized()) {
+        PutIniInt(nullptr, INI_REOPEN, 2);
+    } else {
+        PutIniInt(nullptr, INI_REOPEN, 0);
+        PutIniInt(nullptr, INI_WINDOW_X, pos().x());
+        PutIniInt(nullptr, INI_WINDOW_Y, pos().y());
+        PutIniInt(nullptr, INI_WINDOW_W, width());
+        PutIniInt(nullptr, INI_WINDOW_H, height());
+    }
+}
+
+std::string TSmfEditor::ExeName() const
+{
+    return options_.programPath.empty() ? platform::ProgramPath() : options_.programPath;
+}
+
+void TSmfEditor::Report(const std::string& utf8Text, bool error)
+{
+    platform::ShowInfo(platform::Utf8ToCp932(utf8Text), kMessageCaption,
+                       error ? platform::MsgIcon::Error : platform::MsgIcon::Warning);
+}
+
+// ---------------------------------------------------------------------------
+// Messages, drops and shutdown
+
+bool TSmfEditor::event(QEvent* e)
+{
+    if (e->type() == kMsgOpen || e->type() == kMsgOpenPrint) {
+        AppMessage(e->type());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TSmfEditor::AppMessage(QEvent::Type type)
+{
+    if (type == kMsgOpen)
+        OpenFile();
+    else if (type == kMsgOpenPrint)
+        OpenPrintAndClose();
+}
+
+void TSmfEditor::OpenPrintAndClose()
+{
+    printing_ = true;
+    // Nobody sees a box behind a hidden window: messages go to standard
+    // error and take their default answers.
+    if (platform::CanShowWindows())
+        platform::SetMessageHandler({});
+    hide();
+    std::string path = pendingFile_;
+    if (!OpenFile()) {
+        std::fprintf(stderr, "scorvexw: /P: %s could not be opened; nothing was printed\n",
+                     path.empty() ? "(no file given)" : path.c_str());
+        exitCode_ = 1;
+    } else {
+        TMyForm* score = nullptr;
+        for (TMyForm* c : Children())
+            if (c->IsScoreView() && (!score || c->Tag == 0)) {
+                score = c;
+                if (c->Tag == 0)
+                    break;
+            }
+        if (!score || !PrintStuffChild(score)) {
+            std::fprintf(stderr, "scorvexw: /P: %s: no score window could be printed\n", path.c_str());
+            exitCode_ = 1;
+        }
+    }
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TSmfEditor::dragEnterEvent(QDragEnterEvent* e)
+{
+    const QMimeData* m = e->mimeData();
+    if (m && m->hasUrls() && !m->urls().isEmpty() && m->urls().first().isLocalFile())
+        e->acceptProposedAction();
+}
+
+void TSmfEditor::dropEvent(QDropEvent* e)
+{
+    const QMimeData* m = e->mimeData();
+    if (!m || !m->hasUrls() || m->urls().isEmpty() || !m->urls().first().isLocalFile())
+        return;
+    // The first file only, its path whole.
+    pendingFile_ = ToNative(m->urls().first().toLocalFile());
+    e->acceptProposedAction();
+    OpenFile();
+}
+
+bool TSmfEditor::CloseAllChildren()
+{
+    QList<QMdiSubWindow*> subs = BaseImage->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        (*it)->close();
+    for (QMdiSubWindow* s : BaseImage->subWindowList())
+        if (s->isVisible())
+            return false; // a window that did not agree to close
+    return true;
+}
+
+void TSmfEditor::closeEvent(QCloseEvent* e)
+{
+    if (!CloseAllChildren()) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    e->accept();
+    if (printing_)
+        QCoreApplication::exit(exitCode_);
+}
+
+void TSmfEditor::FormClose()
+{
+    bool written = true;
+    for (const FilterItem& f : kFilterItems)
+        if (!config::ConfigWriteInteger(kSection, f.key, filterActions_[f.kind]->isChecked() ? 1 : 0))
+            written = false;
+    if (!written)
+        Report("表示フィルターの設定を保存できませんでした。\n" + config::LastWriteError(), true);
+    saveWindowPlacement();
+}
+
+void TSmfEditor::FreeMaster()
+{
+    // Score windows still open (the window is destroyed without closing
+    // them) close their engines first, so that the settings they write
+    // and the text they hand over are the master's.
+    if (BaseImage)
+        for (QMdiSubWindow* sub : BaseImage->subWindowList())
+            if (auto* score = qobject_cast<TStuffChild*>(sub->widget()))
+                score->CloseEngineNow();
+    ::FreeMaster();
+}
+
+void TSmfEditor::CreateTemplates()
+{
+    // The event template list comes with the event template window; until
+    // it exists the events go unlabelled (Templates() is null).
+}
+
+TMyForm* TSmfEditor::CreateStuffChild(int index)
+{
+    if (!song_)
+        return nullptr;
+    return new TStuffChild(this, songFile_, index, song_.get());
+}
+
+bool TSmfEditor::PrintStuffChild(TMyForm* scoreWindow)
+{
+    auto* score = qobject_cast<TStuffChild*>(scoreWindow);
+    return score && score->printWithoutDialog();
+}
+
+// ---------------------------------------------------------------------------
+// Children
+
+std::vector<TMyForm*> TSmfEditor::Children() const
+{
+    std::vector<TMyForm*> out;
+    for (QMdiSubWindow* s : BaseImage->subWindowList(QMdiArea::CreationOrder))
+        if (auto* f = qobject_cast<TMyForm*>(s->widget()))
+            out.push_back(f);
+    return out;
+}
+
+TMyForm* TSmfEditor::ActiveChild() const
+{
+    QMdiSubWindow* s = BaseImage->activeSubWindow();
+    return s ? qobject_cast<TMyForm*>(s->widget()) : nullptr;
+}
+
+QMdiSubWindow* TSmfEditor::AddChild(TMyForm* form)
+{
+    QMdiSubWindow* sub = BaseImage->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sub, &QObject::destroyed, this, [this] {
+        QMetaObject::invokeMethod(this, &TSmfEditor::UpdateMenuItems, Qt::QueuedConnection);
+    });
+    sub->show();
+    BaseImage->setActiveSubWindow(sub);
+    UpdateMenuItems();
+    return sub;
+}
+
+void TSmfEditor::GetSelection(int32_t* start, int32_t* end) const
+{
+    if (start)
+        *start = -1;
+    if (end)
+        *end = -1;
+    if (TMyForm* a = ActiveChild())
+        a->SelectedTicks(start, end);
+}
+
+void TSmfEditor::RefreshChildren()
+{
+    std::vector<TMyForm*> children = Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        (*it)->RefreshSong();
+}
+
+void TSmfEditor::InvalidateScores(int tag)
+{
+    for (TMyForm* c : Children())
+        if (c->Tag != tag && c->IsScoreView())
+            c->MasterTextChanged();
+}
+
+void TSmfEditor::UpdateMenuItems()
+{
+    bool children = !BaseImage->subWindowList().isEmpty();
+    Item(QStringLiteral("FileCloseItem"))->setEnabled(children);
+    Item(QStringLiteral("FileSaveItem"))->setEnabled(song_ != nullptr);
+    Item(QStringLiteral("FileSaveAsItem"))->setEnabled(song_ != nullptr);
+    SaveBtn->setEnabled(song_ != nullptr);
+    for (QToolButton* b : {CutBtn, CopyBtn, PasteBtn})
+        b->setEnabled(children);
+    for (const char* name :
+         {"WindowCascadeItem", "WindowTileItemT", "WindowTileItemY", "WindowArrangeItem", "WindowMinimizeItem"})
+        Item(QString::fromLatin1(name))->setEnabled(children);
+}
+
+// ---------------------------------------------------------------------------
+// What the SMF reader and writer report
+
+void TSmfEditor::SetHeaderLabel(const std::string& text, uint32_t colour)
+{
+    header->setText(FromCp932(text));
+    QPalette p = header->palette();
+    p.setColor(QPalette::WindowText,
+               QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                      static_cast<int>((colour >> 16) & 0xFF)));
+    header->setPalette(p);
+}
+
+void TSmfEditor::ClearTrackList()
+{
+    ListBox1->clear();
+}
+
+void TSmfEditor::AddTrackListEntry(const std::string& text)
+{
+    ListBox1->addItem(FromCp932(text));
+    // The list is filled without a selection.
+    ListBox1->setCurrentRow(-1);
+}
+
+void TSmfEditor::SetStatusText(const std::string& text)
+{
+    ShowStatus(FromCp932(text));
+}
+
+void TSmfEditor::ShowStatus(const QString& text)
+{
+    StatusBar->showMessage(text);
+}

@@ -1,0 +1,265 @@
+// TSmfEditor, the MDI main window of scorvexw: the speed buttons, the track
+// list, the MDI area over the background picture, the status bar with the
+// hints, the whole main menu, the file commands (open, add tracks, append as
+// a medley, save with a time-stamped backup, RCP-family files through
+// libtonepad.so), dropped files, the command line and the two messages the
+// window posts to itself (0x8000 open, 0x8001 open, print and close).
+//
+// The window owns the one open song, the player handle and the event filter.
+#pragma once
+
+#include "app/model/eventfilter.h"
+#include "app/children/medley/markerform.h"
+#include "app/model/smfhost.h"
+#include "app/model/song.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QMainWindow>
+#include <QMdiArea>
+
+#include <array>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QToolButton;
+
+// The messages the window posts to itself.
+constexpr QEvent::Type kMsgOpen = static_cast<QEvent::Type>(0x8000);
+constexpr QEvent::Type kMsgOpenPrint = static_cast<QEvent::Type>(0x8001);
+
+// Asks the user for a file. The standard one shows Qt's file dialogs; tests
+// put a script in its place.
+class FileChooser {
+public:
+    struct Request {
+        bool save = false;
+        QString title;
+        QString filter;        // in the "text|patterns|text|patterns" form
+        QString defaultSuffix; // without the dot
+        std::string folder;    // where the dialog starts (native)
+        std::string fileName;  // proposed file (native)
+    };
+    virtual ~FileChooser() = default;
+    // The chosen path, or nothing when the user cancels.
+    virtual std::optional<std::string> Choose(QWidget* parent, const Request& request);
+};
+
+// "SMF|*.mid|すべてのﾌｧｲﾙ (*.*)|*.*" as a Qt name filter list
+// ("SMF (*.mid *.MID);;すべてのﾌｧｲﾙ (*.*) (*)"): each pattern is offered
+// in both letter cases, "*.*" becomes "*".
+QString QtFilterFromPairs(const QString& pairs);
+
+// Splits a hint "short|long": the tool tip and the status-bar text. A hint
+// without "|" is both.
+std::pair<QString, QString> SplitHint(const QString& hint);
+
+// The area that holds the child windows, painted over with the background
+// picture, stretched to fill it.
+class TBaseArea : public QMdiArea {
+    Q_OBJECT
+public:
+    explicit TBaseArea(QWidget* parent = nullptr);
+    void SetPicture(const QImage& image);
+    // The picture shown: the one set, else the built-in one (painted when
+    // first needed, so that a window nobody sees never paints it).
+    const QImage& Picture() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    mutable QImage picture_;
+    bool pictureSet_ = false;
+};
+
+// The picture the area shows when the settings folder holds no svx_back.jpg.
+QImage BuiltInBackground();
+
+struct SmfEditorOptions {
+    // The command line without the program's name (native bytes).
+    std::vector<std::string> arguments;
+    std::string programPath;      // ExeName; empty: the running program
+    std::string tonepadLibrary;   // empty: libtonepad.so in the program's folder
+    std::string applicationsFolder; // where the association's desktop entry goes; empty: the user's
+    FileChooser* chooser = nullptr; // null: Qt's file dialogs
+    std::function<std::time_t()> clock; // the backup stamp's clock; empty: the real one
+};
+
+class TSmfEditor : public QMainWindow, public SmfHost {
+    Q_OBJECT
+public:
+    using Options = SmfEditorOptions;
+
+    explicit TSmfEditor(Options options = {}, QWidget* parent = nullptr);
+    ~TSmfEditor() override;
+
+    // --- What other windows use
+    std::string ExeName() const;
+    // The file of the song open now (empty before the first open).
+    std::string CurrentFileName() const { return songFile_; }
+    // Makes `path` the file the next OpenFile opens.
+    void SetCurrentFileName(const std::string& path) { pendingFile_ = path; }
+    void GetSelection(int32_t* start, int32_t* end) const;
+    void RefreshChildren();
+    void InvalidateScores(int tag);
+    TSONG* Song() const { return song_.get(); }
+    bool GsReset() const { return gsReset_; }
+    const EventFilter& Filter() const { return filter_; }
+    bool WaveFlag() const { return waveFlag_; }
+    int32_t PlayerHandle() const { return player_; }
+    // The exit status of a command-line print (0 when it printed).
+    int ExitCode() const { return exitCode_; }
+
+    // Children in creation order; the active one (null when none).
+    std::vector<TMyForm*> Children() const;
+    TMyForm* ActiveChild() const;
+    // Shows `form` as a child window.
+    QMdiSubWindow* AddChild(TMyForm* form);
+
+    // --- File commands
+    void FileOpenItemClick();
+    void FileAddItemClick();
+    void FileMedleyItemClick();
+    void FileSaveItemClick();
+    void FileSaveAsItemClick();
+    void FileCloseItemClick();
+    void FileExitItemClick();
+    // Opens the current file name; true when a new song was read.
+    bool OpenFile();
+    bool ReadSongFile(const std::string& path);
+    bool WriteSongFile(const std::string& path);
+    // One call of the sequence editor library; false when it is not there.
+    bool CallTonepad(int32_t mode, const std::string& output, const std::string& input);
+    void DetectTonepad();
+    const std::string& TemporaryFileName() const { return tempFile_; }
+    // The song as an SMF image followed by a NUL byte (common::FreeBlock).
+    char* SongToMemory(size_t* size);
+    void CreateTemplates();
+
+    // --- Recent files and the file association
+    void UpdateRecentFiles(const std::string& path);
+    void OpenRecentFile(const std::string& path);
+    std::string AssociationEntryPath() const;
+    void R1Click();
+    void CheckAssociation();
+
+    // --- Track list and display menu
+    void ListBox1Click();
+    void StuffViewClick();
+    void FilterItemClick(EventFilter::Kind kind);
+    void fControllsClick();
+
+    // --- Window menu
+    void WindowCascadeItemClick();
+    void WindowTileItemTClick(); // one above the other, each as wide as the area
+    void WindowTileItemYClick(); // side by side, each as high as the area
+    void WindowArrangeItemClick();
+    void WindowMinimizeItemClick();
+
+    void UpdateMenuItems();
+
+    // --- SmfHost
+    void SetHeaderLabel(const std::string& text, uint32_t colour) override;
+    void ClearTrackList() override;
+    void AddTrackListEntry(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    const TTONEGENERATOR* Templates() const override { return nullptr; }
+    void ShowStatus(const QString& text);
+
+    // --- Controls and menu items
+    QWidget* SpeedPanel = nullptr;
+    QToolButton* OpenBtn = nullptr;
+    QToolButton* SaveBtn = nullptr;
+    QToolButton* ExitBtn = nullptr;
+    QToolButton* CutBtn = nullptr;
+    QToolButton* CopyBtn = nullptr;
+    QToolButton* PasteBtn = nullptr;
+    QLabel* header = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    TBaseArea* BaseImage = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* StuffView = nullptr; // the popup item whose caption follows the selection
+
+    // Menu items by their names ("FileOpenItem", "fNoteOn", ...).
+    QAction* Item(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+
+protected:
+    // Where the score window of track-list entry `index` is made (0 = the
+    // full score). Score windows come with their own unit; until then no
+    // window is made and null is returned.
+    virtual TMyForm* CreateStuffChild(int index);
+    // Prints a score window without the print dialog (the "/P" command
+    // line). False when nothing was printed.
+    virtual bool PrintStuffChild(TMyForm* scoreWindow);
+
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& hint = {});
+    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption, const QString& hint = {});
+    void FormCreate();
+    void FormClose();
+    void AppMessage(QEvent::Type type);
+    void OpenPrintAndClose();
+    void RebuildWindowList();
+    bool CloseAllChildren();
+    void FreeMaster();
+    void LoadBackground();
+    void loadWindowPlacement();
+    void saveWindowPlacement();
+    std::optional<std::string> Choose(const FileChooser::Request& request);
+    void ReadOtherFile(int mode);
+    void Report(const std::string& utf8Text, bool error);
+
+    Options options_;
+    FileChooser defaultChooser_;
+    FileChooser* chooser_ = nullptr;
+
+    // Own members.
+    int32_t player_ = 0;
+    std::unique_ptr<TSONG> song_;
+    bool gsReset_ = false;
+    EventFilter filter_;
+    bool waveFlag_ = false;
+
+    std::string pendingFile_; // the file the next OpenFile opens
+    std::string songFile_;    // the file the song was read from
+    std::string openFolder_;  // where the open dialog starts
+    std::string saveFile_;    // the save dialog's file name and folder
+    std::string saveFolder_;
+    std::string tempFile_;
+    std::string tonepadLibrary_;
+    QString openFilter_;
+    QString saveFilter_;
+    bool printing_ = false;
+    int exitCode_ = 0;
+    bool opened_ = false;
+    bool timeFormat_ = true;
+
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QList<QAction*> windowListActions_;
+    QList<QAction*> recentActions_;
+    QAction* recentSeparator_ = nullptr;
+    std::array<QAction*, EventFilter::Count> filterActions_{};
+};

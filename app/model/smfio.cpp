@@ -1,0 +1,641 @@
+#include "app/model/smfio.h"
+
+#include "common/smfnum.h"
+#include "platform/atomicfile.h"
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t kLabelBlue = eventcolour::kBlue;
+constexpr uint32_t kLabelRed = eventcolour::kRed;
+const char kNotSupported[] = " : Sorry! Not Supported.";
+
+void Tell(const std::string& utf8Text)
+{
+    platform::MessageRequest r;
+    r.text = platform::Utf8ToCp932(utf8Text);
+    r.caption = "readSMF";
+    r.icon = platform::MsgIcon::Warning;
+    platform::ShowMessage(r);
+}
+
+// How a chunk's ticks become song ticks: file ticks from the chunk's start,
+// scaled from the file's division to the song's, counted from `base`.
+struct TrackReader {
+    explicit TrackReader(TSONG& s) : song(s) {}
+    TSONG& song;
+    int64_t fileDivision = 0; // 0: no conversion
+    int64_t songDivision = 0;
+    uint32_t base = 0;        // material starts no earlier than this
+    int refusedMeters = 0;
+    std::string firstRefused;
+
+    uint32_t SongTick(uint32_t start, uint64_t fileTicks) const
+    {
+        uint64_t t = fileTicks;
+        if (fileDivision > 0 && songDivision > 0 && fileDivision != songDivision)
+            t = (fileTicks * static_cast<uint64_t>(songDivision) + static_cast<uint64_t>(fileDivision) / 2) /
+                static_cast<uint64_t>(fileDivision);
+        uint64_t s = start + t;
+        return s > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                        : static_cast<uint32_t>(s);
+    }
+};
+
+// Takes the track's existing events as the start: end-of-track events are
+// removed, the last event's tick is where the new material begins. Returns
+// the link behind the last event.
+TEVENT** OpenTrackEnd(TTRACK& track, uint32_t& lastTick)
+{
+    lastTick = 0;
+    TEVENT** link = &track.events;
+    while (*link) {
+        TEVENT* e = *link;
+        lastTick = std::max(lastTick, e->tick);
+        if (e->IsEndOfTrack()) {
+            *link = e->next;
+            e->next = nullptr;
+            --track.eventCount;
+            delete e;
+            continue;
+        }
+        link = &e->next;
+    }
+    return link;
+}
+
+int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
+{
+    std::memset(track.registers, 255, sizeof track.registers);
+    uint32_t start;
+    TEVENT** tail = OpenTrackEnd(track, start);
+    start = std::max(start, r.base);
+
+    const uint8_t* p = data;
+    const uint8_t* const end = data + size;
+    uint64_t fileTicks = 0;
+    uint32_t tick = start;
+    uint8_t running = 0;
+    auto append = [&](TEVENT* e) { tail = track.InsertAt(tail, e); };
+    auto fail = [&]() {
+        append(new TMETA(tick, 0, nullptr, 0x2F));
+        return 0;
+    };
+
+    for (;;) {
+        bool ok = true;
+        uint32_t delta = common::readVarLen(p, end, ok);
+        if (!ok)
+            return fail();
+        fileTicks = std::min<uint64_t>(fileTicks + delta, uint64_t{1} << 40);
+        tick = r.SongTick(start, fileTicks);
+        if (p >= end)
+            return fail();
+        uint8_t b = *p;
+
+        if (b == 0xFF) {
+            ++p;
+            if (p >= end)
+                return fail();
+            uint8_t type = *p++;
+            uint32_t len = common::readVarLen(p, end, ok);
+            if (!ok || len > 0x7FFFFFFFu || len > static_cast<size_t>(end - p))
+                return fail();
+            int32_t n = static_cast<int32_t>(len);
+            if (type == 0x2F) {
+                // The end of the track; any data it carries mean nothing.
+                append(new TMETA(tick, 0, nullptr, 0x2F));
+                return 1;
+            }
+            TMETA* m = MakeMeta(tick, type, n, p);
+            p += len;
+            append(m);
+            if (type == 0x03) {
+                std::string text = static_cast<TMETATEXT*>(m)->Text();
+                track.name = text.substr(0, text.find('\0'));
+            } else if (type == 0x51) {
+                if (r.song.tempo == 1)
+                    r.song.tempo = static_cast<TMETA51*>(m)->Bpm();
+            } else if (type == 0x58) {
+                int num = m->DataByte(0), power = m->DataByte(1);
+                if (n >= 2 && r.song.MeterUsable(num, power)) {
+                    auto* meter = new TMETER;
+                    meter->tick = tick;
+                    meter->numerator = num;
+                    meter->denominator = 1 << power;
+                    r.song.AddMeter(meter);
+                } else {
+                    if (r.refusedMeters++ == 0) {
+                        char buf[160];
+                        std::snprintf(buf, sizeof buf, "%d/2^%d (tick %u)", num, power, tick);
+                        r.firstRefused = buf;
+                    }
+                }
+            } else if (type == 0x59) {
+                if (n >= 2) {
+                    auto* k = new TKEY;
+                    k->tick = tick;
+                    k->sharps = static_cast<int8_t>(m->DataByte(0));
+                    k->minor = m->DataByte(1);
+                    r.song.AddKey(k);
+                }
+            }
+            continue;
+        }
+
+        if (b >= 0xF0) {
+            ++p;
+            uint32_t len = common::readVarLen(p, end, ok);
+            if (!ok || len > 0x7FFFFFFFu || len > static_cast<size_t>(end - p))
+                return fail();
+            append(new TEXCLUSIVE(tick, static_cast<int32_t>(len), p, b));
+            p += len;
+            continue;
+        }
+
+        if (b & 0x80) {
+            running = b;
+            ++p;
+        } else if (running == 0) {
+            // A data byte with no status before it: the chunk is damaged.
+            return fail();
+        }
+        uint8_t st = running & 0xF0;
+        uint8_t ch = running & 0x0F;
+        size_t need = (st == 0xC0 || st == 0xD0) ? 1 : 2;
+        if (static_cast<size_t>(end - p) < need)
+            return fail();
+        uint8_t d1 = p[0];
+        uint8_t d2 = need == 2 ? p[1] : 0;
+        p += need;
+        auto& reg = track.registers;
+        switch (st) {
+        case 0x80:
+            append(new TNOTEOFF(tick, d2, d1, running));
+            break;
+        case 0x90:
+            append(new TNOTEON(tick, d2, d1, running));
+            break;
+        case 0xA0:
+            append(new TKEYPRESS(tick, d2, d1, running));
+            break;
+        case 0xB0:
+            if (d1 == 6 || d1 == 38) {
+                bool rpn = reg[TTRACK::kRpnMsb][ch] != 255;
+                uint8_t msb = rpn ? reg[TTRACK::kRpnMsb][ch] : reg[TTRACK::kNrpnMsb][ch];
+                uint8_t lsb = rpn ? reg[TTRACK::kRpnLsb][ch] : reg[TTRACK::kNrpnLsb][ch];
+                append(new TRPN(tick, lsb, msb, d2, d1, running));
+                break;
+            }
+            append(new TCONTROL(tick, d2, d1, running));
+            switch (d1) {
+            case 0:
+                reg[TTRACK::kBankMsb][ch] = d2;
+                break;
+            case 32:
+                reg[TTRACK::kBankLsb][ch] = d2;
+                break;
+            case 99:
+            case 98:
+                reg[d1 == 99 ? TTRACK::kNrpnMsb : TTRACK::kNrpnLsb][ch] = d2;
+                reg[TTRACK::kRpnMsb][ch] = reg[TTRACK::kRpnLsb][ch] = 255;
+                break;
+            case 101:
+            case 100:
+                reg[d1 == 101 ? TTRACK::kRpnMsb : TTRACK::kRpnLsb][ch] = d2;
+                reg[TTRACK::kNrpnMsb][ch] = reg[TTRACK::kNrpnLsb][ch] = 255;
+                break;
+            }
+            break;
+        case 0xC0:
+            append(new TPROGRAM(tick, reg[TTRACK::kBankLsb][ch], reg[TTRACK::kBankMsb][ch], d1, running));
+            break;
+        case 0xD0:
+            append(new TCHPRESS(tick, d1, running));
+            break;
+        case 0xE0:
+            append(new TPITCH(tick, d2, d1, running));
+            break;
+        }
+    }
+}
+
+bool IsChunkId(const uint8_t* p)
+{
+    return std::memcmp(p, "MTrk", 4) == 0 || std::memcmp(p, "XFIH", 4) == 0 || std::memcmp(p, "XFKM", 4) == 0;
+}
+
+// A track that holds one of the XF information chunks.
+bool IsXfPseudoTrack(const TTRACK& t)
+{
+    return t.name.compare(0, 4, "XFIH") == 0 || t.name.compare(0, 4, "XFKM") == 0;
+}
+
+} // namespace
+
+int readSMFTrack(SmfHost* host, TSONG& song, const uint8_t* data, size_t size, TTRACK& track)
+{
+    (void)host;
+    TrackReader r(song);
+    return ReadTrack(r, data, size, track);
+}
+
+int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int mode)
+{
+    if (!image)
+        return 1;
+    if (mode < kSmfNewSong || mode > kSmfMedley)
+        return 0;
+    SmfHost none;
+    if (!host)
+        host = &none;
+
+    size_t off;
+    if (size >= 4 && std::memcmp(image, "MThd", 4) == 0) {
+        off = 0;
+    } else if (size >= 132 && std::memcmp(image + 128, "MThd", 4) == 0) {
+        off = 128;
+    } else {
+        Tell("このファイルはスタンダードMIDIファイルではありません（先頭に MThd がありません）。");
+        return 0;
+    }
+
+    std::string label = "MThd ";
+    auto refuse = [&](const std::string& why, bool red) {
+        host->SetHeaderLabel(label, red ? kLabelRed : kLabelBlue);
+        Tell(why);
+        return 0;
+    };
+    if (size - off < 8)
+        return refuse("ファイルがヘッダーの途中で切れています。", false);
+    uint32_t headerLength = common::readBigEndian(image + off + 4, 4);
+    label += std::to_string(headerLength) + "bytes ";
+    if (headerLength != 6)
+        return refuse("ヘッダーの長さが " + std::to_string(headerLength) + " バイトです。6 バイトのヘッダーしか読めません。",
+                      false);
+    if (size - off < 14)
+        return refuse("ファイルがヘッダーの途中で切れています。", false);
+    int format = static_cast<int>(common::readBigEndian(image + off + 8, 2));
+    label += "Format" + std::to_string(format) + " ";
+    if (format != 0 && format != 1) {
+        label += kNotSupported;
+        return refuse("フォーマット " + std::to_string(format) + " のMIDIファイルには対応していません。", true);
+    }
+    int n = static_cast<int>(common::readBigEndian(image + off + 10, 2));
+    label += std::to_string(n) + "tracks ";
+    int division = static_cast<int16_t>(common::readBigEndian(image + off + 12, 2));
+    label += "TB=" + std::to_string(division) + " ";
+    if (off == 128)
+        label += platform::Utf8ToCp932("(MAC binary 付き)");
+    if (division <= 0) {
+        label += kNotSupported;
+        return refuse("分解能 " + std::to_string(division) +
+                          "（SMPTE タイムコード）のMIDIファイルには対応していません。4分音符あたりのティック数で書かれたファイルだけを読めます。",
+                      true);
+    }
+    host->SetHeaderLabel(label, kLabelBlue);
+
+    if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + n > kSmfMaxTracks) {
+        Tell("トラックが " + std::to_string(kSmfMaxTracks) +
+             " を超えるため追加できません（MIDIファイルに書けるトラックは " + std::to_string(kSmfMaxTracks) +
+             " までです）。");
+        return 0;
+    }
+
+    const TTONEGENERATOR* templates = host->Templates();
+    TrackReader reader(song);
+    song.format = format;
+    if (mode == kSmfNewSong || song.division <= 0) {
+        song.division = division;
+    } else {
+        // The file's ticks are taken to the song's division.
+        reader.fileDivision = division;
+        reader.songDivision = song.division;
+    }
+    if (mode == kSmfNewSong) {
+        auto* m = new TMETER;
+        m->tick = 0;
+        m->numerator = 4;
+        m->denominator = 4;
+        song.AddMeter(m);
+        song.tempo = 1;
+        host->ClearTrackList();
+    }
+
+    int oldCount = song.trackCount;
+    song.AddTracksUpTo(mode == kSmfAddTracks ? song.trackCount + n : n, TTRACK::kNoName);
+    int firstTarget = mode == kSmfAddTracks ? song.trackCount - n : 0;
+    if (mode == kSmfMedley)
+        reader.base = song.CloseEnd(templates);
+
+    std::vector<bool> listed(static_cast<size_t>(std::max(song.trackCount, 0)), false);
+    auto list = [&](int index, const TTRACK& t) {
+        if (index < oldCount)
+            return;
+        if (static_cast<size_t>(index) >= listed.size())
+            listed.resize(static_cast<size_t>(index) + 1, false);
+        if (listed[static_cast<size_t>(index)])
+            return;
+        listed[static_cast<size_t>(index)] = true;
+        host->AddTrackListEntry("Tr." + std::to_string(index) + " " + t.name);
+    };
+
+    // Chunk i goes to track first + i (walked along, not looked up), an XF
+    // chunk that follows a chunk to the track added for it.
+    size_t pos = off + 14;
+    int total = n;
+    TTRACK* sequence = song.TrackAt(firstTarget);
+    TTRACK* xf = nullptr;
+    int xfIndex = -1;
+    for (int i = 0; i < total; ++i) {
+        TTRACK* target = xf ? xf : sequence;
+        int index = xf ? xfIndex : firstTarget + i;
+        xf = nullptr;
+        if (sequence)
+            sequence = sequence->next;
+        if (!target || size - pos < 8 || !IsChunkId(image + pos))
+            break;
+        uint32_t length = common::readBigEndian(image + pos + 4, 4);
+        const uint8_t* chunk = image + pos + 8;
+        size_t available = size - pos - 8;
+        size_t chunkSize = std::min<size_t>(length, available);
+        bool damaged = false;
+        if (chunkSize >= 3 && chunk[chunkSize - 3] == 0xFF && chunk[chunkSize - 2] == 0x2F)
+            damaged = ReadTrack(reader, chunk, chunkSize, *target) == 0;
+        list(index, *target);
+        if (damaged) {
+            Tell("トラック " + std::to_string(index) +
+                 " のデータが壊れています。読めたところまでを取り込み、それより後のトラックは読み込みませんでした。");
+            break;
+        }
+        pos += 8 + chunkSize;
+        if (size - pos >= 4 && image[pos] == 'X' && song.trackCount < kSmfMaxTracks) {
+            ++total;
+            bool wasLast = !sequence;
+            xf = song.AddTrack(std::string(reinterpret_cast<const char*>(image + pos), 4));
+            xfIndex = song.trackCount - 1;
+            if (wasLast && firstTarget + i + 1 == xfIndex)
+                sequence = xf; // the sequence runs on into the new track
+        }
+    }
+    // Tracks this read added but did not reach are listed too, so that the
+    // list shows every track of the song.
+    int index = 0;
+    for (TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index)
+        list(index, *t);
+
+    if (song.tempo == 1)
+        song.tempo = 120;
+    song.Rebuild(templates);
+    if (reader.refusedMeters > 0)
+        Tell("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +
+             reader.firstRefused + "）。");
+    return 1;
+}
+
+// ---------------------------------------------------------------- writer
+
+bool AtomicFileSink::Append(const void* data, size_t size)
+{
+    return file_.write(data, size);
+}
+
+bool AtomicFileSink::WriteAt(long long offset, const void* data, size_t size)
+{
+    return file_.writeAt(offset, data, size);
+}
+
+long long AtomicFileSink::Size() const
+{
+    return file_.size();
+}
+
+bool MemorySink::Append(const void* data, size_t size)
+{
+    auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+    return true;
+}
+
+bool MemorySink::WriteAt(long long offset, const void* data, size_t size)
+{
+    if (offset < 0)
+        return false;
+    size_t off = static_cast<size_t>(offset);
+    if (bytes.size() < off + size)
+        bytes.resize(off + size);
+    std::memcpy(bytes.data() + off, data, size);
+    return true;
+}
+
+int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer)
+{
+    if (!buffer)
+        return 1;
+    SmfHost none;
+    if (!host)
+        host = &none;
+
+    // Format 0 holds one track; XF pseudo-tracks follow it under their ids.
+    int tracks = 0;
+    bool onlyXfBehindFirst = true;
+    for (TTRACK* t = song.tracks; t && tracks < song.trackCount; t = t->next, ++tracks)
+        if (tracks > 0 && !IsXfPseudoTrack(*t))
+            onlyXfBehindFirst = false;
+    if (tracks > static_cast<int>(kSmfMaxTracks))
+        return 0; // more than a file can hold
+    bool format0 = song.format == 0 && onlyXfBehindFirst;
+    int format = song.format == 0 && !format0 ? 1 : song.format;
+
+    host->SetStatusText("writeSMF header");
+    uint8_t header[14];
+    std::memcpy(header, "MThd", 4);
+    common::putBigEndian(header + 4, 4, 6);
+    common::putBigEndian(header + 8, 2, static_cast<uint32_t>(format));
+    common::putBigEndian(header + 10, 2, static_cast<uint32_t>(format0 ? std::min(tracks, 1) : tracks));
+    common::putBigEndian(header + 12, 2, static_cast<uint32_t>(song.division));
+    if (!out.WriteAt(0, header, sizeof header))
+        return 0;
+
+    std::vector<uint8_t> large;
+    int i = 0;
+    for (TTRACK* t = song.tracks; t && i < tracks; t = t->next, ++i) {
+        host->SetStatusText("writeSMF track" + std::to_string(i));
+        long long chunkStart = out.Size();
+        size_t pending = 0;
+        if (format0 && i > 0)
+            std::memcpy(buffer, t->name.data(), 4); // an XF id
+        else
+            std::memcpy(buffer, "MTrk", 4);
+        std::memset(buffer + 4, 0, 4);
+        pending = 8;
+        auto flush = [&]() {
+            bool ok = pending == 0 || out.Append(buffer, pending);
+            pending = 0;
+            return ok;
+        };
+
+        uint32_t previous = 0;
+        const TEVENT* last = nullptr;
+        for (const TEVENT* e = t->events; e; e = e->next) {
+            last = e;
+            // Events out of time order (which the list operations never
+            // make) go out with delta 0 rather than as a wrapped number.
+            uint32_t delta = e->tick >= previous ? e->tick - previous : 0;
+            previous = std::max(previous, e->tick);
+            size_t bytes = e->GetBytes(nullptr, true);
+            size_t need = static_cast<size_t>(common::varLenSize(delta)) + bytes;
+            if (pending + need > kSmfBufferSize && !flush())
+                return 0;
+            if (need > kSmfBufferSize) {
+                // Too large for the buffer: written on its own.
+                large.resize(need);
+                int v = common::putVarLen(large.data(), delta);
+                e->GetBytes(large.data() + v, true);
+                if (!out.Append(large.data(), need))
+                    return 0;
+                large.clear();
+                large.shrink_to_fit();
+                continue;
+            }
+            pending += static_cast<size_t>(common::putVarLen(buffer + pending, delta));
+            pending += e->GetBytes(buffer + pending, true);
+            if (pending > kSmfFlushAt && !flush())
+                return 0;
+        }
+        if (last && !last->IsEndOfTrack()) {
+            // A track must end with its end-of-track event, or no reader
+            // takes it.
+            if (pending + 4 > kSmfBufferSize && !flush())
+                return 0;
+            const uint8_t eot[4] = {0x00, 0xFF, 0x2F, 0x00};
+            std::memcpy(buffer + pending, eot, 4);
+            pending += 4;
+        }
+        if (!flush())
+            return 0;
+        uint8_t len[4];
+        common::putBigEndian(len, 4, static_cast<uint32_t>(out.Size() - chunkStart - 8));
+        if (!out.WriteAt(chunkStart + 4, len, 4))
+            return 0;
+    }
+    return 1;
+}
+
+bool WriteSmfFile(SmfHost* host, const TSONG& song, const std::string& path, std::string* error)
+{
+    platform::AtomicFile file;
+    if (!file.open(path)) {
+        if (error)
+            *error = file.error();
+        return false;
+    }
+    std::vector<uint8_t> buffer(kSmfBufferSize);
+    AtomicFileSink sink(file);
+    if (!writeSMF(host, song, sink, buffer.data())) {
+        if (error)
+            *error = file.error().empty() ? "cannot write " + path : file.error();
+        file.abandon();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.error();
+        return false;
+    }
+    return true;
+}
+
+bool WriteSmfImage(SmfHost* host, const TSONG& song, std::vector<uint8_t>& image)
+{
+    MemorySink sink;
+    std::vector<uint8_t> buffer(kSmfBufferSize);
+    if (!writeSMF(host, song, sink, buffer.data()))
+        return false;
+    image = std::move(sink.bytes);
+    return true;
+}
+
+// ---------------------------------------------------------------- converters
+
+size_t hexToBytes(std::vector<uint8_t>& out, const std::string& text)
+{
+    out.clear();
+    int high = -1;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c == 'x')
+            v = 0;
+        else
+            continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<uint8_t>(high * 16 + v));
+            high = -1;
+        }
+    }
+    return out.size();
+}
+
+TEVENT* eventFromBytes(const uint8_t* bytes, size_t size)
+{
+    if (!bytes || size == 0 || bytes[0] < 0x80)
+        return nullptr;
+    auto at = [&](size_t i) -> uint8_t { return i < size ? bytes[i] : 0; };
+    uint8_t st = bytes[0];
+    uint8_t ch = st & 0x0F;
+    switch (st & 0xF0) {
+    case 0x80:
+        return new TNOTEOFF(0, at(2), at(1), st);
+    case 0x90:
+        return new TNOTEON(0, at(2), at(1), st);
+    case 0xA0:
+        return new TKEYPRESS(0, at(2), at(1), st);
+    case 0xB0:
+        if (at(1) == 6 || at(1) == 38) {
+            uint8_t msb = at(2), lsb = at(3);
+            bool rpn = msb == 0;
+            auto* first = new TCONTROL(0, msb, rpn ? 101 : 99, 0xB0 | ch);
+            auto* second = new TCONTROL(0, lsb, rpn ? 100 : 98, 0xB0 | ch);
+            first->next = second;
+            second->next = new TRPN(0, lsb, msb, 0, at(1), st);
+            return first;
+        }
+        return new TCONTROL(0, at(2), at(1), st);
+    case 0xC0: {
+        uint8_t msb = at(2), lsb = at(3);
+        auto* first = new TCONTROL(0, msb, 0, 0xB0 | ch);
+        auto* second = new TCONTROL(0, lsb, 32, 0xB0 | ch);
+        first->next = second;
+        second->next = new TPROGRAM(0, lsb, msb, at(1), st);
+        return first;
+    }
+    case 0xD0:
+        return new TCHPRESS(0, at(1), st);
+    case 0xE0:
+        return new TPITCH(0, at(2), at(1), st);
+    }
+    if (st == 0xFF) {
+        if (size < 2)
+            return nullptr;
+        size_t avail = size >= 3 ? size - 3 : 0;
+        size_t n = std::min<size_t>(at(2), avail);
+        return MakeMeta(0, bytes[1], static_cast<int32_t>(n), bytes + std::min<size_t>(3, size));
+    }
+    if (st == 0xF0)
+        return new TEXCLUSIVE(0, static_cast<int32_t>(size - 1), bytes + 1);
+    return nullptr;
+}

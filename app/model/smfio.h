@@ -1,0 +1,109 @@
+// The main program's Standard MIDI File reader and writer.
+//
+// readSMF turns a file image into the song: as a new song, as tracks added
+// behind the song's, or appended behind the song in time (a medley). It
+// never reads past the image or past a chunk, whatever the lengths in the
+// file say. writeSMF writes the song through a 16 KB buffer that goes out
+// whenever more than 8 KB are pending; files are replaced through a
+// temporary file (WriteSmfFile), images are built in memory
+// (WriteSmfImage).
+#pragma once
+
+#include "app/model/smfhost.h"
+#include "app/model/song.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+class AtomicFile;
+}
+
+constexpr size_t kSmfBufferSize = 16384;
+constexpr size_t kSmfFlushAt = 8192; // write out when more are pending
+constexpr int kSmfMaxTracks = 65535;  // what the header's track count holds
+
+enum SmfReadMode {
+    kSmfNewSong = 1,  // the caller has created an empty song
+    kSmfAddTracks = 2, // the file's tracks become new tracks behind the song's
+    kSmfMedley = 3,    // the file's track n is appended behind the song's track n
+};
+
+// Reads `size` bytes at `image` into `song`. Returns 1 when the song was
+// read (a null image changes nothing and also returns 1), 0 when the file
+// is not usable: not a Standard MIDI File, a header length other than 6, a
+// format other than 0 and 1, or a time-code division (0 or below). A file
+// that cannot be used is told in a message box and in the header label;
+// the song then keeps its tracks and events. Adding tracks that would take
+// the song past kSmfMaxTracks is refused the same way.
+//
+// When tracks are added or appended, the file's ticks are converted to the
+// song's division. Reports go to `host` (may be null).
+int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int mode);
+
+// Parses one track chunk's data (`size` bytes) into `track`, behind the
+// events it already holds. Returns 1 when the chunk's end-of-track event
+// was reached, 0 when the events cannot be read within the chunk (the
+// events read so far stay, closed by an end-of-track event).
+int readSMFTrack(SmfHost* host, TSONG& song, const uint8_t* data, size_t size, TTRACK& track);
+
+// Where writeSMF writes: appending, and writing over bytes already written
+// (the chunk lengths are filled in afterwards).
+class SmfSink {
+public:
+    virtual ~SmfSink() = default;
+    virtual bool Append(const void* data, size_t size) = 0;
+    virtual bool WriteAt(long long offset, const void* data, size_t size) = 0;
+    virtual long long Size() const = 0;
+};
+
+class AtomicFileSink : public SmfSink {
+public:
+    explicit AtomicFileSink(platform::AtomicFile& file) : file_(file) {}
+    bool Append(const void* data, size_t size) override;
+    bool WriteAt(long long offset, const void* data, size_t size) override;
+    long long Size() const override;
+
+private:
+    platform::AtomicFile& file_;
+};
+
+class MemorySink : public SmfSink {
+public:
+    bool Append(const void* data, size_t size) override;
+    bool WriteAt(long long offset, const void* data, size_t size) override;
+    long long Size() const override { return static_cast<long long>(bytes.size()); }
+
+    std::vector<uint8_t> bytes;
+};
+
+// Writes the song to `out` (which starts empty) through `buffer` of
+// kSmfBufferSize bytes. 1 written, 0 on the first failed write (or for a
+// song of more than kSmfMaxTracks tracks); a null buffer writes nothing and
+// returns 1.
+//
+// A format-0 song is written as format 0 when it holds one track (besides
+// XF pseudo-tracks, which go out under their ids); with more tracks it is
+// written as format 1, so that no track is lost.
+int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer);
+
+// Replaces the file at `path` with the song (temporary file, then rename).
+// On failure the old file stays as it was and `error` tells why.
+bool WriteSmfFile(SmfHost* host, const TSONG& song, const std::string& path, std::string* error = nullptr);
+
+// The song as a Standard MIDI File image.
+bool WriteSmfImage(SmfHost* host, const TSONG& song, std::vector<uint8_t>& image);
+
+// Reads a template pattern as pairs of hexadecimal digits: other characters
+// are skipped, a lower-case "x" reads as 0, an unpaired last digit is
+// dropped. Returns the number of bytes.
+size_t hexToBytes(std::vector<uint8_t>& out, const std::string& text);
+
+// The event such bytes describe, at tick 0, as the first of a new chain: a
+// program change comes as bank-select MSB, bank-select LSB, program change;
+// a data entry (B0 06/26 MSB LSB) as its parameter selection (101 and 100
+// when the parameter MSB is 0, else 99 and 98) and the data entry. Null
+// when the bytes describe no event.
+TEVENT* eventFromBytes(const uint8_t* bytes, size_t size);

@@ -1,0 +1,450 @@
+#include "tonepad/formats/rcpfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tonepad/formats/recordio.h"
+
+namespace tonepad {
+
+const uint8_t kRcpIdentification[30] = {0x52, 0x43, 0x4D, 0x2D, 0x50, 0x43, 0x39, 0x38, 0x56, 0x32,
+                                        0x2E, 0x30, 0x28, 0x43, 0x29, 0x43, 0x4F, 0x4D, 0x45, 0x20,
+                                        0x4F, 0x4E, 0x20, 0x4D, 0x55, 0x53, 0x49, 0x43, 0x0D, 0x0A};
+
+namespace {
+
+constexpr uint32_t kRecordsPerChunk = 4096;
+constexpr size_t kFlushAt = 16376;
+
+uint64_t CeilDiv(uint64_t a, uint64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+// The header fields of a song read as a song (type 0).
+bool ReadSongHeader(Model& m, const uint8_t* h)
+{
+    SongData& s = m.song;
+    uint8_t numerator = h[450], denominator = h[451];
+    if (!MetreIsValid(numerator, denominator) || MeasureSteps(numerator, denominator, s.timeBase) == 0) {
+        m.ShowNotice(Format("Not Supported Metre %u/%u.", numerator, denominator));
+        return false;
+    }
+    std::memcpy(s.title, h + 32, 64);
+    s.title[64] = 0;
+    std::memcpy(s.headerText, h, 32);
+    s.headerText[32] = 0;
+    std::memset(s.secondText, 0, sizeof s.secondText);
+    for (int k = 0; k < 12; ++k) {
+        std::memcpy(s.memo[k], h + 96 + 28 * k, 28);
+        s.memo[k][28] = ' ';
+        s.memo[k][29] = ' ';
+        s.memo[k][30] = 0;
+    }
+    // A tempo of 0 would stop every clock: it counts as 120.
+    uint16_t tempo = h[449] ? h[449] : 120;
+    m.SetSongTempo(tempo);
+    s.tempoFactor = 64;
+    s.currentTempo = s.songTempo;
+    s.playBias = static_cast<int8_t>(h[453]);
+    m.AddKeyChange(0, h[452]);
+    m.SetMetre(0, numerator, denominator);
+    std::memcpy(s.busBlock, h + 432, 16);
+    std::memcpy(s.controlFileNames[0], h + 454, 16);
+    std::memcpy(s.controlFileNames[1], h + 470, 16);
+    std::memcpy(s.rhythmNames, h + 518, 32 * sizeof(RhythmName));
+    for (int i = 0; i < 8; ++i) {
+        UserExclusive& u = s.userExclusives[i];
+        std::memcpy(u.name, h + 1030 + 48 * i, 23);
+        std::memcpy(u.data, h + 1054 + 48 * i, 24);
+        u.end = 0xF7;
+    }
+    return true;
+}
+
+
+// A record: kind, step, value 1, value 2; a continuation or a comment holds
+// text in its last two bytes.
+BodyRecord DecodeRcpRecord(const uint8_t* rec)
+{
+    return BodyRecord{rec[0], rec[1], rec[2], rec[3], rec + 2, 2};
+}
+
+// The track layout of the form.
+const BodyForm kForm{"RCP", kRcpTrackHeaderSize, 2, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true};
+
+} // namespace
+
+bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
+                 uint32_t fileTimeBase)
+{
+    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm);
+}
+
+int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type)
+{
+    uint8_t h[kRcpHeaderSize];
+    if (!file.ReadAt(0, h, sizeof h))
+        return 0;
+    const uint32_t fileTb = h[448];
+    if (fileTb == 0) {
+        m.ShowNotice("Not Supported Time Base 0.");
+        return 0;
+    }
+    if (type == kReadSong) {
+        // A file at 48 is read at the song's own time base.
+        if (fileTb != kRcpWriteTimeBase)
+            m.SetTimeBase(fileTb);
+        if (!ReadSongHeader(m, h))
+            return 0;
+    }
+    const int n = h[486] ? h[486] : defaultCount;
+    return ReadTrackList(m, file, kRcpHeaderSize, n, type, fileTb, kForm);
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+// One event record on its way to the file, with the continuation bytes that
+// follow it.
+struct Item {
+    uint8_t kind = 0;
+    bool timed = false;
+    uint64_t step = 0; // in file steps
+    uint64_t gate = 0; // notes
+    uint64_t v1 = 0;
+    uint8_t v2 = 0;
+    std::vector<uint8_t> cont;
+    int32_t event = -1; // index in the track; -1 for records we add
+};
+
+bool IsStructure(uint8_t kind)
+{
+    return kind == kKindRepeatEnd || kind == kKindRepeatStart || kind == kKindSameMeasure ||
+        kind == kKindEndOfTrack;
+}
+
+Item NoteItem(uint8_t note, uint64_t step, uint64_t gate, uint8_t velocity)
+{
+    Item n;
+    n.kind = note;
+    n.timed = true;
+    n.step = step;
+    n.gate = gate;
+    n.v2 = velocity;
+    return n;
+}
+
+// The records of the track's events, steps at time base 48 rounded up from
+// the song time (so that rounding never adds up over a track), gates rounded
+// up to where the note ends. Values that cannot be written are refused here.
+bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& items, std::string* refusal)
+{
+    const uint64_t tb = m.song.timeBase ? m.song.timeBase : 1;
+    const uint64_t to = kRcpWriteTimeBase;
+    uint64_t time = 0; // song steps of the timed events so far
+    items.reserve(static_cast<size_t>(t->eventCount));
+    for (int32_t i = 0; i < t->eventCount; ++i) {
+        const SeqEvent& e = *m.EventIfAny(t, i);
+        const uint8_t k = e.kind();
+        Item it;
+        it.kind = k;
+        it.event = i;
+        auto refuse = [&](const char* why) {
+            if (refusal)
+                *refusal = EventRefusal(trackNumber, i + 1, why);
+            return false;
+        };
+        uint64_t start = 0;
+        if (IsTimed(k)) {
+            it.timed = true;
+            start = CeilDiv(time * to, tb);
+            time += e.step();
+            it.step = CeilDiv(time * to, tb) - start;
+        }
+        if (IsNote(k)) {
+            if (e.gate() > 0) {
+                uint64_t end = CeilDiv((time - e.step() + e.gate()) * to, tb);
+                it.gate = std::max<uint64_t>(1, end - start);
+            }
+            it.v2 = e.velocity();
+            items.push_back(std::move(it));
+            continue;
+        }
+        switch (k) {
+        case kKindTrackExclusive:
+        case kKindExclusiveCont: {
+            std::vector<uint8_t> bytes = AttachedExclusive(m, e);
+            if (bytes.size() >= 2) {
+                it.v1 = bytes[0];
+                it.v2 = bytes[1];
+                it.cont.assign(bytes.begin() + 2, bytes.end());
+            }
+            break;
+        }
+        case kKindExternal:
+        case kKindComment: {
+            std::vector<uint8_t> text = AttachedText(m, e);
+            text.resize(std::max<size_t>(text.size(), 2), 0); // short texts carry their NUL
+            it.v1 = text[0];
+            it.v2 = text[1];
+            it.cont.assign(text.begin() + 2, text.end());
+            if (k == kKindComment)
+                it.step = CeilDiv(static_cast<uint64_t>(e.step()) * to, tb);
+            break;
+        }
+        case kKindMidiChannel:
+            if (e.value1() > 255)
+                return refuse("has a MIDI channel value above 255");
+            it.v1 = e.value1() == 255 ? 0 : e.value1() + 1u;
+            break;
+        case kKindTempo:
+            it.v1 = e.factor();
+            it.v2 = e.graduation();
+            break;
+        case kKindPitchBend:
+            if (e.bend() < -8192 || e.bend() > 8191)
+                return refuse("has a pitch bend outside -8192..8191");
+            it.v1 = static_cast<uint32_t>(e.bend() + 8192) & 0x7F;
+            it.v2 = static_cast<uint8_t>(((e.bend() + 8192) >> 7) & 0x7F);
+            break;
+        case kKindMusicKey:
+            if (e.keySharps() < -7 || e.keySharps() > 7)
+                return refuse("has a key of more than 7 sharps or flats");
+            it.step = e.step();
+            it.v1 = KeyByte(e.keySharps(), e.keyMinor() != 0);
+            break;
+        case kKindSameMeasure:
+            if (e.refMeasure() < 1 || e.refMeasure() > 256)
+                return refuse("refers to a measure outside 1..256");
+            it.step = static_cast<uint64_t>(e.refMeasure() - 1);
+            break;
+        case kKindMeasureEnd:
+        case kKindEndOfTrack:
+            break;
+        default:
+            if (!IsTimed(k))
+                it.step = e.step();
+            it.v1 = e.value1();
+            it.v2 = e.value2();
+            break;
+        }
+        items.push_back(std::move(it));
+    }
+    return true;
+}
+
+// Notes held longer than a gate byte: the note gets gate 255 and a note of
+// the same number is struck 254 steps later, while it still sounds (which
+// carries it on; the editor's player and the MIDI writer do not strike it
+// again), for the rest of the gate. The added note splits whatever step
+// spans its time. A note that would have to be carried across a repeat, a
+// measure reference or the end of the track cannot be held.
+bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refusal)
+{
+    bool any = false;
+    for (const Item& it : items)
+        any = any || (IsNote(it.kind) && it.gate > 255);
+    if (!any)
+        return true;
+
+    struct Held {
+        uint64_t at;
+        uint8_t note;
+        uint64_t rest;
+        uint8_t velocity;
+        int32_t event;
+    };
+    std::vector<Item> out;
+    out.reserve(items.size() + items.size() / 4);
+    std::vector<Held> held;
+    uint64_t now = 0;
+    size_t lastTimed = 0;
+    uint64_t lastStart = 0;
+
+    auto earliest = [&](uint64_t before, bool inclusive) -> int {
+        int best = -1;
+        for (size_t i = 0; i < held.size(); ++i)
+            if ((inclusive ? held[i].at <= before : held[i].at < before) &&
+                (best < 0 || held[i].at < held[static_cast<size_t>(best)].at))
+                best = static_cast<int>(i);
+        return best;
+    };
+    auto take = [&](int i) {
+        Held h = held[static_cast<size_t>(i)];
+        held.erase(held.begin() + i);
+        return h;
+    };
+    auto strike = [&](const Held& h, uint64_t at, uint64_t step) {
+        out.push_back(NoteItem(h.note, step, std::min<uint64_t>(h.rest, 255), h.velocity));
+        lastTimed = out.size() - 1;
+        lastStart = at;
+        if (h.rest > 255)
+            held.push_back({at + 254, h.note, h.rest - 254, h.velocity, h.event});
+    };
+    auto strikeDue = [&]() {
+        for (int i; (i = earliest(now, true)) >= 0;)
+            strike(take(i), now, 0);
+    };
+    auto refuse = [&](const char* why) {
+        if (refusal)
+            *refusal = EventRefusal(trackNumber, held.front().event + 1, why);
+        return false;
+    };
+
+    for (Item& it : items) {
+        if (it.timed) {
+            strikeDue();
+            out.push_back(std::move(it));
+            Item& placed = out.back();
+            lastTimed = out.size() - 1;
+            lastStart = now;
+            const uint64_t end = now + placed.step;
+            if (IsNote(placed.kind) && placed.gate > 255) {
+                held.push_back({now + 254, placed.kind, placed.gate - 254, placed.v2, placed.event});
+                placed.gate = 255;
+            }
+            for (int i; (i = earliest(end, false)) >= 0;) {
+                Held h = take(i);
+                out[lastTimed].step = h.at - lastStart;
+                strike(h, h.at, end - h.at);
+            }
+            now = end;
+        } else if (IsStructure(it.kind)) {
+            strikeDue();
+            if (!held.empty())
+                return refuse("holds a note too long to be carried across a repeat or measure reference");
+            out.push_back(std::move(it));
+        } else {
+            out.push_back(std::move(it));
+        }
+    }
+    strikeDue();
+    if (!held.empty())
+        return refuse("holds a note too long to be carried past the end of the track");
+    items.swap(out);
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
+                                   std::string* refusal, bool* ok)
+{
+    *ok = false;
+    std::vector<Item> items;
+    if (!BuildItems(m, track, trackNumber, items, refusal) || !CarryLongNotes(items, trackNumber, refusal))
+        return {};
+    std::vector<uint8_t> out;
+    out.reserve(items.size() * 4 + 4);
+    auto record = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+        out.push_back(a);
+        out.push_back(b);
+        out.push_back(c);
+        out.push_back(d);
+    };
+    for (const Item& it : items) {
+        auto refuse = [&](const char* why) {
+            if (refusal)
+                *refusal = EventRefusal(trackNumber, it.event + 1, why);
+            return std::vector<uint8_t>();
+        };
+        if (it.v1 > 255)
+            return refuse("has a value above 255");
+        uint64_t step = it.step;
+        if (!it.timed && step > 255)
+            return refuse(it.kind == kKindRepeatEnd ? "has a repeat count above 255" : "has a step above 255");
+        if (IsNote(it.kind)) {
+            record(it.kind, static_cast<uint8_t>(std::min<uint64_t>(step, 255)), static_cast<uint8_t>(it.gate),
+                   it.v2);
+        } else {
+            record(it.kind, static_cast<uint8_t>(std::min<uint64_t>(step, 255)), static_cast<uint8_t>(it.v1),
+                   it.v2);
+            for (size_t i = 0; i < it.cont.size(); i += 2)
+                record(kKindContinuation, 0, it.cont[i], i + 1 < it.cont.size() ? it.cont[i + 1] : 0xF7);
+        }
+        // A step longer than a byte goes on in rests.
+        for (uint64_t left = it.timed && step > 255 ? step - 255 : 0; left > 0;) {
+            uint64_t s = std::min<uint64_t>(left, 255);
+            record(0, static_cast<uint8_t>(s), 0, 0);
+            left -= s;
+        }
+    }
+    if (endRecord)
+        record(kKindEndOfTrack, kKindEndOfTrack, kKindEndOfTrack, kKindEndOfTrack);
+    *ok = true;
+    return out;
+}
+
+int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* refusal)
+{
+    const SongData& s = m.song;
+    auto refuse = [&](const std::string& why) {
+        if (refusal)
+            *refusal = why;
+        return 0;
+    };
+    if (s.songTempo < 1 || s.songTempo > 255)
+        return refuse(Format("the tempo %u is outside 1..255", s.songTempo));
+    if (s.playBias < -128 || s.playBias > 127)
+        return refuse(Format("the play bias %d is outside -128..127", s.playBias));
+
+    uint8_t h[kRcpHeaderSize] = {};
+    std::memcpy(h, kRcpIdentification, sizeof kRcpIdentification);
+    std::memcpy(h + 32, s.title, 64);
+    for (int k = 0; k < 12; ++k)
+        PutTextField(h + 96 + 28 * k, 28, std::string_view(s.memo[k], 30), ' ');
+    std::memcpy(h + 432, s.busBlock, 16);
+    h[448] = kRcpWriteTimeBase;
+    h[449] = static_cast<uint8_t>(s.songTempo);
+    uint16_t numerator, denominator;
+    FirstMetre(m, numerator, denominator);
+    h[450] = static_cast<uint8_t>(numerator);
+    h[451] = static_cast<uint8_t>(denominator);
+    h[452] = FirstKeyByte(m);
+    h[453] = static_cast<uint8_t>(s.playBias);
+    std::memcpy(h + 454, s.controlFileNames[0], 16);
+    std::memcpy(h + 470, s.controlFileNames[1], 16);
+    h[486] = static_cast<uint8_t>(n);
+    std::memcpy(h + 518, s.rhythmNames, 32 * sizeof(RhythmName));
+    for (int i = 0; i < 8; ++i) {
+        std::memcpy(h + 1030 + 48 * i, s.userExclusives[i].name, 23);
+        h[1053 + 48 * i] = ' ';
+        std::memcpy(h + 1054 + 48 * i, s.userExclusives[i].data, 24);
+    }
+    file.Put(h, sizeof h);
+
+    for (int t = first; t < first + n; ++t) {
+        const int number = t - first + 1;
+        TrackRecord* track = t >= 0 && t < m.TrackCount() ? m.TrackByIndex(t) : nullptr;
+        if (!track)
+            return 0;
+        m.ShowStatus(Format("SAVE RCP : %2d / %2d tracks", number, n));
+        if (track->keyShift < -64 || track->keyShift > 63)
+            return refuse(TrackRefusal(number, "the key shift is outside -64..63"));
+        if (track->stepShift < -128 || track->stepShift > 127)
+            return refuse(TrackRefusal(number, "the step shift is outside -128..127"));
+        if (track->channel != 255 && (track->channel > 15 || track->port > 15 || (track->port == 15 && track->channel == 15)))
+            return refuse(TrackRefusal(number, "the port or channel cannot be written"));
+        bool ok;
+        std::vector<uint8_t> body = EncodeRcpBody(m, track, number, true, refusal, &ok);
+        if (!ok)
+            return 0;
+        const size_t size = kRcpTrackHeaderSize + body.size();
+        if (size > 0xFFFF)
+            return refuse(TrackRefusal(number, "holds more events than a track of this format (65535 bytes)"));
+        uint8_t th[kRcpTrackHeaderSize] = {};
+        PutLe16(th, static_cast<uint32_t>(size));
+        th[2] = static_cast<uint8_t>(number);
+        WriteTrackSettings(track, th + 3);
+        file.Put(th, sizeof th);
+        file.Put(body);
+        file.FlushOver(kFlushAt);
+        if (file.Failed())
+            return 0;
+    }
+    return file.Failed() ? 0 : 1;
+}
+
+} // namespace tonepad

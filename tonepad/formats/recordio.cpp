@@ -1,0 +1,329 @@
+#include "tonepad/formats/recordio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/cp932.h"
+#include "tonepad/formats/songfile.h"
+
+namespace tonepad {
+
+void PrepareTracks(Model& m, int fileTracks, int type)
+{
+    int need = fileTracks;
+    if (type == kReadTracks19)
+        need = 18 + fileTracks;
+    if (type == kReadSong)
+        m.AddTracks(fileTracks);
+    else if (m.TrackCount() < need)
+        m.AddTracks(need - m.TrackCount());
+}
+
+TrackRecord* TargetTrack(Model& m, int i, int type)
+{
+    int index = type == kReadTracks19 ? i + 18 : i;
+    if (index < 0 || index >= m.TrackCount())
+        return nullptr;
+    return m.TrackByIndex(index);
+}
+
+SeqEvent* AppendEvent(Model& m, TrackRecord* track)
+{
+    SeqEvent* e = m.EventAt(track, track->eventCount);
+    if (!e)
+        m.ShowNotice("Memory empty!");
+    return e;
+}
+
+bool AttachNew(Model& m, SeqEvent& event, std::vector<uint8_t> bytes)
+{
+    if (m.AttachBytes(event, std::move(bytes)))
+        return true;
+    m.ShowNotice("Memory empty!");
+    return false;
+}
+
+void ExtendAttachment(Model& m, SeqEvent& event, const uint8_t* bytes, size_t count)
+{
+    if (!HasAttachment(event.kind()))
+        return;
+    std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a || a->size() < 2)
+        return;
+    a->insert(a->end() - 1, bytes, bytes + count);
+}
+
+void TrimTextPadding(Model& m, SeqEvent& event)
+{
+    if (event.kind() != kKindComment && event.kind() != kKindExternal)
+        return;
+    std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a)
+        return;
+    // The text runs up to its first NUL; find where each character starts.
+    size_t end = static_cast<size_t>(std::find(a->begin(), a->end(), uint8_t{0}) - a->begin());
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < end;) {
+        starts.push_back(i);
+        i += (platform::IsCp932Lead((*a)[i]) && i + 1 < end) ? 2 : 1;
+    }
+    // Padding is F7 bytes only; a character made of them is dropped.
+    size_t cut = end;
+    while (!starts.empty()) {
+        size_t s = starts.back();
+        bool allPad = true;
+        for (size_t i = s; i < cut; ++i)
+            allPad = allPad && (*a)[i] == 0xF7;
+        if (!allPad)
+            break;
+        cut = s;
+        starts.pop_back();
+    }
+    if (cut != end)
+        a->erase(a->begin() + static_cast<std::ptrdiff_t>(cut), a->begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event)
+{
+    const std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a)
+        return {};
+    auto stop = std::find(a->begin(), a->end(), uint8_t{0});
+    return std::vector<uint8_t>(a->begin(), stop);
+}
+
+std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event)
+{
+    const std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a)
+        return {};
+    // The two values come first; the message runs from the third byte to
+    // its first F7.
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < a->size(); ++i) {
+        out.push_back((*a)[i]);
+        if (i >= 2 && (*a)[i] == 0xF7)
+            return out;
+    }
+    while (out.size() < 2)
+        out.push_back(0);
+    out.push_back(0xF7);
+    return out;
+}
+
+uint8_t KeyByte(int sharps, bool minor)
+{
+    uint8_t b = static_cast<uint8_t>(sharps < 0 ? ((-sharps) & 7) | 8 : sharps & 7);
+    if (minor)
+        b |= 0x10;
+    return b;
+}
+
+void SetKeyEvent(SeqEvent& event, uint8_t keyByte)
+{
+    int sharps = keyByte & 7;
+    if (keyByte & 8)
+        sharps = -sharps;
+    event.setU8(7, static_cast<uint8_t>(static_cast<int8_t>(sharps)));
+    event.setU16(8, (keyByte >> 4) & 1);
+}
+
+uint8_t FirstKeyByte(const Model& m)
+{
+    if (m.song.keys.empty())
+        return 0;
+    return KeyByte(m.song.keys.front().sharps, m.song.keys.front().minor != 0);
+}
+
+void FirstMetre(const Model& m, uint16_t& numerator, uint16_t& denominator)
+{
+    numerator = 4;
+    denominator = 4;
+    if (!m.song.metres.empty()) {
+        numerator = m.song.metres.front().numerator;
+        denominator = m.song.metres.front().denominator;
+    }
+}
+
+std::string TrackRefusal(int track, const char* why)
+{
+    return Format("track %d: %s", track, why);
+}
+
+std::string EventRefusal(int track, int32_t event, const char* why)
+{
+    return Format("track %d, event %d: %s", track, static_cast<int>(event), why);
+}
+
+int32_t MeasureSteps(uint32_t numerator, uint32_t denominator, uint32_t timeBase)
+{
+    if (denominator == 0)
+        return 0;
+    uint64_t beat = static_cast<uint64_t>(timeBase) * 4 / denominator;
+    uint64_t steps = beat * numerator;
+    if (steps < 1 || steps > 65534)
+        return 0;
+    return static_cast<int32_t>(steps);
+}
+
+void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p)
+{
+    m.ClearTrack(*t);
+    t->rhythmFlag = p[0] & 0x80;
+    t->rhythmRest = p[0] & 0x7F;
+    if (p[1] == 0xFF) {
+        t->channel = 255;
+        t->port = 0;
+    } else {
+        t->channel = p[1] & 0x0F;
+        t->port = p[1] >> 4;
+    }
+    t->keyShiftOn = (p[2] & 0x80) ? 0 : 1;
+    t->keyShift = (p[2] & 0x40) ? static_cast<int32_t>(p[2] & 0x7F) - 128 : (p[2] & 0x3F);
+    t->stepShift = static_cast<int8_t>(p[3]);
+    t->mute = t->savedMute = p[4] & 1;
+    std::memcpy(t->memo, p + 5, 36);
+    t->memo[36] = 0;
+}
+
+void WriteTrackSettings(const TrackRecord* t, uint8_t* p)
+{
+    p[0] = static_cast<uint8_t>(t->rhythmFlag | (t->rhythmRest & 0x7F));
+    p[1] = t->channel == 255 ? 0xFF : static_cast<uint8_t>(t->port * 16 + t->channel);
+    p[2] = static_cast<uint8_t>((t->keyShift & 0x7F) | (t->keyShiftOn ? 0 : 0x80));
+    p[3] = static_cast<uint8_t>(t->stepShift);
+    p[4] = static_cast<uint8_t>(t->mute);
+    std::memcpy(p + 5, t->memo, 36);
+}
+
+bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
+                   uint32_t fileTimeBase, const BodyForm& form)
+{
+    const uint32_t songTb = m.song.timeBase;
+    auto scale = [&](uint64_t v) { return v * songTb / fileTimeBase; };  // at most 65535 x 32767: fits a step
+    std::vector<uint8_t> chunk;
+    int32_t prev = -1;  // the last event read: continuation records extend it
+    auto finishPrev = [&]() {
+        if (SeqEvent* p = m.EventIfAny(track, prev))
+            TrimTextPadding(m, *p);
+    };
+    uint32_t left = records;
+    while (left > 0) {
+        const uint32_t n = std::min(left, form.recordsPerChunk);
+        chunk.resize(static_cast<size_t>(n) * form.recordSize);
+        if (!file.ReadAt(offset, chunk.data(), chunk.size()))
+            return false;
+        offset += chunk.size();
+        left -= n;
+        for (uint32_t r = 0; r < n; ++r) {
+            const BodyRecord rec = form.decode(&chunk[static_cast<size_t>(r) * form.recordSize]);
+            const uint8_t kind = rec.kind, v2 = rec.v2;
+            const uint16_t step = rec.step, v1 = rec.v1;
+            if (kind == kKindContinuation) {
+                if (SeqEvent* p = m.EventIfAny(track, prev))
+                    ExtendAttachment(m, *p, rec.text, rec.textSize);
+                continue;
+            }
+            finishPrev();
+            SeqEvent* e = AppendEvent(m, track);
+            if (!e)
+                return false;
+            prev = track->eventCount - 1;
+            e->clear();
+            e->setKind(kind);
+            const uint64_t scaled = scale(step);
+            if (IsNote(kind)) {
+                const uint64_t gate = scale(v1);
+                if (gate > 0xFFFF) {
+                    m.ShowNotice("Off Limit");
+                    return false;
+                }
+                e->setStep(static_cast<uint32_t>(scaled));
+                e->setGate(static_cast<uint16_t>(gate));
+                e->setVelocity(v2);
+                continue;
+            }
+            switch (kind) {
+            case kKindTrackExclusive:
+            case kKindExclusiveCont:
+            case kKindExternal:
+                // Exclusives end in F7; external commands are texts and end
+                // in NUL. Both keep their step.
+                e->setStep(static_cast<uint32_t>(scaled));
+                if (!AttachNew(m, *e, {static_cast<uint8_t>(v1), v2, AttachmentTerminator(kind)}))
+                    return false;
+                break;
+            case kKindComment: {
+                if (form.commentHasStep)
+                    e->setStep(static_cast<uint32_t>(scaled));
+                std::vector<uint8_t> text(rec.text, rec.text + rec.textSize);
+                text.push_back(AttachmentTerminator(kind));
+                if (!AttachNew(m, *e, std::move(text)))
+                    return false;
+                break;
+            }
+            case kKindMidiChannel:
+                e->setStep(static_cast<uint32_t>(scaled));
+                e->setValue1(v1 == 0 ? 255 : static_cast<uint16_t>(v1 - 1));
+                break;
+            case kKindTempo:
+                e->setStep(static_cast<uint32_t>(scaled));
+                e->setWide(m.FactorToTempo(v1 & 0xFF));
+                e->setU8(10, static_cast<uint8_t>(v1));
+                e->setU8(11, v2);
+                break;
+            case kKindPitchBend:
+                e->setStep(static_cast<uint32_t>(scaled));
+                e->setWide((v2 & 0x7F) * 128 + (v1 & 0x7F) - 8192);
+                break;
+            case kKindMusicKey:
+                e->setStep(step);
+                SetKeyEvent(*e, static_cast<uint8_t>(v1));
+                break;
+            case kKindSameMeasure:
+                e->setStep(step + 1u);
+                e->setWide(step + 1);
+                e->setLink(-1);
+                break;
+            default:
+                e->setStep(kind >= kKindTimeless ? step : static_cast<uint32_t>(scaled));
+                e->setValue1(v1);
+                e->setValue2(v2);
+                break;
+            }
+        }
+    }
+    finishPrev();
+    return true;
+}
+
+int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, int type, uint32_t fileTimeBase,
+                  const BodyForm& form)
+{
+    PrepareTracks(m, count, type);
+    std::vector<uint8_t> th(form.trackHeaderSize);
+    for (int i = 0; i < count; ++i) {
+        m.ShowStatus(Format("LOAD %s : %2d / %2d tracks", form.name, i + 1, count));
+        if (!file.ReadAt(offset, th.data(), th.size()))
+            break; // the track list ends here
+        TrackRecord* t = TargetTrack(m, i, type);
+        if (!t)
+            break;
+        const uint32_t size = form.sizeBytes == 4 ? Le32(th.data()) : Le16(th.data());
+        // The header and at least the end record and one more.
+        const uint32_t records = size >= form.trackHeaderSize + 2 * form.recordSize
+            ? static_cast<uint32_t>((size - form.trackHeaderSize) / form.recordSize - 1)
+            : 0;
+        if (type != kReadAppend)
+            ReadTrackSettings(m, t, th.data() + form.settingsAt);
+        uint64_t body = offset + form.trackHeaderSize;
+        if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form))
+            return 0;
+        m.RecalcTrack(t);
+        offset = body + form.recordSize; // the end record
+    }
+    return 1;
+}
+
+} // namespace tonepad

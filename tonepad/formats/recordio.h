@@ -1,0 +1,118 @@
+// What the readers and writers of the RCP family (RCP/R36, G36/G18, part
+// files) share: reading into a track, attached bytes grown by continuation
+// records, key bytes, the ways of reading, and the texts of refusals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tonepad/model/model.h"
+#include "tonepad/formats/songfile.h"
+
+namespace tonepad {
+
+// How a song file is read: a song (the caller has cleared it), into tracks 19
+// on ("LOAD(19-36)"), or appended to the existing tracks ("APPEND").
+enum ReadType : int { kReadSong = 0, kReadTracks19 = 1, kReadAppend = 2 };
+
+// Makes room for a file of `fileTracks` tracks read the given way: a song
+// gets the tracks, tracks 19 on need at least 18 + fileTracks tracks, an
+// append needs at least fileTracks (never past 99 in all).
+void PrepareTracks(Model& m, int fileTracks, int type);
+// The track the file's track `i` goes into; null when there is none.
+TrackRecord* TargetTrack(Model& m, int i, int type);
+
+// Appends a free event to the track; null with the notice "Memory empty!"
+// when none can be had (the pool is exhausted, or the track is full and
+// "Off Limit" was shown).
+SeqEvent* AppendEvent(Model& m, TrackRecord* track);
+
+// Gives the event new attached bytes; false with "Memory empty!" when the
+// table of attached bytes is full.
+bool AttachNew(Model& m, SeqEvent& event, std::vector<uint8_t> bytes);
+
+// A continuation record: its bytes go before the terminator of the event's
+// attached bytes when the event is an exclusive, an external command or a
+// comment holding at least one byte before its terminator; otherwise the
+// record is ignored.
+void ExtendAttachment(Model& m, SeqEvent& event, const uint8_t* bytes, size_t count);
+
+// A text (comment or external command) read back carries the padding of its
+// last continuation record: F7 bytes standing where a character starts. They
+// are dropped, so that a text comes back as it was written.
+void TrimTextPadding(Model& m, SeqEvent& event);
+
+// The text of a comment or external command (up to its NUL), or the bytes
+// of an exclusive up to and including its first F7 (an F7 is added when
+// there is none). Empty when the event has no attached bytes.
+std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event);
+std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event);
+
+// One event record of a track body, decoded from the way its file form
+// lays it out.
+struct BodyRecord {
+    uint8_t kind = 0;
+    uint16_t step = 0;
+    uint16_t v1 = 0;
+    uint8_t v2 = 0;
+    // The bytes a continuation record adds to the text before it, which are
+    // also the bytes of a comment.
+    const uint8_t* text = nullptr;
+    size_t textSize = 0;
+};
+// A file form of tracks: each a header (its size in bytes, header included,
+// in the first `sizeBytes` bytes; the track settings at `settingsAt`), then
+// records of `recordSize` bytes, read `recordsPerChunk` at a time, and an
+// end record.
+struct BodyForm {
+    const char* name;  // for the status line ("RCP")
+    size_t trackHeaderSize;
+    int sizeBytes;     // 2 or 4
+    size_t settingsAt;
+    size_t recordSize;
+    uint32_t recordsPerChunk;
+    BodyRecord (*decode)(const uint8_t* record);
+    bool commentHasStep;  // whether a comment keeps its record's step
+};
+// The events of one track: `records` records at `offset`, steps scaled from
+// `fileTimeBase` to the song's. False when the file ends before them or no
+// event can be had. `offset` moves past what was read.
+bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
+                   uint32_t fileTimeBase, const BodyForm& form);
+
+// The `count` tracks of a song file from `offset` on, read the given way
+// (ReadType). 1 on success; 0 when a track's events are cut short or no
+// event can be had. The list may end early, where the file does.
+int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, int type, uint32_t fileTimeBase,
+                  const BodyForm& form);
+
+// The settings of a track as both file forms keep them in a track's header,
+// from the rhythm byte on: rhythm flag and rest, port and channel (0xFF: no
+// channel), key shift, step shift, mute, and the 36-byte memo.
+constexpr size_t kTrackSettingsSize = 5 + 36;
+// Clears the track and takes its settings from `p`.
+void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p);
+// Writes the track's settings to `p`.
+void WriteTrackSettings(const TrackRecord* t, uint8_t* p);
+
+// Key bytes: bits 0-2 the number of sharps or flats, bit 3 flats, bit 4
+// minor. A 0xF5 event keeps the key as signed sharps (byte 7) and a minor
+// flag (bytes 8-9).
+uint8_t KeyByte(int sharps, bool minor);
+void SetKeyEvent(SeqEvent& event, uint8_t keyByte);
+// The key byte of the song's first key change (C major when there is none).
+uint8_t FirstKeyByte(const Model& m);
+// The first metre (4/4 when there is none).
+void FirstMetre(const Model& m, uint16_t& numerator, uint16_t& denominator);
+
+// A writer's refusal, for the notice: where and why the song cannot be held
+// by the format. Track and event count from 1.
+std::string TrackRefusal(int track, const char* why);
+std::string EventRefusal(int track, int32_t event, const char* why);
+
+// Steps of a measure of n/d at a time base; 0 when the measure would be
+// shorter than one step or longer than a gate can reach (65534 steps).
+int32_t MeasureSteps(uint32_t numerator, uint32_t denominator, uint32_t timeBase);
+
+} // namespace tonepad

@@ -1,0 +1,669 @@
+#include "tonepad/formats/smfread.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "common/smfnum.h"
+#include "tonepad/formats/recordio.h"
+
+namespace tonepad {
+
+uint16_t TimeBaseForDivision(uint32_t division)
+{
+    static const uint16_t kList[] = {48, 60, 80, 96, 120, 160, 240, 480, 960};
+    for (uint16_t tb : kList)
+        if (tb >= division)
+            return tb;
+    return 960;
+}
+
+namespace {
+
+// What the reading of one file keeps across its tracks.
+struct SongState {
+    int type = kReadSong;
+    uint32_t division = 480;
+    // The metre and key at time 0 are the defaults we put there (the file's
+    // own, when it has them at time 0, replace them).
+    bool defaultMetre = false;
+    bool defaultKey = false;
+    // The first title text and second text of the file fill their fields;
+    // later ones are kept as comments.
+    bool titleTaken = false;
+    bool secondTaken = false;
+};
+
+enum class Step { Next, End, Fail };
+
+class TrackConverter {
+public:
+    TrackConverter(Model& m, SongState& s, TrackRecord* t, uint32_t mask, const uint8_t* data, size_t size)
+        : m_(m), s_(s), t_(t), mask_(mask), p_(data), end_(data + size), open_(128 * 256, 0)
+    {
+    }
+
+    int Run();
+
+private:
+    uint32_t timeBase() const { return m_.song.timeBase; }
+    bool separationPassOfOtherChannel() const { return mask_ != 0 && mask_ != 1; }
+    bool broken(const std::string& what)
+    {
+        m_.ShowNotice("Not Supported Data : " + what);
+        return false;
+    }
+
+    bool ensureDefaults();
+    bool distribute(int64_t d);
+    bool addStep(int64_t s);
+    bool measureEnd();
+    SeqEvent* append();
+    bool comment(const uint8_t* data, size_t len);
+    Step meta();
+    Step sysex();
+    Step channelMessage(uint8_t status);
+    bool noteOff(uint8_t note, uint8_t tag);
+    uint16_t& openCount(uint8_t note, uint8_t tag) { return open_[note * 256u + tag]; }
+
+    Model& m_;
+    SongState& s_;
+    TrackRecord* t_;
+    uint32_t mask_;
+    const uint8_t* p_;
+    const uint8_t* end_;
+
+    uint8_t running_ = 0;
+    uint64_t ticks_ = 0;
+    int64_t converted_ = 0;
+    int64_t remaining_ = 0; // steps left in the current measure
+    int64_t position_ = 0;  // song steps of the track so far
+    uint8_t runningChannel_ = 0;
+    int32_t floor_ = 0; // events before this index are never looked at again
+    uint32_t onCount_[128] = {};
+    std::vector<uint16_t> open_; // open notes by note number and channel tag
+    uint32_t totalOpen_ = 0;
+    bool memoTaken_ = false;
+};
+
+SeqEvent* TrackConverter::append()
+{
+    SeqEvent* e = AppendEvent(m_, t_);
+    if (e)
+        e->clear();
+    return e;
+}
+
+bool TrackConverter::ensureDefaults()
+{
+    if (m_.song.keys.empty()) {
+        m_.InitKeyList();
+        s_.defaultKey = true;
+    }
+    if (m_.song.metres.empty()) {
+        const SetupDefaults& d = m_.setup;
+        int32_t len = MeasureSteps(d.metreNumerator, d.metreDenominator, timeBase());
+        if (len == 0 || !m_.SetMetre(0, d.metreNumerator, d.metreDenominator))
+            return broken(Format("metre %u/%u", d.metreNumerator, d.metreDenominator));
+        s_.defaultMetre = true;
+        if (position_ == 0)
+            remaining_ = len;
+    }
+    return true;
+}
+
+bool TrackConverter::addStep(int64_t s)
+{
+    SeqEvent* last = m_.EventIfAny(t_, t_->eventCount - 1);
+    if (!last || !IsTimed(last->kind())) {
+        last = append();
+        if (!last)
+            return false;
+        last->setKind(0); // a rest: note 0, gate 0, velocity 0
+    }
+    last->setStep(static_cast<uint32_t>(last->step() + s));
+    return true;
+}
+
+// Closes the measure: a 0xFD, and every note still open in it reaches one
+// step past the bar line and goes on in a new note after it.
+bool TrackConverter::measureEnd()
+{
+    SeqEvent* fd = append();
+    if (!fd)
+        return false;
+    fd->setKind(kKindMeasureEnd);
+    const int32_t fdIndex = t_->eventCount - 1;
+    if (totalOpen_ > 0) {
+        int64_t sum = 0;
+        for (int32_t j = fdIndex - 1; j >= floor_; --j) {
+            SeqEvent e = *m_.EventIfAny(t_, j);
+            if (IsTimed(e.kind()))
+                sum += e.step();
+            if (IsNote(e.kind()) && e.velocity() > 0 && e.gate() == 0) {
+                m_.EventIfAny(t_, j)->setGate(static_cast<uint16_t>(std::min<int64_t>(sum + 1, 0xFFFF)));
+                SeqEvent* n = append();
+                if (!n)
+                    return false;
+                n->setKind(e.kind());
+                n->setVelocity(e.velocity());
+                n->setTag(e.tag());
+            }
+        }
+    }
+    floor_ = fdIndex + 1;
+    return true;
+}
+
+bool TrackConverter::distribute(int64_t d)
+{
+    while (d >= remaining_) {
+        if (!addStep(remaining_) || !measureEnd())
+            return false;
+        d -= remaining_;
+        position_ += remaining_;
+        if (position_ > std::numeric_limits<int32_t>::max()) {
+            m_.ShowNotice("Off Limit");
+            return false;
+        }
+        const MetreChange* mc = m_.MetreAt(static_cast<uint32_t>(position_));
+        remaining_ = mc ? MeasureSteps(mc->numerator, mc->denominator, timeBase()) : 0;
+        if (remaining_ == 0)
+            return broken("a measure the editor cannot carry");
+    }
+    if (d > 0) {
+        if (!addStep(d))
+            return false;
+        remaining_ -= d;
+        position_ += d;
+    }
+    return true;
+}
+
+bool TrackConverter::comment(const uint8_t* data, size_t len)
+{
+    SeqEvent* e = append();
+    if (!e)
+        return false;
+    e->setKind(kKindComment);
+    std::vector<uint8_t> text(data, data + len);
+    text.push_back(0);
+    return AttachNew(m_, *e, std::move(text));
+}
+
+Step TrackConverter::meta()
+{
+    if (end_ - p_ < 2)
+        return Step::End;
+    const uint8_t type = p_[1];
+    const uint8_t* q = p_ + 2;
+    bool ok = true;
+    const uint32_t len = common::readVarLen(q, end_, ok);
+    if (!ok || len > static_cast<uint64_t>(end_ - q))
+        return Step::End; // cut short by the end of the chunk
+    const uint8_t* d = q;
+    p_ = q + len;
+    if (separationPassOfOtherChannel() && type != 0x20 && type != 0x21 && type != 0x2F)
+        return Step::Next;
+    auto wrongLength = [&](uint32_t want) {
+        if (len == want)
+            return false;
+        broken(Format("meta event %02X of length %u", type, len));
+        return true;
+    };
+    const bool song = s_.type == kReadSong;
+    switch (type) {
+    case 0x01:
+        if (song && !s_.titleTaken) {
+            PutTextField(reinterpret_cast<uint8_t*>(m_.song.title), 64,
+                         std::string_view(reinterpret_cast<const char*>(d), len), ' ');
+            s_.titleTaken = true;
+            return Step::Next;
+        }
+        return comment(d, len) ? Step::Next : Step::Fail;
+    case 0x02:
+        if (song && !s_.secondTaken) {
+            PutTextField(reinterpret_cast<uint8_t*>(m_.song.secondText), 64,
+                         std::string_view(reinterpret_cast<const char*>(d), len), ' ');
+            s_.secondTaken = true;
+            return Step::Next;
+        }
+        return comment(d, len) ? Step::Next : Step::Fail;
+    case 0x03:
+        if (!memoTaken_) {
+            PutTextField(reinterpret_cast<uint8_t*>(t_->memo), 36,
+                         std::string_view(reinterpret_cast<const char*>(d), len), ' ');
+            memoTaken_ = true;
+            return Step::Next;
+        }
+        return comment(d, len) ? Step::Next : Step::Fail;
+    case 0x20:
+        if (wrongLength(1))
+            return Step::Fail;
+        if (t_->channel == 255) {
+            t_->channel = d[0] & 0x0F;
+            runningChannel_ = static_cast<uint8_t>(t_->channel + t_->port * 16);
+        }
+        return Step::Next;
+    case 0x21:
+        if (wrongLength(1))
+            return Step::Fail;
+        t_->port = d[0] > 3 ? 0 : d[0];
+        return Step::Next;
+    case 0x2F:
+        if (wrongLength(0))
+            return Step::Fail;
+        if (t_->eventCount > 0 && remaining_ >= 1) {
+            if (!addStep(remaining_))
+                return Step::Fail;
+            SeqEvent* fd = append();
+            if (!fd)
+                return Step::Fail;
+            fd->setKind(kKindMeasureEnd);
+        }
+        return Step::End;
+    case 0x51: {
+        if (wrongLength(3))
+            return Step::Fail;
+        uint32_t us = common::readBigEndian(d, 3);
+        // To the nearest whole tempo (a file's 90 is 666667 microseconds);
+        // a tempo of 0 counts as 500000 microseconds.
+        uint32_t tempo = us ? (60000000u + us / 2) / us : 120;
+        if (tempo < 1 || tempo > 0xFFFF) {
+            broken(Format("tempo of %u microseconds", us));
+            return Step::Fail;
+        }
+        if (position_ == 0 && song) {
+            m_.SetSongTempo(static_cast<uint16_t>(tempo));
+            m_.song.currentTempo = m_.song.songTempo;
+            m_.song.tempoFactor = 64;
+            return Step::Next;
+        }
+        int32_t factor = m_.TempoToFactor(static_cast<int32_t>(tempo));
+        if (factor < 1 || factor > 255) {
+            m_.ShowNotice(Format("Not Supported Tempo Change %u (song tempo %u).", tempo, m_.song.songTempo));
+            return Step::Fail;
+        }
+        SeqEvent* e = append();
+        if (!e)
+            return Step::Fail;
+        e->setKind(kKindTempo);
+        e->setWide(static_cast<int32_t>(tempo));
+        e->setU8(10, static_cast<uint8_t>(factor));
+        e->setU8(11, 0);
+        return Step::Next;
+    }
+    case 0x54:
+        if (wrongLength(5))
+            return Step::Fail;
+        if (song) {
+            uint8_t* sm = m_.song.smpte;
+            sm[0] = (d[0] >> 5) & 3;
+            sm[1] = d[0] & 0x1F;
+            std::memcpy(sm + 2, d + 1, 4);
+        }
+        return Step::Next;
+    case 0x58: {
+        if (wrongLength(4))
+            return Step::Fail;
+        const uint32_t numerator = d[0];
+        const uint32_t denominator = d[1] <= 6 ? 1u << d[1] : 0;
+        const int32_t len58 = MeasureSteps(numerator, denominator, timeBase());
+        if (!MetreIsValid(numerator, denominator) || len58 == 0) {
+            m_.ShowNotice(Format("Not Supported Metre %u/2^%u.", numerator, d[1]));
+            return Step::Fail;
+        }
+        std::vector<MetreChange>& metres = m_.song.metres;
+        if (position_ == 0 && s_.defaultMetre && !metres.empty() && metres.front().time == 0) {
+            metres.front().numerator = static_cast<uint16_t>(numerator);
+            metres.front().denominator = static_cast<uint16_t>(denominator);
+            s_.defaultMetre = false;
+        } else {
+            m_.SetMetre(static_cast<uint32_t>(position_), static_cast<uint16_t>(numerator),
+                        static_cast<uint16_t>(denominator));
+        }
+        remaining_ = len58; // a whole new measure from here
+        return Step::Next;
+    }
+    case 0x59: {
+        if (wrongLength(2))
+            return Step::Fail;
+        const int sharps = static_cast<int8_t>(d[0]);
+        if (sharps < -7 || sharps > 7 || d[1] > 1) {
+            m_.ShowNotice(Format("Not Supported Key %d%s.", sharps, d[1] ? " minor" : ""));
+            return Step::Fail;
+        }
+        SeqEvent* e = append();
+        if (!e)
+            return Step::Fail;
+        e->setKind(kKindMusicKey);
+        const uint8_t keyByte = KeyByte(sharps, d[1] != 0);
+        SetKeyEvent(*e, keyByte);
+        std::vector<KeyChange>& keys = m_.song.keys;
+        if (position_ == 0 && s_.defaultKey && !keys.empty() && keys.front().time == 0) {
+            keys.front().sharps = static_cast<int16_t>(sharps);
+            keys.front().minor = d[1];
+            s_.defaultKey = false;
+        } else {
+            m_.AddKeyChange(static_cast<uint32_t>(position_), keyByte);
+        }
+        return Step::Next;
+    }
+    default:
+        return comment(d, len) ? Step::Next : Step::Fail;
+    }
+}
+
+Step TrackConverter::sysex()
+{
+    const uint8_t* q = p_ + 1;
+    bool ok = true;
+    const uint32_t len = common::readVarLen(q, end_, ok);
+    if (!ok || len > static_cast<uint64_t>(end_ - q))
+        return Step::End;
+    p_ = q + len;
+    if (mask_ != 0 && mask_ != 1)
+        return Step::Next;
+    SeqEvent* e = append();
+    if (!e)
+        return Step::Fail;
+    e->setKind(kKindTrackExclusive);
+    std::vector<uint8_t> bytes{0, 0};
+    bytes.insert(bytes.end(), q, q + len);
+    if (len == 0 || q[len - 1] != 0xF7)
+        bytes.push_back(0xF7);
+    return AttachNew(m_, *e, std::move(bytes)) ? Step::Next : Step::Fail;
+}
+
+bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
+{
+    if (onCount_[note] == 0 || openCount(note, tag) == 0)
+        return true;
+    // Back from the end: the latest note of this number and channel that
+    // is open and began before now takes the note-off; only when every open
+    // one began at this very time is that note dropped (it has no length).
+    int64_t sum = 0;
+    int32_t zero = -1;
+    for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
+        SeqEvent* e = m_.EventIfAny(t_, j);
+        if (IsTimed(e->kind()))
+            sum += e->step();
+        if (e->kind() != note || e->tag() != tag || e->gate() != 0 || e->velocity() == 0)
+            continue;
+        if (sum == 0) {
+            if (zero < 0)
+                zero = j;
+            continue;
+        }
+        e->setGate(static_cast<uint16_t>(std::min<int64_t>(sum, 0xFFFF)));
+        --openCount(note, tag);
+        --totalOpen_;
+        return true;
+    }
+    if (zero >= 0) {
+        m_.DeleteEvents(t_, zero, 1);
+        --openCount(note, tag);
+        --totalOpen_;
+    }
+    return true;
+}
+
+Step TrackConverter::channelMessage(uint8_t status)
+{
+    const uint8_t hi = status & 0xF0;
+    const uint8_t c = status & 0x0F;
+    const int n = (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
+    if (end_ - p_ < n)
+        return Step::End;
+    const uint8_t d1 = p_[0], d2 = n == 2 ? p_[1] : 0;
+    if ((d1 | d2) & 0x80) {
+        broken(Format("a data byte %02X after status %02X", (d1 & 0x80) ? d1 : d2, status));
+        return Step::Fail;
+    }
+    p_ += n;
+    const uint8_t value = static_cast<uint8_t>(t_->port * 16 + c);
+    if (t_->channel == 255 && (mask_ == 0 || (mask_ & (1u << c)))) {
+        t_->channel = c;
+        runningChannel_ = value;
+    }
+    const bool off = hi == 0x80 || (hi == 0x90 && d2 == 0);
+    if (value != runningChannel_ && mask_ == 0 && !off) {
+        SeqEvent* e = append();
+        if (!e)
+            return Step::Fail;
+        e->setKind(kKindMidiChannel);
+        e->setValue1(value);
+        runningChannel_ = value;
+    }
+    if (mask_ != 0 && !(mask_ & (1u << c)))
+        return Step::Next;
+    if (off)
+        return noteOff(d1, value) ? Step::Next : Step::Fail;
+    SeqEvent* e = append();
+    if (!e)
+        return Step::Fail;
+    switch (hi) {
+    case 0x90:
+        e->setKind(d1);
+        e->setVelocity(d2);
+        e->setTag(value);
+        ++onCount_[d1];
+        ++openCount(d1, value);
+        ++totalOpen_;
+        break;
+    case 0xA0:
+        e->setKind(kKindKeyAfterTouch);
+        e->setValue1(d1);
+        e->setValue2(d2);
+        break;
+    case 0xB0:
+        e->setKind(kKindControl);
+        e->setValue1(d1);
+        e->setValue2(d2);
+        break;
+    case 0xC0:
+        e->setKind(kKindProgram);
+        e->setValue1(d1);
+        break;
+    case 0xD0:
+        e->setKind(kKindAfterTouch);
+        e->setValue1(d1);
+        break;
+    case 0xE0:
+        e->setKind(kKindPitchBend);
+        e->setWide(d1 + 128 * d2 - 8192);
+        break;
+    }
+    return Step::Next;
+}
+
+int TrackConverter::Run()
+{
+    floor_ = t_->eventCount;
+    position_ = s_.type == kReadAppend ? t_->length : 0;
+    if (t_->channel != 255)
+        runningChannel_ = static_cast<uint8_t>(t_->port * 16 + (t_->channel & 0x0F));
+    const MetreChange* mc = m_.MetreAt(static_cast<uint32_t>(position_));
+    remaining_ = mc ? MeasureSteps(mc->numerator, mc->denominator, timeBase()) : timeBase() * 4;
+    if (remaining_ == 0) {
+        broken("a measure the editor cannot carry");
+        return 0;
+    }
+    while (p_ < end_) {
+        bool ok = true;
+        const uint32_t delta = common::readVarLen(p_, end_, ok);
+        if (!ok || p_ >= end_)
+            break; // the chunk ends here
+        ticks_ += delta;
+        const int64_t now = static_cast<int64_t>(ticks_ * timeBase() / s_.division);
+        const int64_t d = now - converted_;
+        converted_ = now;
+        if (!ensureDefaults() || !distribute(d))
+            return 0;
+
+        const uint8_t status = *p_;
+        Step step;
+        if (status == 0xFF) {
+            step = meta();
+        } else if (status == 0xF0 || status == 0xF7) {
+            step = sysex();
+        } else if (status > 0xF0) {
+            broken(Format("status %02X", status));
+            step = Step::Fail;
+        } else if (status & 0x80) {
+            running_ = status;
+            ++p_;
+            step = channelMessage(status);
+        } else if (running_ != 0) {
+            step = channelMessage(running_);
+        } else {
+            broken(Format("a data byte %02X without a status", status));
+            step = Step::Fail;
+        }
+        if (step == Step::Fail)
+            return 0;
+        if (step == Step::End)
+            break;
+    }
+    m_.RecalcTrack(t_);
+    return 1;
+}
+
+// A format-1 song's first track that holds nothing but texts, keys, metres,
+// measure ends and rests (its tempo at time 0 is the song's) is dropped, and
+// its texts become the song memo.
+bool IsConductorOnly(Model& m, TrackRecord* t)
+{
+    for (int32_t i = 0; i < t->eventCount; ++i) {
+        const SeqEvent& e = *m.EventIfAny(t, i);
+        const uint8_t k = e.kind();
+        if (IsNote(k) ? (e.gate() > 0 && e.velocity() > 0)
+                      : (k != kKindComment && k != kKindMusicKey && k != kKindMeasureEnd))
+            return false;
+    }
+    return true;
+}
+
+void TakeMemo(Model& m, TrackRecord* t)
+{
+    int line = 0;
+    for (int32_t i = 0; i < t->eventCount && line < 12; ++i) {
+        const SeqEvent& e = *m.EventIfAny(t, i);
+        if (e.kind() != kKindComment)
+            continue;
+        std::vector<uint8_t> text = AttachedText(m, e);
+        PutTextField(reinterpret_cast<uint8_t*>(m.song.memo[line]), 30,
+                     std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), ' ');
+        m.song.memo[line][30] = 0;
+        ++line;
+    }
+}
+
+} // namespace
+
+int ReadSmfSong(Model& m, SongFileReader& file, int type)
+{
+    uint8_t h[14];
+    uint64_t base = 0;
+    if (!file.ReadAt(0, h, sizeof h) || std::memcmp(h, "MThd", 4) != 0) {
+        base = 128; // behind a 128-byte file header
+        if (!file.ReadAt(base, h, sizeof h) || std::memcmp(h, "MThd", 4) != 0)
+            return 0;
+    }
+    if (common::readBigEndian(h + 4, 4) != 6)
+        return 0;
+    const uint32_t format = common::readBigEndian(h + 8, 2);
+    const int n = static_cast<int>(std::min<uint32_t>(common::readBigEndian(h + 10, 2), kMaxTracks));
+    const uint32_t division = common::readBigEndian(h + 12, 2);
+    if (format >= 2) {
+        m.ShowNotice("Not Supported Format.");
+        return 0;
+    }
+    if (division == 0 || (division & 0x8000)) {
+        // SMPTE time (or none at all) has no quarter note to count in.
+        m.ShowNotice("Not Supported Format.");
+        return 0;
+    }
+
+    SongState s;
+    s.type = type;
+    s.division = division;
+    const int needed = format == 0 ? 16 : n;
+    if (type == kReadSong)
+        m.AddTracks(std::max(needed, 18));
+    else
+        PrepareTracks(m, needed, type);
+    if (type == kReadSong) {
+        m.SetTimeBase(TimeBaseForDivision(division));
+        std::memset(m.song.busBlock, 64, sizeof m.song.busBlock);
+    }
+
+    uint64_t offset = base + 14;
+    std::vector<uint8_t> chunk;
+    for (int i = 0; i < n && i < m.TrackCount();) {
+        m.ShowStatus(Format("LOAD format %u : %2d / %2d tracks", format, i + 1, n));
+        uint8_t ch[8];
+        if (!file.ReadAt(offset, ch, sizeof ch))
+            return 0;
+        const uint32_t len = common::readBigEndian(ch + 4, 4);
+        if (offset + 8 + len > file.Size())
+            return 0; // a chunk cut short
+        if (std::memcmp(ch, "MTrk", 4) != 0) {
+            offset += 8 + static_cast<uint64_t>(len); // a chunk of another kind is passed over
+            continue;
+        }
+        chunk.resize(len);
+        if (!file.ReadAt(offset + 8, chunk.data(), len))
+            return 0;
+        m.ResetBuffer(m.song.copyBuffer); // reading a chunk empties the copy buffer
+        auto reset = [&](TrackRecord* t) {
+            if (type == kReadAppend)
+                return;
+            m.ClearTrack(*t);
+            t->channel = 255;
+            t->port = 0;
+        };
+        if (format == 0) {
+            for (int c = 0; c < 16; ++c) {
+                TrackRecord* t = TargetTrack(m, c, type);
+                if (!t)
+                    break;
+                reset(t);
+                std::string status = Format("separate ch.%2d", c + 1);
+                status.resize(56, ' ');
+                m.ShowStatus(status);
+                TrackConverter conv(m, s, t, 1u << c, chunk.data(), chunk.size());
+                if (!conv.Run())
+                    return 0;
+            }
+            break;
+        }
+        TrackRecord* t = TargetTrack(m, i, type);
+        if (!t)
+            break;
+        reset(t);
+        TrackConverter conv(m, s, t, 0, chunk.data(), chunk.size());
+        if (!conv.Run())
+            return 0;
+        offset += 8 + static_cast<uint64_t>(len);
+        ++i;
+    }
+
+    if (format == 1 && type == kReadSong && m.TrackCount() > 0 && IsConductorOnly(m, m.TrackByIndex(0))) {
+        TakeMemo(m, m.TrackByIndex(0));
+        m.RemoveTrack(0);
+    }
+    int64_t total = 0;
+    for (int i = 0; i < m.TrackCount(); ++i) {
+        TrackRecord* t = m.TrackByIndex(i);
+        total += t->eventCount;
+        if (t->eventCount > 0 && t->channel == 255)
+            t->channel = 0;
+    }
+    m.song.totalEvents = static_cast<int32_t>(total);
+    return 1;
+}
+
+} // namespace tonepad

@@ -1,0 +1,30 @@
+// The Standard MIDI File reader of the sequence editor: formats 0 and 1
+// (optionally behind a 128-byte file header) become step-sequencer
+// tracks. Absolute times become steps at a time base from a fixed list,
+// measure ends are inserted from the time signatures, notes still sounding
+// at a bar line are split there (the first part reaches one step past the
+// bar line, so that the second carries it on), channel messages become
+// commands, a format-0 file is separated into one track per channel, and the
+// first track of a format-1 file that holds nothing but texts, keys and
+// metres becomes the song memo.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tonepad/model/model.h"
+#include "tonepad/formats/songfile.h"
+
+namespace tonepad {
+
+// The time base a song read from a file of this division gets: the first of
+// 48, 60, 80, 96, 120, 160, 240, 480, 960 not below it (960 above them all).
+uint16_t TimeBaseForDivision(uint32_t division);
+
+// Reads a song file (`type`: ReadType). 1 on success; 0 when the file is not
+// a Standard MIDI File the editor can read (format 2, SMPTE time, a malformed
+// meta event, a value the editor cannot carry) or a track would pass the
+// limits of the editor (notices say which).
+int ReadSmfSong(Model& m, SongFileReader& file, int type);
+
+} // namespace tonepad

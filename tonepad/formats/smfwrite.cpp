@@ -1,0 +1,496 @@
+#include "tonepad/formats/smfwrite.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "common/smfnum.h"
+#include "tonepad/model/exclusive.h"
+#include "tonepad/formats/recordio.h"
+
+namespace tonepad {
+
+namespace {
+
+constexpr size_t kFlushAt = 15360;
+// What one track chunk may grow to: repeats can play a track out many
+// times, but not into a file nobody can load.
+constexpr size_t kMaxChunk = size_t{256} << 20;
+// The longest delta time a file can hold (four bytes of seven bits).
+constexpr int64_t kMaxDelta = 0x0FFFFFFF;
+
+class ChunkWriter {
+public:
+    std::vector<uint8_t> out;
+    int64_t last = 0;       // the time of the last event written
+    uint32_t lastTempo = 0; // the last tempo written
+    std::string refusal;
+
+    void VarLen(uint32_t v)
+    {
+        uint8_t b[5];
+        int n = common::putVarLen(b, v);
+        out.insert(out.end(), b, b + n);
+    }
+    // The delta from the last event to `now` (times before 0 count as 0).
+    bool Delta(int64_t now)
+    {
+        int64_t t = std::max<int64_t>(now, 0);
+        int64_t d = t - last;
+        if (d < 0)
+            d = 0;
+        if (d > kMaxDelta) {
+            refusal = "a pause is longer than a MIDI file can hold";
+            return false;
+        }
+        VarLen(static_cast<uint32_t>(d));
+        last = std::max(last, t);
+        return true;
+    }
+    void TextMeta(uint8_t type, const uint8_t* text, size_t max)
+    {
+        size_t len = 0;
+        while (len < max && text[len])
+            ++len;
+        out.push_back(0xFF);
+        out.push_back(type);
+        VarLen(static_cast<uint32_t>(len));
+        out.insert(out.end(), text, text + len);
+    }
+    void TextMeta(uint8_t type, const char* text, size_t max)
+    {
+        TextMeta(type, reinterpret_cast<const uint8_t*>(text), max);
+    }
+    void PortMeta(int port) { out.insert(out.end(), {0xFF, 0x21, 0x01, static_cast<uint8_t>(port)}); }
+    bool TempoMeta(uint32_t tempo)
+    {
+        uint32_t us = tempo ? 60000000u / tempo : 0;
+        if (tempo == 0 || us > 0xFFFFFF) {
+            refusal = Format("the tempo %u is below what a MIDI file can hold (4)", tempo);
+            return false;
+        }
+        out.insert(out.end(), {0xFF, 0x51, 0x03});
+        uint8_t b[3];
+        common::putBigEndian(b, 3, us);
+        out.insert(out.end(), b, b + 3);
+        lastTempo = tempo;
+        return true;
+    }
+    void SmpteMeta(const uint8_t* s)
+    {
+        out.insert(out.end(), {0xFF, 0x54, 0x05, static_cast<uint8_t>(((s[0] * 32) & 0x60) | (s[1] & 0x1F)), s[2],
+                               s[3], s[4], s[5]});
+    }
+    void MetreMeta(uint16_t numerator, uint16_t denominator)
+    {
+        uint8_t power = 0;
+        while ((1u << power) < denominator && power < 7)
+            ++power;
+        out.insert(out.end(), {0xFF, 0x58, 0x04, static_cast<uint8_t>(numerator), power, 24, 8});
+    }
+    void KeyMeta(int sharps, bool minor)
+    {
+        out.insert(out.end(), {0xFF, 0x59, 0x02, static_cast<uint8_t>(static_cast<int8_t>(sharps)),
+                               static_cast<uint8_t>(minor ? 1 : 0)});
+    }
+    void EndOfTrack() { out.insert(out.end(), {0xFF, 0x2F, 0x00}); }
+};
+
+uint8_t Data7(int v)
+{
+    return static_cast<uint8_t>(std::clamp(v, 0, 127));
+}
+
+// One event as MIDI bytes on channel c (after its delta); the number of
+// bytes written. With the channel OFF only channel changes and tempos count.
+size_t EventToMidi(Model& m, ChunkWriter& w, TrackRecord* track, const SeqEvent& event, int c)
+{
+    const size_t before = w.out.size();
+    std::vector<uint8_t>& out = w.out;
+    const uint8_t k0 = event.kind();
+    if (c == 255 && k0 != kKindMidiChannel && k0 != kKindTempo)
+        return 0;
+    const SeqEvent e = c == 255 ? event : m.ExpandExclusive(c, track, event);
+    const uint8_t k = e.kind();
+    const uint8_t ch = static_cast<uint8_t>(c & 0x0F);
+    if (IsNote(k)) {
+        out.insert(out.end(), {static_cast<uint8_t>(0x90 | ch), k, Data7(e.velocity())});
+        return out.size() - before;
+    }
+    switch (k) {
+    case kKindAfterTouch:
+        out.insert(out.end(), {static_cast<uint8_t>(0xD0 | ch), static_cast<uint8_t>(e.value1() & 0x7F)});
+        break;
+    case kKindControl:
+        out.insert(out.end(), {static_cast<uint8_t>(0xB0 | ch), static_cast<uint8_t>(e.value1() & 0x7F),
+                               static_cast<uint8_t>(e.value2() & 0x7F)});
+        break;
+    case kKindProgram:
+        out.insert(out.end(), {static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(e.value1() & 0x7F)});
+        break;
+    case kKindKeyAfterTouch:
+        out.insert(out.end(), {static_cast<uint8_t>(0xA0 | ch), static_cast<uint8_t>(e.value1() & 0x7F),
+                               static_cast<uint8_t>(e.value2() & 0x7F)});
+        break;
+    case kKindPitchBend: {
+        int v = std::clamp(e.bend(), -8192, 8191) + 8192;
+        out.insert(out.end(), {static_cast<uint8_t>(0xE0 | ch), static_cast<uint8_t>(v & 0x7F),
+                               static_cast<uint8_t>((v >> 7) & 0x7F)});
+        break;
+    }
+    case kKindTrackExclusive:
+    case kKindExclusiveCont: {
+        const std::vector<uint8_t>* attached = m.AttachedBytes(e);
+        std::vector<uint8_t> body = ExclusiveBody(attached ? *attached : std::vector<uint8_t>(), ch);
+        out.push_back(k == kKindTrackExclusive ? 0xF0 : 0xF7);
+        w.VarLen(static_cast<uint32_t>(body.size()));
+        out.insert(out.end(), body.begin(), body.end());
+        break;
+    }
+    case kKindTemplateAddress:
+    case kKindTemplateSend:
+    case kKindTemplateDevice: {
+        std::vector<uint8_t> message = TemplateExclusiveCommand(*track, e);
+        if (!message.empty()) {
+            out.push_back(0xF0);
+            w.VarLen(static_cast<uint32_t>(message.size() - 1));
+            out.insert(out.end(), message.begin() + 1, message.end());
+        }
+        break;
+    }
+    case kKindBankLsbProgram:
+    case kKindBankMsbProgram:
+        out.insert(out.end(), {static_cast<uint8_t>(0xB0 | ch), static_cast<uint8_t>(k == kKindBankLsbProgram ? 32 : 0),
+                               static_cast<uint8_t>(e.value2() & 0x7F), 0, static_cast<uint8_t>(0xC0 | ch),
+                               static_cast<uint8_t>(e.value1() & 0x7F)});
+        break;
+    case kKindKeyIn: {
+        static const char kText[] = "E5 KEYIN";
+        w.TextMeta(0x01, kText, sizeof kText - 1);
+        break;
+    }
+    case kKindMidiChannel: {
+        TrackCursor& cur = track->cursor;
+        uint16_t v = e.value1();
+        if (v == 255) {
+            cur.channel = 255;
+            cur.port = 0;
+        } else {
+            cur.port = static_cast<uint16_t>(v / 16);
+            cur.channel = static_cast<uint16_t>(v % 16);
+        }
+        break;
+    }
+    case kKindTempo: {
+        m.tempoClock.TempoRampStart(m.song.songTempo, e.factor(), e.graduation(), m.song.timeBase);
+        uint32_t tempo = ClockTempo(m.tempoClock.TempoRampStep(), m.song.timeBase);
+        if (tempo != w.lastTempo)
+            w.TempoMeta(tempo); // the clock never yields a tempo below 9
+        break;
+    }
+    case kKindMusicKey:
+        w.KeyMeta(e.keySharps(), e.keyMinor() != 0);
+        break;
+    case kKindComment: {
+        std::vector<uint8_t> text = AttachedText(m, e);
+        w.TextMeta(0x06, text.data(), text.size());
+        break;
+    }
+    default:
+        break;
+    }
+    return out.size() - before;
+}
+
+// A meta event of the merged metre and key lists (format 0).
+struct TimedMeta {
+    int64_t time;
+    bool key;
+    int a; // numerator or sharps
+    int b; // denominator or minor
+};
+
+// Metres and keys in time order, the key first where both fall together.
+std::vector<TimedMeta> MetreAndKeyMetas(const Model& m)
+{
+    std::vector<TimedMeta> v;
+    for (const KeyChange& k : m.song.keys)
+        v.push_back({k.time, true, k.sharps, k.minor});
+    for (const MetreChange& mc : m.song.metres)
+        v.push_back({mc.time, false, mc.numerator, mc.denominator});
+    std::stable_sort(v.begin(), v.end(), [](const TimedMeta& x, const TimedMeta& y) {
+        if (x.time != y.time)
+            return x.time < y.time;
+        return x.key && !y.key;
+    });
+    return v;
+}
+
+void PutTimedMeta(ChunkWriter& w, const TimedMeta& t)
+{
+    if (t.key)
+        w.KeyMeta(t.a, t.b != 0);
+    else
+        w.MetreMeta(static_cast<uint16_t>(t.a), static_cast<uint16_t>(t.b));
+}
+
+// The event at the cursor of one track.
+bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
+{
+    TrackCursor& c = t->cursor;
+    SeqEvent e = *m.EventIfAny(t, c.index);
+    auto emit = [&](const SeqEvent& ev) {
+        const size_t mark = w.out.size();
+        const int64_t lastBefore = w.last;
+        if (!w.Delta(c.tick))
+            return false;
+        if (EventToMidi(m, w, t, ev, c.channel) == 0) {
+            w.out.resize(mark); // nothing written: nor is its delta
+            w.last = lastBefore;
+        }
+        return w.refusal.empty();
+    };
+    if (!IsNote(e.kind()))
+        return emit(e);
+    int note = e.kind();
+    uint32_t gate = e.gate();
+    if (t->keyShiftOn) {
+        note += t->keyShift + m.song.playBias;
+        if (note < 0 || note > 127) {
+            note = e.kind();
+            gate = 0; // out of range: not sounded
+        }
+    }
+    // A rest writes nothing and schedules nothing (and takes no note-off
+    // over from a note that sounds).
+    if (gate == 0 || e.velocity() == 0)
+        return true;
+    std::vector<PendingNoteOff>& pending = m.song.noteOffs;
+    bool removed = false;
+    for (size_t i = 0; i < pending.size();) {
+        const PendingNoteOff& p = pending[i];
+        if (p.note == note && p.port == t->port && p.channel == c.channel) {
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+        } else {
+            ++i;
+        }
+    }
+    // A note struck again while it sounds goes on: it ends with the later gate.
+    if (!removed) {
+        SeqEvent sounded = e;
+        sounded.setKind(static_cast<uint8_t>(note));
+        if (!emit(sounded))
+            return false;
+    }
+    if (c.channel != 255) {
+        PendingNoteOff p;
+        p.track = t;
+        p.offTime = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(c.tick) + gate,
+                                                           std::numeric_limits<int32_t>::max()));
+        p.port = t->port;
+        p.channel = static_cast<uint8_t>(c.channel);
+        p.note = static_cast<uint8_t>(note);
+        pending.push_back(p);
+    }
+    return true;
+}
+
+// Walks the tracks together in time: their events, the note-offs they
+// schedule, the tempo steps of gradual changes and (format 0) the metre and
+// key metas. One event of each track per pass, note-offs first.
+bool WalkTracks(Model& m, ChunkWriter& w, const std::vector<TrackRecord*>& tracks, const std::vector<TimedMeta>& metas,
+                bool progress)
+{
+    std::vector<PendingNoteOff>& pending = m.song.noteOffs;
+    pending.clear();
+    std::vector<std::array<uint8_t, 11>> templates(tracks.size());
+    int64_t now = std::numeric_limits<int64_t>::max();
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        std::memcpy(templates[i].data(), tracks[i]->exclusiveTemplate, 11);
+        m.ResetCursor(tracks[i]);
+        if (!tracks[i]->cursor.end)
+            now = std::min<int64_t>(now, tracks[i]->cursor.tick);
+    }
+    if (!metas.empty())
+        now = std::min<int64_t>(now, metas.front().time);
+    if (now == std::numeric_limits<int64_t>::max())
+        now = 0;
+    m.tempoClock = TempoClock();
+    const uint32_t tb = m.song.timeBase;
+    int64_t shown = 0;
+    size_t mi = 0;
+    bool ok = true;
+
+    while (ok) {
+        int64_t target = std::numeric_limits<int64_t>::max();
+        for (TrackRecord* t : tracks)
+            if (!t->cursor.end)
+                target = std::min<int64_t>(target, t->cursor.tick);
+        if (mi < metas.size())
+            target = std::min(target, metas[mi].time);
+        for (const PendingNoteOff& p : pending)
+            target = std::min<int64_t>(target, p.offTime);
+        if (target == std::numeric_limits<int64_t>::max())
+            break;
+        if (m.tempoClock.TempoRampActive() && target > now) {
+            ++now;
+            uint32_t tempo = ClockTempo(m.tempoClock.TempoRampStep(), tb);
+            if (tempo != w.lastTempo)
+                ok = w.Delta(now) && w.TempoMeta(tempo);
+        } else {
+            now = std::max(now, target);
+        }
+        if (progress && now - shown > 8 * static_cast<int64_t>(tb)) {
+            m.ShowStatus(Format("SAVE SMF(format 0) : %ld", static_cast<long>(now)));
+            shown = now;
+        }
+        size_t keep = 0;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const PendingNoteOff p = pending[i];
+            if (p.offTime <= now) {
+                ok = ok && w.Delta(now);
+                w.out.insert(w.out.end(), {static_cast<uint8_t>(0x90 | (p.channel & 0x0F)), p.note, 0});
+            } else {
+                pending[keep++] = p;
+            }
+        }
+        pending.resize(keep);
+        while (ok && mi < metas.size() && metas[mi].time <= now) {
+            ok = w.Delta(now);
+            PutTimedMeta(w, metas[mi++]);
+        }
+        for (TrackRecord* t : tracks) {
+            if (!ok || t->cursor.end || t->cursor.tick > now)
+                continue;
+            ok = WriteCursorEvent(m, w, t);
+            m.StepCursor(t, 0);
+            if (t->cursor.cut) {
+                w.refusal = "its repeats or measure references play out longer than a file can hold";
+                ok = false;
+            }
+        }
+        if (w.out.size() > kMaxChunk) {
+            w.refusal = "its repeats or measure references play out longer than a file can hold";
+            ok = false;
+        }
+    }
+    for (size_t i = 0; i < tracks.size(); ++i)
+        std::memcpy(tracks[i]->exclusiveTemplate, templates[i].data(), 11);
+    pending.clear();
+    m.song.pendingCount = 0;
+    return ok;
+}
+
+void PutChunk(SongFileWriter& file, const std::vector<uint8_t>& bytes)
+{
+    uint8_t h[8] = {'M', 'T', 'r', 'k'};
+    common::putBigEndian(h + 4, 4, static_cast<uint32_t>(bytes.size()));
+    file.Put(h, sizeof h);
+    file.Put(bytes);
+    file.FlushOver(kFlushAt);
+}
+
+void PutHeader(SongFileWriter& file, int format, int tracks, uint32_t division)
+{
+    uint8_t h[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    common::putBigEndian(h + 8, 2, static_cast<uint32_t>(format));
+    common::putBigEndian(h + 10, 2, static_cast<uint32_t>(tracks));
+    common::putBigEndian(h + 12, 2, division);
+    file.Put(h, sizeof h);
+}
+
+// Title, header text, the memo lines, tempo and SMPTE offset at delta 0.
+bool PutSongMetas(Model& m, ChunkWriter& w)
+{
+    const SongData& s = m.song;
+    w.Delta(0);
+    w.TextMeta(0x01, s.title, 64);
+    w.Delta(0);
+    w.TextMeta(0x02, s.headerText, 32);
+    for (const auto& line : s.memo) {
+        w.Delta(0);
+        w.TextMeta(0x06, line, 30);
+    }
+    w.Delta(0);
+    if (!w.TempoMeta(s.currentTempo))
+        return false;
+    w.Delta(0);
+    w.SmpteMeta(s.smpte);
+    return true;
+}
+
+int Refuse(const ChunkWriter& w, std::string* refusal, const std::string& where)
+{
+    if (refusal)
+        *refusal = where.empty() ? w.refusal : where + ": " + w.refusal;
+    return 0;
+}
+
+} // namespace
+
+int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal)
+{
+    const int n = m.TrackCount();
+    PutHeader(file, 1, n + 1, m.song.timeBase);
+    {
+        ChunkWriter w;
+        if (!PutSongMetas(m, w))
+            return Refuse(w, refusal, "");
+        for (const TimedMeta& t : MetreAndKeyMetas(m)) {
+            if (!w.Delta(t.time))
+                return Refuse(w, refusal, "");
+            PutTimedMeta(w, t);
+        }
+        w.Delta(w.last);
+        w.EndOfTrack();
+        PutChunk(file, w.out);
+    }
+    for (int i = 0; i < n; ++i) {
+        TrackRecord* t = m.TrackByIndex(i);
+        m.ShowStatus(Format("SAVE SMF(format 1) : %2d / %2d tracks", i + 1, n));
+        ChunkWriter w;
+        w.lastTempo = m.song.currentTempo;
+        w.Delta(0);
+        w.TextMeta(0x03, t->memo, 36);
+        w.Delta(0);
+        w.PortMeta(t->port);
+        if (!WalkTracks(m, w, {t}, {}, false))
+            return Refuse(w, refusal, Format("track %d", i + 1));
+        w.Delta(w.last);
+        w.EndOfTrack();
+        PutChunk(file, w.out);
+        if (file.Failed())
+            return 0;
+    }
+    return file.Failed() ? 0 : 1;
+}
+
+int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refusal)
+{
+    PutHeader(file, 0, 1, m.song.timeBase);
+    ChunkWriter w;
+    if (!PutSongMetas(m, w))
+        return Refuse(w, refusal, "");
+    w.Delta(0);
+    w.PortMeta(port);
+    std::vector<TrackRecord*> tracks;
+    for (int i = 0; i < m.TrackCount(); ++i)
+        if (m.TrackByIndex(i)->port == port)
+            tracks.push_back(m.TrackByIndex(i));
+    if (!WalkTracks(m, w, tracks, MetreAndKeyMetas(m), true))
+        return Refuse(w, refusal, "");
+    w.Delta(w.last);
+    w.EndOfTrack();
+    PutChunk(file, w.out);
+    return file.Failed() ? 0 : 1;
+}
+
+int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::string* refusal)
+{
+    return format == 0 ? WriteSmfFormat0(m, file, port, refusal) : WriteSmfFormat1(m, file, refusal);
+}
+
+} // namespace tonepad

@@ -1,0 +1,27 @@
+// The Standard MIDI File writer of the sequence editor. Format 1: a
+// conductor track with the song-wide values (title, header text, memo lines
+// as markers, tempo, SMPTE offset, metres and keys), then one track per song
+// track, walked in time with its repeats and same-measure references played
+// out; notes become note-ons whose note-offs (note-ons of velocity 0) are
+// scheduled from their gates, commands become channel messages, exclusives
+// with their placeholders and checksums filled in, tempo metas (gradual
+// changes step by step) and texts. Format 0 (behind a file-menu entry that
+// no command offers) merges the tracks of one port into one chunk.
+#pragma once
+
+#include <string>
+
+#include "tonepad/model/model.h"
+#include "tonepad/formats/songfile.h"
+
+namespace tonepad {
+
+// Format 0 writes the tracks of `port`; any other format writes format 1.
+// 1 on success; 0 when a write failed or the song cannot be written (a
+// structure that expands beyond what a file can hold, a tempo below 4), the
+// reason then in `refusal`.
+int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::string* refusal);
+int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal);
+int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refusal);
+
+} // namespace tonepad

@@ -1,0 +1,85 @@
+#include "tonepad/model/tempoclock.h"
+
+namespace tonepad {
+
+namespace {
+constexpr uint32_t kPeriodScale = 40003200; // period = kPeriodScale / (tempo x 64)
+constexpr uint32_t kClockScale = 71590800;
+constexpr uint32_t kTickScale = 625000;
+constexpr uint32_t kFastest = 19200; // tempo x factor at most this (300 x 64)
+constexpr uint32_t kSlowest = 611;   // and at least this
+} // namespace
+
+void TempoClock::TempoRampStart(uint16_t baseTempo, uint16_t factor, uint32_t graduation, uint32_t timeBase)
+{
+    base_ = baseTempo > 10 ? baseTempo : 10;
+    factor_ = factor;
+    graduation_ = graduation;
+    timeBase_ = timeBase > 48 ? timeBase : 48;
+    fraction_ = 0;
+    counter_ = 0;
+    active_ = true;
+
+    current_ = static_cast<uint16_t>(kPeriodScale / (static_cast<uint32_t>(base_) * 64));
+    if (factor_ > 64 && static_cast<uint32_t>(base_) * factor_ > kFastest)
+        factor_ = static_cast<uint16_t>(kFastest / base_);
+    uint32_t g = static_cast<uint32_t>(factor_) * base_; // at most 65535 x 65535: fits
+    if (g >= kFastest)
+        g = kFastest;
+    if (g <= kSlowest)
+        g = kSlowest;
+    target_ = static_cast<uint16_t>(kPeriodScale / g);
+}
+
+uint32_t TempoClock::TempoAccumulate(uint16_t difference, uint32_t rate)
+{
+    uint32_t a = (difference & 0x6000) ? 0xFFFFu : 8u * difference;
+    uint32_t product = rate * a; // wraps at 32 bits, as the timer arithmetic did
+    uint32_t sum = static_cast<uint32_t>(fraction_) + (product & 0xFFFF);
+    fraction_ = static_cast<uint16_t>(sum);
+    return (product >> 16) + (sum >> 16);
+}
+
+uint32_t TempoClock::TempoRampStep()
+{
+    int32_t p;
+    if (!active_) {
+        p = current_;
+    } else if (graduation_ == 0) {
+        p = target_;
+    } else {
+        counter_ = counter_ + 2 > 255 ? 255 : counter_ + 2;
+        uint32_t rate = counter_ * graduation_;
+        if (current_ <= target_)
+            p = static_cast<int32_t>(current_) +
+                static_cast<int32_t>(TempoAccumulate(static_cast<uint16_t>(target_ - current_), rate));
+        else
+            p = static_cast<int32_t>(current_) -
+                static_cast<int32_t>(TempoAccumulate(static_cast<uint16_t>(current_ - target_), rate));
+        if (p <= 1)
+            p = 1;
+        if (p > 65535)
+            p = 65535;
+    }
+    current_ = static_cast<uint16_t>(p);
+    // time base x 625000 passes 32 bits above time base 6871: computed wider.
+    // A clock that was never started has period 0: taken as 1.
+    uint64_t ticks = static_cast<uint64_t>(timeBase_) * kTickScale / (current_ ? current_ : 1);
+    uint32_t v = ticks == 0 ? 0 : static_cast<uint32_t>(kClockScale / ticks);
+    if (current_ == target_)
+        active_ = false;
+    return v;
+}
+
+uint32_t ClockTempo(uint32_t clockValue, uint32_t timeBase)
+{
+    uint64_t d = static_cast<uint64_t>(clockValue ? clockValue : 1) * (timeBase ? timeBase : 1);
+    uint64_t t = kClockScale / d;
+    if (t < 1)
+        t = 1;
+    if (t > 65535)
+        t = 65535;
+    return static_cast<uint32_t>(t);
+}
+
+} // namespace tonepad
