@@ -166,11 +166,20 @@ public:
     int32_t sampleTo = 0;
     int32_t timingCheck2 = 0;
 
+    // Whether the song holds edits not yet written to its file. Every edit
+    // command marks it; a successful save (and only that) clears it; the
+    // main window asks to save a changed song before it is replaced or the
+    // program ends.
+    void MarkChanged() { changed_ = true; }
+    void ClearChanged() { changed_ = false; }
+    bool IsChanged() const { return changed_; }
+
     // The millisecond clock RecordTap reads; tests replace it.
     using Clock = int64_t (*)();
     static Clock clock;
 
 private:
+    bool changed_ = false;
     void ClearMeters();
     void ClearKeys();
 };
