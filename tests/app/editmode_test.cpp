@@ -477,6 +477,19 @@ TEST_F(EditMode, HoverRemembersTheSlotAndAClickOpensItsMemo)
     w->PopupMenu1->hide();
 }
 
+TEST_F(EditMode, AfterPrintingTheSlotsAreThoseOfThePageShown)
+{
+    TStuffChild* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QRect lyric = w->SlotRect(kSlotLyric, 0, 1);
+    // Printing draws every page; the last one drawn is page 2.
+    ASSERT_TRUE(w->printWithoutDialog());
+    w->HoverText(lyric.center().x(), lyric.center().y());
+    EXPECT_EQ(w->Cursor(), (EditCursor{kSlotLyric, 0, 1}));
+    Key(w->ScrollBox1, Qt::Key_Escape);
+    EXPECT_EQ(w->Bounds(), (CursorBounds{0, 3, 0, 2}));
+}
+
 TEST_F(EditMode, PopupItemsSetKeysAndMetresAtTheCursorMeasure)
 {
     TStuffChild* w = Open();

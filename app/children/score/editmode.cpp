@@ -256,6 +256,12 @@ QRect TStuffChild::SlotRect(int kind, int row, int measure) const
     return QRect(x1, y1, std::max(1, x2 - x1), std::max(1, y2 - y1));
 }
 
+void TStuffChild::EnsureSlots()
+{
+    if (slotsStale_ && isVisible())
+        ShowPage();
+}
+
 void TStuffChild::StartCursorMode(bool on)
 {
     if (!on) {
@@ -268,6 +274,7 @@ void TStuffChild::StartCursorMode(bool on)
     }
     cursorActive_ = true;
     ScrollBox1->setFocus();
+    EnsureSlots();
     const int page = CurrentPage();
     CursorBounds b;
     b.firstMeasure = GetPageFirstMeasure(engine_.get(), page, 0) - 1;
@@ -338,6 +345,7 @@ QString TStuffChild::HoverText(int x, int y)
 {
     if (!engine_)
         return DefaultHoverText();
+    EnsureSlots();
     const PageScale s = Scale();
     int row = -1, measure = -1;
     const int kind = HitTestWordsRect(engine_.get(), s.ToLayoutX(x), s.ToLayoutY(y), &row, &measure);
@@ -629,6 +637,7 @@ bool TStuffChild::EditModeEvent(QObject* watched, QEvent* e)
             return false;
         if (Edit2->isVisible() || !engine_)
             return true;
+        EnsureSlots();
         const PageScale s = Scale();
         int row = -1, measure = -1;
         const QPoint at = m->position().toPoint();

@@ -591,6 +591,7 @@ void TStuffChild::ShowPage()
         return;
     }
     pageStale_ = false;
+    slotsStale_ = false;
     SizeImage();
     const int page = CurrentPage();
     if (page > 0)

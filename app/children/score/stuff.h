@@ -2,7 +2,8 @@
 // staff row of track n alone. Each window owns one engine object and shows
 // one page of its layout at a time in a scrollable image; it prints the whole
 // score or (full score) the part scores, exports the shown page as a bitmap
-// and keeps the shared master settings (SVXMASTER) up to date.
+// and keeps the shared master settings (SVXMASTER) up to date. Its edit mode
+// (editmode.h) edits the lyrics, chord names and markers on the page.
 //
 // The engine is driven in this order: OpenSettings, SetCanvas, SetDevice
 // (the printer the pages are printed on), LoadFile, then CalcPage whenever
@@ -238,6 +239,8 @@ private:
     void PaintSlotText(const std::string& text);
     void PaintEditOverlay(QPainter& p);
     bool EditModeEvent(QObject* watched, QEvent* e);
+    // The page shown drawn again when the engine last drew another one.
+    void EnsureSlots();
     PrintSettings* settings();
 
     TSmfEditor* editor_;
@@ -258,6 +261,7 @@ private:
     bool shownOnce_ = false;
     bool active_ = false;
     bool pageStale_ = false;      // the page image waits for the window to be shown
+    bool slotsStale_ = false;     // the engine's hit rectangles are a printed page's
     int colorMode_ = 0;
     PrintSettings fallback_{};    // the settings when the master is gone
     QMdiSubWindow* sub_ = nullptr;
