@@ -640,6 +640,25 @@ TEST_F(EditModeEngine, ALyricTypedIntoTheFullScoreIsSavedAndShownWhenTheSongOpen
     ASSERT_NE(again, nullptr);
     EXPECT_STREQ(again->Engine()->GetMidiText()->GetWords(2, 1), Utf8ToCp932("ラ\tラ").c_str());
     EXPECT_GT(DarkPixels(again->PageImage(), again->SlotRect(kSlotLyric, 1, 1)), darkBefore);
+
+    // The bass track's own window edits its row; laid out again when the
+    // mode ends, it keeps what was typed.
+    editor->ListBox1->setCurrentRow(2);
+    editor->StuffViewClick();
+    TStuffChild* bass = nullptr;
+    for (TMyForm* c : editor->Children())
+        if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 2)
+            bass = s;
+    ASSERT_NE(bass, nullptr);
+    Key(bass->ScrollBox1, Qt::Key_Escape);
+    EXPECT_EQ(bass->Cursor(), (EditCursor{kSlotLyric, 1, 0}));
+    Press(bass, Qt::Key_Return);
+    Press(bass, 0, QStringLiteral("Oh"));
+    Press(bass, Qt::Key_Return);
+    Press(bass, Qt::Key_Escape);
+    EXPECT_FALSE(bass->InEditState());
+    EXPECT_STREQ(bass->Engine()->GetMidiText()->GetWords(2, 0), "Oh");
+    EXPECT_GT(DarkPixels(bass->PageImage(), bass->SlotRect(kSlotLyric, 1, 0)), 0);
 }
 
 } // namespace

@@ -603,7 +603,7 @@ bool TStuffChild::EditModeEvent(QObject* watched, QEvent* e)
         const int key = EditKeyOf(static_cast<QKeyEvent*>(e));
         return key && EditKey(true, key);
     }
-    if ((watched == ScrollBox1 || watched == Image1 || watched == ScrollBox1->viewport()) &&
+    if ((watched == this || watched == ScrollBox1 || watched == Image1 || watched == ScrollBox1->viewport()) &&
         e->type() == QEvent::KeyPress) {
         const int key = EditKeyOf(static_cast<QKeyEvent*>(e));
         return key && key != '\t' && EditKey(false, key);

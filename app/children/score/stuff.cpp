@@ -720,19 +720,7 @@ void TStuffChild::EditBtnClick()
 void TStuffChild::keyPressEvent(QKeyEvent* e)
 {
     // Keys that no control took (the form's key preview of the edit mode).
-    int key = 0;
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: key = kEditKeyEnter; break;
-    case Qt::Key_Escape: key = kEditKeyEsc; break;
-    case Qt::Key_Space: key = kEditKeySpace; break;
-    case Qt::Key_Left: key = kEditKeyLeft; break;
-    case Qt::Key_Up: key = kEditKeyUp; break;
-    case Qt::Key_Right: key = kEditKeyRight; break;
-    case Qt::Key_Down: key = kEditKeyDown; break;
-    default: break;
-    }
-    if (key && EditKey(false, key)) {
+    if (EditModeEvent(this, e)) {
         e->accept();
         return;
     }
