@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -309,4 +310,13 @@ bool NStringGrid::viewportEvent(QEvent* event)
     if (event->type() == QEvent::Resize)
         ColWidthsChanged();
     return handled;
+}
+
+void NStringGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }

@@ -108,6 +108,8 @@ public:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    // The right button opens the pop-up menu over the selection as it is.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     int DataRow(int row) const { return row - fixedRows_; }

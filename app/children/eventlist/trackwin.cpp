@@ -68,7 +68,6 @@ TSmfChild::TSmfChild(TSmfEditor* editor, const EventFilter& filter, int track, T
     : TMyForm(parent), editor_(editor), song_(song)
 {
     Tag = track;
-    resize(330, 239);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -61,6 +61,9 @@ public:
     void insertClick();
     void delClick();
 
+    // The window opens with a client of 330 x 239.
+    QSize sizeHint() const override { return {330, 239}; }
+
     const EventFilter& Filter() const { return filter_; }
     int Track() const { return Tag; }
     EventGridModel* Rows() const { return rows_; }
