@@ -11,11 +11,12 @@
 // events ("Piano", "Guitar", "TAB6/1", "2段目", "Split C4", ...).
 //
 // Hostile input is bounded everywhere: every length is bounded by the image,
-// the track count by the chunks present (and by kMaxSmfTracks), divisions
-// of 0 or below are refused, chunks of other kinds are passed over, bytes
-// that are no chunk end the reading, and a file whose
-// events would cost more work than any real song is read only up to that
-// point. Each of these says so in a message; nothing is ever written.
+// the track count by the track chunks present (and by kMaxSmfTracks; chunks
+// of other kinds are passed over, as the format asks), divisions of 0 or
+// below are refused, bytes that are no chunk end the reading, and a file
+// whose events would cost more work than any real song is read only up to
+// that point. Each refusal and cut says so in a message; nothing is ever
+// written.
 //
 // Module-wide state (division factor, track count, next-chunk offset, XF
 // flag, split point, per-track note counts) belongs to the song being read:
