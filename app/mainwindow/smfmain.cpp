@@ -632,7 +632,7 @@ bool TSmfEditor::CloseAllChildren()
 
 void TSmfEditor::closeEvent(QCloseEvent* e)
 {
-    if (!CloseAllChildren()) {
+    if (!AskToSaveChangedSong() || !CloseAllChildren()) {
         e->ignore();
         return;
     }
