@@ -624,7 +624,7 @@ TEST_F(Window, RecentFilesAndTheAssociation)
     EXPECT_FALSE(r1->isChecked());
     r1->trigger();
     EXPECT_TRUE(r1->isChecked());
-    EXPECT_NE(ReadFile(entry).find("Exec=\"" + home.program() + "/scorvexw\" /P %f"), std::string::npos);
+    EXPECT_NE(ReadFile(entry).find("Exec=" + home.program() + "/scorvexw /P %f"), std::string::npos);
     r1->trigger();
     EXPECT_FALSE(r1->isChecked());
     EXPECT_FALSE(std::filesystem::exists(entry));
