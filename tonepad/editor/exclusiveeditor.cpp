@@ -72,7 +72,10 @@ int TrackExclusiveEditor(RcpEditor& editor, SeqEvent& event)
     const int shownRows = std::max(1, window.height - 2);
     const int lineColumn = window.left + 1;
     const int infoColumn = window.left + 1, infoRow = window.top + window.height - 1;
-    const int lastCursor = kExclusiveMessageMax; // byte 571 stays the end byte
+    // A message holds at most 570 bytes: the bytes from 570 on always stay
+    // F7, so that the stored message ends and can be opened again.
+    const int lastCursor = kExclusiveMessageMax;
+    auto keepEnd = [&] { std::fill(buffer.begin() + kExclusiveMessageMax, buffer.end(), 0xF7); };
     int cursor = 0;
     int topRow = 0;
 
@@ -113,7 +116,7 @@ int TrackExclusiveEditor(RcpEditor& editor, SeqEvent& event)
         const int count = std::min(kBytesPerRow, kExclusiveBufferSize - first);
         const KeyCode key = EditExclusiveByte(ui, buffer.data() + first, count, lineColumn,
                                               window.top + 1 + onScreen, cursor - first);
-        buffer[kExclusiveBufferSize - 1] = 0xF7;
+        keepEnd();
         bool moved = false;
         switch (key) {
         case kKeyEscape: return kKeyEscape;
@@ -139,11 +142,12 @@ int TrackExclusiveEditor(RcpEditor& editor, SeqEvent& event)
         case kKeyInsert:
             std::copy_backward(buffer.begin() + cursor, buffer.end() - 2, buffer.end() - 1);
             buffer[cursor] = 0;
+            keepEnd();
             moved = true;
             break;
         case kKeyDelete:
             std::copy(buffer.begin() + cursor + 1, buffer.end(), buffer.begin() + cursor);
-            buffer[kExclusiveBufferSize - 1] = 0xF7;
+            keepEnd();
             moved = true;
             break;
         case kKeyUp:

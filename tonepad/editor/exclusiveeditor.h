@@ -17,8 +17,9 @@
 
 namespace tonepad {
 
-// The edit buffer: 572 bytes, the last of which always stays F7, so that a
-// stored message is never longer than 570 bytes and always ends.
+// The edit buffer: 572 bytes, of which a message takes at most 570; the
+// bytes after them always stay F7, so that a stored message always ends and
+// can be opened again.
 inline constexpr int kExclusiveBufferSize = 572;
 inline constexpr int kExclusiveMessageMax = 570;
 

@@ -91,6 +91,7 @@ public:
     Model& model() { return model_; }
     screen::Toolkit& ui() { return ui_; }
     screen::TextScreen& screen() { return screen_; }
+    const screen::TextScreen& screen() const { return screen_; }
     screen::KeyInput& keys() { return keys_; }
     screen::ScreenHost& host() { return host_; }
 

@@ -207,7 +207,7 @@ void Toolkit::DrawFunctionKey(int e, int highlight)
         if (shiftRest_ != 0) {
             const int glyph = kShiftRestGlyphs[k];
             screen_.ScreenGlyph(x, glyph == 29 ? y + 1 : y, glyph, Y);
-            if (k % 2 == 1)
+            if (k % 2 == 1 && k < 9)
                 screen_.ScreenGlyph((entry.column + 3) * cw + 2, y - 3, 31, Y);
         } else {
             screen_.ScreenGlyph(x, y, kShiftLengthGlyphs[k], Y);
