@@ -87,9 +87,14 @@ int TrackExclusiveEditor(RcpEditor& editor, SeqEvent& event)
         const int count = std::min(kBytesPerRow, kExclusiveBufferSize - first);
         const int row = window.top + 1 + onScreen;
         screen.FillCells(0, lineColumn, row, window.left + window.width - 2, row);
+        // Rows past the message's end show dots only; "F7" marks the end.
+        const int end = static_cast<int>(std::find_if(buffer.begin(), buffer.end(), IsEnd) - buffer.begin());
+        std::array<uint8_t, kBytesPerRow> shown{};
+        for (int i = 0; i < count; ++i)
+            shown[i] = first + i > end ? 0xF7 : buffer[first + i];
         if (count > 0)
-            DrawExclusiveLine(ui, buffer.data() + first, count, lineColumn, row, cursor - first, infoColumn, infoRow,
-                              true);
+            DrawExclusiveLine(ui, shown.data(), count, lineColumn, row, cursor - first, infoColumn, infoRow,
+                              end >= first && end < first + count);
     };
     auto drawAll = [&] {
         for (int r = 0; r < shownRows; ++r)
