@@ -173,6 +173,7 @@ TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), 
     chooser_ = options_.chooser ? options_.chooser : &defaultChooser_;
     BuildControls();
     BuildMenus();
+    ConnectPlayCommands();
     // Constructor body.
     filter_.Clear();
     config::ConfigSetSource(GetIniFileName());
@@ -189,8 +190,9 @@ TSmfEditor::~TSmfEditor()
         disconnect(BaseImage, nullptr, this, nullptr);
     FreeMaster();
     song_.reset();
-    ndxTerm(player_);
+    Player().Term(player_);
     player_ = 0;
+    DeletePlayCopy();
 }
 
 void TSmfEditor::BuildControls()
@@ -373,9 +375,10 @@ void TSmfEditor::BuildMenus()
     for (EventFilter::Kind k : {EventFilter::Pitch, EventFilter::Program, EventFilter::ChPress, EventFilter::KeyPress,
                                 EventFilter::Exclusive, EventFilter::Meta})
         filterItem(kd2, k);
-    AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo"));
+    connect(AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo")), &QAction::triggered, this,
+            &TSmfEditor::ShowTempoClick);
 
-    // 演奏(&P): playback comes with its own unit.
+    // 演奏(&P): the commands are in playcommands.cpp.
     QMenu* play = AddMenu(nullptr, QStringLiteral("play"), QStringLiteral("演奏(&P)"));
     AddItem(play, QStringLiteral("KP1"), QStringLiteral("楽譜付(&P)"), QStringLiteral("印刷イメージの確認用"));
     AddItem(play, QStringLiteral("Karaoke"), QStringLiteral("カラオケ(&K)"),

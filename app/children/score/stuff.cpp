@@ -599,14 +599,26 @@ int TStuffChild::PageOfMeasure(int measure) const
     return 1;
 }
 
-int TStuffChild::PageOfTick(uint32_t tick) const
+int TStuffChild::EngineTick(uint32_t tick) const
 {
     // The engine counts in its own ticks: the file's, times its division
     // factor.
+    const long long factor = engine_->system->song->division / song_->division;
+    return static_cast<int>(std::min<long long>(tick * std::max(1LL, factor), INT_MAX));
+}
+
+int TStuffChild::PageOfTick(uint32_t tick) const
+{
     if (!engine_ || !song_ || song_->division <= 0 || !engine_->system || !engine_->system->song)
         return 1;
-    const long long factor = engine_->system->song->division / song_->division;
-    return GetPageOfTick(engine_.get(), static_cast<int>(std::min<long long>(tick * std::max(1LL, factor), INT_MAX)));
+    return GetPageOfTick(engine_.get(), EngineTick(tick));
+}
+
+int TStuffChild::MeasureOfTick(uint32_t tick) const
+{
+    if (!engine_ || !song_ || song_->division <= 0 || !engine_->system || !engine_->system->song)
+        return -1;
+    return TickToMeasure(engine_.get(), EngineTick(tick)).measure;
 }
 
 void TStuffChild::SelectedTicks(int32_t* start, int32_t* end) const

@@ -95,6 +95,8 @@ public:
     int PageOfMeasure(int measure) const;
     // The page that shows a song tick (for the play-with-score dialog).
     int PageOfTick(uint32_t tick) const;
+    // The layout's measure (from 0) of a song tick; -1 without a layout.
+    int MeasureOfTick(uint32_t tick) const;
 
     // Print: the whole score (sender Tag 0) or the part scores (1). True
     // when pages were printed.
@@ -132,6 +134,7 @@ public:
     const QImage& PageImage() const { return image_; }
     int ScreenResolution() const;
     const std::string& MidiPath() const { return path_; }
+    TSONG* Song() const { return song_; }
 
     // The score-settings dialog (EditBtn) comes with its own unit: until one
     // is installed the button is disabled. It gets the engine, the image's
@@ -184,6 +187,7 @@ private:
     void ShowStatus(const QString& text);
     void Report(const std::string& utf8Text, bool error);
     void UpdateButtons();
+    int EngineTick(uint32_t tick) const;
     static StuffDialogs& Dialogs();
     PrintSettings* settings();
 
