@@ -75,8 +75,11 @@ void TWaveLinkForm::BuildControls()
     LinkInfoGrid->setColumnWidth(kTimeColumn, 43);
     LinkInfoGrid->horizontalHeader()->setStretchLastSection(true);
     LinkInfoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The time cell's editor opens as soon as the cell is chosen.
-    LinkInfoGrid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::AllEditTriggers);
+    // Typing into a time cell edits it. (An editor opened by merely
+    // choosing a cell would write its old text back over a time taken while
+    // it was open.)
+    LinkInfoGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     column->addWidget(LinkInfoGrid, 1);
     resize(311, 540);
 

@@ -2,6 +2,7 @@
 
 #include "app/model/song.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -100,6 +101,7 @@ TTempoChild::TTempoChild(TSONG* song, QWidget* parent) : TMyForm(parent), song_(
     column->setContentsMargins(0, 0, 0, 0);
     Image1 = new PictureView(&picture_, this);
     column->addWidget(Image1);
+    Image1->installEventFilter(this);
     resize(696, 480);
 }
 
@@ -114,8 +116,10 @@ void TTempoChild::RefreshSong()
     Image1->update();
 }
 
-void TTempoChild::resizeEvent(QResizeEvent* e)
+bool TTempoChild::eventFilter(QObject* watched, QEvent* e)
 {
-    TMyForm::resizeEvent(e);
-    RefreshSong();
+    // The picture takes the size of the image whenever it changes.
+    if (watched == Image1 && e->type() == QEvent::Resize)
+        RefreshSong();
+    return TMyForm::eventFilter(watched, e);
 }

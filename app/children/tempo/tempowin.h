@@ -40,12 +40,13 @@ public:
     explicit TTempoChild(TSONG* song, QWidget* parent = nullptr);
 
     void RefreshSong() override;
+    QSize sizeHint() const override { return QSize(696, 480); }
 
     const QImage& Picture() const { return picture_; }
     QWidget* Image1 = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     TSONG* song_;
