@@ -11,6 +11,8 @@
 #include "app/children/tempo/tempowin.h"
 #include "app/dialogs/wavelink.h"
 #include "app/model/songfile.h"
+#include "engine/logfont.h"
+#include "engine/miditext.h"
 #include "engine/pagedraw.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -742,6 +744,52 @@ TEST_F(Shuffle, KaraokeRunsTheDialogInTheKaraokeViewAndStopsAfterIt)
     EXPECT_EQ(editor->PlayerHandle(), 0);
     EXPECT_EQ(player.log.back(), "term 1");
     EXPECT_TRUE(Master()->IsShown(5));
+}
+
+TEST_F(Shuffle, LeavingTheKaraokeViewGivesTheScoreWindowBackAsItWas)
+{
+    // The real engine reads the doubled font sizes back from the text it
+    // regenerates for the view: leaving it must still give every size back,
+    // and the settings text must not keep the doubled ones.
+    const std::string path = songs + "grace.mid";
+    std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), path);
+    TSmfEditor::Options o;
+    o.programPath = home.program() + "/scorvexw";
+    o.applicationsFolder = home.file("applications");
+    o.chooser = &chooser;
+    o.player = &player;
+    std::vector<int> pointsInView;
+    TStuffChild* w = nullptr;
+    o.shuffleDialog = [&](int32_t, TMyForm*, int, std::function<void(int)>) {
+        pointsInView.push_back(w->Engine()->fonts[1]->GetPoint());
+        return 0;
+    };
+    editor = std::make_unique<TSmfEditor>(o);
+    editor->resize(1000, 800);
+    editor->show();
+    chooser.answers.push_back(path);
+    editor->FileOpenItemClick();
+    for (TMyForm* c : editor->Children())
+        if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
+            w = s;
+    ASSERT_NE(w, nullptr);
+    SVX_ENGN* engine = w->Engine();
+    const QImage before = w->PageImage().copy();
+    const std::string text = engine->GetMidiText()->GetText();
+    int points[kScoreFonts + 1] = {};
+    for (int k = 1; k <= kScoreFonts; ++k)
+        points[k] = engine->fonts[k]->GetPoint();
+
+    for (int round = 0; round < 2; ++round) {
+        editor->KaraokeClick();
+        ASSERT_EQ(pointsInView.size(), static_cast<size_t>(round + 1));
+        EXPECT_EQ(pointsInView.back(), points[1] * 2);
+        for (int k = 1; k <= kScoreFonts; ++k)
+            EXPECT_EQ(engine->fonts[k]->GetPoint(), points[k]) << "font " << k << ", round " << round;
+        EXPECT_EQ(engine->GetMidiText()->GetText(), text) << round;
+        EXPECT_FALSE(engine->GetMidiText()->IsModified()) << round;
+        EXPECT_TRUE(w->PageImage() == before) << round;
+    }
 }
 
 // --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "app/model/song.h"
 #include "engine/pagedraw.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -417,6 +419,9 @@ int RunShuffleDialog(NdxPlayer& player, int32_t handle, TStuffChild* window, int
                      QWidget* parent)
 {
     TChangeShuffle dialog(player, handle, window, mode, std::move(options), parent);
+    // The whole screen, also where no window manager maximises it.
+    if (QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.setGeometry(screen->availableGeometry());
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     const int result = dialog.exec();
     return result == QDialog::Accepted ? dialog.Edit1->value() : 0;

@@ -766,8 +766,10 @@ void TStuffChild::beginKaraokeView(platform::DeviceContext* dc)
         model->GetPrintSettings()->reduction /= 2;
     engine_->Set360dpi(0);
     for (int k = 1; k <= kScoreFonts; ++k)
-        if (engine_->fonts[k])
+        if (engine_->fonts[k]) {
+            karaokePoints_[k] = engine_->fonts[k]->GetPoint();
             engine_->fonts[k]->DoublePoint();
+        }
     if (model)
         engine_->stages.WriteMidiText(model, 0);
     // Once with the window's own text.
@@ -790,9 +792,16 @@ void TStuffChild::endKaraokeView()
     if (NMidiText* model = engine_->GetMidiText())
         model->GetPrintSettings()->reduction = engine_->keptReduction;
     engine_->reduction = engine_->keptReduction;
+    // The sizes come back from the window's own record: laying the view
+    // out read the doubled sizes back from the regenerated text, and that
+    // read replaced the sizes the fonts kept.
     for (int k = 1; k <= kScoreFonts; ++k)
-        if (engine_->fonts[k])
+        if (engine_->fonts[k]) {
             engine_->fonts[k]->RestorePoint();
+            if (karaokePoints_[k] > 0)
+                engine_->fonts[k]->pointSize = engine_->fonts[k]->keptPointSize = karaokePoints_[k];
+            karaokePoints_[k] = 0;
+        }
     reload_ = true;
     layoutDirty_ = true;
     Refresh();

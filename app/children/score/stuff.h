@@ -12,6 +12,7 @@
 
 #include "app/children/medley/markerform.h"
 #include "app/children/score/svxmaster.h"
+#include "engine/logfont.h"
 #include "engine/svx.h"
 
 #include <QImage>
@@ -211,5 +212,6 @@ private:
     bool pageStale_ = false;      // the page image waits for the window to be shown
     int colorMode_ = 0;
     PrintSettings fallback_{};    // the settings when the master is gone
+    int karaokePoints_[kScoreFonts + 1] = {}; // the font sizes before the karaoke view
     QMdiSubWindow* sub_ = nullptr;
 };
