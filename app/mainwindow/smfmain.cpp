@@ -9,7 +9,6 @@
 #include "app/children/score/svxmaster.h"
 #include "app/widgets/qtext.h"
 #include "common/filehelp.h"
-#include "common/ndx_if.h"
 #include "common/tonepadcall.h"
 #include "engine/settings.h"
 #include "platform/cp932.h"
