@@ -1,14 +1,14 @@
 #include "app/dialogs/wavelink.h"
 
 #include "app/model/song.h"
+#include "app/widgets/nstringgrid.h"
 #include "app/widgets/qtext.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,14 +16,6 @@ namespace {
 constexpr int kMeasureColumn = 0;
 constexpr int kMarkerColumn = 1;
 constexpr int kTimeColumn = 2;
-
-QTableWidgetItem* FixedItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setBackground(QColor(0xF0, 0xF0, 0xF0));
-    return item;
-}
 
 } // namespace
 
@@ -64,17 +56,17 @@ void TWaveLinkForm::BuildControls()
     }
     column->addWidget(panel);
 
-    LinkInfoGrid = new QTableWidget(this);
+    LinkInfoGrid = new NStringGrid(this);
     LinkInfoGrid->setObjectName(QStringLiteral("LinkInfoGrid"));
-    LinkInfoGrid->setColumnCount(3);
-    LinkInfoGrid->setHorizontalHeaderLabels({QStringLiteral("小節"), QStringLiteral("マーカー"), QStringLiteral("時間")});
-    LinkInfoGrid->verticalHeader()->hide();
-    LinkInfoGrid->verticalHeader()->setDefaultSectionSize(20);
-    LinkInfoGrid->setColumnWidth(kMeasureColumn, 64);
-    LinkInfoGrid->setColumnWidth(kMarkerColumn, 183);
-    LinkInfoGrid->setColumnWidth(kTimeColumn, 43);
-    LinkInfoGrid->horizontalHeader()->setStretchLastSection(true);
+    LinkInfoGrid->SetColCount(3);
+    LinkInfoGrid->SetFixedRows(1);
+    LinkInfoGrid->SetFixedCols(2);
+    LinkInfoGrid->SetDefaultRowHeight(20);
+    LinkInfoGrid->SetColWidth(kMeasureColumn, 64);
+    LinkInfoGrid->SetColWidth(kMarkerColumn, 183);
+    LinkInfoGrid->SetColWidth(kTimeColumn, 43);
     LinkInfoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    LinkInfoGrid->SetEditing(true);
     // Typing into a time cell edits it. (An editor opened by merely
     // choosing a cell would write its old text back over a time taken while
     // it was open.)
@@ -87,22 +79,34 @@ void TWaveLinkForm::BuildControls()
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(PlayBtn, &QPushButton::clicked, this, [this] { PlayBtnClick(); });
     connect(SetBtn, &QPushButton::clicked, this, [this] { SetBtnClick(); });
-    connect(LinkInfoGrid, &QTableWidget::currentCellChanged, this, [this] { LinkInfoGridClick(); });
+    connect(LinkInfoGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { LinkInfoGridClick(); });
 }
 
 void TWaveLinkForm::Fill()
 {
     const syncmeta::SyncTable table = syncmeta::ReadSyncTable(song_, songPath_);
-    QSignalBlocker block(LinkInfoGrid);
-    LinkInfoGrid->setRowCount(std::max(0, table.Rows() - 1));
+    QSignalBlocker block(LinkInfoGrid->selectionModel());
+    LinkInfoGrid->SetRowCount(std::max(1, table.Rows()));
+    LinkInfoGrid->SetCell(kMeasureColumn, 0, QStringLiteral("小節"));
+    LinkInfoGrid->SetCell(kMarkerColumn, 0, QStringLiteral("マーカー"));
+    LinkInfoGrid->SetCell(kTimeColumn, 0, QStringLiteral("時間"));
     for (int measure = 1; measure < table.Rows(); ++measure) {
-        const int r = measure - 1;
-        LinkInfoGrid->setItem(r, kMeasureColumn, FixedItem(QString::number(measure)));
-        LinkInfoGrid->setItem(r, kMarkerColumn, FixedItem(FromCp932(table.markers[static_cast<size_t>(measure)])));
-        LinkInfoGrid->setItem(r, kTimeColumn, new QTableWidgetItem(FromCp932(table.times[static_cast<size_t>(measure)])));
+        LinkInfoGrid->SetCell(kMeasureColumn, measure, QString::number(measure));
+        LinkInfoGrid->SetCell(kMarkerColumn, measure, FromCp932(table.markers[static_cast<size_t>(measure)]));
+        LinkInfoGrid->SetCell(kTimeColumn, measure, FromCp932(table.times[static_cast<size_t>(measure)]));
     }
     wavePath_ = table.wavePath;
     ShowWavePath();
+}
+
+int TWaveLinkForm::LastRow() const
+{
+    return LinkInfoGrid->RowCount() - 1;
+}
+
+void TWaveLinkForm::SelectRow(int measure)
+{
+    LinkInfoGrid->setCurrentIndex(LinkInfoGrid->Model()->index(measure - 1, kTimeColumn));
 }
 
 void TWaveLinkForm::ShowWavePath()
@@ -112,14 +116,13 @@ void TWaveLinkForm::ShowWavePath()
 
 QString TWaveLinkForm::TimeCell(int measure) const
 {
-    QTableWidgetItem* item = LinkInfoGrid->item(measure - 1, kTimeColumn);
-    return item ? item->text() : QString();
+    return measure >= 1 && measure <= LastRow() ? LinkInfoGrid->Cell(kTimeColumn, measure) : QString();
 }
 
 void TWaveLinkForm::SetTimeCell(int measure, const QString& text)
 {
-    if (QTableWidgetItem* item = LinkInfoGrid->item(measure - 1, kTimeColumn))
-        item->setText(text);
+    if (measure >= 1 && measure <= LastRow())
+        LinkInfoGrid->SetCell(kTimeColumn, measure, text);
 }
 
 void TWaveLinkForm::StopPlaying()
@@ -175,24 +178,24 @@ void TWaveLinkForm::SetBtnClick()
     const int32_t ms = options_.player->GetPos(handle_, &midi);
     if (midi)
         return;
-    const int row = LinkInfoGrid->currentRow();
-    if (row < 0 || row >= LinkInfoGrid->rowCount())
+    const int row = LinkInfoGrid->Row();
+    if (row < 1 || row > LastRow())
         return;
-    SetTimeCell(row + 1, QString::fromStdString(syncmeta::FormatWavePosition(ms)));
+    SetTimeCell(row, QString::fromStdString(syncmeta::FormatWavePosition(ms)));
 }
 
 void TWaveLinkForm::LinkInfoGridClick()
 {
-    const int row = LinkInfoGrid->currentRow();
-    if (row >= 0)
-        SetBtn->setText(QStringLiteral("%1小節目の設定").arg(row + 1));
+    const int row = LinkInfoGrid->Row();
+    if (row >= 1)
+        SetBtn->setText(QStringLiteral("%1小節目の設定").arg(row));
 }
 
 void TWaveLinkForm::SelectSyncMeasure(int measure)
 {
-    if (measure < 1 || measure > LinkInfoGrid->rowCount())
+    if (measure < 1 || measure > LastRow())
         return;
-    LinkInfoGrid->setCurrentCell(measure - 1, kTimeColumn);
+    SelectRow(measure);
     LinkInfoGridClick();
     SetBtnClick();
 }
@@ -202,15 +205,15 @@ void TWaveLinkForm::BitBtn1Click()
     StopPlaying();
     // A cell still being typed in is taken as it stands.
     LinkInfoGrid->setCurrentIndex(QModelIndex());
-    std::vector<std::string> times(static_cast<size_t>(LinkInfoGrid->rowCount()) + 1);
-    for (int measure = 1; measure <= LinkInfoGrid->rowCount(); ++measure)
+    std::vector<std::string> times(static_cast<size_t>(LastRow()) + 1);
+    for (int measure = 1; measure <= LastRow(); ++measure)
         times[static_cast<size_t>(measure)] = platform::Utf8ToCp932(TimeCell(measure).toStdString());
     int bad = 0;
     if (!syncmeta::WriteSyncTable(song_, songPath_, wavePath_, times, &bad, options_.templates)) {
         platform::ShowInfo(platform::Utf8ToCp932(std::to_string(bad) +
                                                  "小節目の時間が読めません。分'秒\" か 秒\" の形で入れてください（例 1'23\"）。"),
                            "SCORVEX", platform::MsgIcon::Warning);
-        LinkInfoGrid->setCurrentCell(bad - 1, kTimeColumn);
+        SelectRow(bad);
         return;
     }
     result_ = 1;

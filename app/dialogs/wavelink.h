@@ -20,7 +20,7 @@
 #include <string>
 
 class QPushButton;
-class QTableWidget;
+class NStringGrid;
 class TSONG;
 class TTONEGENERATOR;
 
@@ -69,7 +69,7 @@ public:
     QPushButton* BitBtn2 = nullptr; // Cancel
     QPushButton* PlayBtn = nullptr;
     QPushButton* SetBtn = nullptr;
-    QTableWidget* LinkInfoGrid = nullptr;
+    NStringGrid* LinkInfoGrid = nullptr; // row n (from 1) is measure n
 
 public Q_SLOTS:
     void reject() override;
@@ -79,6 +79,8 @@ private:
     void Fill();
     void StopPlaying();
     void ShowWavePath();
+    int LastRow() const; // the last measure's row
+    void SelectRow(int measure);
 
     TSONG& song_;
     std::string songPath_;

@@ -291,8 +291,16 @@ QMenu* TSmfEditor::AddMenu(QMenu* parent, const QString& name, const QString& ca
 
 QAction* TSmfEditor::Item(const QString& name) const
 {
+    // The window's own items: child windows have menus of their own, with
+    // some of the same names.
+    auto inChild = [this](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == BaseImage)
+                return true;
+        return false;
+    };
     for (QAction* a : findChildren<QAction*>(name))
-        if (a->objectName() == name)
+        if (a->objectName() == name && !inChild(a))
             return a;
     return nullptr;
 }
@@ -338,10 +346,12 @@ void TSmfEditor::BuildMenus()
 
     // 編集(&E): the windows behind these items come with their own units.
     QMenu* edit = AddMenu(nullptr, QStringLiteral("Edit1"), QStringLiteral("編集(&E)"));
-    AddItem(edit, QStringLiteral("EventList2"), QStringLiteral("&Event List"), QStringLiteral("MIDIイベントのリスト表示"));
+    connect(AddItem(edit, QStringLiteral("EventList2"), QStringLiteral("&Event List"), QStringLiteral("MIDIイベントのリスト表示")),
+            &QAction::triggered, this, &TSmfEditor::EventList1Click);
     connect(AddItem(edit, QStringLiteral("StuffView2"), QStringLiteral("楽譜(&Stuff)"), QStringLiteral("SCORVEXで楽譜表示")),
             &QAction::triggered, this, &TSmfEditor::StuffViewClick);
-    AddItem(edit, QStringLiteral("eventlist"), QStringLiteral("イベント定義の編集(&E)"));
+    connect(AddItem(edit, QStringLiteral("eventlist"), QStringLiteral("イベント定義の編集(&E)")), &QAction::triggered, this,
+            &TSmfEditor::eventlistClick);
     AddItem(edit, QStringLiteral("EditFont"), QStringLiteral("フォントの編集(&F)"));
 
     // 表示(&D)
@@ -349,7 +359,7 @@ void TSmfEditor::BuildMenus()
     QAction* timeformat = AddItem(display, QStringLiteral("timeformat"), QStringLiteral("&Meas:Beat:Ticks"));
     timeformat->setCheckable(true);
     timeformat->setChecked(true);
-    connect(timeformat, &QAction::triggered, this, [this](bool on) { timeFormat_ = on; });
+    connect(timeformat, &QAction::triggered, this, [this](bool on) { SetTimeFormat(on ? 1 : 0); });
     QMenu* kd2 = AddMenu(display, QStringLiteral("KD2"), QStringLiteral("デフォルト(&D)"));
     auto filterItem = [&](QMenu* menu, EventFilter::Kind kind) {
         for (const FilterItem& f : kFilterItems) {
@@ -415,7 +425,8 @@ void TSmfEditor::BuildMenus()
     // The track list's popup menu, attached after the first open.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    AddItem(PopupMenu1, QStringLiteral("EventList1"), QStringLiteral("&Event List"));
+    connect(AddItem(PopupMenu1, QStringLiteral("EventList1"), QStringLiteral("&Event List")), &QAction::triggered, this,
+            &TSmfEditor::EventList1Click);
     StuffView = AddItem(PopupMenu1, QStringLiteral("StuffView"), QStringLiteral("全体の楽譜表示(&S)"));
     connect(StuffView, &QAction::triggered, this, &TSmfEditor::StuffViewClick);
     AddItem(PopupMenu1, QStringLiteral("K2"), QStringLiteral("カラオケ(&K)"));
@@ -647,12 +658,6 @@ void TSmfEditor::FreeMaster()
             if (auto* score = qobject_cast<TStuffChild*>(sub->widget()))
                 score->CloseEngineNow();
     ::FreeMaster();
-}
-
-void TSmfEditor::CreateTemplates()
-{
-    // The event template list comes with the event template window; until
-    // it exists the events go unlabelled (Templates() is null).
 }
 
 TMyForm* TSmfEditor::CreateStuffChild(int index)

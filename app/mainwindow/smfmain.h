@@ -35,7 +35,7 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QToolButton;
-class TStuffChild;
+class TEventListWindow;
 
 // The messages the window posts to itself.
 constexpr QEvent::Type kMsgOpen = static_cast<QEvent::Type>(0x8000);
@@ -158,7 +158,11 @@ public:
     const std::string& TemporaryFileName() const { return tempFile_; }
     // The song as an SMF image followed by a NUL byte (common::FreeBlock).
     char* SongToMemory(size_t* size);
+    // Gives the event template window its list, read from scorvexw.evt,
+    // when it has none yet.
     void CreateTemplates();
+    // The event template window (made when first needed).
+    TEventListWindow* EventListWindow();
 
     // --- Recent files and the file association
     void UpdateRecentFiles(const std::string& path);
@@ -172,6 +176,18 @@ public:
     void StuffViewClick();
     void FilterItemClick(EventFilter::Kind kind);
     void fControllsClick();
+    // The event grid of the selected track: brought to the front when one
+    // is open, else opened (OpenTrackGrid).
+    void EventList1Click();
+    // Opens an event grid for the selected track with `caption`; without a
+    // selection asks for one.
+    void OpenTrackGrid(const QString& caption);
+    // Shows the event template window (not modally).
+    void eventlistClick();
+    // The program-wide time format of the event grids: 1 measure:beat:tick,
+    // 0 ticks. Setting it redraws the open grids.
+    int GetTimeFormat() const { return timeFormat_ ? 1 : 0; }
+    void SetTimeFormat(int format);
 
     // --- Window menu
     void WindowCascadeItemClick();
@@ -210,7 +226,7 @@ public:
     void ClearTrackList() override;
     void AddTrackListEntry(const std::string& text) override;
     void SetStatusText(const std::string& text) override;
-    const TTONEGENERATOR* Templates() const override { return nullptr; }
+    const TTONEGENERATOR* Templates() const override;
     void ShowStatus(const QString& text);
 
     // --- Controls and menu items
@@ -297,6 +313,7 @@ private:
     int exitCode_ = 0;
     bool opened_ = false;
     bool timeFormat_ = true;
+    TEventListWindow* eventListWindow_ = nullptr; // a child of this window
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* windowMenu_ = nullptr;

@@ -25,7 +25,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include "app/widgets/nstringgrid.h"
 #include <QTimer>
 #include <QToolButton>
 
@@ -839,9 +839,10 @@ TEST_F(WaveLink, FillsTheTableAndTakesTheWaveTimeOfEachClickedMeasure)
 {
     TWaveLinkForm f(*song, songPath, options);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Waveファイルとの同期情報設定"));
-    ASSERT_EQ(f.LinkInfoGrid->rowCount(), 4);
-    EXPECT_EQ(f.LinkInfoGrid->item(1, 0)->text(), QStringLiteral("2"));
-    EXPECT_EQ(f.LinkInfoGrid->item(1, 1)->text(), QStringLiteral("Verse"));
+    ASSERT_EQ(f.LinkInfoGrid->RowCount(), 1 + 4);
+    EXPECT_EQ(f.LinkInfoGrid->Cell(2, 0), QStringLiteral("時間"));
+    EXPECT_EQ(f.LinkInfoGrid->Cell(0, 2), QStringLiteral("2"));
+    EXPECT_EQ(f.LinkInfoGrid->Cell(1, 2), QStringLiteral("Verse"));
     EXPECT_EQ(f.TimeCell(3), QStringLiteral("0'8\""));
     EXPECT_EQ(f.WavePath(), songs + "tune.wav");
     EXPECT_EQ(f.PlayBtn->toolTip(), QString::fromStdString(songs + "tune.wav"));
@@ -885,12 +886,12 @@ TEST_F(WaveLink, WithoutAPageViewTheWavePlaysOnForSetUntilPlayOrCancel)
     f.PlayBtn->click();
     EXPECT_TRUE(f.Playing());
     EXPECT_EQ(f.PlayerHandle(), 1);
-    f.LinkInfoGrid->setCurrentCell(0, 2);
+    f.LinkInfoGrid->SetRow(1);
     f.SetBtn->click();
     EXPECT_EQ(f.TimeCell(1), QStringLiteral("1'1\""));
     // A MIDI position is no wave time.
     player.midi = true;
-    f.LinkInfoGrid->setCurrentCell(1, 2);
+    f.LinkInfoGrid->SetRow(2);
     f.SetBtn->click();
     EXPECT_EQ(f.TimeCell(2), QString());
     f.PlayBtn->click();
@@ -945,7 +946,7 @@ TEST_F(WaveLink, ATimeThatCannotBeReadKeepsTheDialogOpenAndTheSongAsItWas)
     EXPECT_EQ(f.Result(), 0);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(platform::Cp932ToUtf8(boxes.shown()[0].text).find("2小節目"), std::string::npos);
-    EXPECT_EQ(f.LinkInfoGrid->currentRow(), 1);
+    EXPECT_EQ(f.LinkInfoGrid->Row(), 2);
     EXPECT_EQ(apptest::Dump(*song), before);
 
     f.SetTimeCell(2, QString());
