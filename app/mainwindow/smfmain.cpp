@@ -7,6 +7,7 @@
 #include "app/model/songfile.h"
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
+#include "app/dialogs/stroke.h"
 #include "app/widgets/qtext.h"
 #include "common/filehelp.h"
 #include "common/tonepadcall.h"
@@ -352,7 +353,8 @@ void TSmfEditor::BuildMenus()
             &QAction::triggered, this, &TSmfEditor::StuffViewClick);
     connect(AddItem(edit, QStringLiteral("eventlist"), QStringLiteral("イベント定義の編集(&E)")), &QAction::triggered, this,
             &TSmfEditor::eventlistClick);
-    AddItem(edit, QStringLiteral("EditFont"), QStringLiteral("フォントの編集(&F)"));
+    connect(AddItem(edit, QStringLiteral("EditFont"), QStringLiteral("フォントの編集(&F)")), &QAction::triggered, this,
+            [this] { EditFontClick(this); });
 
     // 表示(&D)
     QMenu* display = AddMenu(nullptr, QStringLiteral("DisplayMode"), QStringLiteral("表示(&D)"));
