@@ -10,7 +10,6 @@
 #include "app/dialogs/stroke.h"
 #include "app/widgets/qtext.h"
 #include "common/filehelp.h"
-#include "common/ndx_if.h"
 #include "common/tonepadcall.h"
 #include "engine/settings.h"
 #include "platform/cp932.h"
@@ -174,6 +173,7 @@ TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), 
     chooser_ = options_.chooser ? options_.chooser : &defaultChooser_;
     BuildControls();
     BuildMenus();
+    ConnectPlayCommands();
     // Constructor body.
     filter_.Clear();
     config::ConfigSetSource(GetIniFileName());
@@ -190,8 +190,9 @@ TSmfEditor::~TSmfEditor()
         disconnect(BaseImage, nullptr, this, nullptr);
     FreeMaster();
     song_.reset();
-    ndxTerm(player_);
+    Player().Term(player_);
     player_ = 0;
+    DeletePlayCopy();
 }
 
 void TSmfEditor::BuildControls()
@@ -385,9 +386,10 @@ void TSmfEditor::BuildMenus()
     for (EventFilter::Kind k : {EventFilter::Pitch, EventFilter::Program, EventFilter::ChPress, EventFilter::KeyPress,
                                 EventFilter::Exclusive, EventFilter::Meta})
         filterItem(kd2, k);
-    AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo"));
+    connect(AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo")), &QAction::triggered, this,
+            &TSmfEditor::ShowTempoClick);
 
-    // 演奏(&P): playback comes with its own unit.
+    // 演奏(&P): the commands are in playcommands.cpp.
     QMenu* play = AddMenu(nullptr, QStringLiteral("play"), QStringLiteral("演奏(&P)"));
     AddItem(play, QStringLiteral("KP1"), QStringLiteral("楽譜付(&P)"), QStringLiteral("印刷イメージの確認用"));
     AddItem(play, QStringLiteral("Karaoke"), QStringLiteral("カラオケ(&K)"),
@@ -567,6 +569,19 @@ void TSmfEditor::AppMessage(QEvent::Type type)
         OpenPrintAndClose();
 }
 
+namespace {
+
+// Whether a file holds more than a MIDI file's 14-byte header: track data
+// that could have been read.
+bool FileHoldsMoreThanAHeader(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size > 14;
+}
+
+} // namespace
+
 void TSmfEditor::OpenPrintAndClose()
 {
     printing_ = true;
@@ -579,6 +594,11 @@ void TSmfEditor::OpenPrintAndClose()
     if (!OpenFile()) {
         std::fprintf(stderr, "scorvexw: /P: %s could not be opened; nothing was printed\n",
                      path.empty() ? "(no file given)" : path.c_str());
+        exitCode_ = 1;
+    } else if (!songfile::HasNotes(*song_) && FileHoldsMoreThanAHeader(path)) {
+        // A blank page is no print of a file whose tracks could not be read
+        // (the reader has said why).
+        std::fprintf(stderr, "scorvexw: /P: %s: no note could be read; nothing was printed\n", path.c_str());
         exitCode_ = 1;
     } else {
         TMyForm* score = nullptr;
@@ -627,7 +647,7 @@ bool TSmfEditor::CloseAllChildren()
 
 void TSmfEditor::closeEvent(QCloseEvent* e)
 {
-    if (!CloseAllChildren()) {
+    if (!AskToSaveChangedSong() || !CloseAllChildren()) {
         e->ignore();
         return;
     }
