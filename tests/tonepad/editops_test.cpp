@@ -127,3 +127,187 @@ TEST(EraseRange, MovesTheErasedEventsToTheBufferAndKeepsEveryOtherTime)
             << "the track's length stays";
     }
 }
+
+TEST(MergePaste, PutsErasedEventsBackAtTheirTimes)
+{
+    // Erase moves notes into the buffer; merging the buffer back where the
+    // range began restores what sounds when (events at one time may come in
+    // another order).
+    const char* track = "N48:0:200 C:EB:120:7:90 N60:100:90 N62:260:240 C:EB:0:10:30 N64:480:450 FD "
+                        "N65:240:200 N67:720:700 FD";
+    for (auto [first, last] : {std::pair{0, 5}, {2, 3}, {2, 8}, {6, 8}, {0, 9}}) {
+        SCOPED_TRACE(testing::Message() << first << ".." << last);
+        EditFixture f(track);
+        auto before = Timeline(f.m, f.t);
+        ASSERT_EQ(f.s.EraseRange(f.t, first, last, &f.s.filters.quantize), EditResult::kDone);
+        ASSERT_EQ(f.s.MergePaste(f.t, first), EditResult::kDone);
+        auto after = Timeline(f.m, f.t);
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST(MergePaste, PlacesPastTheEndInMeasuresOfSilence)
+{
+    EditFixture f("N60:480:450 FD");
+    f.m.SetMetre(0, 3, 4);
+    // A buffer whose note lies 2000 steps in: one measure of 3/4 (1440) is
+    // added past the measure end, and the note lands 80 steps into the next.
+    ASSERT_EQ(f.s.CopyToBuffer(f.t, 0, 0, false), EditResult::kDone);
+    f.s.CopyBuffer();
+    SeqEvent* head = f.m.EventIfAny(f.s.CopyBuffer(), 0);
+    head->setGate(0); // now a rest that only carries time
+    head->setStep(2000);
+    ASSERT_TRUE(f.m.EventAt(f.s.CopyBuffer(), 1));
+    *f.m.EventIfAny(f.s.CopyBuffer(), 1) = Events("N72:240:200").at(0);
+    EXPECT_EQ(f.s.MergePaste(f.t, 0), EditResult::kDone);
+    EXPECT_EQ(f.dump(), "N60:480:450:100 FD N60:1440:0:0 FD N60:80:0:0 N72:1360:200:100 FD");
+    EXPECT_EQ(Times(f.m, f.t)[5], 2000);
+}
+
+TEST(Paste, InsertsTheBufferAllOrNothing)
+{
+    EditFixture f("N60:480:450 FD N62:240:200 N64:240:200 FD");
+    ASSERT_EQ(f.s.CopyToBuffer(f.t, 2, 3, false), EditResult::kDone);
+    EXPECT_EQ(f.s.CopySource(), f.t);
+    EXPECT_EQ(f.s.CopyStart(), 2);
+    EXPECT_EQ(f.s.Paste(f.t, 1, 2), 4);
+    EXPECT_EQ(f.dump(), "N60:480:450:100 N62:240:200:100 N64:240:200:100 N62:240:200:100 N64:240:200:100 FD "
+                        "N62:240:200:100 N64:240:200:100 FD");
+    // Three more times would pass the limit of a track: nothing happens.
+    while (f.t->eventCount + 2 <= kMaxTrackEvents)
+        ASSERT_TRUE(f.m.EventAt(f.t, f.t->eventCount + 1));
+    const Snapshot full = Snap(f.m, f.t);
+    f.notices.clear();
+    EXPECT_EQ(f.s.Paste(f.t, 0, 3), 0);
+    EXPECT_EQ(f.notices, std::vector<std::string>{"Off Limit"});
+    EXPECT_TRUE(Snap(f.m, f.t) == full);
+}
+
+TEST(CopyToBuffer, ThroughTheFilterKeepsTheTimeOfWhatItLeavesOut)
+{
+    EditFixture f("N60:120:100 C:EB:120:7:90 N62:240:200 C:EB:0:11:80 FD N64:480:450");
+    // A free event in the range is never copied.
+    ASSERT_EQ(f.m.InsertEvents(f.t, 3, 1), 0);
+    f.s.filters.erase = NotesFilter(128, 128);
+    ASSERT_EQ(f.s.CopyToBuffer(f.t, 0, 6, true), EditResult::kDone);
+    EXPECT_EQ(f.buffer(), "N60:240:100:100 N62:240:200:100 FD N64:480:450:100");
+    f.s.TransposeBuffer(70);
+    EXPECT_EQ(f.buffer(), "N127:240:100:100 N127:240:200:100 FD N127:480:450:100");
+    ASSERT_EQ(f.s.CopyToBuffer(f.t, 0, 6, false), EditResult::kDone);
+    EXPECT_EQ(f.buffer(), "N60:120:100:100 C:EB:120:7:90 N62:240:200:100 C:EB:0:11:80 FD N64:480:450:100");
+    f.s.TransposeBuffer(-61);
+    EXPECT_EQ(f.buffer(), "N0:120:100:100 C:EB:120:7:90 N1:240:200:100 C:EB:0:11:80 FD N3:480:450:100");
+}
+
+TEST(Quantize, MovesTheSelectedEventsToTheGridFromTheRangesStart)
+{
+    struct Case {
+        const char* what;
+        const char* track;
+        int first, last, resolution, rate;
+        const char* after;
+    } cases[] = {
+        // Notes at 110, 250 and 470 (a rest carries the first 110 steps).
+        {"rate 100 brings them to 120, 240, 480", "N0:110:0:0 N60:140:100 N62:220:100 N64:490:100 FD", 0, 3, 120,
+         100, "N0:120:0:0 N60:120:100:100 N62:240:100:100 N64:480:100:100 FD"},
+        {"rate 50 half way: 115, 245, 475", "N0:110:0:0 N60:140:100 N62:220:100 N64:490:100 FD", 0, 3, 120, 50,
+         "N0:115:0:0 N60:130:100:100 N62:230:100:100 N64:485:100:100 FD"},
+        {"a note before the range: the grid starts at the range's first event",
+         "N48:110:100 N60:140:100 N62:220:100 N64:490:100 FD", 1, 3, 120, 100,
+         "N48:110:100:100 N60:120:100:100 N62:240:100:100 N64:490:100:100 FD"},
+        {"a controller the filter leaves keeps its time", "N60:100:90 C:EB:40:7:60 N62:340:300 FD", 0, 2, 240, 100,
+         "N60:100:90:100 C:EB:140:7:60 N62:240:300:100 FD"},
+        {"rate 0 changes no time", "N0:110:0:0 N60:140:100 N62:220:100 N64:490:100 FD", 0, 3, 120, 0,
+         "N0:110:0:0 N60:140:100:100 N62:220:100:100 N64:490:100:100 FD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditFixture f(c.track);
+        const Snapshot original = Snap(f.m, f.t);
+        EXPECT_EQ(f.s.Quantize(f.t, c.first, c.last, c.resolution, c.rate), EditResult::kDone);
+        EXPECT_EQ(f.dump(), c.after);
+        EXPECT_EQ(f.s.UndoName(), kUndoQuantize);
+        EXPECT_EQ(f.s.Undo(), EditResult::kDone);
+        EXPECT_TRUE(Snap(f.m, f.t) == original) << f.dump();
+    }
+    EditFixture f("N60:0:100 N64:96:100 FD");
+    EXPECT_EQ(f.s.QuantizeResolution(f.t, 0), 1) << "a first step of 0 gives 1";
+    EXPECT_EQ(f.s.QuantizeResolution(f.t, 1), 96);
+}
+
+TEST(ExpComp, ScalesEachLettersValuesWithinTheirFields)
+{
+    struct Case {
+        char letter;
+        int bias;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {'V', 50, "N60:480:450:100 N62:0:450:20 N64:0:0:100", "N60:480:450:118 N62:0:450:0 N64:0:0:100"},
+        {'V', -50, "N60:480:450:100 N62:480:0:0", "N60:480:450:82 N62:480:0:0"},
+        // The gate is bounded by its field, so a chord member (step 0) keeps
+        // a gate; a tied note keeps its own.
+        {'G', 50, "N60:0:300:90 N64:480:450:90", "N60:0:450:90 N64:480:675:90"},
+        {'G', 99, "N60:480:9000:90 N62:480:400:90", "N60:480:9999:90 N62:480:796:90"},
+        {'G', 50, "N60:480:600:90 N60:480:400:90", "N60:480:600:90~ N60:480:600:90"},
+        {'P', 99, "W:EE:0:5000 W:EE:0:-5000 W:EE:0:100", "W:EE:0:8191 W:EE:0:-8192 W:EE:0:199"},
+        {'S', 99, "N60:6000:100 C:EB:480:7:1 FD", "N60:9999:100:100 C:EB:955:7:1 FD"},
+        {'S', -50, "N60:480:100 N62:1:100", "N60:240:100:100 N62:0:100:100"},
+        {'C', 50, "C:EB:0:91:100 C:EB:0:7:40 N60:0:100:100", "C:EB:0:91:127 C:EB:0:7:60 N60:0:100:100"},
+        {'E', -50, "C:EB:0:11:100 C:EB:0:7:100", "C:EB:0:11:50 C:EB:0:7:100"},
+        {'M', -50, "C:EB:0:1:100 C:EB:0:11:100", "C:EB:0:1:50 C:EB:0:11:100"},
+        {'O', -50, "C:EB:0:7:100 C:EB:0:10:100", "C:EB:0:7:50 C:EB:0:10:100"},
+        {'A', 50, "C:EA:0:100 C:ED:0:60:100", "C:EA:0:127:0 C:ED:0:60:100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.letter << c.bias << " " << c.before);
+        EditFixture f(c.before);
+        const Snapshot original = Snap(f.m, f.t);
+        EXPECT_EQ(f.s.ExpComp(f.t, c.letter, 0, f.t->eventCount - 1, c.bias), EditResult::kDone);
+        EXPECT_EQ(f.dump(), c.after);
+        EXPECT_EQ(f.s.Undo(), EditResult::kDone);
+        EXPECT_TRUE(Snap(f.m, f.t) == original) << f.dump();
+    }
+    // The tempo factor scales and the resulting tempo follows it.
+    EditFixture f("C:E7:0:0 N60:480:450");
+    SeqEvent& tempo = *f.m.EventIfAny(f.t, 0);
+    tempo.setU8(10, 64);
+    tempo.setWide(120);
+    EXPECT_EQ(f.s.ExpComp(f.t, 't', 0, 1, 50), EditResult::kDone);
+    EXPECT_EQ(f.dump(), "T:0:180:96 N60:480:450:100");
+    EXPECT_EQ(f.s.ExpComp(f.t, 'T', 0, 1, 99), EditResult::kDone);
+    EXPECT_EQ(f.dump(), "T:0:238:127 N60:480:450:100") << "the factor stays within 127";
+    EXPECT_EQ(f.s.ExpComp(f.t, 'V', 0, 1, 0), EditResult::kNothing) << "bias 0 does nothing";
+    EXPECT_EQ(f.s.ExpComp(f.t, 'Q', 0, 1, 10), EditResult::kNothing) << "no such letter";
+}
+
+TEST(TransposeAndVelocityShift, MoveNotesAndKeysAndLeaveControllers)
+{
+    struct Case {
+        bool transpose;
+        int bias;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {true, 5, "N60:480:450 N0:480:0:0 C:ED:0:60:30 C:EB:0:7:100 N125:0:10 W:EE:0:100",
+         "N65:480:450:100 N5:480:0:0 C:ED:0:65:30 C:EB:0:7:100 N127:0:10:100 W:EE:0:100"},
+        {true, -99, "N60:480:450 C:ED:0:10:30", "N0:480:450:100 C:ED:0:0:30"},
+        {false, 30, "N60:480:450:100 N62:480:450:90 N64:480:0:0 C:EB:0:7:100",
+         "N60:480:450:127 N62:480:450:120 N64:480:0:0 C:EB:0:7:100"},
+        {false, -99, "N60:480:450:100 N62:480:450:90", "N60:480:450:1 N62:480:450:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        EditFixture f(c.before);
+        const Snapshot original = Snap(f.m, f.t);
+        const int last = f.t->eventCount - 1;
+        EXPECT_EQ(c.transpose ? f.s.Transpose(f.t, 0, last, c.bias) : f.s.VelocityShift(f.t, 0, last, c.bias),
+                  EditResult::kDone);
+        EXPECT_EQ(f.dump(), c.after);
+        EXPECT_EQ(f.s.UndoName(), c.transpose ? kUndoTranspose : kUndoVelocityShift);
+        EXPECT_EQ(f.s.Undo(), EditResult::kDone);
+        EXPECT_TRUE(Snap(f.m, f.t) == original);
+    }
+}

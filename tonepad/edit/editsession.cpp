@@ -369,6 +369,15 @@ EditResult EditSession::DeleteRange(TrackRecord* track, int32_t first, int32_t l
 
 EditResult EditSession::Delete(TrackRecord* track, int32_t first, int32_t last, bool filtered)
 {
+    if (filtered) {
+        // Only events the filter selects go, never a measure end or a same
+        // measure: the span undo takes them back.
+        if (const EditResult saved = SaveUndo(track, first, last, kUndoDelete); saved != EditResult::kDone)
+            return saved;
+        DeleteRange(track, first, last, &filters.erase);
+        finishSpan(track);
+        return EditResult::kDone;
+    }
     ResetBuffers();
     if (!normalise(track, first, last))
         return EditResult::kNothing;
@@ -394,7 +403,7 @@ EditResult EditSession::Delete(TrackRecord* track, int32_t first, int32_t last, 
     undoName_ = kUndoDelete;
     std::snprintf(undo->memo, sizeof undo->memo, "%-36s", kUndoDelete);
 
-    DeleteRange(track, first, last, filtered ? &filters.erase : nullptr);
+    DeleteRange(track, first, last, nullptr);
 
     // The same-measure references behind the delete follow it; those that
     // named a deleted measure are parked.
