@@ -220,15 +220,16 @@ TEST(SameMeasure, ReferencesFollowADeleteAndComeBackWithItsUndo)
         const char* what;
         int first, last;
         const char* after;
+        int32_t length; // a parked reference plays as an empty measure
     } cases[] = {
         {"the repeated measure is deleted: its reference is parked", 2, 3,
-         "N60:480:450:100 FD N64:480:450:100 FD FC9998(2) N65:480:450:100 FD FC4"},
+         "N60:480:450:100 FD N64:480:450:100 FD FC9998(2) N65:480:450:100 FD FC4", 1920},
         {"a measure between: the later reference moves down", 4, 5,
-         "N60:480:450:100 FD N62:480:450:100 FD FC2 N65:480:450:100 FD FC4"},
+         "N60:480:450:100 FD N62:480:450:100 FD FC2 N65:480:450:100 FD FC4", 2400},
         {"half of two measures: the joined measure's references are parked", 3, 4,
-         "N60:480:450:100 FD N62:480:450:100 FD FC9998(2) N65:480:450:100 FD FC4"},
+         "N60:480:450:100 FD N62:480:450:100 FD FC9998(2) N65:480:450:100 FD FC4", 1920},
         {"within one measure nothing moves", 2, 2,
-         "N60:480:450:100 FD FD N64:480:450:100 FD FC2 N65:480:450:100 FD FC5"},
+         "N60:480:450:100 FD FD N64:480:450:100 FD FC2 N65:480:450:100 FD FC5", 1920},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,12 +237,17 @@ TEST(SameMeasure, ReferencesFollowADeleteAndComeBackWithItsUndo)
         const Snapshot original = Snap(f.m, f.t);
         ASSERT_EQ(f.s.Delete(f.t, c.first, c.last, false), EditResult::kDone);
         EXPECT_EQ(f.dump(), c.after);
-        // A parked reference is not followed: it links to no measure.
+        EXPECT_EQ(f.t->length, c.length);
+        // A reference links to the measure it names; a parked one to
+        // itself (an empty measure), never to another measure.
         for (int32_t i = 0; i < f.t->eventCount; ++i) {
             const SeqEvent& e = *f.m.EventIfAny(f.t, i);
-            if (e.kind() == kKindSameMeasure && e.refMeasure() != kParkedMeasure)
-                EXPECT_EQ(f.m.EventIfAny(f.t, e.link())->kind() == kKindSameMeasure ? -1 : e.link(),
-                          f.m.MeasureStart(f.t, e.refMeasure()));
+            if (e.kind() != kKindSameMeasure)
+                continue;
+            if (e.refMeasure() == kParkedMeasure)
+                EXPECT_EQ(e.link(), i);
+            else
+                EXPECT_EQ(e.link(), f.m.MeasureStart(f.t, e.refMeasure()));
         }
         ASSERT_EQ(f.s.Undo(), EditResult::kDone);
         EXPECT_TRUE(Snap(f.m, f.t) == original) << f.dump();
