@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <array>
 #include <functional>
+#include <random>
 
 #include "editcheck.h"
 #include "tonepad/edit/editsession.h"
@@ -513,4 +515,119 @@ TEST(Chord, BuildsTypesAndInversionsOnTheNote)
     EXPECT_EQ(f.s.ChordBegin(f.t, 1, state), EditResult::kNothing);
     EXPECT_STREQ(ChordLabel(1), "7     ");
     EXPECT_STREQ(ChordLabel(19), "m     ");
+}
+
+TEST(Undo, RandomCommandsOnRandomTracksAlwaysUndoExactly)
+{
+    std::mt19937 rng(2024);
+    int undone = 0;
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 400; ++round) {
+        EditFixture f;
+        const int n = 1 + pick(40);
+        int measures = 1;
+        for (int i = 0; i < n; ++i) {
+            SeqEvent e;
+            switch (pick(12)) {
+            case 0: e.setKind(kKindMeasureEnd); ++measures; break;
+            case 1:
+                e.setKind(kKindSameMeasure);
+                e.setWide(1 + pick(measures + 1));
+                e.setStep(static_cast<uint32_t>(e.refMeasure()));
+                e.setLink(-1);
+                ++measures;
+                break;
+            case 2: e.setKind(kKindControl); e.setStep(static_cast<uint32_t>(pick(3) * 60));
+                e.setValue1(static_cast<uint16_t>(std::array{1, 7, 10, 11, 64, 91}[static_cast<size_t>(pick(6))]));
+                e.setValue2(static_cast<uint8_t>(pick(128))); break;
+            case 3: e.setKind(kKindPitchBend); e.setWide(pick(16384) - 8192); break;
+            case 4: e.setKind(kKindTempo); e.setU8(10, static_cast<uint8_t>(pick(128))); break;
+            case 5: e.setKind(pick(2) ? kKindRepeatStart : kKindRepeatEnd); break;
+            default:
+                e.setKind(static_cast<uint8_t>(pick(128)));
+                e.setStep(static_cast<uint32_t>(pick(5) * pick(500)));
+                e.setGate(static_cast<uint16_t>(pick(4) ? pick(1000) : 0));
+                e.setVelocity(static_cast<uint8_t>(pick(128)));
+                break;
+            }
+            *f.m.EventAt(f.t, i) = e;
+        }
+        if (pick(3) == 0)
+            f.comment(pick(n), "memo text");
+        f.m.RecalcTrack(f.t);
+        const Snapshot original = Snap(f.m, f.t);
+        const int count = f.t->eventCount;
+        int32_t first = pick(count), last = first + pick(count - first);
+        EditResult r = EditResult::kNothing;
+        const int command = pick(12);
+        const int bias = pick(199) - 99;
+        ValueSetParams p;
+        ChordState c;
+        switch (command) {
+        case 0:
+            f.s.filters.erase = QuantizeFilterDefaults();
+            f.s.filters.erase[kFilterKeyLow] = pick(130);
+            f.s.filters.erase[kFilterKeyHigh] = pick(130);
+            r = f.s.Erase(f.t, first, last, pick(2) == 0);
+            break;
+        case 1: r = f.s.Delete(f.t, first, last, pick(4) == 0); break;
+        case 2: r = f.s.Quantize(f.t, first, last, 1 + pick(480), pick(101)); break;
+        case 3: r = f.s.Transpose(f.t, first, last, bias); break;
+        case 4: r = f.s.VelocityShift(f.t, first, last, bias); break;
+        case 5: r = f.s.ExpComp(f.t, "ACEGMOPSTV"[pick(10)], first, last, bias); break;
+        case 6:
+        case 7:
+            r = f.s.ValueSetBegin(f.t, "EGMNOPTV"[pick(8)], first, last, p);
+            if (r == EditResult::kDone) {
+                p.top = pick(300) - 100;
+                p.end = pick(300) - 100;
+                p.curve = pick(5);
+                p.periods = 1 + pick(10);
+                p.step = 1 + pick(100);
+                p.delay = pick(p.limit);
+                p.width = 1 + pick(std::max(1, p.limit - p.delay));
+                r = f.s.ValueSetApply(p);
+            }
+            break;
+        case 8:
+            r = f.s.ChordBegin(f.t, first, c);
+            if (r == EditResult::kDone) {
+                c.type = pick(20);
+                c.inversions = pick(13) - 6;
+                c.root = pick(128);
+                r = f.s.ChordBuild(c);
+            }
+            break;
+        default: {
+            // Copy, then merge the copy back at another place; no undo.
+            ASSERT_NE(f.s.CopyToBuffer(f.t, first, last, pick(2) == 0), EditResult::kNoMemory);
+            const EditResult merged = f.s.MergePaste(f.t, pick(count + 1));
+            ASSERT_TRUE(merged == EditResult::kDone || merged == EditResult::kNothing) << "round " << round;
+            continue;
+        }
+        }
+        ASSERT_TRUE(r == EditResult::kDone || r == EditResult::kNothing) << "round " << round << " command " << command;
+        // Every value stays within its field.
+        for (int32_t i = 0; i < f.t->eventCount; ++i) {
+            const SeqEvent& e = *f.m.EventIfAny(f.t, i);
+            if (IsNote(e.kind())) {
+                ASSERT_LE(e.gate(), 9999) << "round " << round;
+                ASSERT_LE(e.velocity(), 127);
+            }
+            if (IsTimed(e.kind()))
+                ASSERT_LE(e.step(), 9999u) << "round " << round << " command " << command;
+            if (e.kind() == kKindPitchBend) {
+                ASSERT_GE(e.bend(), -8192);
+                ASSERT_LE(e.bend(), 8191);
+            }
+        }
+        if (r == EditResult::kDone) {
+            ASSERT_TRUE(f.s.CanUndo()) << "round " << round;
+            ASSERT_EQ(f.s.Undo(), EditResult::kDone);
+            ++undone;
+        }
+        ASSERT_TRUE(Snap(f.m, f.t) == original) << "round " << round << " command " << command << " " << first
+                                                << ".." << last;
+    }
+    EXPECT_GT(undone, 200) << "most rounds ran a command";
 }

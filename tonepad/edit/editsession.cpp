@@ -711,6 +711,7 @@ EditResult EditSession::RestoreUndo()
                 *e = it->before;
         }
         undoLinks_.clear();
+        undoKind_ = UndoKind::kNone; // nothing is left to put back
         model_.RecalcTrack(track);
         return EditResult::kDone;
     }
@@ -760,9 +761,12 @@ EditResult EditSession::Undo()
     const UndoKind kind = undoKind_;
     const int32_t k = model_.song.undoTrack->eventCount;
     const EditResult r = RestoreUndo();
-    if (r == EditResult::kDone)
-        track->editCursor = std::clamp(kind == UndoKind::kDeleted ? undoStart_ + k : undoStart_, 0,
-                                       std::max(0, track->eventCount - 1));
+    // An undo that found no room keeps what it would put back, so that it
+    // can be done once there is room.
+    if (r != EditResult::kDone)
+        return r;
+    track->editCursor = std::clamp(kind == UndoKind::kDeleted ? undoStart_ + k : undoStart_, 0,
+                                   std::max(0, track->eventCount - 1));
     ResetBuffers();
     return r;
 }

@@ -21,13 +21,18 @@
 //
 // Undo. Every command below that says so first saves the span of the track
 // it may change into the undo buffer (SaveUndo); Undo puts the span back over
-// the stretch it became, so that right after the command the track is byte
-// for byte what it was. A delete keeps the deleted events themselves and
-// puts them back at their index, together with every same-measure reference
-// the delete moved or parked. A command that fails (see below) restores the
-// span itself before it returns, so a failure changes nothing and a later
-// Undo still gives back the same track. Edits made after the command, by
-// anything else, are not tracked.
+// the stretch it became (found by the span's time as the command left it),
+// so that right after the command the track is byte for byte what it was.
+// A delete (without the filter) keeps the deleted events themselves and puts
+// them back at their index, together with every same-measure reference the
+// delete moved or parked, so that pasting the deleted events elsewhere first
+// does not disturb it. A command that fails (see below) restores the span
+// itself before it returns, so a failure changes nothing and a later Undo
+// still gives back the same track. The session knows which command saved
+// the undo; edits made after it by anything else are not tracked.
+//
+// Life: one session for the whole editor run (its filters are live copies
+// that the user edits), made after the setup file was read.
 //
 // Failures. An operation that would take the track past its 29250 events
 // changes nothing, shows "Off Limit" and returns kOffLimit; one that finds no
@@ -141,7 +146,10 @@ public:
     EditResult Erase(TrackRecord* track, int32_t first, int32_t last, bool filtered);
     // K, Ctrl+K: saves the undo, deletes the range (its events go to the
     // copy buffer; with `filtered` only the events the erase filter selects,
-    // without keeping time) and keeps the same-measure references right.
+    // without keeping time) and keeps the same-measure references right:
+    // those behind the range move with it, and those that named a deleted
+    // measure are parked (see samemeasure.h).
+    // The caller runs no same-measure upkeep of its own around it.
     EditResult Delete(TrackRecord* track, int32_t first, int32_t last, bool filtered);
     // Y and the COPY command: inserts the copy buffer `times` times at the
     // index. All or nothing: the number of events inserted, 0 when nothing
