@@ -571,6 +571,19 @@ void TSmfEditor::AppMessage(QEvent::Type type)
         OpenPrintAndClose();
 }
 
+namespace {
+
+// Whether a file holds more than a MIDI file's 14-byte header: track data
+// that could have been read.
+bool FileHoldsMoreThanAHeader(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size > 14;
+}
+
+} // namespace
+
 void TSmfEditor::OpenPrintAndClose()
 {
     printing_ = true;
@@ -583,6 +596,11 @@ void TSmfEditor::OpenPrintAndClose()
     if (!OpenFile()) {
         std::fprintf(stderr, "scorvexw: /P: %s could not be opened; nothing was printed\n",
                      path.empty() ? "(no file given)" : path.c_str());
+        exitCode_ = 1;
+    } else if (!songfile::HasNotes(*song_) && FileHoldsMoreThanAHeader(path)) {
+        // A blank page is no print of a file whose tracks could not be read
+        // (the reader has said why).
+        std::fprintf(stderr, "scorvexw: /P: %s: no note could be read; nothing was printed\n", path.c_str());
         exitCode_ = 1;
     } else {
         TMyForm* score = nullptr;
@@ -631,7 +649,7 @@ bool TSmfEditor::CloseAllChildren()
 
 void TSmfEditor::closeEvent(QCloseEvent* e)
 {
-    if (!CloseAllChildren()) {
+    if (!AskToSaveChangedSong() || !CloseAllChildren()) {
         e->ignore();
         return;
     }

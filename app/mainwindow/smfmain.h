@@ -307,6 +307,17 @@ private:
     void saveWindowPlacement();
     std::optional<std::string> Choose(const FileChooser::Request& request);
     void ReadOtherFile(int mode);
+    // Reading a song file without touching the window (what the reader
+    // reports goes to `report`); null, with the reason shown, on failure.
+    std::unique_ptr<TSONG> ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset);
+    // Makes a song read by ReadNewSong the window's song, with its track list.
+    void AdoptSong(std::unique_ptr<TSONG> song, const SmfHostLog& report, bool gsReset, const std::string& path);
+    // Before a changed song is replaced or the program ends: asks whether to
+    // save it. False when the user cancels, or said yes and the save was
+    // cancelled or failed: the song then stays open.
+    bool AskToSaveChangedSong();
+    // The save dialog and the write; true when the song was written.
+    bool SaveThroughDialog();
     void Report(const std::string& utf8Text, bool error);
     void ConnectPlayCommands();
     void ConnectSongCommands();
