@@ -638,7 +638,9 @@ TEST_F(SongCommands, TheShippedHelpDocumentNamesEveryMenuItem)
     std::vector<QAction*> items;
     std::function<void(QMenu*)> walk = [&](QMenu* m) {
         for (QAction* a : m->actions()) {
-            if (a->isSeparator() || !a->isVisible() || a->objectName().startsWith(QStringLiteral("RecentFile")) ||
+            // The sequence editor's item shows only beside its launcher.
+            const bool offered = a->isVisible() || a->objectName() == QLatin1String("RCPEDITOR");
+            if (a->isSeparator() || !offered || a->objectName().startsWith(QStringLiteral("RecentFile")) ||
                 a->objectName().isEmpty())
                 continue;
             items.push_back(a);
