@@ -10,7 +10,6 @@
 #include "app/dialogs/stroke.h"
 #include "app/widgets/qtext.h"
 #include "common/filehelp.h"
-#include "common/ndx_if.h"
 #include "common/tonepadcall.h"
 #include "engine/settings.h"
 #include "platform/cp932.h"
@@ -174,6 +173,9 @@ TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), 
     chooser_ = options_.chooser ? options_.chooser : &defaultChooser_;
     BuildControls();
     BuildMenus();
+    ConnectPlayCommands();
+    ConnectSongCommands();
+    ConnectHelpCommands();
     // Constructor body.
     filter_.Clear();
     config::ConfigSetSource(GetIniFileName());
@@ -190,8 +192,9 @@ TSmfEditor::~TSmfEditor()
         disconnect(BaseImage, nullptr, this, nullptr);
     FreeMaster();
     song_.reset();
-    ndxTerm(player_);
+    Player().Term(player_);
     player_ = 0;
+    DeletePlayCopy();
 }
 
 void TSmfEditor::BuildControls()
@@ -344,7 +347,7 @@ void TSmfEditor::BuildMenus()
     connect(AddItem(file, QStringLiteral("FileExitItem"), QStringLiteral("終了(&X)"), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了")),
             &QAction::triggered, this, &TSmfEditor::FileExitItemClick);
 
-    // 編集(&E): the windows behind these items come with their own units.
+    // 編集(&E)
     QMenu* edit = AddMenu(nullptr, QStringLiteral("Edit1"), QStringLiteral("編集(&E)"));
     connect(AddItem(edit, QStringLiteral("EventList2"), QStringLiteral("&Event List"), QStringLiteral("MIDIイベントのリスト表示")),
             &QAction::triggered, this, &TSmfEditor::EventList1Click);
@@ -385,9 +388,10 @@ void TSmfEditor::BuildMenus()
     for (EventFilter::Kind k : {EventFilter::Pitch, EventFilter::Program, EventFilter::ChPress, EventFilter::KeyPress,
                                 EventFilter::Exclusive, EventFilter::Meta})
         filterItem(kd2, k);
-    AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo"));
+    connect(AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo")), &QAction::triggered, this,
+            &TSmfEditor::ShowTempoClick);
 
-    // 演奏(&P): playback comes with its own unit.
+    // 演奏(&P): the commands are in playcommands.cpp.
     QMenu* play = AddMenu(nullptr, QStringLiteral("play"), QStringLiteral("演奏(&P)"));
     AddItem(play, QStringLiteral("KP1"), QStringLiteral("楽譜付(&P)"), QStringLiteral("印刷イメージの確認用"));
     AddItem(play, QStringLiteral("Karaoke"), QStringLiteral("カラオケ(&K)"),
@@ -417,7 +421,7 @@ void TSmfEditor::BuildMenus()
             &QAction::triggered, this, &TSmfEditor::WindowMinimizeItemClick);
     connect(windowMenu_, &QMenu::aboutToShow, this, &TSmfEditor::RebuildWindowList);
 
-    // ﾍﾙﾌﾟ(&H): the help file and the version box come with their own unit.
+    // ﾍﾙﾌﾟ(&H): the commands are in helpcommands.cpp.
     QMenu* help = AddMenu(nullptr, QStringLiteral("Help1"), QStringLiteral("ﾍﾙﾌﾟ(&H)"), QStringLiteral("ﾄﾋﾟｯｸの検索"));
     AddItem(help, QStringLiteral("Help"), QStringLiteral("ヘルプ(&H)"));
     AddItem(help, QStringLiteral("HelpAboutItem"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
@@ -567,6 +571,19 @@ void TSmfEditor::AppMessage(QEvent::Type type)
         OpenPrintAndClose();
 }
 
+namespace {
+
+// Whether a file holds more than a MIDI file's 14-byte header: track data
+// that could have been read.
+bool FileHoldsMoreThanAHeader(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size > 14;
+}
+
+} // namespace
+
 void TSmfEditor::OpenPrintAndClose()
 {
     printing_ = true;
@@ -579,6 +596,11 @@ void TSmfEditor::OpenPrintAndClose()
     if (!OpenFile()) {
         std::fprintf(stderr, "scorvexw: /P: %s could not be opened; nothing was printed\n",
                      path.empty() ? "(no file given)" : path.c_str());
+        exitCode_ = 1;
+    } else if (!songfile::HasNotes(*song_) && FileHoldsMoreThanAHeader(path)) {
+        // A blank page is no print of a file whose tracks could not be read
+        // (the reader has said why).
+        std::fprintf(stderr, "scorvexw: /P: %s: no note could be read; nothing was printed\n", path.c_str());
         exitCode_ = 1;
     } else {
         TMyForm* score = nullptr;
@@ -627,7 +649,7 @@ bool TSmfEditor::CloseAllChildren()
 
 void TSmfEditor::closeEvent(QCloseEvent* e)
 {
-    if (!CloseAllChildren()) {
+    if (!AskToSaveChangedSong() || !CloseAllChildren()) {
         e->ignore();
         return;
     }

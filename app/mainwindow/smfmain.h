@@ -12,6 +12,7 @@
 #include "app/children/medley/markerform.h"
 #include "app/model/smfhost.h"
 #include "app/model/song.h"
+#include "common/ndxplayer.h"
 
 #include <QEvent>
 #include <QImage>
@@ -34,6 +35,7 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QToolButton;
+class QUrl;
 class TEventListWindow;
 
 // The messages the window posts to itself.
@@ -96,6 +98,19 @@ struct SmfEditorOptions {
     std::string applicationsFolder; // where the association's desktop entry goes; empty: the user's
     FileChooser* chooser = nullptr; // null: Qt's file dialogs
     std::function<std::time_t()> clock; // the backup stamp's clock; empty: the real one
+    // Playback: the player (null: libndmlib.so from the program's folder),
+    // the play-with-score dialog's clock for the Space-key taps (empty: the
+    // system's) and the two modal playback dialogs (empty: the real ones;
+    // tests script them). The play-with-score dialog gets the player handle,
+    // the score window, the mode and, in sync-point mode, where the clicked
+    // measures go; the wave-link dialog the song and its file.
+    NdxPlayer* player = nullptr;
+    std::function<int64_t()> tapClock;
+    std::function<int(int32_t handle, TMyForm* window, int mode, std::function<void(int)> onSyncPoint)> shuffleDialog;
+    std::function<int(TSONG& song, const std::string& songPath)> waveLinkDialog;
+    // Opens a document or web address with the desktop's viewer (empty:
+    // QDesktopServices); false when nothing could open it.
+    std::function<bool(const QUrl&)> openUrl;
 };
 
 class TSmfEditor : public QMainWindow, public SmfHost {
@@ -187,6 +202,52 @@ public:
 
     void UpdateMenuItems();
 
+    // --- Play menu (playcommands.cpp). What is played is always a file:
+    // the song's, a cleaned copy of it, or its wave file.
+    NdxPlayer& Player();
+    // Plays from the quarter note where the active window's selection starts;
+    // `silencedTrack` above 0 plays a copy without that track.
+    void curClick(int silencedTrack = 0);
+    void KP1Click(int silencedTrack = 0);
+    void KaraokeClick();
+    void K2Click();
+    void WavePlayClick();
+    void WaveConfigClick();
+    void stopClick();
+    // The sync-point page view over the active score window while `handle`
+    // plays; false when there is no score window to show.
+    bool SetSyncPoints(int32_t handle, std::function<void(int measure)> onSyncPoint);
+    // The wave file to play for the song at `songPath` (empty: the current
+    // file) while the wave flag is set; empty otherwise or when none exists.
+    std::string WaveFileFor(const std::string& songPath) const;
+    // The file the player plays when it is a copy of ours (deleted on stop).
+    const std::string& PlayCopy() const { return playCopy_; }
+    // The tempo graph (display menu).
+    void ShowTempoClick();
+
+    // --- Song edit commands of the track list's popup menu
+    // (songcommands.cpp). Copy the selected track as the last one, its notes
+    // moved by `third` (0, 3 or -3 semitones, see CloneTrack).
+    void cloneClick(int third);
+    // Splits the track of the active window by channel (nothing for the
+    // tempo graph or the medley editor, or a track the song lacks).
+    void DevideChannelClick();
+    // Deletes the selected track. Its windows close first (nothing is
+    // deleted when one does not agree); the windows of later tracks take
+    // their track's new number, so that none shows a missing or wrong one.
+    void Delete1Click();
+    // The pointer over the window's own surface, offered to the song's
+    // mouse-sample recorder.
+    void FormMouseMove(int x, int y);
+
+    // --- Help (helpcommands.cpp): the help document beside the program,
+    // opened with the desktop's viewer, and the version box.
+    std::string HelpFileName() const;
+    void HelpClick();
+    void HelpAboutItemClick();
+    // Opens `url` through the options' opener or the desktop.
+    bool OpenUrl(const QUrl& url);
+
     // --- SmfHost
     void SetHeaderLabel(const std::string& text, uint32_t colour) override;
     void ClearTrackList() override;
@@ -246,7 +307,26 @@ private:
     void saveWindowPlacement();
     std::optional<std::string> Choose(const FileChooser::Request& request);
     void ReadOtherFile(int mode);
+    // Reading a song file without touching the window (what the reader
+    // reports goes to `report`); null, with the reason shown, on failure.
+    std::unique_ptr<TSONG> ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset);
+    // Makes a song read by ReadNewSong the window's song, with its track list.
+    void AdoptSong(std::unique_ptr<TSONG> song, const SmfHostLog& report, bool gsReset, const std::string& path);
+    // Before a changed song is replaced or the program ends: asks whether to
+    // save it. False when the user cancels, or said yes and the save was
+    // cancelled or failed: the song then stays open.
+    bool AskToSaveChangedSong();
+    // The save dialog and the write; true when the song was written.
+    bool SaveThroughDialog();
     void Report(const std::string& utf8Text, bool error);
+    void ConnectPlayCommands();
+    void ConnectSongCommands();
+    void ConnectHelpCommands();
+    bool CloseTrackWindows(int track);
+    void SetPlayingMenus(bool playing);
+    std::string CleanedCopy(const std::string& path, int silencedTrack);
+    void DeletePlayCopy();
+    int RunShuffle(int32_t handle, TMyForm* window, int mode, std::function<void(int)> onSyncPoint);
 
     Options options_;
     FileChooser defaultChooser_;
@@ -258,6 +338,8 @@ private:
     bool gsReset_ = false;
     EventFilter filter_;
     bool waveFlag_ = false;
+    std::string playCopy_; // a temporary file the player plays, deleted on stop
+    std::unique_ptr<NdxLibraryPlayer> libraryPlayer_;
 
     std::string pendingFile_; // the file the next OpenFile opens
     std::string songFile_;    // the file the song was read from

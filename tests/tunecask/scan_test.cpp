@@ -175,8 +175,8 @@ TEST_F(ScanTree, RecordsEveryMusicFileOnceWithItsValues)
     EXPECT_EQ(c.denominator, 8);
     EXPECT_EQ(c.tempo, 66);
     const MusicRecord& nometre = Record(m + "sub/", "nometre.mid");
-    EXPECT_EQ(nometre.numerator, 0);
-    EXPECT_EQ(nometre.denominator, 0);
+    EXPECT_EQ(nometre.numerator, 4) << "the format's default";
+    EXPECT_EQ(nometre.denominator, 4);
     EXPECT_EQ(nometre.key, "");
     const MusicRecord& deep = Record(fixture::DeepFolder(music), "long.mid");
     EXPECT_GT(deep.fullPath().size(), 255u);

@@ -1,5 +1,6 @@
 #include "app/children/score/stuff.h"
 
+#include "app/dialogs/edittext/edittext.h"
 #include "app/mainwindow/smfmain.h"
 #include "app/model/songfile.h"
 #include "app/widgets/waitcursor.h"
@@ -39,7 +40,7 @@
 
 namespace {
 
-TStuffChild::SettingsDialog g_settingsDialog;
+TStuffChild::SettingsDialog g_settingsDialog = StandardSettingsDialog;
 StuffDialogs* g_dialogs = nullptr;
 TStuffChild::EngineFactory g_engineFactory;
 
@@ -623,14 +624,26 @@ int TStuffChild::PageOfMeasure(int measure) const
     return 1;
 }
 
-int TStuffChild::PageOfTick(uint32_t tick) const
+int TStuffChild::EngineTick(uint32_t tick) const
 {
     // The engine counts in its own ticks: the file's, times its division
     // factor.
+    const long long factor = engine_->system->song->division / song_->division;
+    return static_cast<int>(std::min<long long>(tick * std::max(1LL, factor), INT_MAX));
+}
+
+int TStuffChild::PageOfTick(uint32_t tick) const
+{
     if (!engine_ || !song_ || song_->division <= 0 || !engine_->system || !engine_->system->song)
         return 1;
-    const long long factor = engine_->system->song->division / song_->division;
-    return GetPageOfTick(engine_.get(), static_cast<int>(std::min<long long>(tick * std::max(1LL, factor), INT_MAX)));
+    return GetPageOfTick(engine_.get(), EngineTick(tick));
+}
+
+int TStuffChild::MeasureOfTick(uint32_t tick) const
+{
+    if (!engine_ || !song_ || song_->division <= 0 || !engine_->system || !engine_->system->song)
+        return -1;
+    return TickToMeasure(engine_.get(), EngineTick(tick)).measure;
 }
 
 void TStuffChild::SelectedTicks(int32_t* start, int32_t* end) const
@@ -696,9 +709,10 @@ void TStuffChild::EditBtnClick()
     const int keptColor = engine_->GetColorMode();
     const int keptWidth = engine_->GetPageWidth();
     const int keptHeight = engine_->GetPageHeight();
+    bool relayout = false;
     {
         std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
-        g_settingsDialog(*this, engine_.get(), dc.get(), settings());
+        relayout = g_settingsDialog(*this, engine_.get(), dc.get(), settings());
     }
     RestoreFormCanvas();
     if (!engine_ || !engine_->GetMidiText())
@@ -706,7 +720,7 @@ void TStuffChild::EditBtnClick()
     model = engine_->GetMidiText();
     *settings() = *model->GetPrintSettings();
     const std::string nowText = model->GetText() ? model->GetText() : "";
-    if (nowText == keptText && std::memcmp(&keptSettings, settings(), sizeof(PrintSettings)) == 0 &&
+    if (!relayout && nowText == keptText && std::memcmp(&keptSettings, settings(), sizeof(PrintSettings)) == 0 &&
         keptColor == engine_->GetColorMode() && keptWidth == engine_->GetPageWidth() &&
         keptHeight == engine_->GetPageHeight())
         return;
@@ -790,8 +804,10 @@ void TStuffChild::beginKaraokeView(platform::DeviceContext* dc)
         model->GetPrintSettings()->reduction /= 2;
     engine_->Set360dpi(0);
     for (int k = 1; k <= kScoreFonts; ++k)
-        if (engine_->fonts[k])
+        if (engine_->fonts[k]) {
+            karaokePoints_[k] = engine_->fonts[k]->GetPoint();
             engine_->fonts[k]->DoublePoint();
+        }
     if (model)
         engine_->stages.WriteMidiText(model, 0);
     // Once with the window's own text.
@@ -814,9 +830,16 @@ void TStuffChild::endKaraokeView()
     if (NMidiText* model = engine_->GetMidiText())
         model->GetPrintSettings()->reduction = engine_->keptReduction;
     engine_->reduction = engine_->keptReduction;
+    // The sizes come back from the window's own record: laying the view
+    // out read the doubled sizes back from the regenerated text, and that
+    // read replaced the sizes the fonts kept.
     for (int k = 1; k <= kScoreFonts; ++k)
-        if (engine_->fonts[k])
+        if (engine_->fonts[k]) {
             engine_->fonts[k]->RestorePoint();
+            if (karaokePoints_[k] > 0)
+                engine_->fonts[k]->pointSize = engine_->fonts[k]->keptPointSize = karaokePoints_[k];
+            karaokePoints_[k] = 0;
+        }
     reload_ = true;
     layoutDirty_ = true;
     Refresh();

@@ -14,6 +14,7 @@
 #include "app/children/medley/markerform.h"
 #include "app/children/score/editmode.h"
 #include "app/children/score/svxmaster.h"
+#include "engine/logfont.h"
 #include "engine/svx.h"
 
 #include <QImage>
@@ -102,6 +103,8 @@ public:
     int PageOfMeasure(int measure) const;
     // The page that shows a song tick (for the play-with-score dialog).
     int PageOfTick(uint32_t tick) const;
+    // The layout's measure (from 0) of a song tick; -1 without a layout.
+    int MeasureOfTick(uint32_t tick) const;
 
     // Print: the whole score (sender Tag 0) or the part scores (1). True
     // when pages were printed.
@@ -177,12 +180,15 @@ public:
     const QImage& PageImage() const { return image_; }
     int ScreenResolution() const;
     const std::string& MidiPath() const { return path_; }
+    TSONG* Song() const { return song_; }
 
-    // The score-settings dialog (EditBtn) comes with its own unit: until one
-    // is installed the button is disabled. It gets the engine, the image's
-    // device context and the shared settings, and returns after the user
-    // closed it.
-    using SettingsDialog = std::function<void(TStuffChild&, SVX_ENGN*, platform::DeviceContext*, PrintSettings*)>;
+    // The score-settings dialog (EditBtn): TEditWindow unless another is
+    // installed (an empty one disables the button). It gets the engine, the
+    // image's device context and the shared settings, and returns after the
+    // user closed it: true when something the settings text does not show
+    // changed (fonts, drum map, chord patterns, printer), so the score is
+    // laid out again whatever the text says.
+    using SettingsDialog = std::function<bool(TStuffChild&, SVX_ENGN*, platform::DeviceContext*, PrintSettings*)>;
     static void SetSettingsDialog(SettingsDialog dialog);
     // The dialogs the windows use (null: Qt's).
     static void SetDialogs(StuffDialogs* dialogs);
@@ -231,6 +237,7 @@ private:
     void ShowStatus(const QString& text);
     void Report(const std::string& utf8Text, bool error);
     void UpdateButtons();
+    int EngineTick(uint32_t tick) const;
     static StuffDialogs& Dialogs();
     // The edit mode's half of the window.
     void BuildPopupMenu();
@@ -264,6 +271,7 @@ private:
     bool slotsStale_ = false;     // the engine's hit rectangles are a printed page's
     int colorMode_ = 0;
     PrintSettings fallback_{};    // the settings when the master is gone
+    int karaokePoints_[kScoreFonts + 1] = {}; // the font sizes before the karaoke view
     QMdiSubWindow* sub_ = nullptr;
     // The edit mode.
     bool cursorActive_ = false;
