@@ -342,9 +342,11 @@ TEST(MainScreen, ALoadThatFailsKeepsTheSongTheUserHad)
     testutil::WriteFile(junk, std::string("not a song at all"));
     f.h.host.fileAnswers = {f.h.dir.file("missing.rcp"), junk, junk};
     f.Run("L{F6}A");
-    ASSERT_EQ(f.h.host.notices.size(), 3u);
+    // Each failure says why: no file, or what the reader found wrong.
+    ASSERT_EQ(f.h.host.notices.size(), 5u);
     EXPECT_EQ(f.h.host.notices[0].rfind("Not found ", 0), 0u);
-    EXPECT_EQ(f.h.host.notices[1].rfind("Not Loaded ", 0), 0u);
+    EXPECT_EQ(f.h.host.notices[1].rfind("Not Supported Format", 0), 0u);
+    EXPECT_EQ(f.h.host.notices[2].rfind("Not Loaded ", 0), 0u);
     EXPECT_EQ(f.h.host.dialogs[2].rfind("APPEND | ", 0), 0u);
     EXPECT_EQ(SongDump(f.h.model), before);
     EXPECT_EQ(f.h.model.song.workFileName, f.h.dir.file("mine.g36")) << "a later save goes to the song's own file";
