@@ -171,12 +171,12 @@ TEST(ValueSetCommand, AppliesEachChangeAndKeepsOrGivesBackTheRange)
 TEST(ChordCommand, ChoosesTypesInversionsAndRootsWithKeys)
 {
     CommandFixture f("N60:480:450:90 N40:480:450 FD");
-    bool location = true;
-    f.hooks.locationLine = [&](bool on) { location = on; };
+    int32_t& location = f.model.settings.staffOptions[12];
+    ASSERT_EQ(location, 1);
     f.pump.Then([&] {
         EXPECT_EQ(f.Text(0, 2, 16), " CHORD  C       ");
         EXPECT_EQ(f.attr(0, 2), 176);
-        EXPECT_FALSE(location);
+        EXPECT_EQ(location, 0) << "the LOCATION line is off";
         EXPECT_EQ(f.Text(11, 29, 6), "7     ");
     });
     f.pump.Type("{F2}");
@@ -195,15 +195,16 @@ TEST(ChordCommand, ChoosesTypesInversionsAndRootsWithKeys)
     EXPECT_EQ(ChordCommand(f.editor, f.s, f.hooks, f.t, 0, &added), EditResult::kDone);
     EXPECT_EQ(f.dump(), "N72:0:450:90 N70:0:450:90 N67:0:450:90 N64:480:450:90 N40:480:450:100 FD");
     EXPECT_EQ(added, 3);
-    EXPECT_TRUE(location);
+    EXPECT_EQ(location, 1);
     EXPECT_EQ(f.Text(0, 2, 44), std::string(44, ' '));
     EXPECT_EQ(f.refreshes.back(), 0x8000) << "the track editor's bar comes back";
 
     // Shift+F10 is type 19; Escape gives the note back.
     CommandFixture g("N60:480:450:90 FD");
     const Snapshot original = Snap(g.model, g.t);
-    g.pump.Type("{S-F10}");
-    g.pump.Then([&] { EXPECT_EQ(g.Text(0, 2, 16), " CHORD  C m     "); });
+    g.model.AddKeyChange(0, 0x0B); // three flats: the root is named in the song's key
+    g.pump.Type("{S-F10}{PgUp}");
+    g.pump.Then([&] { EXPECT_EQ(g.Text(0, 2, 16), " CHORD  Dbm     "); });
     g.pump.Type("{Esc}");
     EXPECT_EQ(ChordCommand(g.editor, g.s, g.hooks, g.t, 0, &added), EditResult::kNothing);
     EXPECT_EQ(added, 0);

@@ -87,6 +87,23 @@ TEST(FilterMatch, SelectsNotesByTheKeyRangeAndCommandsByTheirRow)
         EXPECT_EQ(match(unknown, all), unknown == std::string("C:DD:0:0") ? 1 : -1) << unknown;
 }
 
+TEST(EditFilters, StartFromTheSetupBlockAndTheQuantizeDefaults)
+{
+    SongFixture f;
+    f.m.setup.eraseFilter[kFilterPitch] = 1;
+    f.m.setup.spareFilter[kFilterMemo] = 1;
+    EditSession s(f.m);
+    EXPECT_EQ(s.filters.erase[kFilterPitch], 1);
+    EXPECT_EQ(s.filters.erase[kFilterKeyHigh], 127);
+    EXPECT_EQ(s.filters.second[kFilterMemo], 1);
+    EXPECT_EQ(s.filters.quantize, QuantizeFilterDefaults());
+    s.filters.erase[kFilterPitch] = 0;
+    f.m.setup.eraseFilter[kFilterTempo] = 1;
+    s.TakeFiltersFromSetup();
+    EXPECT_EQ(s.filters.erase[kFilterPitch], 1);
+    EXPECT_EQ(s.filters.erase[kFilterTempo], 1);
+}
+
 TEST(EraseRange, MovesTheErasedEventsToTheBufferAndKeepsEveryOtherTime)
 {
     struct Case {

@@ -53,9 +53,14 @@ bool SameReference(const SeqEvent& a, const SeqEvent& b)
 
 EditSession::EditSession(Model& model) : model_(model)
 {
-    filters.erase = FilterFromWords(model.setup.eraseFilter);
+    TakeFiltersFromSetup();
+}
+
+void EditSession::TakeFiltersFromSetup()
+{
+    filters.erase = FilterFromWords(model_.setup.eraseFilter);
     filters.quantize = QuantizeFilterDefaults();
-    filters.second = FilterFromWords(model.setup.spareFilter);
+    filters.second = FilterFromWords(model_.setup.spareFilter);
 }
 
 // ---------------------------------------------------------------- buffers

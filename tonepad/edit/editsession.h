@@ -32,7 +32,8 @@
 // the undo; edits made after it by anything else are not tracked.
 //
 // Life: one session for the whole editor run (its filters are live copies
-// that the user edits), made after the setup file was read.
+// that the user edits); the filters are taken from the setup again once the
+// setup file was read.
 //
 // Failures. An operation that would take the track past its 29250 events
 // changes nothing, shows "Off Limit" and returns kOffLimit; one that finds no
@@ -118,6 +119,9 @@ public:
 
     Model& model() { return model_; }
     EditFilters filters;
+    // The erase filter and the second filter as the model's setup block has
+    // them, the quantize filter as built in (the constructor does this).
+    void TakeFiltersFromSetup();
     // The random curve's numbers; tests seed it.
     void SetRandomSeed(uint32_t seed) { random_.seed(seed); }
 

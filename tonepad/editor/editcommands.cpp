@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tonepad/editor/editfilterdialog.h"
+#include "tonepad/editor/spelling.h"
 
 namespace tonepad {
 
@@ -21,12 +22,6 @@ void Refresh(const EditScreenHooks& hooks, int flags)
         hooks.refresh(flags);
 }
 
-// A note's name when the screen gives none: the spelling of C major.
-std::string PlainNoteName(int note)
-{
-    static constexpr const char* kNames[12] = {"C ", "C#", "D ", "Eb", "E ", "F ", "F#", "G ", "G#", "A ", "Bb", "B "};
-    return kNames[((note % 12) + 12) % 12];
-}
 
 int32_t AskBias(Toolkit& ui, int column)
 {
@@ -131,8 +126,10 @@ EditResult ChordCommand(RcpEditor& editor, edit::EditSession& session, const Edi
     EditResult result = session.ChordBegin(track, cursor, chord);
     if (result != EditResult::kDone)
         return result;
-    if (hooks.locationLine)
-        hooks.locationLine(false);
+    // The LOCATION line stays off while the chord shows on row 2.
+    int32_t& location = editor.model().settings.staffOptions[12];
+    const int32_t locationWas = location;
+    location = 0;
 
     bool shiftShown = (editor.keys().ModifierState() & kHeldShift) != 0;
     auto drawBar = [&] {
@@ -144,7 +141,9 @@ EditResult ChordCommand(RcpEditor& editor, edit::EditSession& session, const Edi
     auto drawLine = [&] {
         ui.ClearCells(0, kPromptRow, 44);
         ui.TextInWindow(nullptr, " CHORD ", kChordLabelAttr, 0, kPromptRow);
-        const std::string name = hooks.noteName ? hooks.noteName(chord.root) : PlainNoteName(chord.root);
+        const std::vector<KeyChange>& keys = editor.model().song.keys;
+        const std::string name =
+            hooks.noteName ? hooks.noteName(chord.root) : NoteName(keys.empty() ? 0 : keys.front().sharps, chord.root);
         ui.TextInWindow(nullptr, name, kNameAttr, 8, kPromptRow);
         ui.TextInWindow(nullptr, edit::ChordLabel(chord.type), kNameAttr, 10, kPromptRow);
     };
@@ -203,8 +202,7 @@ EditResult ChordCommand(RcpEditor& editor, edit::EditSession& session, const Edi
     }
     ui.SetKeyIdle(nullptr);
     ui.ClearCells(0, kPromptRow, 44);
-    if (hooks.locationLine)
-        hooks.locationLine(true);
+    location = locationWas;
     Refresh(hooks, 0x8000);
     if (result == EditResult::kDone && added)
         *added = std::max(0, session.ChordSize() - 1);

@@ -24,9 +24,8 @@ struct EditScreenHooks {
     // M: the passage in the staff view (value set: with the value-set name
     // on the mode line); returns when the user is done looking.
     std::function<void()> staffView;
-    // The chord switches the LOCATION line off while it runs and back on.
-    std::function<void(bool on)> locationLine;
-    // The two-character name of a note in the song's key ("C ", "C#", "Db").
+    // The two-character name of a note ("C ", "C#", "Db"); unset: the
+    // spelling of the song's first key.
     std::function<std::string(int note)> noteName;
 };
 
@@ -58,8 +57,9 @@ edit::EditResult ValueSetCommand(RcpEditor& editor, edit::EditSession& session, 
 // Tab: the one-touch chord on the note at `cursor`. F1-F10 (Shift: the
 // second ten) choose the type, Left and Right the previous or next type,
 // Up and Down add or take an inversion, Page Up and Page Down move the root;
-// Enter keeps the chord, Escape gives the note back. `added` receives the
-// number of events the chord added (0 when none).
+// Enter keeps the chord, Escape gives the note back. The LOCATION line
+// (staff option 12) is off while the chord runs. `added` receives the number
+// of events the chord added (0 when none).
 edit::EditResult ChordCommand(RcpEditor& editor, edit::EditSession& session, const EditScreenHooks& hooks,
                               TrackRecord* track, int32_t cursor, int32_t* added);
 // U: the Undo window with the command's name and "Are you sure(Y/N)?"; Y
