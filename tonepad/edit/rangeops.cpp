@@ -3,19 +3,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "tonepad/edit/editinternal.h"
 #include "tonepad/edit/editsession.h"
 #include "tonepad/edit/editvalues.h"
 
 namespace tonepad::edit {
 
-namespace {
-
-bool IsSounding(const SeqEvent& e)
-{
-    return e.gate() != 0 && e.velocity() != 0;
-}
-
-} // namespace
+using detail::IsSounding;
 
 EditResult EditSession::Transpose(TrackRecord* track, int32_t first, int32_t last, int32_t bias)
 {

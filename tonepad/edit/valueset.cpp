@@ -5,10 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "tonepad/edit/editinternal.h"
 #include "tonepad/edit/editsession.h"
 #include "tonepad/edit/editvalues.h"
 
 namespace tonepad::edit {
+
+using detail::IsSounding;
 
 namespace {
 
@@ -48,11 +51,6 @@ constexpr int8_t kCurveSine[128] = {
     -127, -127, -127, -126, -125, -124, -122, -120, -118, -115, -112, -109, -106, -102, -98, -94,
     -90, -85, -81, -76, -71, -65, -60, -54, -49, -43, -37, -31, -24, -18, -12, -6,
 };
-
-bool IsSounding(const SeqEvent& e)
-{
-    return e.gate() != 0 && e.velocity() != 0;
-}
 
 // The filter row of each curve letter.
 FilterWord RowOf(char letter)
