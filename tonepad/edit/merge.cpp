@@ -62,6 +62,17 @@ EditResult EditSession::merge(TrackRecord* track, int32_t n)
     std::vector<Item> out; // the events from n on, as they become
     int32_t next = n;      // the first track event not yet in `out`
     size_t start = 0;      // where the next walk starts in `out`
+    // Past the end of the track: a measure of silence (placeholders of at
+    // most one step's worth each) and its measure end.
+    auto appendSilentMeasure = [&] {
+        for (int64_t left = measure; left > 0; left -= kMaxStep) {
+            const auto step = static_cast<uint32_t>(std::min<int64_t>(left, kMaxStep));
+            out.push_back({MakePlaceholder(step), -1});
+        }
+        SeqEvent end;
+        end.setKind(kKindMeasureEnd);
+        out.push_back({end, -1});
+    };
     auto size = [&] { return static_cast<int64_t>(n) + static_cast<int64_t>(out.size()) + (count - next); };
     try {
         for (int32_t k = 0; k < buffer->eventCount; ++k) {
@@ -77,11 +88,7 @@ EditResult EditSession::merge(TrackRecord* track, int32_t n)
                         if (next < count) {
                             out.push_back({*model_.EventIfAny(track, next++), -1});
                         } else {
-                            for (int64_t left = measure; left > 0; left -= kMaxStep)
-                                out.push_back({MakePlaceholder(static_cast<uint32_t>(std::min<int64_t>(left, kMaxStep))), -1});
-                            SeqEvent end;
-                            end.setKind(kKindMeasureEnd);
-                            out.push_back({end, -1});
+                            appendSilentMeasure();
                         }
                         if (size() > kMaxTrackEvents)
                             return EditResult::kOffLimit;
