@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "tonepad/edit/editsession.h"
 #include "tonepad/editor/form.h"
+#include "tonepad/editor/prompts.h"
 #include "tonepad/editor/staffview.h"
 #include "tonepad/editor/trackscreen.h"
 
@@ -58,6 +60,11 @@ struct EditorScreens {
     MainScreenState main;
     TrackEditorState track;
     std::array<Tag, kTagCount> tags{};
+    // The edit operations with their buffers, undo and filters (taken from
+    // the setup when the main loop starts), and the field the value-set
+    // dialog stands on between its uses.
+    edit::EditSession edits;
+    ParameterDialogState parameterDialog;
 
     // Seams for the screens that later parts of the editor bring:
     // PLAY's play loop (returns the key that ended it; Shift+Home opens the
