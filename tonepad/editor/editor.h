@@ -69,8 +69,9 @@ struct EditorScreens {
     // Seams for the screens that later parts of the editor bring:
     // PLAY's play loop (returns the key that ended it; Shift+Home opens the
     // track editor at the play cursor), and the rhythm-track grid of the
-    // track editor (given the refresh flags, already translated). Unset: PLAY
-    // does nothing and rhythm tracks show event lines.
+    // track editor (given the refresh flags, already translated; DrawRhythmGrid
+    // of rhythmgrid.h by default). Unset: PLAY does nothing and rhythm tracks
+    // show event lines.
     std::function<screen::KeyCode(EditorScreens&)> playLoop;
     std::function<void(EditorScreens&, int flags)> rhythmGrid;
 };
