@@ -163,10 +163,12 @@ int InsertStructure(EditorScreens& s, TrackRecord* track, KeyCode key)
         break;
     case '\\':
         *e = MakeEvent(kKindSameMeasure);
+        KeepSameMeasureLinks(m, track, upkeep, track->editCursor + 1);
+        // The new reference repeats measure 1, whatever the upkeep moved.
+        e = m.EventIfAny(track, track->editCursor);
         e->setWide(1);
         e->setStep(1);
         e->setLink(-1);
-        KeepSameMeasureLinks(m, track, upkeep, track->editCursor + 1);
         break;
     case '[':
         *e = MakeEvent(kKindRepeatStart);

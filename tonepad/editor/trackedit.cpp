@@ -197,7 +197,10 @@ int TrackEditLoop(EditorScreens& s, int32_t measure, int32_t step)
             key = RhythmTrackEditor(s, track);
         } else {
             key = EditEventField(s, track, st.editField);
-            if (st.editField == 0 && key == kKeyRight) {
+            // Right out of the NOTE column (the note-name entry ends with it)
+            // lands on K#.
+            const SeqEvent* e = m.EventIfAny(track, track->editCursor);
+            if (key == kKeyRight && e && NormaliseField(*e, st.editField, 0) == 0) {
                 st.editField = 1;
                 fieldMoved = true;
             }
@@ -255,12 +258,14 @@ int TrackEditLoop(EditorScreens& s, int32_t measure, int32_t step)
         case kKeyDown: refresh = MoveCursorDown(s, track, n); break;
         case kKeyLeft:
             if (const SeqEvent* e = m.EventIfAny(track, track->editCursor))
-                st.editField = NormaliseField(*e, st.editField - 1, -1);
+                st.editField = NormaliseField(*e, NormaliseField(*e, st.editField, 0) - 1, -1);
+            if (st.editField == kNoField)
+                st.editField = 0;
             refresh = kRefreshLines;
             break;
         case kKeyRight:
             if (const SeqEvent* e = m.EventIfAny(track, track->editCursor); e && !fieldMoved)
-                st.editField = NormaliseField(*e, st.editField + 1, 1);
+                st.editField = NormaliseField(*e, NormaliseField(*e, st.editField, 0) + 1, 1);
             if (st.editField == kNoField)
                 st.editField = 0;
             m.RecalcTrack(track);

@@ -347,7 +347,7 @@ int ParkedReferenceMeasureEnds(const Model& m, const TrackRecord* track, int32_t
     const SeqEvent* e = m.EventIfAny(track, index);
     if (!e || e->kind() != kKindSameMeasure || e->refMeasure() < kParkedMeasure)
         return 0;
-    const uint8_t before = index > 0 ? m.EventKind(track, index - 1) : kKindMeasureEnd;
+    const uint8_t before = index > 0 ? m.EventKind(track, index - 1) : static_cast<uint8_t>(kKindMeasureEnd);
     return before == kKindMeasureEnd || before == kKindSameMeasure ? 1 : 2;
 }
 
