@@ -283,12 +283,14 @@ KeyCode EditEventField(EditorScreens& s, TrackRecord* track, int field)
             }
             break;
         }
+        // A same-measure event names a measure from 1 on.
         const bool same = kind == kKindSameMeasure;
+        const int32_t lowest = same ? 1 : 0;
         const int64_t old = same ? e->refMeasure() : static_cast<int64_t>(e->step());
-        int32_t v = static_cast<int32_t>(std::clamp<int64_t>(old, 0, edit::kMaxStep));
+        int32_t v = static_cast<int32_t>(std::clamp<int64_t>(old, lowest, edit::kMaxStep));
         const bool timeless = kind >= kKindTimeless;
-        key = EditNumber(ui, v, 0, edit::kMaxStep, FieldColumn(2), row, 4, timeless ? 0 : 1, 10);
-        if (v != std::clamp<int64_t>(old, 0, edit::kMaxStep)) {
+        key = EditNumber(ui, v, lowest, edit::kMaxStep, FieldColumn(2), row, 4, timeless ? 0 : 1, 10);
+        if (v != std::clamp<int64_t>(old, lowest, edit::kMaxStep)) {
             e->setStep(static_cast<uint32_t>(v));
             if (same) {
                 e->setWide(v);

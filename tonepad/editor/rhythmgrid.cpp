@@ -368,9 +368,11 @@ KeyCode EditGridField(EditorScreens& s, TrackRecord* track, int field)
         case edit::kColumnNote:
         case edit::kColumnOther:
         case edit::kColumnRepeatEnd: {
+            const int32_t lowest = info.type == edit::kColumnSameMeasure ? 1 : 0; // a measure from 1 on
+            v = std::max(v, lowest);
             const int32_t before = v;
-            key = ui.EditDecimal(0, edit::kMaxStep, 15 + 2 * l, rows - 4 + (l & 1), 4, v, kValueAttr, kLineCursor,
-                                 kFieldEnds);
+            key = ui.EditDecimal(lowest, edit::kMaxStep, 15 + 2 * l, rows - 4 + (l & 1), 4, v, kValueAttr,
+                                 kLineCursor, kFieldEnds);
             if (v != before) {
                 if (info.type == edit::kColumnSameMeasure) {
                     closer.setWide(v);
