@@ -90,6 +90,8 @@ void DrawFrame(EditorScreens& s)
         ui.ClearCells(0, 2, screen.Columns());
     const ScreenWindow window{0, 3, screen.Columns(), std::max(1, rows - 5)};
     ui.DrawFramedWindow(window, " RHYTHM NAME", kRulerAttr, kFrameLine | 15, kFrameLine | 15);
+    // The row below the window held the last event line.
+    ui.ClearCells(0, rows - 2, screen.Columns());
     for (int r = 4; r <= rows - 6; ++r)
         ui.TextInWindow(nullptr, " ", kFrameAttr, 16, r);
     ui.TextInWindow(nullptr, "---------------", kFrameAttr, 0, rows - 5);
