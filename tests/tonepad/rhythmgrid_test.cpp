@@ -245,6 +245,21 @@ TEST(RhythmGrid, InstrumentsWrapAndColumnsScroll)
     EXPECT_EQ(f.track->eventCount, 40);
 }
 
+TEST(RhythmGrid, ShiftLeftAndRightMoveByMeasures)
+{
+    GridFixture f("N36:480:10 N36:480:10 FD N38:480:10 N38:480:10 FD N42:480:10 FD");
+    f.h.pump.Type("{S-Right}");
+    f.h.pump.Then([&] {
+        EXPECT_EQ(f.track->editCursor, 3);
+        EXPECT_EQ(f.track->displayTop, 3);
+        EXPECT_EQ(f.screens.track.cursorMeasure, 2);
+        EXPECT_EQ(f.h.Text(17, 3, 2), " 2");
+    });
+    f.h.pump.Type("{S-Right}{S-Left}");
+    f.h.pump.Then([&] { EXPECT_EQ(f.track->editCursor, 3); });
+    f.Run("{Esc}{Esc}");
+}
+
 TEST(RhythmGrid, RangesInsertAndDeleteWorkOnWholeColumns)
 {
     {

@@ -256,6 +256,30 @@ TEST(TrackEditRanges, MarkExtendRunAndUndoExactly)
     EXPECT_TRUE(Snap(e.h.model, e.track) == original) << e.dump();
 }
 
+TEST(TrackEditRanges, EraseGoesThroughTheFilterAndSoDoesTheCopyAfterIt)
+{
+    // H: the ERASE filter (VOLUME switched on), then the range. The copy
+    // that follows an H goes through the same filter.
+    EditFixture f("C:EB:0:7:100 N60:480:450 C:EB:0:10:64 N62:480:450 C:EB:0:7:90 FD");
+    const Snapshot original = Snap(f.h.model, f.track);
+    f.h.pump.Type("H");
+    f.h.pump.Then([&] { EXPECT_EQ(f.h.Text(29, 7, 9), "    ERASE"); });
+    f.h.pump.Type("{Down}{Down}{Down}{PgUp}{Enter}");
+    f.h.pump.Then([&] { EXPECT_EQ(f.h.Text(0, 2, 5), "ERASE"); });
+    f.h.pump.Type("{Space}{Enter}");
+    f.h.pump.Then([&] {
+        EXPECT_EQ(f.dump(), "N60:480:450:100 C:EB:0:10:64 N62:480:450:100 FD");
+        EXPECT_EQ(f.screens.edits.CopyBufferCount(), 2) << "the two volumes, the first carrying the notes' time";
+    });
+    f.h.pump.Type("S{Space}{Enter}");
+    f.h.pump.Then([&] {
+        EXPECT_EQ(Dump(f.h.model, f.screens.edits.CopyBuffer()), "N0:960:0:0 FD") << "no volume left: the time";
+    });
+    // A copy saves no undo: U still undoes the erase.
+    f.Run("Uy{Esc}{Esc}");
+    EXPECT_TRUE(Snap(f.h.model, f.track) == original) << f.dump();
+}
+
 TEST(TrackEditRanges, TheRangeShowsOnRowTwoAndInTheLines)
 {
     EditFixture f("N60:480:450 N62:480:450 N64:480:450 FD");
@@ -393,6 +417,20 @@ TEST(TrackEditKeys, StructureEventsAtTheCursor)
     f.Run("===={Esc}{Esc}");
     EXPECT_EQ(f.st().inputMode, 4);
     EXPECT_EQ(f.h.Text(0, 1, 19), "  EDIT   MIDI(Poly)");
+}
+
+TEST(TrackEditKeys, AtTheEventLimitNothingIsInsertedAndOffLimitIsSaid)
+{
+    EditFixture f("N60:480:450");
+    ASSERT_EQ(f.h.model.InsertEvents(f.track, 1, kMaxTrackEvents - 1), 0);
+    for (int32_t i = 1; i < kMaxTrackEvents; ++i)
+        *f.h.model.EventIfAny(f.track, i) = Events("N62:240:200").at(0);
+    f.h.model.RecalcTrack(f.track);
+    const Snapshot full = Snap(f.h.model, f.track);
+    f.screens.edits.CopyToBuffer(f.track, 0, 0, false);
+    f.Run("*[]^>@{Tab}IY{Esc}{Esc}");
+    EXPECT_TRUE(Snap(f.h.model, f.track) == full);
+    EXPECT_EQ(f.h.host.notices, std::vector<std::string>(9, "Off Limit")) << "one for each of the nine keys";
 }
 
 TEST(TrackEditHelp, PagesOpenAndALineHandsItsKeysToTheEditor)

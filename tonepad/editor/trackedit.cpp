@@ -238,7 +238,7 @@ int TrackEditLoop(EditorScreens& s, int32_t measure, int32_t step)
                     StartRange(s, track, 'H');
                     filtered = true;
                 }
-                DrawTrackEditScreen(s, 28);
+                DrawTrackEditScreen(s, 29); // with row 2: the range's name
                 continue;
             }
             if (key == 'K' || key == kKeyDelete) {
