@@ -142,7 +142,8 @@ KeyCode NoteNameEntry(EditorScreens& s, TrackRecord* track, int row, bool& chang
     return key == kKeyEnter ? kKeyDown : key;
 }
 
-// The value a field of a command shows as its first or second value.
+// A track exclusive's GT and VEL are the first two bytes of its attached
+// bytes (null for any other kind).
 std::vector<uint8_t>* ExclusiveBytes(Model& m, SeqEvent& e)
 {
     return e.kind() == kKindTrackExclusive ? m.AttachedBytes(e) : nullptr;

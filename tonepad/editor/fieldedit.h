@@ -14,8 +14,9 @@
 //         channel); VEL the velocity or second value (PITCH: the bend).
 //
 // Values are held to their field's range: note numbers, velocities and
-// command values 0-127, steps and gates 0-9999, bends -8192..8191. A free
-// event that is given a note first becomes the default note.
+// command values 0-127, steps and gates 0-9999, the measure a same-measure
+// event repeats 1-9999, bends -8192..8191. A free event that is given a note
+// first becomes the default note.
 #pragma once
 
 #include "tonepad/model/model.h"

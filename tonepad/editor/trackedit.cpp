@@ -413,7 +413,8 @@ int TrackEditLoop(EditorScreens& s, int32_t measure, int32_t step)
         case 'W': refresh = 29; break;
         case '?':
         case kKeyEnd:
-            // On a PROGRAM event the tone browser opens here.
+            // On a PROGRAM event the tone browser (of the play screens)
+            // takes the help's place.
             if (m.EventKind(track, track->editCursor) != kKindProgram)
                 TrackEditHelp(s);
             refresh = kRefreshEverything;
