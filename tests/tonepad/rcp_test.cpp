@@ -199,6 +199,35 @@ TEST(TonepadRcp, ATempoByteOf0ReadsAs120)
     EXPECT_EQ(written[449], 120);
 }
 
+// A file at 48 whose measure would be too long at the song's time base (40
+// whole notes: 76800 steps at 480) is read at 48, as it was written, and
+// writes back the same; a metre too long even at 48 is refused.
+TEST(TonepadRcp, AMetreTooLongForTheSongsTimeBaseIsReadAt48)
+{
+    RcpSong s;
+    s.numerator = 40;
+    s.denominator = 1;
+    RcpTrack t;
+    t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
+    s.tracks = {t};
+    const Bytes file = RcpFile(s);
+    FileFixture f;
+    ASSERT_EQ(f.m.song.timeBase, 480);
+    ASSERT_EQ(f.ReadRcp(file), 1) << (f.notices.empty() ? "" : f.notices.back());
+    EXPECT_EQ(f.m.song.timeBase, 48);
+    ASSERT_EQ(f.m.song.metres.size(), 1u);
+    EXPECT_EQ(f.m.song.metres[0].numerator, 40);
+    EXPECT_EQ(f.Event(0, 0).step(), 48u);
+    EXPECT_EQ(f.WriteRcp(), file);
+
+    s.numerator = 255; // 48960 steps at 48 still fit; 255 whole notes at 96 do not
+    s.timeBase = 96;
+    FileFixture g;
+    EXPECT_EQ(g.ReadRcp(RcpFile(s)), 0);
+    ASSERT_FALSE(g.notices.empty());
+    EXPECT_NE(g.notices.back().find("Metre"), std::string::npos) << g.notices.back();
+}
+
 TEST(TonepadRcp, StepsAreRoundedUpFromTheSongTimeSoThatMeasuresKeepTheirLength)
 {
     FileFixture f;
