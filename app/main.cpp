@@ -2,6 +2,8 @@
 // everything else; what it posts to itself (open, or open, print and close)
 // runs once the message loop does.
 #include "app/mainwindow/smfmain.h"
+#include "engine/glyphs.h"
+#include "engine/settings.h"
 
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -16,6 +18,28 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The music font for the whole run: svx_font.dat overlays the built-in
+// glyphs at start and the font is written back when the program ends,
+// with whatever the glyph editor changed in between.
+class MusicFontSession {
+public:
+    MusicFontSession() { LoadMusicFont(); }
+    ~MusicFontSession()
+    {
+        std::string error;
+        const std::string path = GetFontFileName();
+        if (!SvxFontManager::Instance().Save(path, &error))
+            platform::ShowInfo(platform::Utf8ToCp932("フォントファイルを保存できませんでした。\n" + path + "\n" + error),
+                               "SCORVEX", platform::MsgIcon::Error);
+    }
+    MusicFontSession(const MusicFontSession&) = delete;
+    MusicFontSession& operator=(const MusicFontSession&) = delete;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
 #ifdef __GLIBC__
@@ -29,6 +53,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("SCORVEX"));
     platform::InstallQtMessageBoxes();
+    MusicFontSession musicFont;
     // QApplication has taken its own options out of argv.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     try {

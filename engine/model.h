@@ -8,9 +8,11 @@
 // until the layout is reset (FreeSong). Records are plain data: the pool
 // neither constructs nor destroys them.
 //
-// Units: ticks are at the song's resolution (the file's division, times 3
-// when it is not divisible by 3). A position inside a measure is (measure
-// from 0, beat from 0, unit), the unit being 1/96 of a whole note.
+// Units: ticks are at the song's resolution (the file's division times the
+// reader's division factor, which makes it a multiple of 24, see
+// DivisionFactorFor). A position inside a measure is (measure from 0, beat
+// from 0, unit), the unit being 1/96 of a whole note, a whole number of
+// ticks.
 #pragma once
 
 #include "engine/settings.h"

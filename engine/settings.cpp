@@ -759,12 +759,10 @@ const std::string& GetSettingsFolder()
     Folders& f = folders();
     if (f.settings)
         return *f.settings;
-    std::string program = programFolder();
-    if (!platform::MusicFolder()) {
-        f.settings = withSlash(program);
-        return *f.settings;
-    }
-    std::string programIni = platform::JoinPath(program, "scorvexw.ini");
+    // Always the user's own folder: settings beside the program would be
+    // shared by every user and written into the program's folder, which
+    // only supplies the first-run copy.
+    std::string programIni = platform::JoinPath(programFolder(), "scorvexw.ini");
     std::string dir = platform::JoinPath(platform::ConfigHome(), "SVX");
     platform::MakeFolders(dir);
     f.settings = withSlash(dir);

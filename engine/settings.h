@@ -184,10 +184,10 @@ void SVX_SetColorMode(SVX_ENGN* engine, int mode);
 // ---------------------------------------------------------------------------
 // Folders and files
 
-// The settings folder, with a trailing slash: "SVX/" in the user's
-// configuration folder when the user's music folder is known (created when
+// The settings folder, with a trailing slash: always "SVX/" in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), created when
 // missing; a scorvexw.ini beside the program is copied there when the folder
-// has none), else the program's folder. Computed once.
+// has none (the program's folder is never written). Computed once.
 const std::string& GetSettingsFolder();
 // Where the open dialog starts: the music folder's "SvxSample/", else the
 // program folder's "sample/". Computed once.

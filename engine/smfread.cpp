@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -115,6 +117,7 @@ struct ReaderState {
     bool track0HasNotes = false;
     bool chunkTruncated = false;  // set by CopyChunk
     bool reportedTruncated = false;
+    bool reportedNoData = false;
     bool reportedSignature = false;
     bool reportedTooLarge = false;
     long long work = 0;
@@ -1262,11 +1265,57 @@ void reportTruncated(SVX_ENGN* e)
            kCaptionFileError);
 }
 
-// Counts the chunks from `offset` to the end of the image.
-int chunksFrom(const std::vector<uint8_t>& image, size_t offset, int limit)
+// Whether four bytes can be a chunk's id: printable ASCII characters.
+bool isChunkId(const uint8_t* p)
+{
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E)
+            return false;
+    return true;
+}
+
+// The offset of the next track chunk from `offset` on: chunks of other kinds
+// are passed over by their lengths, as the format asks of a reader. Stops at
+// the end of the image, or where the bytes are no chunk at all (`noData`
+// then tells where; the end when a chunk passed over runs past it).
+size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset, size_t* noData = nullptr)
+{
+    while (offset < image.size()) {
+        if (image.size() - offset < 8 || !isChunkId(&image[offset])) {
+            if (noData)
+                *noData = offset;
+            return offset;
+        }
+        if (std::memcmp(&image[offset], "MTrk", 4) == 0)
+            return offset;
+        bool truncated = false;
+        offset = chunkEnd(image, offset, truncated);
+    }
+    return offset;
+}
+
+// Tells once per song that the image holds no MIDI data from `offset` on.
+void reportNoData(SVX_ENGN* e, size_t offset)
+{
+    if (g.reportedNoData)
+        return;
+    g.reportedNoData = true;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "This MIDI file is damaged: from byte %zu on it holds no MIDI data. What comes before is read.",
+                  offset);
+    nError(e, text, kCaptionFileError);
+}
+
+// Counts the track chunks from `offset` to the end of the image (or to
+// bytes that are no chunk, whose offset then goes to `noData`).
+int chunksFrom(const std::vector<uint8_t>& image, size_t offset, int limit, size_t* noData)
 {
     int count = 0;
-    while (offset < image.size() && count < limit) {
+    while (count < limit) {
+        offset = trackChunkFrom(image, offset, noData);
+        if (offset >= image.size() || (noData && *noData == offset))
+            break;
         bool truncated = false;
         offset = chunkEnd(image, offset, truncated);
         ++count;
@@ -1406,17 +1455,16 @@ void ReadMThd(SVX_ENGN* e, SmfStream& s)
         nError(e, text, kCaptionFileError);
         return;
     }
-    const int factor = division % 3 != 0 ? 3 : 1;
+    // Never below 24 ticks a quarter note: even a division of 1 is laid out.
+    const int factor = DivisionFactorFor(division);
     const int scaled = division * factor;
-    if (scaled < 24) {
-        std::snprintf(text, sizeof text,
-                      "The time division of this MIDI file (%d ticks per quarter note) is too coarse to be laid out.",
-                      division);
-        nError(e, text, kCaptionFileError);
-        return;
-    }
+    // Only the track chunks count; bytes that are no chunk end them.
+    size_t noData = SIZE_MAX;
+    const int present = chunksFrom(e->image, s.Size(), 0xFFFF, &noData);
+    if (noData != SIZE_MAX)
+        reportNoData(e, noData);
     if (format != 0)
-        count = std::min(count, chunksFrom(e->image, s.Size(), 0xFFFF));
+        count = std::min(count, present);
     if (count > kMaxSmfTracks) {
         std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
                       kMaxSmfTracks);
@@ -1424,7 +1472,8 @@ void ReadMThd(SVX_ENGN* e, SmfStream& s)
         count = kMaxSmfTracks;
     }
     if (count <= 0) {
-        nError(e, "This MIDI file has no tracks.", kCaptionFileError);
+        if (!g.reportedNoData)
+            nError(e, "This MIDI file has no tracks.", kCaptionFileError);
         return;
     }
     g.divisionFactor = factor;
@@ -1477,6 +1526,11 @@ int read_midifile(SVX_ENGN* e, int index)
     if (!t)
         return 0;
 
+    // Chunks of other kinds before the track's are passed over.
+    size_t noData = SIZE_MAX;
+    g.nextChunk = trackChunkFrom(e->image, g.nextChunk, &noData);
+    if (noData != SIZE_MAX)
+        reportNoData(e, noData);
     const size_t after = CopyChunk(e, s, g.nextChunk);
     reportTruncated(e);
     if (song->format != 0)
@@ -1522,6 +1576,15 @@ int read_midifile(SVX_ENGN* e, int index)
     }
     s.Free();
     return 0;
+}
+
+int DivisionFactorFor(int division)
+{
+    // A unit (a 96th of a whole note) is division x factor / 24 ticks: the
+    // factor makes that whole, so that no grid value is cut short.
+    if (division <= 0)
+        return 1;
+    return 24 / std::gcd(division, 24);
 }
 
 int GetDivisionFactor()

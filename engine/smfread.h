@@ -11,10 +11,12 @@
 // events ("Piano", "Guitar", "TAB6/1", "2段目", "Split C4", ...).
 //
 // Hostile input is bounded everywhere: every length is bounded by the image,
-// the track count by the chunks present (and by kMaxSmfTracks), divisions
-// of 0 or below and too coarse to be laid out are refused, and a file whose
-// events would cost more work than any real song is read only up to that
-// point. Each of these says so in a message; nothing is ever written.
+// the track count by the track chunks present (and by kMaxSmfTracks; chunks
+// of other kinds are passed over, as the format asks), divisions of 0 or
+// below are refused, bytes that are no chunk end the reading, and a file
+// whose events would cost more work than any real song is read only up to
+// that point. Each refusal and cut says so in a message; nothing is ever
+// written.
 //
 // Module-wide state (division factor, track count, next-chunk offset, XF
 // flag, split point, per-track note counts) belongs to the song being read:
@@ -97,7 +99,13 @@ const char* GetProgramName(int kind, int program);
 
 // ---- What the reader keeps for the song being read ----
 
-// 3 when the file's division is not divisible by 3, else 1.
+// The factor by which the engine multiplies a file's ticks: the smallest
+// that makes the division a multiple of 24, so that every grid value of the
+// layout (a 96th of a whole note, a 32nd, a triplet eighth, ...) is a whole
+// number of ticks: 1 for 48, 96, 120, 480 or 960, 3 for 1000 (3000), 6 for
+// 100 (600). 1 for a division of 0 or below.
+int DivisionFactorFor(int division);
+// The division factor of the song being read.
 int GetDivisionFactor();
 // Number of Track records of the song (17 for format 0).
 int GetSmfTrackCount();

@@ -24,6 +24,6 @@ constexpr int kTextSetPrintStart = 0x2;  // it set the first measure to print
 // skipped without a message.
 int read_miditext(SVX_ENGN* engine, int mergeLyrics);
 
-// The division of the song's file (its header, before the engine's factor
-// of 3); the song's division when no header is at hand.
+// The division of the song's file (its header, before the engine's division
+// factor); the song's division when no header is at hand.
 int FileDivision(SVX_ENGN* engine);

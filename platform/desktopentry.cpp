@@ -59,14 +59,26 @@ std::string DesktopExecArgument(const std::string& arg)
     return out;
 }
 
+namespace {
+
+// The program of an Exec line: bare when it holds nothing the quoting rules
+// reserve (openers that split the line at blanks then find it), else quoted.
+std::string execProgram(const std::string& path)
+{
+    static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`%=";
+    return path.find_first_of(reserved) == std::string::npos ? path : DesktopExecArgument(path);
+}
+
+} // namespace
+
 std::string AssociationOpenCommand(const std::string& programPath)
 {
-    return valueEscape(DesktopExecArgument(programPath) + " %f");
+    return valueEscape(execProgram(programPath) + " %f");
 }
 
 std::string AssociationPrintCommand(const std::string& programPath)
 {
-    return valueEscape(DesktopExecArgument(programPath) + " /P %f");
+    return valueEscape(execProgram(programPath) + " /P %f");
 }
 
 std::string AssociationEntryText(const std::string& programPath)
@@ -100,8 +112,11 @@ bool AssociationPresent(const std::string& entryPath, const std::string& program
             inMain = line == "[Desktop Entry]";
             continue;
         }
+        // The program quoted whatever it holds is how earlier entries
+        // were written.
         if (inMain && line.compare(0, 5, "Exec=") == 0)
-            return line.substr(5) == AssociationOpenCommand(programPath);
+            return line.substr(5) == AssociationOpenCommand(programPath) ||
+                   line.substr(5) == valueEscape(DesktopExecArgument(programPath) + " %f");
     }
     return false;
 }

@@ -18,7 +18,8 @@ std::string ApplicationsFolder();
 std::string DesktopExecArgument(const std::string& arg);
 
 // The Exec value of the open command and of the print action for the
-// program at `programPath`, as the file holds them.
+// program at `programPath`, as the file holds them: the program's path bare
+// when it holds no character the quoting rules reserve, else quoted.
 std::string AssociationOpenCommand(const std::string& programPath);
 std::string AssociationPrintCommand(const std::string& programPath);
 
@@ -26,7 +27,8 @@ std::string AssociationPrintCommand(const std::string& programPath);
 std::string AssociationEntryText(const std::string& programPath);
 
 // True when the entry at `entryPath` exists and its open command is exactly
-// the one for `programPath`.
+// the one for `programPath` (or the one with the path quoted, as earlier
+// entries hold it).
 bool AssociationPresent(const std::string& entryPath, const std::string& programPath);
 // Writes the entry (atomically, creating the folder). False with a reason
 // on failure.

@@ -1,6 +1,6 @@
 // The exports of libtonepad.so. Each call starts from a fresh song (the
-// conversion makes and frees its own model); the only thing kept between
-// calls is the text of the last failure.
+// conversion and the editor make and free their own model); the only thing
+// kept between calls is the text of the last failure.
 #include "tonepad/tonepad_if.h"
 
 #include <new>
@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/qt/qtmsgbox.h"
 #include "tonepad/formats/dispatch.h"
+#include "tonepad/runeditor.h"
 
 namespace {
 
@@ -39,9 +40,10 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
         platform::InstallQtMessageBoxes();
         const int32_t mode = request ? request->mode : 0;
         if (mode != TONEPAD_MODE_CONVERT) {
-            // The editor screen is not part of this library yet.
-            last = "One more try later!";
-            ShowBox(last);
+            if (!tonepad::RunEditorModal()) {
+                last = "One more try later!";
+                ShowBox(last);
+            }
             return;
         }
         auto notice = [&](const std::string& text) {

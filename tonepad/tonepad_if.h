@@ -6,8 +6,9 @@
  * contents or extension) is read and the output written in the format its
  * last four characters name (".RCP" or ".R36": RCP; ".G36" or ".G18": G36;
  * letter case does not matter; anything else: a Standard MIDI File of format
- * 1). Any other mode opens the editor. The paths are the file system's own
- * bytes and stay the caller's.
+ * 1). Any other mode (and a null request) opens the editor modally and
+ * returns when the user has left it; the paths are then not read. The paths
+ * are the file system's own bytes and stay the caller's.
  *
  * The call returns nothing. A conversion that fails writes nothing: no
  * output file appears and an existing one is left as it was. The reason of
@@ -33,8 +34,8 @@ typedef struct EditorRequest {
 void _TonepadIf(EditorRequest* request);
 
 /* The notices of the last call that failed, one per line (code page 932
- * text); an empty text after a call that did its work. Valid until the next
- * call. */
+ * text); an empty text after a call that did its work ("One more try
+ * later!" when the editor could not be shown). Valid until the next call. */
 const char* _TonepadLastError(void);
 
 typedef void (*TonepadIfFunction)(EditorRequest* request);

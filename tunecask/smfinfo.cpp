@@ -157,35 +157,36 @@ bool readVarLen(Source& s, uint32_t& value, int first = -1)
 }
 
 // The event loop of the first track, until its end-of-track event, the end
-// of its chunk or the first damaged byte.
+// of its chunk or the first damaged byte. True when its end-of-track event
+// was reached: the track was read whole.
 template <class Track>
-void readFirstTrack(Track& t, MusicInfo& info)
+bool readFirstTrack(Track& t, MusicInfo& info)
 {
     int status = 0;
     for (;;) {
         uint32_t delta;
         if (!readVarLen(t, delta))
-            return;
+            return false;
         int c = t.get();
         if (c < 0)
-            return;
+            return false;
         int data = c;
         if (c & 0x80) {
             status = c;
             data = t.get();
             if (data < 0)
-                return;
+                return false;
         }
         if (status == 0xFF) {
             if (data == 0x2F)
-                return;
+                return true;
             uint32_t len;
             if (!readVarLen(t, len))
-                return;
+                return false;
             if (data == 0x51 && len == 3) {
                 uint32_t us;
                 if (!readBigEndian(t, 3, us))
-                    return;
+                    return false;
                 if (info.tempo == 0) {
                     if (us == 0)
                         us = 500000; // a tempo of 0 counts as the default tempo
@@ -197,7 +198,7 @@ void readFirstTrack(Track& t, MusicInfo& info)
                 int n = t.get();
                 int dd = t.get();
                 if (n < 0 || dd < 0 || !t.skip(2))
-                    return;
+                    return false;
                 if (info.numerator == 0 && dd <= kMaxDenominatorPower) {
                     info.numerator = n;
                     info.denominator = 1 << dd;
@@ -206,7 +207,7 @@ void readFirstTrack(Track& t, MusicInfo& info)
                 int sf = t.get();
                 int mi = t.get();
                 if (sf < 0 || mi < 0)
-                    return;
+                    return false;
                 info.key = KeyName(static_cast<int8_t>(sf), mi);
             } else if ((data == 0x01 || data == 0x03) && info.title.empty()) {
                 // Only the first kTitleBytes are kept; the rest is skipped,
@@ -217,25 +218,25 @@ void readFirstTrack(Track& t, MusicInfo& info)
                 for (uint32_t i = 0; i < keep; ++i) {
                     int b = t.get();
                     if (b < 0)
-                        return; // a title cut short by the end of the file is not taken
+                        return false; // a title cut short by the end of the file is not taken
                     text.push_back(static_cast<char>(b));
                 }
                 info.title = CleanTitle(text);
                 if (!t.skip(len - keep))
-                    return;
+                    return false;
             } else if (!t.skip(len)) {
                 // Any other meta event, or one of the above with a length
                 // other than its own, is skipped whole.
-                return;
+                return false;
             }
         } else if (status == 0xF0 || status == 0xF7) {
             uint32_t len;
             if (!readVarLen(t, len, data) || !t.skip(len))
-                return;
+                return false;
         } else if (status >= 0x80 && status < 0xF0) {
             int kind = status & 0xF0;
             if (kind != 0xC0 && kind != 0xD0 && t.get() < 0)
-                return;
+                return false;
         }
     }
 }
@@ -276,7 +277,16 @@ MusicInfo readMusicInfo(Source& s)
                 return info;
         } else if (std::memcmp(id, "MTrk", 4) == 0 && header && tracks > 0) {
             Bounded<Source> track(s, len);
-            readFirstTrack(track, info);
+            if (readFirstTrack(track, info)) {
+                // A whole track without them has the Standard MIDI File's
+                // defaults: 4/4 and 120 quarter notes a minute.
+                if (info.numerator == 0) {
+                    info.numerator = 4;
+                    info.denominator = 4;
+                }
+                if (info.tempo == 0)
+                    info.tempo = 120;
+            }
             return info;
         } else if (!s.skip(len)) {
             // Any other chunk is passed over by its length.

@@ -1,6 +1,8 @@
 // What the database records of a Standard MIDI File: the first title, the
 // first time signature, the first tempo and the last key signature of its
-// first track.
+// first track. A first track read to its end without a time signature or a
+// tempo has the format's defaults, 4/4 and 120; a file whose first track
+// could not be read whole keeps 0 for what it did not give.
 #pragma once
 
 #include <cstddef>

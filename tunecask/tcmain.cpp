@@ -4,6 +4,7 @@
 #include "tablexml.h"
 
 #include "platform/cp932.h"
+#include "platform/desktopopen.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 
@@ -11,12 +12,12 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -27,7 +28,6 @@
 #include <QStorageInfo>
 #include <QTableView>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -71,17 +71,42 @@ QIcon scoreIcon()
 
 } // namespace
 
-void Launcher::openWithDesktop(const std::string& path)
+bool Launcher::openWithDesktop(const std::string& path, std::string* error)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+    // The file's type, then its aliases and the types it derives from.
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(qs(path));
+    std::vector<std::string> types{type.name().toStdString()};
+    for (const QString& t : type.aliases() + type.allAncestors())
+        types.push_back(t.toStdString());
+    const std::string entry = platform::DefaultHandlerEntry(types);
+    if (entry.empty()) {
+        if (error)
+            *error = "no program is set to open files of type " + types.front();
+        return false;
+    }
+    std::vector<std::string> command = platform::DesktopEntryCommand(entry, path, error);
+    if (command.empty())
+        return false;
+    const std::string program = command.front();
+    command.erase(command.begin());
+    return startProgram(program, command, error);
 }
 
-void Launcher::startProgram(const std::string& program, const std::vector<std::string>& arguments)
+bool Launcher::startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            std::string* error)
 {
     QStringList args;
     for (const std::string& a : arguments)
         args << qs(a);
-    QProcess::startDetached(qs(program), args);
+    QProcess process;
+    process.setProgram(qs(program));
+    process.setArguments(args);
+    if (process.startDetached())
+        return true;
+    if (error)
+        *error = program + " could not be started: " + process.errorString().toStdString();
+    return false;
 }
 
 QString RhythmText(const MusicRecord& r)
@@ -452,8 +477,9 @@ void TForm1::PlayBtnClick()
         return;
     // Only an existing regular file is handed to the desktop.
     std::string path = r->fullPath();
-    if (platform::FileExists(path))
-        launcher_->openWithDesktop(path);
+    std::string error = "the file is not there";
+    if (!platform::FileExists(path) || !launcher_->openWithDesktop(path, &error))
+        message(path + " cannot be played: " + error + ".");
 }
 
 void TForm1::BitBtn1Click()
@@ -470,7 +496,9 @@ void TForm1::SVXBtnClick()
     if (!r)
         return;
     // The program beside this one, with the file as its only argument.
-    launcher_->startProgram(platform::JoinPath(options_.programFolder, "scorvexw"), {r->fullPath()});
+    std::string error;
+    if (!launcher_->startProgram(platform::JoinPath(options_.programFolder, "scorvexw"), {r->fullPath()}, &error))
+        message(r->fullPath() + " cannot be opened in scorvexw: " + error + ".");
 }
 
 void TForm1::DBGrid1CellClick(const QModelIndex& index)

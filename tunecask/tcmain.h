@@ -26,13 +26,16 @@ class QTreeView;
 namespace tunecask {
 
 // Starts what the window hands to the desktop; tests put a recorder here.
+// Each says whether it started something, and why not (UTF-8).
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    // Opens a file with the desktop's program for its type.
-    virtual void openWithDesktop(const std::string& path);
+    // Opens a file with the desktop's program for its type (the desktop
+    // entry that the desktop's MIME settings name for the file's type).
+    virtual bool openWithDesktop(const std::string& path, std::string* error);
     // Starts a program with an argument list (no shell in between).
-    virtual void startProgram(const std::string& program, const std::vector<std::string>& arguments);
+    virtual bool startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              std::string* error);
 };
 
 struct FormOptions {

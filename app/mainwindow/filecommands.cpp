@@ -11,6 +11,7 @@
 #include "common/filehelp.h"
 #include "common/tonepadcall.h"
 #include "engine/settings.h"
+#include "platform/cp932.h"
 #include "platform/desktopentry.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
@@ -52,13 +53,22 @@ void TSmfEditor::FileOpenItemClick()
 
 bool TSmfEditor::OpenFile()
 {
+    if (!AskToSaveChangedSong())
+        return false;
     UpdateRecentFiles(pendingFile_);
+    CreateTemplates();
+    // The new song is read before anything of the open one is closed: a
+    // file that cannot be read leaves the song, its track list and its
+    // windows as they were.
+    SmfHostLog report;
+    bool gs = false;
+    std::unique_ptr<TSONG> song = ReadNewSong(pendingFile_, report, &gs);
+    if (!song)
+        return false;
     if (!CloseAllChildren())
         return false;
     FreeMaster();
-    CreateTemplates();
-    if (!ReadSongFile(pendingFile_))
-        return false;
+    AdoptSong(std::move(song), report, gs, pendingFile_);
     for (const char* name : {"FileAddItem", "FileMedleyItem", "Edit1", "play"})
         Item(QString::fromLatin1(name))->setEnabled(true);
     opened_ = true;
@@ -70,24 +80,66 @@ bool TSmfEditor::OpenFile()
 
 bool TSmfEditor::ReadSongFile(const std::string& path)
 {
+    SmfHostLog report;
+    bool gs = false;
+    std::unique_ptr<TSONG> song = ReadNewSong(path, report, &gs);
+    if (!song)
+        return false;
+    AdoptSong(std::move(song), report, gs, path);
+    return true;
+}
+
+std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset)
+{
     songfile::Context ctx;
-    ctx.host = this;
+    report.templates = Templates();
+    ctx.host = &report;
     ctx.status = [this](const std::string& s) { ShowStatus(FromNative(s)); };
     ctx.tempFolder = GetSettingsFolder();
     ctx.converter = [this](const std::string& out, const std::string& in) { return CallTonepad(1, out, in); };
     ctx.clock = options_.clock;
-    bool gs = false;
     std::string why;
-    std::unique_ptr<TSONG> song = songfile::ReadSongFile(ctx, path, &gs, &why);
-    if (!song) {
-        if (!why.empty())
-            Report(why + "\n" + path, false);
+    std::unique_ptr<TSONG> song = songfile::ReadSongFile(ctx, path, gsReset, &why);
+    if (!song && !why.empty())
+        Report(why + "\n" + path, false);
+    return song;
+}
+
+void TSmfEditor::AdoptSong(std::unique_ptr<TSONG> song, const SmfHostLog& report, bool gsReset,
+                           const std::string& path)
+{
+    // What the reader reported on the new song goes to the window now.
+    SetHeaderLabel(report.header, report.headerColour);
+    ClearTrackList();
+    for (const std::string& entry : report.trackList)
+        AddTrackListEntry(entry);
+    song_ = std::move(song);
+    gsReset_ = gsReset;
+    songFile_ = path;
+}
+
+bool TSmfEditor::AskToSaveChangedSong()
+{
+    if (!song_ || !song_->IsChanged())
+        return true;
+    platform::MessageRequest r;
+    r.text = platform::Utf8ToCp932("曲の変更内容を保存しますか？\n\n" + songFile_);
+    r.caption = kMessageCaption;
+    r.buttons = platform::MsgButtons::YesNoCancel;
+    r.icon = platform::MsgIcon::Warning;
+    r.defaultAnswer = platform::MsgAnswer::No;
+    switch (platform::ShowMessage(r)) {
+    case platform::MsgAnswer::Yes:
+        // Saved as the save command saves; a save that was cancelled or
+        // failed keeps the song open.
+        saveFile_ = songFile_;
+        saveFolder_ = openFolder_;
+        return SaveThroughDialog();
+    case platform::MsgAnswer::No:
+        return true;
+    default:
         return false;
     }
-    song_ = std::move(song);
-    gsReset_ = gs;
-    songFile_ = path;
-    return true;
 }
 
 void TSmfEditor::ReadOtherFile(int mode)
@@ -113,7 +165,8 @@ void TSmfEditor::ReadOtherFile(int mode)
         return;
     }
     ShowStatus(FromNative(*chosen));
-    readSMF(this, *song_, reinterpret_cast<const uint8_t*>(image), size, mode);
+    if (readSMF(this, *song_, reinterpret_cast<const uint8_t*>(image), size, mode) == 1)
+        song_->MarkChanged();
     common::FreeBlock(image);
     if (mode == kSmfMedley)
         RefreshChildren();
@@ -138,8 +191,13 @@ void TSmfEditor::FileSaveItemClick()
 
 void TSmfEditor::FileSaveAsItemClick()
 {
+    SaveThroughDialog();
+}
+
+bool TSmfEditor::SaveThroughDialog()
+{
     if (!song_)
-        return;
+        return false;
     FileChooser::Request r;
     r.save = true;
     r.title = QStringLiteral("MIDIファイルの保存");
@@ -149,10 +207,10 @@ void TSmfEditor::FileSaveAsItemClick()
     r.fileName = saveFile_;
     std::optional<std::string> chosen = Choose(r);
     if (!chosen)
-        return;
+        return false;
     saveFile_ = *chosen;
     saveFolder_ = FolderOf(*chosen);
-    WriteSongFile(*chosen);
+    return WriteSongFile(*chosen);
 }
 
 bool TSmfEditor::WriteSongFile(const std::string& path)
@@ -171,6 +229,7 @@ bool TSmfEditor::WriteSongFile(const std::string& path)
         ShowStatus(QStringLiteral("保存できませんでした: ") + FromNative(path));
         return false;
     }
+    song_->ClearChanged();
     return true;
 }
 

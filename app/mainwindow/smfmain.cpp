@@ -7,9 +7,9 @@
 #include "app/model/songfile.h"
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
+#include "app/dialogs/stroke.h"
 #include "app/widgets/qtext.h"
 #include "common/filehelp.h"
-#include "common/ndx_if.h"
 #include "common/tonepadcall.h"
 #include "engine/settings.h"
 #include "platform/cp932.h"
@@ -173,6 +173,7 @@ TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), 
     chooser_ = options_.chooser ? options_.chooser : &defaultChooser_;
     BuildControls();
     BuildMenus();
+    ConnectPlayCommands();
     // Constructor body.
     filter_.Clear();
     config::ConfigSetSource(GetIniFileName());
@@ -189,8 +190,9 @@ TSmfEditor::~TSmfEditor()
         disconnect(BaseImage, nullptr, this, nullptr);
     FreeMaster();
     song_.reset();
-    ndxTerm(player_);
+    Player().Term(player_);
     player_ = 0;
+    DeletePlayCopy();
 }
 
 void TSmfEditor::BuildControls()
@@ -290,8 +292,16 @@ QMenu* TSmfEditor::AddMenu(QMenu* parent, const QString& name, const QString& ca
 
 QAction* TSmfEditor::Item(const QString& name) const
 {
+    // The window's own items: child windows have menus of their own, with
+    // some of the same names.
+    auto inChild = [this](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == BaseImage)
+                return true;
+        return false;
+    };
     for (QAction* a : findChildren<QAction*>(name))
-        if (a->objectName() == name)
+        if (a->objectName() == name && !inChild(a))
             return a;
     return nullptr;
 }
@@ -337,18 +347,21 @@ void TSmfEditor::BuildMenus()
 
     // 編集(&E): the windows behind these items come with their own units.
     QMenu* edit = AddMenu(nullptr, QStringLiteral("Edit1"), QStringLiteral("編集(&E)"));
-    AddItem(edit, QStringLiteral("EventList2"), QStringLiteral("&Event List"), QStringLiteral("MIDIイベントのリスト表示"));
+    connect(AddItem(edit, QStringLiteral("EventList2"), QStringLiteral("&Event List"), QStringLiteral("MIDIイベントのリスト表示")),
+            &QAction::triggered, this, &TSmfEditor::EventList1Click);
     connect(AddItem(edit, QStringLiteral("StuffView2"), QStringLiteral("楽譜(&Stuff)"), QStringLiteral("SCORVEXで楽譜表示")),
             &QAction::triggered, this, &TSmfEditor::StuffViewClick);
-    AddItem(edit, QStringLiteral("eventlist"), QStringLiteral("イベント定義の編集(&E)"));
-    AddItem(edit, QStringLiteral("EditFont"), QStringLiteral("フォントの編集(&F)"));
+    connect(AddItem(edit, QStringLiteral("eventlist"), QStringLiteral("イベント定義の編集(&E)")), &QAction::triggered, this,
+            &TSmfEditor::eventlistClick);
+    connect(AddItem(edit, QStringLiteral("EditFont"), QStringLiteral("フォントの編集(&F)")), &QAction::triggered, this,
+            [this] { EditFontClick(this); });
 
     // 表示(&D)
     QMenu* display = AddMenu(nullptr, QStringLiteral("DisplayMode"), QStringLiteral("表示(&D)"));
     QAction* timeformat = AddItem(display, QStringLiteral("timeformat"), QStringLiteral("&Meas:Beat:Ticks"));
     timeformat->setCheckable(true);
     timeformat->setChecked(true);
-    connect(timeformat, &QAction::triggered, this, [this](bool on) { timeFormat_ = on; });
+    connect(timeformat, &QAction::triggered, this, [this](bool on) { SetTimeFormat(on ? 1 : 0); });
     QMenu* kd2 = AddMenu(display, QStringLiteral("KD2"), QStringLiteral("デフォルト(&D)"));
     auto filterItem = [&](QMenu* menu, EventFilter::Kind kind) {
         for (const FilterItem& f : kFilterItems) {
@@ -373,9 +386,10 @@ void TSmfEditor::BuildMenus()
     for (EventFilter::Kind k : {EventFilter::Pitch, EventFilter::Program, EventFilter::ChPress, EventFilter::KeyPress,
                                 EventFilter::Exclusive, EventFilter::Meta})
         filterItem(kd2, k);
-    AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo"));
+    connect(AddItem(display, QStringLiteral("ShowTempo"), QStringLiteral("&Tempo")), &QAction::triggered, this,
+            &TSmfEditor::ShowTempoClick);
 
-    // 演奏(&P): playback comes with its own unit.
+    // 演奏(&P): the commands are in playcommands.cpp.
     QMenu* play = AddMenu(nullptr, QStringLiteral("play"), QStringLiteral("演奏(&P)"));
     AddItem(play, QStringLiteral("KP1"), QStringLiteral("楽譜付(&P)"), QStringLiteral("印刷イメージの確認用"));
     AddItem(play, QStringLiteral("Karaoke"), QStringLiteral("カラオケ(&K)"),
@@ -413,7 +427,8 @@ void TSmfEditor::BuildMenus()
     // The track list's popup menu, attached after the first open.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    AddItem(PopupMenu1, QStringLiteral("EventList1"), QStringLiteral("&Event List"));
+    connect(AddItem(PopupMenu1, QStringLiteral("EventList1"), QStringLiteral("&Event List")), &QAction::triggered, this,
+            &TSmfEditor::EventList1Click);
     StuffView = AddItem(PopupMenu1, QStringLiteral("StuffView"), QStringLiteral("全体の楽譜表示(&S)"));
     connect(StuffView, &QAction::triggered, this, &TSmfEditor::StuffViewClick);
     AddItem(PopupMenu1, QStringLiteral("K2"), QStringLiteral("カラオケ(&K)"));
@@ -554,6 +569,19 @@ void TSmfEditor::AppMessage(QEvent::Type type)
         OpenPrintAndClose();
 }
 
+namespace {
+
+// Whether a file holds more than a MIDI file's 14-byte header: track data
+// that could have been read.
+bool FileHoldsMoreThanAHeader(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size > 14;
+}
+
+} // namespace
+
 void TSmfEditor::OpenPrintAndClose()
 {
     printing_ = true;
@@ -566,6 +594,11 @@ void TSmfEditor::OpenPrintAndClose()
     if (!OpenFile()) {
         std::fprintf(stderr, "scorvexw: /P: %s could not be opened; nothing was printed\n",
                      path.empty() ? "(no file given)" : path.c_str());
+        exitCode_ = 1;
+    } else if (!songfile::HasNotes(*song_) && FileHoldsMoreThanAHeader(path)) {
+        // A blank page is no print of a file whose tracks could not be read
+        // (the reader has said why).
+        std::fprintf(stderr, "scorvexw: /P: %s: no note could be read; nothing was printed\n", path.c_str());
         exitCode_ = 1;
     } else {
         TMyForm* score = nullptr;
@@ -614,7 +647,7 @@ bool TSmfEditor::CloseAllChildren()
 
 void TSmfEditor::closeEvent(QCloseEvent* e)
 {
-    if (!CloseAllChildren()) {
+    if (!AskToSaveChangedSong() || !CloseAllChildren()) {
         e->ignore();
         return;
     }
@@ -645,12 +678,6 @@ void TSmfEditor::FreeMaster()
             if (auto* score = qobject_cast<TStuffChild*>(sub->widget()))
                 score->CloseEngineNow();
     ::FreeMaster();
-}
-
-void TSmfEditor::CreateTemplates()
-{
-    // The event template list comes with the event template window; until
-    // it exists the events go unlabelled (Templates() is null).
 }
 
 TMyForm* TSmfEditor::CreateStuffChild(int index)

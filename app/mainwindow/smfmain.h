@@ -12,6 +12,7 @@
 #include "app/children/medley/markerform.h"
 #include "app/model/smfhost.h"
 #include "app/model/song.h"
+#include "common/ndxplayer.h"
 
 #include <QEvent>
 #include <QImage>
@@ -34,6 +35,7 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QToolButton;
+class TEventListWindow;
 
 // The messages the window posts to itself.
 constexpr QEvent::Type kMsgOpen = static_cast<QEvent::Type>(0x8000);
@@ -95,6 +97,16 @@ struct SmfEditorOptions {
     std::string applicationsFolder; // where the association's desktop entry goes; empty: the user's
     FileChooser* chooser = nullptr; // null: Qt's file dialogs
     std::function<std::time_t()> clock; // the backup stamp's clock; empty: the real one
+    // Playback: the player (null: libndmlib.so from the program's folder),
+    // the play-with-score dialog's clock for the Space-key taps (empty: the
+    // system's) and the two modal playback dialogs (empty: the real ones;
+    // tests script them). The play-with-score dialog gets the player handle,
+    // the score window, the mode and, in sync-point mode, where the clicked
+    // measures go; the wave-link dialog the song and its file.
+    NdxPlayer* player = nullptr;
+    std::function<int64_t()> tapClock;
+    std::function<int(int32_t handle, TMyForm* window, int mode, std::function<void(int)> onSyncPoint)> shuffleDialog;
+    std::function<int(TSONG& song, const std::string& songPath)> waveLinkDialog;
 };
 
 class TSmfEditor : public QMainWindow, public SmfHost {
@@ -146,7 +158,11 @@ public:
     const std::string& TemporaryFileName() const { return tempFile_; }
     // The song as an SMF image followed by a NUL byte (common::FreeBlock).
     char* SongToMemory(size_t* size);
+    // Gives the event template window its list, read from scorvexw.evt,
+    // when it has none yet.
     void CreateTemplates();
+    // The event template window (made when first needed).
+    TEventListWindow* EventListWindow();
 
     // --- Recent files and the file association
     void UpdateRecentFiles(const std::string& path);
@@ -160,6 +176,18 @@ public:
     void StuffViewClick();
     void FilterItemClick(EventFilter::Kind kind);
     void fControllsClick();
+    // The event grid of the selected track: brought to the front when one
+    // is open, else opened (OpenTrackGrid).
+    void EventList1Click();
+    // Opens an event grid for the selected track with `caption`; without a
+    // selection asks for one.
+    void OpenTrackGrid(const QString& caption);
+    // Shows the event template window (not modally).
+    void eventlistClick();
+    // The program-wide time format of the event grids: 1 measure:beat:tick,
+    // 0 ticks. Setting it redraws the open grids.
+    int GetTimeFormat() const { return timeFormat_ ? 1 : 0; }
+    void SetTimeFormat(int format);
 
     // --- Window menu
     void WindowCascadeItemClick();
@@ -170,12 +198,35 @@ public:
 
     void UpdateMenuItems();
 
+    // --- Play menu (playcommands.cpp). What is played is always a file:
+    // the song's, a cleaned copy of it, or its wave file.
+    NdxPlayer& Player();
+    // Plays from the quarter note where the active window's selection starts;
+    // `silencedTrack` above 0 plays a copy without that track.
+    void curClick(int silencedTrack = 0);
+    void KP1Click(int silencedTrack = 0);
+    void KaraokeClick();
+    void K2Click();
+    void WavePlayClick();
+    void WaveConfigClick();
+    void stopClick();
+    // The sync-point page view over the active score window while `handle`
+    // plays; false when there is no score window to show.
+    bool SetSyncPoints(int32_t handle, std::function<void(int measure)> onSyncPoint);
+    // The wave file to play for the song at `songPath` (empty: the current
+    // file) while the wave flag is set; empty otherwise or when none exists.
+    std::string WaveFileFor(const std::string& songPath) const;
+    // The file the player plays when it is a copy of ours (deleted on stop).
+    const std::string& PlayCopy() const { return playCopy_; }
+    // The tempo graph (display menu).
+    void ShowTempoClick();
+
     // --- SmfHost
     void SetHeaderLabel(const std::string& text, uint32_t colour) override;
     void ClearTrackList() override;
     void AddTrackListEntry(const std::string& text) override;
     void SetStatusText(const std::string& text) override;
-    const TTONEGENERATOR* Templates() const override { return nullptr; }
+    const TTONEGENERATOR* Templates() const override;
     void ShowStatus(const QString& text);
 
     // --- Controls and menu items
@@ -229,7 +280,23 @@ private:
     void saveWindowPlacement();
     std::optional<std::string> Choose(const FileChooser::Request& request);
     void ReadOtherFile(int mode);
+    // Reading a song file without touching the window (what the reader
+    // reports goes to `report`); null, with the reason shown, on failure.
+    std::unique_ptr<TSONG> ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset);
+    // Makes a song read by ReadNewSong the window's song, with its track list.
+    void AdoptSong(std::unique_ptr<TSONG> song, const SmfHostLog& report, bool gsReset, const std::string& path);
+    // Before a changed song is replaced or the program ends: asks whether to
+    // save it. False when the user cancels, or said yes and the save was
+    // cancelled or failed: the song then stays open.
+    bool AskToSaveChangedSong();
+    // The save dialog and the write; true when the song was written.
+    bool SaveThroughDialog();
     void Report(const std::string& utf8Text, bool error);
+    void ConnectPlayCommands();
+    void SetPlayingMenus(bool playing);
+    std::string CleanedCopy(const std::string& path, int silencedTrack);
+    void DeletePlayCopy();
+    int RunShuffle(int32_t handle, TMyForm* window, int mode, std::function<void(int)> onSyncPoint);
 
     Options options_;
     FileChooser defaultChooser_;
@@ -241,6 +308,8 @@ private:
     bool gsReset_ = false;
     EventFilter filter_;
     bool waveFlag_ = false;
+    std::string playCopy_; // a temporary file the player plays, deleted on stop
+    std::unique_ptr<NdxLibraryPlayer> libraryPlayer_;
 
     std::string pendingFile_; // the file the next OpenFile opens
     std::string songFile_;    // the file the song was read from
@@ -255,6 +324,7 @@ private:
     int exitCode_ = 0;
     bool opened_ = false;
     bool timeFormat_ = true;
+    TEventListWindow* eventListWindow_ = nullptr; // a child of this window
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* windowMenu_ = nullptr;

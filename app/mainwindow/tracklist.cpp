@@ -4,6 +4,7 @@
 #include "app/mainwindow/texts.h"
 #include "app/widgets/qtext.h"
 #include "app/model/config.h"
+#include "app/children/tempo/tempowin.h"
 
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -75,3 +76,19 @@ void TSmfEditor::fControllsClick()
             filterActions_[k]->trigger();
 }
 
+
+void TSmfEditor::ShowTempoClick()
+{
+    if (!song_)
+        FileOpenItemClick();
+    if (!song_)
+        return;
+    for (QMdiSubWindow* s : BaseImage->subWindowList())
+        if (auto* f = qobject_cast<TMyForm*>(s->widget()); f && f->Tag == kTempoGraphTag) {
+            BaseImage->setActiveSubWindow(s);
+            return;
+        }
+    auto* graph = new TTempoChild(song_.get());
+    graph->Tag = kTempoGraphTag;
+    AddChild(graph);
+}

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+class TEVENT;
+
 struct EventFilter {
     enum Kind {
         NoteOn, NoteOff, OtherControl, Volume, Expression, Panpot, Rpn, Nrpn, DataEntry,
@@ -33,6 +35,15 @@ struct EventFilter {
     void SetProgram(int32_t v) { Set(Program, v); }
     void SetExclusive(int32_t v) { Set(Exclusive, v); }
     void SetMeta(int32_t v) { Set(Meta, v); }
+
+    // The flag that decides whether `e` is shown, by its status: 80 and
+    // velocity-0 90 note-off, 90 note-on, A0 key pressure, B0 by controller
+    // (6 and 38 data entry, 7 volume, 10 pan, 11 expression, 98 and 99
+    // NRPN, 100 and 101 RPN, any other the other controllers), C0 program,
+    // D0 channel pressure, E0 pitch bend, F0 exclusive, anything else meta.
+    static Kind KindOf(const TEVENT& e);
+    // Whether the grid shows `e`: its flag is 0.
+    bool Shows(const TEVENT& e) const { return flags[KindOf(e)] == 0; }
 };
 
 // One filter item: its key in section "Scorvex", the name and caption of its

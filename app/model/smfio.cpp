@@ -226,9 +226,24 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
     }
 }
 
+bool IsXfChunkId(const uint8_t* p)
+{
+    return std::memcmp(p, "XFIH", 4) == 0 || std::memcmp(p, "XFKM", 4) == 0;
+}
+
 bool IsChunkId(const uint8_t* p)
 {
-    return std::memcmp(p, "MTrk", 4) == 0 || std::memcmp(p, "XFIH", 4) == 0 || std::memcmp(p, "XFKM", 4) == 0;
+    return std::memcmp(p, "MTrk", 4) == 0 || IsXfChunkId(p);
+}
+
+// Four printable ASCII characters: the id of a chunk of a kind this reader
+// does not read (anything else is no chunk at all).
+bool IsForeignChunkId(const uint8_t* p)
+{
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E)
+            return false;
+    return true;
 }
 
 // A track that holds one of the XF information chunks.
@@ -347,35 +362,55 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     };
 
     // Chunk i goes to track first + i (walked along, not looked up), an XF
-    // chunk that follows a chunk to the track added for it.
+    // chunk that follows a chunk to the track added for it. Chunks of other
+    // kinds are passed over, as the format asks. What the file holds of a
+    // damaged track is kept (its end added); the user is told of every
+    // damage at the end.
     size_t pos = off + 14;
     int total = n;
     TTRACK* sequence = song.TrackAt(firstTarget);
     TTRACK* xf = nullptr;
     int xfIndex = -1;
+    std::vector<std::string> damage;
     for (int i = 0; i < total; ++i) {
+        while (size - pos >= 8 && !IsChunkId(image + pos) && IsForeignChunkId(image + pos)) {
+            const uint32_t length = common::readBigEndian(image + pos + 4, 4);
+            if (length > size - pos - 8) {
+                pos = size;
+                break;
+            }
+            pos += 8 + static_cast<size_t>(length);
+        }
+        if (pos >= size) {
+            damage.push_back("ヘッダーには " + std::to_string(total) + " トラックとありますが、" + std::to_string(i) +
+                             " トラックしかありません。");
+            break;
+        }
+        if (size - pos < 8 || !IsChunkId(image + pos)) {
+            damage.push_back("ファイルの " + std::to_string(pos) + " バイト目から後は MIDI のデータではありません。");
+            break;
+        }
         TTRACK* target = xf ? xf : sequence;
         int index = xf ? xfIndex : firstTarget + i;
         xf = nullptr;
         if (sequence)
             sequence = sequence->next;
-        if (!target || size - pos < 8 || !IsChunkId(image + pos))
+        if (!target)
             break;
         uint32_t length = common::readBigEndian(image + pos + 4, 4);
         const uint8_t* chunk = image + pos + 8;
         size_t available = size - pos - 8;
         size_t chunkSize = std::min<size_t>(length, available);
-        bool damaged = false;
-        if (chunkSize >= 3 && chunk[chunkSize - 3] == 0xFF && chunk[chunkSize - 2] == 0x2F)
-            damaged = ReadTrack(reader, chunk, chunkSize, *target) == 0;
+        const bool cut = length > available;
+        // An empty chunk (as a track without events is written) holds nothing.
+        const bool whole = chunkSize == 0 || ReadTrack(reader, chunk, chunkSize, *target) == 1;
         list(index, *target);
-        if (damaged) {
-            Tell("トラック " + std::to_string(index) +
-                 " のデータが壊れています。読めたところまでを取り込み、それより後のトラックは読み込みませんでした。");
-            break;
-        }
+        if (cut)
+            damage.push_back("トラック " + std::to_string(index) + " がファイルの終わりで切れています。");
+        else if (!whole)
+            damage.push_back("トラック " + std::to_string(index) + " のデータが壊れています。");
         pos += 8 + chunkSize;
-        if (size - pos >= 4 && image[pos] == 'X' && song.trackCount < kSmfMaxTracks) {
+        if (size - pos >= 4 && IsXfChunkId(image + pos) && song.trackCount < kSmfMaxTracks) {
             ++total;
             bool wasLast = !sequence;
             xf = song.AddTrack(std::string(reinterpret_cast<const char*>(image + pos), 4));
@@ -393,6 +428,12 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     if (song.tempo == 1)
         song.tempo = 120;
     song.Rebuild(templates);
+    if (!damage.empty()) {
+        std::string text = "このファイルは壊れています。読めたところまでを取り込みました。";
+        for (const std::string& d : damage)
+            text += "\n" + d;
+        Tell(text);
+    }
     if (reader.refusedMeters > 0)
         Tell("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +
              reader.firstRefused + "）。");

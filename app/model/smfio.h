@@ -39,6 +39,14 @@ enum SmfReadMode {
 // the song then keeps its tracks and events. Adding tracks that would take
 // the song past kSmfMaxTracks is refused the same way.
 //
+// A damaged file is read as far as it can be, and the user is told what
+// was wrong in one message: a track chunk without its end or cut short by
+// the end of the file keeps the events it holds (its end added) and the
+// chunks after it are still read; chunks of other kinds are passed over, as
+// the format asks; bytes that are no chunk end the reading (the tracks they
+// should have held stay empty), as does an image that ends before the
+// header's track count was reached. The result is then still 1.
+//
 // When tracks are added or appended, the file's ticks are converted to the
 // song's division. Reports go to `host` (may be null).
 int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int mode);

@@ -169,6 +169,15 @@ bool HasGsReset(const TSONG& song)
     return false;
 }
 
+bool HasNotes(const TSONG& song)
+{
+    for (const TTRACK* t = song.tracks; t; t = t->next)
+        for (const TEVENT* e = t->events; e; e = e->next)
+            if (e->IsNoteStart())
+                return true;
+    return false;
+}
+
 std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path, bool* gsReset, std::string* why)
 {
     say(ctx, "read " + path);

@@ -60,6 +60,10 @@ bool IsGsReset(const TEVENT& e);
 // Whether any track holds the GS Reset message.
 bool HasGsReset(const TSONG& song);
 
+// Whether any track of the song strikes a note: without one a score has
+// nothing to print.
+bool HasNotes(const TSONG& song);
+
 // Reads the file at `path` into a new song (the reader refills the track
 // list through the host). Null when the file gives no usable song: missing,
 // empty or unreadable, an RCP-family file the library could not convert, or

@@ -391,32 +391,69 @@ TEST(SmfXf, XfChunksBecomePseudoTracksAndGoBackUnderTheirIds)
     EXPECT_EQ(three->TrackAt(1)->eventCount, 3); // untouched apart from its end
 }
 
-TEST(SmfChunks, ChunksThatDoNotEndOrDoNotFit)
+TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
 {
     platform::ScriptedMessages msgs;
     Bytes good = Track().name("good").note(0, 0, 60, 64, 10).chunk();
+    auto told = [&](const std::string& utf8) {
+        for (const auto& m : msgs.shown())
+            if (platform::Cp932ToUtf8(m.text).find(utf8) != std::string::npos)
+                return true;
+        return false;
+    };
+
+    // A chunk without FF 2F at its end keeps its events; the next is read.
     Bytes noEnd = Chunk("MTrk", {0x00, 0x90, 0x3C, 0x40});
-    // A chunk without FF 2F at its end is skipped; the next is read.
     auto song = Read(Join({Header(1, 3, 480), good, noEnd, good}));
     ASSERT_EQ(song->trackCount, 3);
-    EXPECT_EQ(song->TrackAt(1)->name, "(no name)");
-    EXPECT_EQ(song->TrackAt(1)->events, nullptr);
+    EXPECT_EQ(song->TrackAt(1)->eventCount, 2) << "the note-on and the end added";
+    ASSERT_NE(song->TrackAt(1)->LastEvent(), nullptr);
+    EXPECT_TRUE(song->TrackAt(1)->LastEvent()->IsEndOfTrack());
     EXPECT_EQ(song->TrackAt(2)->name, "good");
+    EXPECT_TRUE(told("トラック 1 のデータが壊れています")) << msgs.shown().size();
 
-    // A length beyond the image is cut at the image's end.
-    Bytes longer = good;
-    longer[7] = static_cast<uint8_t>(longer[7] + 40);
-    SmfHostLog host;
-    song = Read(Join({Header(1, 2, 480), good, longer}), &host);
+    // A file missing its last byte: every note is there.
+    msgs.clear();
+    Bytes whole = Join({Header(1, 2, 480), good, good});
+    song = Read(Bytes(whole.begin(), whole.end() - 1));
     ASSERT_EQ(song->trackCount, 2);
-    EXPECT_EQ(song->TrackAt(1)->name, "good");
-    // Tracks the chunks never reached are still listed.
+    EXPECT_EQ(Dump(*song), Dump(*Read(whole)));
+    EXPECT_TRUE(told("トラック 1 がファイルの終わりで切れています"));
+
+    // Chunks of other kinds are passed over, without a word.
+    msgs.clear();
+    song = Read(Join({Header(1, 2, 480), Chunk("JUNK", {1, 2, 3}), good, Chunk("abcd", {}), good}));
+    ASSERT_EQ(song->trackCount, 2);
+    EXPECT_EQ(Dump(*song), Dump(*Read(whole)));
+    EXPECT_TRUE(msgs.shown().empty());
+
+    // A valid header, then megabytes of random bytes: no track is read,
+    // and the user is told where the file stops being MIDI data.
+    msgs.clear();
+    Bytes random = Header(1, 3, 480);
+    uint32_t x = 7;
+    for (int i = 0; i < 3 << 20; ++i) {
+        x = x * 1103515245 + 12345;
+        random.push_back(static_cast<uint8_t>(x >> 24));
+    }
+    random[14] = 0x9C;
+    SmfHostLog host;
+    song = Read(random, &host);
+    ASSERT_EQ(song->trackCount, 3);
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(song->TrackAt(t)->events, nullptr);
+    EXPECT_EQ(host.trackList.size(), 3u);
+    EXPECT_TRUE(told("ファイルの 14 バイト目から後は MIDI のデータではありません"));
+
+    // Fewer chunks than the header says: the tracks are listed all the same.
+    msgs.clear();
     song = Read(Join({Header(1, 4, 480), good}), &host);
     EXPECT_EQ(host.trackList.size(), 4u);
+    EXPECT_TRUE(told("4 トラックとありますが、1 トラックしかありません"));
 
     // A damaged chunk (a data byte before any status, a meta running past
-    // the chunk) keeps what was read before it, gets its end, and ends the
-    // reading of chunks with a message.
+    // the chunk) keeps what was read before it and gets its end; the chunks
+    // after it are read; one message tells it all.
     struct Case {
         Bytes body;
         int events; // read, with the end added
@@ -432,7 +469,7 @@ TEST(SmfChunks, ChunksThatDoNotEndOrDoNotFit)
         EXPECT_EQ(song->TrackAt(0)->name, "good");
         EXPECT_EQ(song->TrackAt(1)->eventCount, c.events);
         EXPECT_TRUE(song->TrackAt(1)->LastEvent()->IsEndOfTrack());
-        EXPECT_EQ(song->TrackAt(2)->events, nullptr);
+        EXPECT_EQ(song->TrackAt(2)->name, "good");
         EXPECT_EQ(msgs.shown().size(), 1u);
     }
 }

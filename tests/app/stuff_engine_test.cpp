@@ -8,6 +8,7 @@
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
 #include "engine/miditext.h"
+#include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtprinter.h"
 
@@ -175,6 +176,68 @@ TEST_F(ScoreEngine, ALongSongTurnsItsPagesAndPrintsEveryOne)
     EXPECT_EQ(PdfPageCount(songs + "long.pdf"), pages);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
+}
+
+TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
+{
+    const smfbuild::Bytes whole = LongSong(4);
+    smfbuild::Bytes foreign = whole;
+    foreign.insert(foreign.begin() + 14, {'J', 'U', 'N', 'K', 0, 0, 0, 2, 7, 7});
+    smfbuild::Bytes random(whole.begin(), whole.begin() + 14);
+    uint32_t x = 99;
+    for (int i = 0; i < 2 << 20; ++i) {
+        x = x * 1103515245 + 12345;
+        random.push_back(static_cast<uint8_t>(x >> 24));
+    }
+    random[14] = 0x9C;
+    struct Case {
+        const char* name;
+        smfbuild::Bytes bytes;
+        int exitCode;
+        const char* told; // part of the message (UTF-8); null: none
+    } cases[] = {
+        {"whole", whole, 0, nullptr},
+        {"cut", smfbuild::Bytes(whole.begin(), whole.end() - 1), 0, "ファイルの終わりで切れています"},
+        {"foreign", foreign, 0, nullptr},
+        {"random", random, 1, "MIDI のデータではありません"},
+    };
+    int pages = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string song = songs + c.name + ".mid";
+        apptest::WriteBytes(song, c.bytes);
+        editor.reset();
+        FreeMaster();
+        boxes.clear();
+        TSmfEditor& p = Editor({"/P", song});
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(p.ExitCode(), c.exitCode);
+        int notes = 0;
+        for (const TTRACK* t = p.Song() ? p.Song()->tracks : nullptr; t; t = t->next)
+            for (const TEVENT* e = t->events; e; e = e->next)
+                notes += e->IsNoteStart() ? 1 : 0;
+        EXPECT_EQ(notes, c.exitCode == 0 ? 4 * 12 : 0);
+        std::string texts; // besides the one that says where the PDF went
+        for (const auto& b : boxes.shown())
+            if (platform::Cp932ToUtf8(b.text).find("PDF") == std::string::npos)
+                texts += platform::Cp932ToUtf8(b.text) + "\n";
+        if (c.told)
+            EXPECT_NE(texts.find(c.told), std::string::npos) << texts;
+        else
+            EXPECT_TRUE(texts.empty()) << texts;
+        const std::string pdf = songs + c.name + ".pdf";
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(std::filesystem::exists(pdf)) << "nothing printed";
+        } else if (pages == 0) {
+            pages = PdfPageCount(pdf);
+            EXPECT_GE(pages, 1);
+        } else {
+            EXPECT_EQ(PdfPageCount(pdf), pages) << "every note read";
+        }
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
 }
 
 TEST_F(ScoreEngine, PartScoresPrintEachPartAndTheScreenShowsTheFullScoreAgain)

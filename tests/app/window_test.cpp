@@ -6,6 +6,7 @@
 #include "jpegfixture.h"
 
 #include "app/mainwindow/cmdline.h"
+#include "app/model/smfio.h"
 #include "engine/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -231,6 +232,134 @@ TEST_F(Window, AFailedSaveIsReportedAndLeavesTheFile)
     EXPECT_EQ(e->Song(), before);
     EXPECT_EQ(e->CurrentFileName(), twinkle);
     EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(Window, AChangedSongIsNotLostWithoutAQuestion)
+{
+    using platform::MsgAnswer;
+    auto asked = [&] {
+        int n = 0;
+        for (const auto& b : boxes.shown())
+            n += platform::Cp932ToUtf8(b.text).find("曲の変更内容を保存しますか") != std::string::npos;
+        return n;
+    };
+    auto e = Make<PrintingEditor>();
+    e->show();
+    Open(*e, twinkle);
+    const int tracks = e->Song()->trackCount;
+    Open(*e, twinkle); // nothing changed: no question
+    EXPECT_EQ(asked(), 0);
+
+    // Adding tracks changes the song: opening another one asks first.
+    chooser.answers.push_back(ode);
+    e->Item("FileAddItem")->trigger();
+    ASSERT_TRUE(e->Song()->IsChanged());
+    TSONG* changed = e->Song();
+    struct Case {
+        const char* what;
+        std::vector<MsgAnswer> answers;
+        std::optional<std::string> saveAs; // the save dialog's answer
+        bool failingWrite;
+    } keep[] = {
+        {"cancelled", {MsgAnswer::Cancel}, std::nullopt, false},
+        {"yes, then the save dialog cancelled", {MsgAnswer::Yes}, std::nullopt, false},
+        {"yes, and the save fails", {MsgAnswer::Yes}, songs + "saved.mid", true},
+    };
+    for (const Case& c : keep) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        for (MsgAnswer a : c.answers)
+            boxes.answer(a);
+        chooser.answers.push_back(ode); // the open dialog, then the save dialog
+        if (c.answers.front() == MsgAnswer::Yes)
+            chooser.answers.push_back(c.saveAs);
+        {
+            std::optional<apptest::FileSizeLimit> limit;
+            if (c.failingWrite)
+                limit.emplace(64);
+            e->Item("FileOpenItem")->trigger();
+        }
+        chooser.answers.clear();
+        EXPECT_EQ(asked(), 1);
+        EXPECT_EQ(e->Song(), changed) << "the changed song stays open";
+        EXPECT_EQ(e->CurrentFileName(), twinkle);
+        EXPECT_TRUE(e->Song()->IsChanged());
+        EXPECT_EQ(e->Children().size(), 1u) << "its window too";
+    }
+    // "Yes" and a save that works: the song is written, then the other opens.
+    boxes.clear();
+    boxes.answer(MsgAnswer::Yes);
+    chooser.answers.push_back(ode);
+    chooser.answers.push_back(songs + "saved.mid");
+    e->Item("FileOpenItem")->trigger();
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(chooser.requests.back().fileName, twinkle) << "proposed as the save command does";
+    EXPECT_EQ(e->CurrentFileName(), ode);
+    EXPECT_FALSE(e->Song()->IsChanged());
+    SmfHostLog log;
+    const std::string saved = ReadFile(songs + "saved.mid");
+    TSONG back;
+    ASSERT_EQ(readSMF(&log, back, reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), kSmfNewSong), 1);
+    EXPECT_GT(back.trackCount, tracks) << "with the added tracks";
+
+    // A save clears the mark; appending sets it again; "No" drops the change.
+    chooser.answers.push_back(twinkle);
+    e->Item("FileMedleyItem")->trigger();
+    EXPECT_TRUE(e->Song()->IsChanged());
+    chooser.answers.push_back(songs + "medley.mid");
+    e->Item("FileSaveItem")->trigger();
+    EXPECT_FALSE(e->Song()->IsChanged());
+    chooser.answers.push_back(twinkle);
+    e->Item("FileMedleyItem")->trigger();
+    boxes.clear();
+    boxes.answer(MsgAnswer::No);
+    Open(*e, twinkle);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(e->CurrentFileName(), twinkle);
+
+    // Closing the program asks too; a cancel or a failed save keeps it open.
+    chooser.answers.push_back(ode);
+    e->Item("FileAddItem")->trigger();
+    boxes.clear();
+    boxes.answer(MsgAnswer::Cancel);
+    e->close();
+    EXPECT_TRUE(e->isVisible());
+    boxes.answer(MsgAnswer::Yes);
+    chooser.answers.push_back(songs + "closing.mid");
+    {
+        apptest::FileSizeLimit limit(64);
+        e->close();
+    }
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(songs + "closing.mid"));
+    boxes.answer(MsgAnswer::Yes);
+    chooser.answers.push_back(songs + "closing.mid");
+    e->close();
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(songs + "closing.mid"));
+    EXPECT_EQ(asked(), 3);
+}
+
+TEST_F(Window, AFailedOpenLeavesTheSongItsTrackListAndItsWindows)
+{
+    auto e = Make<PrintingEditor>();
+    e->show();
+    Open(*e, twinkle);
+    TSONG* song = e->Song();
+    const std::vector<std::string> list = TrackList(*e);
+    ASSERT_EQ(e->Children().size(), 1u);
+    WriteFile(songs + "text.mid", "not a MIDI file at all");
+    WriteFile(songs + "format2.mid", std::string("MThd\0\0\0\6\0\2\0\1\1\xE0", 14));
+    for (const std::string& bad : {songs + "missing.mid", songs + "text.mid", songs + "format2.mid"}) {
+        SCOPED_TRACE(bad);
+        boxes.clear();
+        Open(*e, bad);
+        EXPECT_EQ(e->Song(), song);
+        EXPECT_EQ(e->CurrentFileName(), twinkle);
+        EXPECT_EQ(TrackList(*e), list);
+        EXPECT_EQ(e->Children().size(), 1u) << "the song's window stays open";
+        EXPECT_EQ(boxes.shown().size(), 1u) << "the user is told why";
+    }
 }
 
 TEST_F(Window, FilterKeysRoundTrip)
@@ -495,7 +624,7 @@ TEST_F(Window, RecentFilesAndTheAssociation)
     EXPECT_FALSE(r1->isChecked());
     r1->trigger();
     EXPECT_TRUE(r1->isChecked());
-    EXPECT_NE(ReadFile(entry).find("Exec=\"" + home.program() + "/scorvexw\" /P %f"), std::string::npos);
+    EXPECT_NE(ReadFile(entry).find("Exec=" + home.program() + "/scorvexw /P %f"), std::string::npos);
     r1->trigger();
     EXPECT_FALSE(r1->isChecked());
     EXPECT_FALSE(std::filesystem::exists(entry));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <ctime>
 
@@ -191,12 +193,34 @@ TEST(SettingsFolder, TheProgramFoldersSettingsFileIsCopiedOnTheFirstRunOnly)
     EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80);
 }
 
-TEST(SettingsFolder, WithoutAMusicFolderTheProgramFolderHoldsTheSettings)
+TEST(SettingsFolder, WithoutAMusicFolderTheSettingsStillLiveWithTheUser)
 {
+    // Two users of one program folder, neither with a music folder: each
+    // starts from the program's copy, and what one writes the other never
+    // sees; the program's folder is never written.
     TestHome home(false);
-    EXPECT_EQ(GetSettingsFolder(), home.program() + "/");
+    const std::string programIni = home.program() + "/scorvexw.ini";
+    const std::string firstRun = "[" + Sjis("出力情報") + "]\r\n" + Sjis("縮小倍率") + "=80\r\n";
+    testutil::WriteFile(programIni, firstRun);
+
+    EXPECT_EQ(GetSettingsFolder(), home.settingsFolder());
+    EXPECT_EQ(GetIniFileName(), home.ini());
     EXPECT_EQ(GetSampleFolder(), home.program() + "/sample/");
-    EXPECT_FALSE(platform::FolderExists(home.settingsFolder()));
+    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80);
+    PutIniInt(nullptr, INI_REDUCTION, 55);
+    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 55);
+
+    const std::string other = home.file("other/.config");
+    platform::MakeFolders(other);
+    ::setenv("XDG_CONFIG_HOME", other.c_str(), 1);
+    ResetSettingsFoldersForTest(home.program());
+    EXPECT_EQ(GetSettingsFolder(), other + "/SVX/");
+    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80) << "the other user's own copy";
+    EXPECT_EQ(testutil::ReadFile(programIni), firstRun);
+    std::vector<std::string> programFiles;
+    for (const auto& e : std::filesystem::directory_iterator(home.program()))
+        programFiles.push_back(e.path().filename().string());
+    EXPECT_EQ(programFiles, std::vector<std::string>{"scorvexw.ini"});
 }
 
 TEST(SettingsFolder, TheSampleFolderLiesInTheMusicFolder)

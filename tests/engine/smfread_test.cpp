@@ -141,11 +141,14 @@ TEST(SmfRead, AFormat1SongGivesItsTracksTitleMetreKeyAndTempo)
     EXPECT_TRUE(r.boxes.shown().empty());
 }
 
-TEST(SmfRead, DivisionsNotDivisibleByThreeAreTripled)
+TEST(SmfRead, TheDivisionFactorMakesEveryGridValueWholeTicks)
 {
+    // The song's division is the smallest multiple of the file's that 24
+    // divides: a 96th of a whole note is then a whole number of ticks.
     struct Case {
         int division, factor;
-    } cases[] = {{480, 1}, {96, 1}, {120, 1}, {100, 3}, {384, 1}, {1000, 3}, {8, 3}};
+    } cases[] = {{480, 1}, {96, 1}, {120, 1}, {48, 1}, {384, 1}, {960, 1}, {100, 6}, {1000, 3}, {60, 2},
+                 {90, 4},  {500, 6}, {8, 3},   {25, 24}, {1, 24}};
     for (const Case& c : cases) {
         smfbuild::Track t;
         t.note(static_cast<uint32_t>(c.division), 0, 60, 100, static_cast<uint32_t>(c.division));
@@ -587,7 +590,8 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
         {"division 0", [&] { return header(1, 1, 0); }, -1, "SMPTE", {}},
         {"a negative (SMPTE) division", [&] { Bytes b = good; b[12] = 0xE7; b[13] = 0x28; return b; }, -1, "SMPTE",
          {}},
-        {"division 1", [&] { Bytes b = good; b[12] = 0; b[13] = 1; return b; }, -1, "too coarse", {}},
+        {"division 1", [&] { Bytes b = good; b[12] = 0; b[13] = 1; return b; }, 0, nullptr,
+         [](Reader& r) { EXPECT_EQ(r.notes(0), "0:11520 11520:11520"); }},
         {"no tracks", [&] { return header(1, 0, 480); }, -1, "no tracks", {}},
         {"a chunk longer than the file", [&] { Bytes b = good; b[18] = 0x10; return b; }, 0, "runs past",
          [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480 480:480"); }},
@@ -637,6 +641,41 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
              EXPECT_EQ(r.song()->trackCount, kMaxSmfTracks);
              EXPECT_EQ(r.notes(63), "0:480");
              EXPECT_EQ(GetDanCount(&r.engine), kMaxSmfTracks);
+         }},
+        {"a chunk of another kind before each track", [] {
+             smfbuild::Track a, b;
+             a.note(0, 0, 60, 100, 480);
+             b.note(0, 1, 64, 100, 960);
+             Bytes file = smfbuild::File(1, 480, {a});
+             const Bytes second = b.chunk();
+             file.insert(file.begin() + 14, {'J', 'U', 'N', 'K', 0, 0, 0, 3, 1, 2, 3});
+             Append(file, {'a', 'b', 'c', 'd', 0, 0, 0, 0});
+             Append(file, second);
+             file[11] = 2;
+             return file;
+         }, 0, nullptr, [](Reader& r) {
+             EXPECT_EQ(r.song()->trackCount, 2);
+             EXPECT_EQ(r.notes(0), "0:480");
+             EXPECT_EQ(r.notes(1), "0:960");
+         }},
+        {"a valid header, then megabytes of random bytes", [&] {
+             Bytes b = header(1, 3, 480);
+             uint32_t x = 12345;
+             for (int i = 0; i < 3 << 20; ++i) {
+                 x = x * 1103515245 + 12345;
+                 b.push_back(static_cast<uint8_t>(x >> 24));
+             }
+             b[14] = 0x9C; // no chunk id
+             return b;
+         }, -1, "from byte 14 on it holds no MIDI data", {}},
+        {"a track, then bytes that are no chunk", [&] {
+             Bytes b = good;
+             b[11] = 2;
+             Append(b, {0x00, 0xFF, 0x90, 0x3C, 0x40, 0x01, 0x02, 0x03, 0x04});
+             return b;
+         }, 0, "holds no MIDI data", [](Reader& r) {
+             EXPECT_EQ(r.song()->trackCount, 1);
+             EXPECT_EQ(r.notes(0), "0:480 480:480");
          }},
         {"a header asking for more tracks than there are", [&] { Bytes b = good; b[10] = 0xFF; b[11] = 0xFF; return b; },
          0, nullptr, [](Reader& r) { EXPECT_EQ(r.song()->trackCount, 1); }},

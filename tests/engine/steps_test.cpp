@@ -90,6 +90,62 @@ TEST(Steps, MeasuresPreparedInOneWalkOrOneByOne)
     }
 }
 
+// The written notes of a song laid out for print: per track, each note's
+// place and length in 96ths (Values), its glyph, a dot, a triplet mark.
+std::string Engraved(const Bytes& song)
+{
+    Shaped s(song);
+    EXPECT_EQ(s.run(), 0);
+    steptest::LayOutMeasures(&s.engine);
+    std::string out;
+    for (int t = 0; t < s.tracks(); ++t) {
+        if (s.track(t)->dan_no < 0)
+            continue;
+        out += Values(&s.engine, s.track(t), true) + "\n ";
+        for (const Note* n = s.track(t)->notes; n; n = n->next)
+            out += std::to_string(n->type) + ((n->flags & kNoteDotted) ? "." : "") +
+                   ((n->flags & kNoteTriplet) ? "3" : "") + " ";
+        out += "\n";
+    }
+    return out;
+}
+
+TEST(Steps, TheSameSongEngravesAlikeAtEveryDivision)
+{
+    // Notes on the grid of 96ths of a whole note (a quarter note is 24):
+    // quarters, eighths, a dotted eighth and a sixteenth, sixteenths, a
+    // triplet of eighths, a half note, a dotted quarter, a whole note. At a
+    // division that cannot hold a grid value exactly (a triplet eighth at
+    // 100 is 33 1/3 ticks) the file holds the nearest tick.
+    struct Placed {
+        int start, length, pitch; // in 96ths
+    };
+    std::vector<Placed> melody;
+    int at = 0;
+    auto add = [&](int length, int pitch) {
+        melody.push_back({at, length, pitch});
+        at += length;
+    };
+    add(24, 60), add(12, 62), add(12, 64), add(18, 65), add(6, 67), add(24, 69);          // bar 1
+    add(6, 71), add(6, 72), add(6, 71), add(6, 69), add(8, 67), add(8, 65), add(8, 64), add(48, 62); // bar 2
+    add(36, 60), add(12, 64), add(48, 67);                                                 // bar 3
+    add(96, 72);                                                                           // bar 4
+    ASSERT_EQ(at, 4 * 96);
+    auto song = [&](int division) {
+        auto tick = [division](int units) { return static_cast<uint32_t>((units * division * 2 + 24) / 48); };
+        smfbuild::Track notes;
+        for (const Placed& p : melody)
+            notes.note(tick(p.start), 0, p.pitch, 100, tick(p.start + p.length) - tick(p.start));
+        return Song({Conductor(), notes}, division);
+    };
+    const std::string expected = Engraved(song(480));
+    EXPECT_NE(expected.find("p60 "), std::string::npos) << expected;
+    for (int division : {48, 96, 100, 120, 192, 240, 384, 960, 1000, 60, 90, 500, 25}) {
+        SCOPED_TRACE(division);
+        EXPECT_EQ(Engraved(song(division)), expected);
+    }
+}
+
 } // namespace
 
 namespace {

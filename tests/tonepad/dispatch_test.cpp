@@ -108,7 +108,6 @@ TEST(TonepadDispatch, TheFileSaysWhatItIsBeforeTheExtensionDoes)
         // when there is one, else of the extension.
         {"a.r36", "a.r36", RcpFile(SmallRcp(0)), 18, 480},
         {"b.R36", "b.R36", RcpFile(SmallRcp(0, false)), 36, 480},
-        {"c.rcp", "c.rcp", RcpFile(SmallRcp(0, false)), 18, 480},
         {"d.g18", "d.g18", G36File(SmallG36(0)), 36, 96},
         {"e.G18", "e.G18", G36File(SmallG36(0, false)), 18, 96},
         {"f.g36", "f.g36", G36File(SmallG36(0, false)), 36, 96},
@@ -130,14 +129,14 @@ TEST(TonepadDispatch, TheFileSaysWhatItIsBeforeTheExtensionDoes)
 TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
 {
     TempDir dir;
-    Write(dir.file("junk.rcp"), Bytes(100, 0x55));
+    Write(dir.file("junk.r36"), Bytes(100, 0x55)); // read as RCP: its header is cut short
     ::mkfifo(dir.file("pipe.rcp").c_str(), 0666);
     struct Case {
         const char* name;
         const char* notice;
     } cases[] = {
         {"missing.rcp", "Not found "},
-        {"junk.rcp", "Not Loaded "},
+        {"junk.r36", "Not Loaded "},
         {"pipe.rcp", "Not found "}, // not a file: never waited on
         {".", "Not found "},
     };
@@ -151,6 +150,25 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
         EXPECT_EQ(f.notices[0].rfind(c.notice, 0), 0u) << f.notices[0];
         EXPECT_NE(f.notices[0].find(dir.file(c.name)), std::string::npos);
         EXPECT_EQ(f.m.TrackCount(), 36);
+    }
+}
+
+TEST(TonepadDispatch, AFileWithoutTheRcpIdentificationIsNotReadAsRcp)
+{
+    // Only an R36 file may come without it; any other name would be read by
+    // chance of whatever its header bytes hold.
+    TempDir dir;
+    for (const char* name : {"plain.rcp", "other.txt"}) {
+        SCOPED_TRACE(name);
+        Write(dir.file(name), RcpFile(SmallRcp(0, false)));
+        FileFixture f;
+        f.m.song.workFileName = dir.file(name);
+        EXPECT_FALSE(LoadSongFile(f.m, 0));
+        ASSERT_EQ(f.notices.size(), 2u);
+        EXPECT_EQ(f.notices[0], "Not Supported Format : no RCP identification.");
+        EXPECT_EQ(f.notices[1].rfind("Not Loaded ", 0), 0u) << f.notices[1];
+        EXPECT_EQ(f.m.TrackCount(), 36);
+        EXPECT_EQ(f.Track(0)->eventCount, 0);
     }
 }
 

@@ -176,12 +176,14 @@ TEST(TonepadG36, TracksLoadedIntoASongTakeItsTimeBase)
     G36Song s;
     s.timeBase = 96;
     G36Track t;
+    t.stepShift = 0xFD; // -3 steps at 96
     t.records = {{60, 100, 24, 20}, {0xF8, 0, 2, 0}, {0xF5, 0, 3, 0x02}};
     s.tracks = {t};
     FileFixture f;
     f.m.ClearSong(36);
     ASSERT_EQ(f.ReadG36(G36File(s), kReadTracks19), 1);
     EXPECT_EQ(f.m.song.timeBase, 480);
+    EXPECT_EQ(f.Track(18)->stepShift, -15) << "the step shift is scaled as the steps are";
     EXPECT_EQ(f.Event(18, 0).step(), 120u);
     EXPECT_EQ(f.Event(18, 0).gate(), 100);
     EXPECT_EQ(f.Event(18, 1).step(), 2u) << "a repeat count is a count";
@@ -191,7 +193,8 @@ TEST(TonepadG36, TracksLoadedIntoASongTakeItsTimeBase)
     const Bytes written = f.WriteG36();
     int keys = 0;
     for (size_t at = kG36HeaderSize; at + 6 <= written.size(); ++at)
-        if (written[at] == 0xF5 && written[at + 1] == 0 && written[at + 2] == 3 && written[at + 3] == 0 && written[at + 4] == 0x02)
+        if (written[at] == 0xF5 && written[at + 1] == 0 && written[at + 2] == 3 && written[at + 3] == 0 &&
+            written[at + 4] == 0x02)
             ++keys;
     EXPECT_EQ(keys, 1);
 }

@@ -1,8 +1,15 @@
 // libtonepad.so as its callers use it: loaded by absolute path, called
-// through _TonepadIf in mode 1.
+// through _TonepadIf in mode 1 (conversion) and in the other modes (the
+// editor, driven here through its window's key events).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTimer>
 #include <filesystem>
+
+#include "qtapp.h"
 
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
@@ -11,6 +18,13 @@
 #include "tonepad/tonepad_if.h"
 
 using namespace tonepadtest;
+
+// Fontconfig keeps its font cache until the process ends (nothing calls
+// FcFini); that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 using tonepad::kRcpHeaderSize;
 
 namespace {
@@ -80,13 +94,42 @@ TEST(TonepadLibrary, ConvertsInModeOneAndSaysWhenItCouldNot)
     EXPECT_STRNE(l.lastError(), "");
 }
 
-TEST(TonepadLibrary, OtherModesHaveNoEditorYet)
+TEST(TonepadLibrary, ANullRequestAndModeZeroOpenTheEditor)
 {
+    testutil::EnsureQtApplication();
     Library l;
     ASSERT_NE(l.entry, nullptr);
-    l.entry(nullptr);
-    EXPECT_STREQ(l.lastError(), "One more try later!");
-    EditorRequest r{0, nullptr, nullptr};
-    l.entry(&r);
-    EXPECT_STREQ(l.lastError(), "One more try later!");
+    EditorRequest zero{0, "/never/written.mid", "/never/read.rcp"};
+    for (EditorRequest* request : {static_cast<EditorRequest*>(nullptr), &zero}) {
+        SCOPED_TRACE(request ? "mode 0" : "null request");
+        // A user at the window: once it is up, F10 and Y leave the editor.
+        std::string caption;
+        int step = 0;
+        QTimer user;
+        user.setInterval(50);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || !qobject_cast<QDialog*>(w))
+                    continue;
+                caption = w->windowTitle().toStdString();
+                if (step == 0) {
+                    QKeyEvent down(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+                    QKeyEvent up(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
+                    QCoreApplication::sendEvent(w, &down);
+                    QCoreApplication::sendEvent(w, &up);
+                } else if (step == 1) {
+                    QKeyEvent y(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
+                    QCoreApplication::sendEvent(w, &y);
+                }
+                ++step;
+            }
+        });
+        user.start();
+        l.entry(request);
+        user.stop();
+        EXPECT_EQ(caption, "RCP Editor β2版（MIDI入力不可＆操作性は期待しないでね）");
+        EXPECT_GE(step, 2);
+        EXPECT_STREQ(l.lastError(), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists("/never/written.mid"));
 }

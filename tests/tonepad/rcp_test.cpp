@@ -85,7 +85,7 @@ TEST(TonepadRcp, ReadsTheHeaderTheTrackHeadersAndEveryEventKind)
     EXPECT_EQ(t->channel, 3);
     EXPECT_EQ(t->keyShift, -3);
     EXPECT_EQ(t->keyShiftOn, 1u);
-    EXPECT_EQ(t->stepShift, -10);
+    EXPECT_EQ(t->stepShift, -100) << "the step shift is scaled as every step is";
     EXPECT_EQ(t->mute, 1);
     EXPECT_EQ(std::string(t->memo, 5), "Piano");
     EXPECT_EQ(f.Track(1)->channel, 255);
@@ -228,6 +228,52 @@ TEST(TonepadRcp, AMetreTooLongForTheSongsTimeBaseIsReadAt48)
     EXPECT_NE(g.notices.back().find("Metre"), std::string::npos) << g.notices.back();
 }
 
+TEST(TonepadRcp, AStepShiftIsScaledBetweenTimeBasesLikeEveryStep)
+{
+    // Read: the file's shift at its time base becomes the song's.
+    struct ReadCase {
+        uint8_t fileTimeBase;
+        uint16_t songTimeBase; // before the read (a file at 48 keeps it)
+        uint8_t fileShift;
+        int32_t songShift;
+    } reads[] = {
+        {48, 480, 1, 10},
+        {48, 480, 6, 60},
+        {48, 480, 0xF6, -100}, // -10
+        {48, 96, 0x81, -254},  // -127
+        {120, 480, 7, 7},      // a file at 120 makes the song's time base 120
+    };
+    for (const ReadCase& c : reads) {
+        SCOPED_TRACE(testing::Message() << int(c.fileTimeBase) << " " << int(c.fileShift));
+        RcpSong s;
+        s.timeBase = c.fileTimeBase;
+        RcpTrack t;
+        t.stepShift = c.fileShift;
+        t.records = {{60, 12, 10, 80}};
+        s.tracks = {t};
+        FileFixture f;
+        f.m.song.timeBase = c.songTimeBase;
+        ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
+        EXPECT_EQ(f.Track(0)->stepShift, c.songShift);
+    }
+    // Written at 48: the size rounded up like a step, the sign kept.
+    struct WriteCase {
+        int32_t songShift;
+        uint8_t fileShift;
+    } writes[] = {{60, 6}, {-100, 0xF6}, {5, 1}, {-5, 0xFF}, {0, 0}, {1270, 127}};
+    for (const WriteCase& c : writes) {
+        SCOPED_TRACE(c.songShift);
+        FileFixture f;
+        f.m.ClearSong(1);
+        f.m.song.timeBase = 480;
+        Fill(f.m, f.Track(0), Events("N60:480:400"));
+        f.Track(0)->stepShift = c.songShift;
+        Bytes b = f.WriteRcp();
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(b[kRcpHeaderSize + 6], c.fileShift);
+    }
+}
+
 TEST(TonepadRcp, StepsAreRoundedUpFromTheSongTimeSoThatMeasuresKeepTheirLength)
 {
     FileFixture f;
@@ -299,7 +345,7 @@ TEST(TonepadRcp, WhatTheFormatCannotHoldIsRefusedWithTheReason)
         {"value", "C:EB:0:300:1", nullptr, "value above 255"},
         {"tempo", "N60:480:400", [](Model& m) { m.SetSongTempo(300); }, "tempo 300"},
         {"key shift", "N60:480:400", [](Model& m) { m.TrackByIndex(0)->keyShift = 70; }, "key shift"},
-        {"step shift", "N60:480:400", [](Model& m) { m.TrackByIndex(0)->stepShift = 200; }, "step shift"},
+        {"step shift", "N60:480:400", [](Model& m) { m.TrackByIndex(0)->stepShift = 1290; }, "step shift"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,6 +88,54 @@ TEST(TonepadSmfRead, ANoteHeldAcrossBarLinesIsSplitThereAndSoundsWhole)
     EXPECT_EQ(NotesOf(out.tracks[1]), (std::vector<Note>{{0, 60, 100, 0, 4000}}));
 }
 
+TEST(TonepadSmfRead, ANoteStruckAgainAtABarLineStaysANoteOfItsOwn)
+{
+    // A whole note repeated three times, the note-off at each bar line put
+    // before and after the next note-on: three notes, each ending at its bar
+    // line, not one note sounding three bars.
+    for (bool offFirst : {true, false}) {
+        SCOPED_TRACE(offFirst ? "note-off first" : "note-on first");
+        Track t;
+        for (uint32_t bar = 0; bar < 3; ++bar) {
+            const uint32_t at = bar * 1920;
+            if (offFirst && bar > 0)
+                t.raw(at, {0x80, 60, 0});
+            t.raw(at, {0x90, 60, 100});
+            if (!offFirst && bar > 0)
+                t.raw(at, {0x80, 60, 0});
+        }
+        t.raw(5760, {0x80, 60, 0});
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
+        const std::vector<Note> three{{0, 60, 100, 0, 1920}, {0, 60, 100, 1920, 1920}, {0, 60, 100, 3840, 1920}};
+        EXPECT_EQ(ModelNotes(f.m, 0), three);
+        EXPECT_EQ(Kinds(f.m, 0), "N | N | N | R |") << "(the end of the track on a bar line adds a measure)";
+        MidiFile out = ParseMidi(f.WriteSmf());
+        EXPECT_EQ(NotesOf(out.tracks[1]), three) << "written out, each is struck";
+    }
+}
+
+TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
+{
+    struct Case {
+        double bpm;     // the file's tempo change; the song tempo is 120
+        uint8_t factor; // x 120 / 64
+    } cases[] = {{112, 60}, {112.5, 60}, {150, 80}, {119, 63}, {60.2, 32}, {478, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpm);
+        Track t;
+        t.tempoBpm(0, 120).tempoBpm(1920, c.bpm).note(0, 0, 60, 100, 480);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
+        const SeqEvent* tempo = nullptr;
+        for (int32_t i = 0; i < f.Track(0)->eventCount; ++i)
+            if (f.Event(0, i).kind() == kKindTempo)
+                tempo = &f.Event(0, i);
+        ASSERT_NE(tempo, nullptr);
+        EXPECT_EQ(tempo->factor(), c.factor);
+    }
+}
+
 TEST(TonepadSmfRead, NoteOnsAndOffsArePairedOnTheirOwnChannel)
 {
     Track t;

@@ -190,6 +190,37 @@ TEST(TonepadSmfWrite, TempoChangesAtOnceAndGradually)
     EXPECT_GT(tempos.size(), 10u) << "gradually, not at once";
 }
 
+TEST(TonepadSmfWrite, TempoMetasHoldTheExactTempoTheSongPlays)
+{
+    // Factor 60 of 120 is 112.5 quarter notes a minute: 533333.3
+    // microseconds, not the 535714 of a whole 112 (which would make every
+    // later note late, about a second over four minutes).
+    Song s("N60:960:10");
+    s.Tempo(0, 0, 60, 0);
+    s.Fill("N62:960:10", 0);
+    s.Tempo(0, 0, 64, 0); // back to the song tempo, exactly
+    s.Fill("N64:960:10", 0);
+    s.Tempo(0, 0, 96, 30); // gradually to 180 (in 42 ticks): it ends exactly there
+    s.Fill("N65:960:10 N67:10:10", 0);
+    MidiFile f = s.Out();
+    auto microseconds = [](const std::vector<MidiEvent>& track) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const MidiEvent& e : track)
+            if (e.isMeta(0x51))
+                out.push_back({e.tick, Be(&e.bytes[2], 3)});
+        return out;
+    };
+    EXPECT_EQ(microseconds(f.tracks[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 500000}}));
+    auto track = microseconds(f.tracks[1]);
+    ASSERT_GE(track.size(), 4u);
+    EXPECT_EQ(track[0], (std::pair<uint32_t, uint32_t>{960, 533333}));
+    EXPECT_EQ(track[1], (std::pair<uint32_t, uint32_t>{1920, 500000}));
+    EXPECT_EQ(track[2].first, 2880u);
+    EXPECT_EQ(track.back().second, 333333u) << "the gradual change ends at 180 exactly";
+    for (size_t i = 3; i < track.size(); ++i)
+        EXPECT_LT(track[i].second, track[i - 1].second) << "faster step by step";
+}
+
 TEST(TonepadSmfWrite, ATrackWithoutChannelWritesOnlyTempoUntilItGetsOne)
 {
     Song s("N60:480:400");

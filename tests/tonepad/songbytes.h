@@ -361,13 +361,16 @@ inline std::vector<Bytes> Messages(const std::vector<MidiEvent>& track)
     return out;
 }
 
-// Events of one kind: tempo metas as (tick, tempo in quarter notes a minute).
+// Events of one kind: tempo metas as (tick, tempo in quarter notes a minute,
+// to the nearest).
 inline std::vector<std::pair<uint32_t, uint32_t>> TemposOf(const std::vector<MidiEvent>& track)
 {
     std::vector<std::pair<uint32_t, uint32_t>> out;
     for (const MidiEvent& e : track)
-        if (e.isMeta(0x51))
-            out.push_back({e.tick, 60000000u / Be(&e.bytes[2], 3)});
+        if (e.isMeta(0x51)) {
+            const uint32_t us = Be(&e.bytes[2], 3);
+            out.push_back({e.tick, (60000000u + us / 2) / us});
+        }
     return out;
 }
 

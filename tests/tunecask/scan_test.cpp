@@ -183,8 +183,8 @@ TEST_F(ScanTree, RecordsEveryMusicFileOnceWithItsValues)
     EXPECT_EQ(c.denominator, 8);
     EXPECT_EQ(c.tempo, 66);
     const MusicRecord& nometre = Record(m + "sub/", "nometre.mid");
-    EXPECT_EQ(nometre.numerator, 0);
-    EXPECT_EQ(nometre.denominator, 0);
+    EXPECT_EQ(nometre.numerator, 4) << "the format's default";
+    EXPECT_EQ(nometre.denominator, 4);
     EXPECT_EQ(nometre.key, "");
     const MusicRecord& deep = Record(fixture::DeepFolder(music), "long.mid");
     EXPECT_GT(deep.fullPath().size(), 255u);
@@ -199,6 +199,7 @@ TEST_F(ScanTree, RecordsEveryMusicFileOnceWithItsValues)
     const MusicRecord& locked = Record(m, "locked.mid");
     EXPECT_EQ(locked.ext, "MID");
     EXPECT_EQ(locked.title, "");
+    EXPECT_EQ(locked.tempo, 0);
     EXPECT_EQ(locked.key, "");
 
     const MusicRecord& rcp = Record(m, "song.rcp");

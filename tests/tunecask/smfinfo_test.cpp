@@ -75,9 +75,34 @@ TEST(MusicInfoReader, ReadsOnlyTheFirstTrack)
     second.name("second").tempoBpm(0, 77).meter(0, 5, 4).key(0, 1, false);
     MusicInfo i = Read(smfbuild::File(1, 480, {empty, second}));
     EXPECT_EQ(i.title, "");
-    EXPECT_EQ(i.tempo, 0);
-    EXPECT_EQ(i.numerator, 0);
+    EXPECT_EQ(i.tempo, 120) << "the first track has none: the default, not the second track's";
+    EXPECT_EQ(i.numerator, 4);
     EXPECT_EQ(i.key, "");
+}
+
+TEST(MusicInfoReader, AWholeFirstTrackWithoutTimeSignatureOrTempoHasTheDefaults)
+{
+    // A file with neither shows 4/4 and 120, not 0/0 and 0; one whose first
+    // track is cut short keeps 0 for what it did not give.
+    smfbuild::Track plain;
+    plain.name("Plain").note(0, 0, 60, 100, 480);
+    MusicInfo i = Read(smfbuild::File(1, 480, {plain}));
+    EXPECT_EQ(i.numerator, 4);
+    EXPECT_EQ(i.denominator, 4);
+    EXPECT_EQ(i.tempo, 120);
+    EXPECT_EQ(i.title, "Plain");
+    MusicInfo onlyTempo = Read(FirstTrack({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}));
+    EXPECT_EQ(onlyTempo.tempo, 120);
+    EXPECT_EQ(onlyTempo.numerator, 4);
+    MusicInfo onlyMetre = Read(FirstTrack({0x00, 0xFF, 0x58, 0x04, 3, 3, 24, 8}));
+    EXPECT_EQ(onlyMetre.numerator, 3);
+    EXPECT_EQ(onlyMetre.denominator, 8);
+    EXPECT_EQ(onlyMetre.tempo, 120);
+    const Bytes whole = smfbuild::File(1, 480, {plain});
+    MusicInfo cut = ReadMusicInfo(whole.data(), whole.size() - 4);
+    EXPECT_EQ(cut.title, "Plain");
+    EXPECT_EQ(cut.numerator, 0);
+    EXPECT_EQ(cut.tempo, 0);
 }
 
 TEST(MusicInfoReader, DenominatorIsTwoToThePowerWithinTheField)
@@ -85,7 +110,7 @@ TEST(MusicInfoReader, DenominatorIsTwoToThePowerWithinTheField)
     struct Case {
         uint8_t dd;
         int numerator, denominator;
-    } cases[] = {{0, 7, 1}, {3, 7, 8}, {14, 7, 16384}, {15, 0, 0}, {255, 0, 0}};
+    } cases[] = {{0, 7, 1}, {3, 7, 8}, {14, 7, 16384}, {15, 4, 4}, {255, 4, 4}}; // an unusable one: the default
     for (const Case& c : cases) {
         MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x58, 0x04, 7, c.dd, 24, 8}));
         EXPECT_EQ(i.numerator, c.numerator) << int(c.dd);

@@ -7,6 +7,7 @@
 #include "tcmain.h"
 
 #include "platform/cp932.h"
+#include "platform/desktopentry.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "testutil.h"
@@ -46,12 +47,42 @@ struct RecordingLauncher : Launcher {
     std::vector<std::string> opened;
     std::string program;
     std::vector<std::string> arguments;
-    void openWithDesktop(const std::string& path) override { opened.push_back(path); }
-    void startProgram(const std::string& p, const std::vector<std::string>& a) override
+    bool openWithDesktop(const std::string& path, std::string*) override
+    {
+        opened.push_back(path);
+        return true;
+    }
+    bool startProgram(const std::string& p, const std::vector<std::string>& a, std::string*) override
     {
         program = p;
         arguments = a;
+        return true;
     }
+};
+
+// Sets an environment variable while alive.
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvVar()
+    {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
 };
 
 QString Cell(TForm1& form, int row, int column)
@@ -123,7 +154,8 @@ TEST_F(Window, ScansSortsSearchesStartsAndKeepsTheTable)
         EXPECT_EQ(Cell(form, rowA, MusicTableModel::KeyColumn), "C");
         EXPECT_EQ(Cell(form, rowA, MusicTableModel::TempoColumn), "120");
         EXPECT_EQ(Cell(form, rowA, MusicTableModel::PathColumn), QString::fromStdString(m));
-        EXPECT_EQ(Cell(form, RowOf(form, "nometre.mid"), MusicTableModel::RhythmColumn), "0/0");
+        EXPECT_EQ(Cell(form, RowOf(form, "nometre.mid"), MusicTableModel::RhythmColumn), "4/4")
+            << "no time signature: the format's default";
         EXPECT_EQ(Cell(form, RowOf(form, "c.mid"), MusicTableModel::TitleColumn), QString::fromUtf8("ピアノ・ソナタ"));
 
         // Sorting by extension puts the RCP file last.
@@ -161,16 +193,19 @@ TEST_F(Window, ScansSortsSearchesStartsAndKeepsTheTable)
         EXPECT_TRUE(model->setData(model->index(row, MusicTableModel::CommentColumn), QString::fromUtf8("発表会")));
         EXPECT_EQ(form.table().find(m, "a.mid")->comment, "発表会");
 
-        // A file that is gone is not handed to the desktop.
+        // A file that is gone is not handed to the desktop; the user is told.
         ::chmod((m + "locked.mid").c_str(), 0600);
         std::remove((m + "broken.mid").c_str());
         form.setCurrentPosition(static_cast<size_t>(RowOf(form, "broken.mid")));
+        platform::ScriptedMessages boxes;
         form.PlayBtn->click();
         EXPECT_EQ(launcher.opened.size(), 1u);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_NE(boxes.shown()[0].text.find("broken.mid cannot be played"), std::string::npos);
+        boxes.clear();
 
         // Refresh lists and drops both missing files.
         std::remove((m + "sub/c.mid").c_str());
-        platform::ScriptedMessages boxes;
         form.BitBtn1->click();
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(platform::Cp932ToUtf8(boxes.shown()[0].text),
@@ -189,6 +224,71 @@ TEST_F(Window, ScansSortsSearchesStartsAndKeepsTheTable)
     EXPECT_EQ(again.table().size(), 7u);
     EXPECT_EQ(again.table().find(m, "a.mid")->comment, "発表会");
     EXPECT_EQ(again.table().find(m, "c.mid"), nullptr);
+}
+
+TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
+{
+    // A desktop of the test's own: scorvexw's real desktop entry (its
+    // program in a folder whose name needs quoting) in the data folder, made
+    // the handler of MIDI files; no other application is installed.
+    const std::string programs = dir.path() + "/my programs";
+    ::mkdir(programs.c_str(), 0777);
+    const std::string out = dir.file("args.txt");
+    testutil::WriteFile(programs + "/scorvexw", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + out + "'\n");
+    ::chmod((programs + "/scorvexw").c_str(), 0755);
+    const std::string data = dir.path() + "/data", config = dir.path() + "/config", shared = dir.path() + "/share";
+    ::mkdir(config.c_str(), 0777);
+    ::mkdir(shared.c_str(), 0777);
+    ASSERT_EQ(::symlink("/usr/share/mime", (shared + "/mime").c_str()), 0); // the types, not the applications
+    std::string error;
+    ASSERT_TRUE(platform::WriteAssociation(data + "/applications/scorvexw.desktop", programs + "/scorvexw", &error))
+        << error;
+    testutil::WriteFile(config + "/mimeapps.list", "[Default Applications]\naudio/midi=scorvexw.desktop\n");
+    EnvVar dataHome("XDG_DATA_HOME", data), dataDirs("XDG_DATA_DIRS", shared);
+    EnvVar configHome("XDG_CONFIG_HOME", config), configDirs("XDG_CONFIG_DIRS", dir.file("no-config"));
+
+    const std::string music = dir.path() + "/music";
+    ::mkdir(music.c_str(), 0777);
+    const std::string song = music + "/It's a \"song\" $HOME.mid";
+    fixture::WriteSong(song, {"Song", 100, 4, 4, 0, false});
+    testutil::WriteFile(music + "/tune.rcp", std::string(64, '\x01'));
+
+    options.launcher = nullptr; // the real one
+    platform::ScriptedMessages boxes;
+    TForm1 form(options);
+    form.setScanFolder(QString::fromStdString(music));
+    form.SearchBtn->click();
+    ASSERT_EQ(form.table().size(), 2u);
+    form.setCurrentPosition(static_cast<size_t>(RowOf(form, "It's a \"song\" $HOME.mid")));
+    form.PlayBtn->click();
+    for (int i = 0; i < 500 && testutil::ReadFile(out).empty(); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(testutil::ReadFile(out), "1\n" + song + "\n") << "scorvexw started with the song";
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // A type that no program opens: the user is told, nothing starts.
+    std::remove(out.c_str());
+    form.setCurrentPosition(static_cast<size_t>(RowOf(form, "tune.rcp")));
+    form.PlayBtn->click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.find("tune.rcp cannot be played: no program is set to open files of type"),
+              std::string::npos)
+        << boxes.shown()[0].text;
+    ::usleep(100000);
+    EXPECT_FALSE(platform::FileExists(out));
+
+    // A program that cannot be started: told as well.
+    boxes.clear();
+    options.programFolder = dir.file("nowhere");
+    TForm1 other(options);
+    other.setScanFolder(QString::fromStdString(music));
+    other.SearchBtn->click();
+    other.setCurrentPosition(0);
+    other.SVXBtn->click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.find("cannot be opened in scorvexw"), std::string::npos) << boxes.shown()[0].text;
+    form.close();
+    other.close();
 }
 
 TEST_F(Window, ScorvexwGetsTheNameAsOneArgumentNeverThroughAShell)

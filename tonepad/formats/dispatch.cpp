@@ -86,8 +86,13 @@ bool LoadSongFile(Model& m, int d)
                 r = ReadSmfSong(m, file, type);
             else if (ext == "R36")
                 r = ReadRcpSong(m, file, 36, type);
-            else
-                r = ReadRcpSong(m, file, 18, type);
+            else {
+                // Only an R36 file may come without the identification: any
+                // other file read as RCP would be read by chance of the
+                // values its header happens to hold.
+                m.ShowNotice("Not Supported Format : no RCP identification.");
+                r = 0;
+            }
             break;
         }
         file.Close();

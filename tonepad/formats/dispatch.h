@@ -23,8 +23,11 @@ int SniffSongHeader(SongFileReader& file);
 
 // Loads the work file: d = 16 into tracks 19 on ("LOAD(19-36)"), d = 15
 // appended ("APPEND"), anything else as the song (cleared first). A name
-// without an extension is looked for with ".G36". After a failure the song
-// is cleared to 36 tracks. True when the file was read.
+// without an extension is looked for with ".G36". The identification text
+// picks the reader first; without one the extension does (".G18", ".G36",
+// ".MID", ".MFF", ".R36"); any other file without the RCP identification is
+// refused ("Not Supported Format : ..."). After a failure the song is
+// cleared to 36 tracks. True when the file was read.
 bool LoadSongFile(Model& m, int d);
 
 enum SaveKind : int { kSaveSequencer = 1, kSaveSmf0 = 9, kSaveSmf1 = 10 };

@@ -258,7 +258,7 @@ int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* 
         uint8_t th[kG36TrackHeaderSize] = {};
         PutLe32(th, static_cast<uint32_t>(kG36TrackHeaderSize + body.size()));
         th[4] = static_cast<uint8_t>(number);
-        WriteTrackSettings(track, th + 5);
+        WriteTrackSettings(track, track->stepShift, th + 5); // written at the song's time base
         file.Put(th, sizeof th);
         file.Put(body);
         file.FlushOver(kFlushAt);

@@ -426,8 +426,9 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         m.ShowStatus(Format("SAVE RCP : %2d / %2d tracks", number, n));
         if (track->keyShift < -64 || track->keyShift > 63)
             return refuse(TrackRefusal(number, "the key shift is outside -64..63"));
-        if (track->stepShift < -128 || track->stepShift > 127)
-            return refuse(TrackRefusal(number, "the step shift is outside -128..127"));
+        const int32_t stepShift = SongToFileSteps(track->stepShift, s.timeBase, kRcpWriteTimeBase);
+        if (stepShift < -128 || stepShift > 127)
+            return refuse(TrackRefusal(number, "the step shift is outside -128..127 steps at time base 48"));
         if (track->channel != 255 && (track->channel > 15 || track->port > 15 || (track->port == 15 && track->channel == 15)))
             return refuse(TrackRefusal(number, "the port or channel cannot be written"));
         bool ok;
@@ -440,7 +441,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         uint8_t th[kRcpTrackHeaderSize] = {};
         PutLe16(th, static_cast<uint32_t>(size));
         th[2] = static_cast<uint8_t>(number);
-        WriteTrackSettings(track, th + 3);
+        WriteTrackSettings(track, stepShift, th + 3);
         file.Put(th, sizeof th);
         file.Put(body);
         file.FlushOver(kFlushAt);

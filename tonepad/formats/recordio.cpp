@@ -167,7 +167,23 @@ int32_t MeasureSteps(uint32_t numerator, uint32_t denominator, uint32_t timeBase
     return static_cast<int32_t>(steps);
 }
 
-void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p)
+int32_t FileToSongSteps(int32_t value, uint32_t songTimeBase, uint32_t fileTimeBase)
+{
+    if (songTimeBase == 0 || fileTimeBase == 0)
+        return value;
+    return static_cast<int32_t>(static_cast<int64_t>(value) * songTimeBase / fileTimeBase);
+}
+
+int32_t SongToFileSteps(int32_t value, uint32_t songTimeBase, uint32_t fileTimeBase)
+{
+    if (songTimeBase == 0 || fileTimeBase == 0)
+        return value;
+    const int64_t size = value < 0 ? -static_cast<int64_t>(value) : value;
+    const int64_t scaled = (size * fileTimeBase + songTimeBase - 1) / songTimeBase;
+    return static_cast<int32_t>(value < 0 ? -scaled : scaled);
+}
+
+void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p, uint32_t fileTimeBase)
 {
     m.ClearTrack(*t);
     t->rhythmFlag = p[0] & 0x80;
@@ -181,18 +197,18 @@ void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p)
     }
     t->keyShiftOn = (p[2] & 0x80) ? 0 : 1;
     t->keyShift = (p[2] & 0x40) ? static_cast<int32_t>(p[2] & 0x7F) - 128 : (p[2] & 0x3F);
-    t->stepShift = static_cast<int8_t>(p[3]);
+    t->stepShift = FileToSongSteps(static_cast<int8_t>(p[3]), m.song.timeBase, fileTimeBase);
     t->mute = t->savedMute = p[4] & 1;
     std::memcpy(t->memo, p + 5, 36);
     t->memo[36] = 0;
 }
 
-void WriteTrackSettings(const TrackRecord* t, uint8_t* p)
+void WriteTrackSettings(const TrackRecord* t, int32_t fileStepShift, uint8_t* p)
 {
     p[0] = static_cast<uint8_t>(t->rhythmFlag | (t->rhythmRest & 0x7F));
     p[1] = t->channel == 255 ? 0xFF : static_cast<uint8_t>(t->port * 16 + t->channel);
     p[2] = static_cast<uint8_t>((t->keyShift & 0x7F) | (t->keyShiftOn ? 0 : 0x80));
-    p[3] = static_cast<uint8_t>(t->stepShift);
+    p[3] = static_cast<uint8_t>(fileStepShift);
     p[4] = static_cast<uint8_t>(t->mute);
     std::memcpy(p + 5, t->memo, 36);
 }
@@ -316,7 +332,7 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, in
             ? static_cast<uint32_t>((size - form.trackHeaderSize) / form.recordSize - 1)
             : 0;
         if (type != kReadAppend)
-            ReadTrackSettings(m, t, th.data() + form.settingsAt);
+            ReadTrackSettings(m, t, th.data() + form.settingsAt, fileTimeBase);
         uint64_t body = offset + form.trackHeaderSize;
         if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form))
             return 0;

@@ -91,10 +91,20 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, in
 // from the rhythm byte on: rhythm flag and rest, port and channel (0xFF: no
 // channel), key shift, step shift, mute, and the 36-byte memo.
 constexpr size_t kTrackSettingsSize = 5 + 36;
-// Clears the track and takes its settings from `p`.
-void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p);
-// Writes the track's settings to `p`.
-void WriteTrackSettings(const TrackRecord* t, uint8_t* p);
+// Clears the track and takes its settings from `p`. The step shift is a
+// step value like any other: it is scaled from `fileTimeBase` to the song's.
+void ReadTrackSettings(Model& m, TrackRecord* t, const uint8_t* p, uint32_t fileTimeBase);
+// Writes the track's settings to `p`, with `fileStepShift` (the track's step
+// shift at the file's time base) in place of the song's.
+void WriteTrackSettings(const TrackRecord* t, int32_t fileStepShift, uint8_t* p);
+
+// A signed step value (a step shift) between time bases. Reading: value x
+// song time base / file time base, truncated toward 0, as every step read is.
+// Writing: value x file time base / song time base with its size rounded up,
+// as every step written is, so that a value read from a file goes back as it
+// was. A time base of 0 leaves the value as it is.
+int32_t FileToSongSteps(int32_t value, uint32_t songTimeBase, uint32_t fileTimeBase);
+int32_t SongToFileSteps(int32_t value, uint32_t songTimeBase, uint32_t fileTimeBase);
 
 // Key bytes: bits 0-2 the number of sharps or flats, bit 3 flats, bit 4
 // minor. A 0xF5 event keeps the key as signed sharps (byte 7) and a minor

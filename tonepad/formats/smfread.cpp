@@ -86,6 +86,14 @@ private:
     std::vector<uint16_t> open_; // open notes by note number and channel tag
     uint32_t totalOpen_ = 0;
     bool memoTaken_ = false;
+    // The notes the last bar line carried on, each with the note it goes on
+    // from: a note that ends right at the bar line takes its carried note
+    // back (see noteOff).
+    struct Carried {
+        int32_t note;      // the open note after the 0xFD
+        int32_t continues; // the note before the bar line
+    };
+    std::vector<Carried> carried_;
 };
 
 SeqEvent* TrackConverter::append()
@@ -136,6 +144,7 @@ bool TrackConverter::measureEnd()
         return false;
     fd->setKind(kKindMeasureEnd);
     const int32_t fdIndex = t_->eventCount - 1;
+    carried_.clear();
     if (totalOpen_ > 0) {
         int64_t sum = 0;
         for (int32_t j = fdIndex - 1; j >= floor_; --j) {
@@ -150,6 +159,7 @@ bool TrackConverter::measureEnd()
                 n->setKind(e.kind());
                 n->setVelocity(e.velocity());
                 n->setTag(e.tag());
+                carried_.push_back({t_->eventCount - 1, j});
             }
         }
     }
@@ -281,7 +291,11 @@ Step TrackConverter::meta()
             m_.song.tempoFactor = 64;
             return Step::Next;
         }
-        int32_t factor = m_.TempoToFactor(static_cast<int32_t>(tempo));
+        // The factor nearest to the file's exact tempo: cut down, 112 of 120
+        // would become 59 and play 110.
+        const uint64_t product = static_cast<uint64_t>(us ? us : 500000) * m_.song.songTempo;
+        const uint64_t nearest = product ? (uint64_t{60000000} * 64 + product / 2) / product : 64;
+        const int32_t factor = static_cast<int32_t>(std::min<uint64_t>(nearest, 256));
         if (factor < 1 || factor > 255) {
             m_.ShowNotice(Format("Not Supported Tempo Change %u (song tempo %u).", tempo, m_.song.songTempo));
             return Step::Fail;
@@ -384,8 +398,14 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
     // Back from the end: the latest note of this number and channel that
     // is open and began before now takes the note-off; only when every open
     // one began at this very time is that note dropped (it has no length).
+    // Of those, a note the bar line just carried on goes first: the note it
+    // continues ends right at the bar line, and a note struck there again
+    // is a note of its own.
     int64_t sum = 0;
     int32_t zero = -1;
+    auto carriedAt = [this](int32_t j) {
+        return std::find_if(carried_.begin(), carried_.end(), [j](const Carried& c) { return c.note == j; });
+    };
     for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
         SeqEvent* e = m_.EventIfAny(t_, j);
         if (IsTimed(e->kind()))
@@ -393,7 +413,7 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
         if (e->kind() != note || e->tag() != tag || e->gate() != 0 || e->velocity() == 0)
             continue;
         if (sum == 0) {
-            if (zero < 0)
+            if (zero < 0 || carriedAt(j) != carried_.end())
                 zero = j;
             continue;
         }
@@ -403,7 +423,19 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
         return true;
     }
     if (zero >= 0) {
+        auto c = carriedAt(zero);
+        if (c != carried_.end()) {
+            // The note reached one step past the bar line to go on there;
+            // it ends at the bar line instead.
+            SeqEvent* before = m_.EventIfAny(t_, c->continues);
+            if (before && before->gate() > 1)
+                before->setGate(static_cast<uint16_t>(before->gate() - 1));
+            carried_.erase(c);
+        }
         m_.DeleteEvents(t_, zero, 1);
+        for (Carried& k : carried_)
+            if (k.note > zero)
+                --k.note;
         --openCount(note, tag);
         --totalOpen_;
     }

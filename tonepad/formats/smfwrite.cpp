@@ -24,8 +24,8 @@ constexpr int64_t kMaxDelta = 0x0FFFFFFF;
 class ChunkWriter {
 public:
     std::vector<uint8_t> out;
-    int64_t last = 0;       // the time of the last event written
-    uint32_t lastTempo = 0; // the last tempo written
+    int64_t last = 0;              // the time of the last event written
+    uint32_t lastMicroseconds = 0; // the last tempo written, microseconds per quarter note
     std::string refusal;
 
     void VarLen(uint32_t v)
@@ -64,19 +64,25 @@ public:
         TextMeta(type, reinterpret_cast<const uint8_t*>(text), max);
     }
     void PortMeta(int port) { out.insert(out.end(), {0xFF, 0x21, 0x01, static_cast<uint8_t>(port)}); }
+    // The song's tempo (quarter notes per minute).
     bool TempoMeta(uint32_t tempo)
     {
-        uint32_t us = tempo ? 60000000u / tempo : 0;
-        if (tempo == 0 || us > 0xFFFFFF) {
+        if (tempo == 0 || TempoMicroseconds(tempo) > 0xFFFFFF) {
             refusal = Format("the tempo %u is below what a MIDI file can hold (4)", tempo);
             return false;
         }
+        MicrosecondsMeta(TempoMicroseconds(tempo));
+        return true;
+    }
+    // A tempo as the file holds it: microseconds per quarter note (at most
+    // 0xFFFFFF, which the tempo clock never passes).
+    void MicrosecondsMeta(uint32_t us)
+    {
         out.insert(out.end(), {0xFF, 0x51, 0x03});
         uint8_t b[3];
-        common::putBigEndian(b, 3, us);
+        common::putBigEndian(b, 3, std::min<uint32_t>(us, 0xFFFFFF));
         out.insert(out.end(), b, b + 3);
-        lastTempo = tempo;
-        return true;
+        lastMicroseconds = us;
     }
     void SmpteMeta(const uint8_t* s)
     {
@@ -184,10 +190,13 @@ size_t EventToMidi(Model& m, ChunkWriter& w, TrackRecord* track, const SeqEvent&
         break;
     }
     case kKindTempo: {
+        // The exact tempo the song plays from here (the clock's tempo in
+        // whole quarter notes a minute would make every later note drift).
         m.tempoClock.TempoRampStart(m.song.songTempo, e.factor(), e.graduation(), m.song.timeBase);
-        uint32_t tempo = ClockTempo(m.tempoClock.TempoRampStep(), m.song.timeBase);
-        if (tempo != w.lastTempo)
-            w.TempoMeta(tempo); // the clock never yields a tempo below 9
+        m.tempoClock.TempoRampStep();
+        const uint32_t us = m.tempoClock.Microseconds();
+        if (us != w.lastMicroseconds)
+            w.MicrosecondsMeta(us);
         break;
     }
     case kKindMusicKey:
@@ -337,9 +346,12 @@ bool WalkTracks(Model& m, ChunkWriter& w, const std::vector<TrackRecord*>& track
             break;
         if (m.tempoClock.TempoRampActive() && target > now) {
             ++now;
-            uint32_t tempo = ClockTempo(m.tempoClock.TempoRampStep(), tb);
-            if (tempo != w.lastTempo)
-                ok = w.Delta(now) && w.TempoMeta(tempo);
+            m.tempoClock.TempoRampStep();
+            const uint32_t us = m.tempoClock.Microseconds();
+            if (us != w.lastMicroseconds) {
+                ok = w.Delta(now);
+                w.MicrosecondsMeta(us);
+            }
         } else {
             now = std::max(now, target);
         }
@@ -452,7 +464,7 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal)
         TrackRecord* t = m.TrackByIndex(i);
         m.ShowStatus(Format("SAVE SMF(format 1) : %2d / %2d tracks", i + 1, n));
         ChunkWriter w;
-        w.lastTempo = m.song.currentTempo;
+        w.lastMicroseconds = TempoMicroseconds(m.song.currentTempo);
         w.Delta(0);
         w.TextMeta(0x03, t->memo, 36);
         w.Delta(0);

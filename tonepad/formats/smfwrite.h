@@ -5,7 +5,8 @@
 // out; notes become note-ons whose note-offs (note-ons of velocity 0) are
 // scheduled from their gates, commands become channel messages, exclusives
 // with their placeholders and checksums filled in, tempo metas (gradual
-// changes step by step) and texts. Format 0 (behind a file-menu entry that
+// changes step by step; each the exact tempo the song plays, in
+// microseconds rounded once, so that no note drifts) and texts. Format 0 (behind a file-menu entry that
 // no command offers) merges the tracks of one port into one chunk.
 #pragma once
 

@@ -1,5 +1,8 @@
 #include "tonepad/model/tempoclock.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tonepad {
 
 namespace {
@@ -21,6 +24,7 @@ void TempoClock::TempoRampStart(uint16_t baseTempo, uint16_t factor, uint32_t gr
     active_ = true;
 
     current_ = static_cast<uint16_t>(kPeriodScale / (static_cast<uint32_t>(base_) * 64));
+    start_ = current_;
     if (factor_ > 64 && static_cast<uint32_t>(base_) * factor_ > kFastest)
         factor_ = static_cast<uint16_t>(kFastest / base_);
     uint32_t g = static_cast<uint32_t>(factor_) * base_; // at most 65535 x 65535: fits
@@ -29,6 +33,24 @@ void TempoClock::TempoRampStart(uint16_t baseTempo, uint16_t factor, uint32_t gr
     if (g <= kSlowest)
         g = kSlowest;
     target_ = static_cast<uint16_t>(kPeriodScale / g);
+    targetProduct_ = g;
+}
+
+uint32_t TempoClock::Microseconds() const
+{
+    // A quarter note lasts 60000000 x 64 / (tempo x 64) microseconds.
+    constexpr int64_t kQuarter = int64_t{60000000} * 64;
+    if (targetProduct_ == 0)
+        return 500000; // never started
+    const int64_t from = (kQuarter + base_ * 32) / (int64_t{base_} * 64);
+    const int64_t to = (kQuarter + targetProduct_ / 2) / targetProduct_;
+    if (current_ == target_ || start_ == target_)
+        return static_cast<uint32_t>(to);
+    // On the way (or past the target, where a large graduation turns back).
+    const int64_t span = int64_t{target_} - start_;
+    const int64_t num = (to - from) * (int64_t{current_} - start_);
+    const int64_t q = std::llround(static_cast<double>(num) / static_cast<double>(span));
+    return static_cast<uint32_t>(std::clamp<int64_t>(from + q, 1, 0xFFFFFF));
 }
 
 uint32_t TempoClock::TempoAccumulate(uint16_t difference, uint32_t rate)
@@ -69,6 +91,13 @@ uint32_t TempoClock::TempoRampStep()
     if (current_ == target_)
         active_ = false;
     return v;
+}
+
+uint32_t TempoMicroseconds(uint32_t tempo)
+{
+    if (tempo == 0)
+        tempo = 120;
+    return (60000000u + tempo / 2) / tempo;
 }
 
 uint32_t ClockTempo(uint32_t clockValue, uint32_t timeBase)

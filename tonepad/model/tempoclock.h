@@ -22,6 +22,14 @@ public:
     // ClockTempo(v, time base).
     uint32_t TempoRampStep();
     bool TempoRampActive() const { return active_; }
+    // The tempo of the last step as a MIDI file holds it: microseconds per
+    // quarter note, rounded once. The clock's periods are rounded, so the
+    // tempo is not taken from a period alone: the starting period stands for
+    // the exact base tempo, the target period for the exact target tempo
+    // (base tempo x factor / 64, within the clock's limits), and a period on
+    // the way lies between them in proportion (a quarter note lasts in
+    // proportion to the period).
+    uint32_t Microseconds() const;
 
     // The step by which the period moves toward the target (d = distance,
     // r = rate); carries a 16-bit fraction between calls.
@@ -40,6 +48,8 @@ private:
     uint32_t timeBase_ = 48;
     uint16_t current_ = 0;
     uint16_t target_ = 0;
+    uint16_t start_ = 0;
+    uint32_t targetProduct_ = 0; // base tempo x factor of the target (64 = one quarter note a minute)
     uint16_t fraction_ = 0;
     uint32_t counter_ = 0;
     bool active_ = false;
@@ -49,5 +59,9 @@ private:
 // 71590800 / (v x time base). A clock value or time base of 0 counts as 1 and
 // the result lies in 1..65535, so that no caller divides by 0 with it.
 uint32_t ClockTempo(uint32_t clockValue, uint32_t timeBase);
+
+// Microseconds per quarter note of a tempo in quarter notes per minute,
+// rounded; a tempo of 0 counts as 120.
+uint32_t TempoMicroseconds(uint32_t tempo);
 
 } // namespace tonepad

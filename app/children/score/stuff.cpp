@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -47,12 +48,16 @@ constexpr int kMaxResolution = 360;
 
 
 
-// The page image: shows the window's QImage at its size.
+// The page image: shows the window's QImage at its size, with the edit
+// mode's marks over it.
 class PageView : public QWidget {
 public:
-    PageView(const QImage* image, QWidget* parent) : QWidget(parent), image_(image)
+    using Overlay = std::function<void(QPainter&)>;
+    PageView(const QImage* image, Overlay overlay, QWidget* parent)
+        : QWidget(parent), image_(image), overlay_(std::move(overlay))
     {
         setObjectName(QStringLiteral("Image1"));
+        setMouseTracking(true);
     }
 
 protected:
@@ -61,10 +66,13 @@ protected:
         QPainter p(this);
         if (image_ && !image_->isNull())
             p.drawImage(0, 0, *image_);
+        if (overlay_)
+            overlay_(p);
     }
 
 private:
     const QImage* image_;
+    Overlay overlay_;
 };
 
 } // namespace
@@ -259,7 +267,8 @@ void TStuffChild::BuildControls()
     ScrollBox1->setBackgroundRole(QPalette::Dark);
     ScrollBox1->horizontalScrollBar()->setSingleStep(54);
     ScrollBox1->verticalScrollBar()->setSingleStep(18);
-    Image1 = new PageView(&image_, ScrollBox1);
+    ScrollBox1->setFocusPolicy(Qt::StrongFocus);
+    Image1 = new PageView(&image_, [this](QPainter& p) { PaintEditOverlay(p); }, ScrollBox1);
     Image1->setToolTip(QStringLiteral("シフトを押してマウスホイール回転すると横スクロール、マウスホイールを押した個所を中心に移動"));
     Image1->setFixedSize(1, 1);
     ScrollBox1->setWidget(Image1);
@@ -269,7 +278,12 @@ void TStuffChild::BuildControls()
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setTabChangesFocus(false);
     Edit2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Edit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Edit2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Edit2->document()->setDocumentMargin(1);
     Edit2->hide();
+    Edit2->installEventFilter(this);
+    BuildPopupMenu();
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -411,6 +425,7 @@ void TStuffChild::SetEditState(bool on, bool commit, bool markChanged)
 void TStuffChild::EndEdit()
 {
     Edit2->hide();
+    StartCursorMode(false);
     layoutDirty_ = true;
     Refresh();
     SetEditState(false, false);
@@ -462,6 +477,9 @@ void TStuffChild::Refresh()
     if (SVXMASTER* m = Master(); m && !m->IsShown(Tag))
         return; // another window is in the karaoke view
     WaitCursor wait;
+    // The page is drawn anew: the edit cursor's slots may be gone.
+    Edit2->hide();
+    StartCursorMode(false);
     SizeImage();
 
     // The rows shown: all, or the track's row alone.
@@ -507,8 +525,13 @@ void TStuffChild::Layout()
         if (SVXMASTER* m = Master(); m && m->GetText())
             text = std::string(m->GetText());
         redrawMark_ = false;
-    } else if (NMidiText* model = engine_->GetMidiText(); model && model->GetText()) {
-        text = std::string(model->GetText());
+    } else if (NMidiText* model = engine_->GetMidiText(); model) {
+        // Edits not yet handed to the master (a track's window never hands
+        // them over) are in the lists only.
+        if (model->IsModified())
+            engine_->stages.WriteMidiText(model, 0);
+        if (model->GetText())
+            text = std::string(model->GetText());
     }
     int pages = 0;
     if (image_.isNull()) {
@@ -568,6 +591,7 @@ void TStuffChild::ShowPage()
         return;
     }
     pageStale_ = false;
+    slotsStale_ = false;
     SizeImage();
     const int page = CurrentPage();
     if (page > 0)
@@ -599,14 +623,26 @@ int TStuffChild::PageOfMeasure(int measure) const
     return 1;
 }
 
-int TStuffChild::PageOfTick(uint32_t tick) const
+int TStuffChild::EngineTick(uint32_t tick) const
 {
     // The engine counts in its own ticks: the file's, times its division
     // factor.
+    const long long factor = engine_->system->song->division / song_->division;
+    return static_cast<int>(std::min<long long>(tick * std::max(1LL, factor), INT_MAX));
+}
+
+int TStuffChild::PageOfTick(uint32_t tick) const
+{
     if (!engine_ || !song_ || song_->division <= 0 || !engine_->system || !engine_->system->song)
         return 1;
-    const long long factor = engine_->system->song->division / song_->division;
-    return GetPageOfTick(engine_.get(), static_cast<int>(std::min<long long>(tick * std::max(1LL, factor), INT_MAX)));
+    return GetPageOfTick(engine_.get(), EngineTick(tick));
+}
+
+int TStuffChild::MeasureOfTick(uint32_t tick) const
+{
+    if (!engine_ || !song_ || song_->division <= 0 || !engine_->system || !engine_->system->song)
+        return -1;
+    return TickToMeasure(engine_.get(), EngineTick(tick)).measure;
 }
 
 void TStuffChild::SelectedTicks(int32_t* start, int32_t* end) const
@@ -693,6 +729,16 @@ void TStuffChild::EditBtnClick()
     EndEdit();
 }
 
+void TStuffChild::keyPressEvent(QKeyEvent* e)
+{
+    // Keys that no control took (the form's key preview of the edit mode).
+    if (EditModeEvent(this, e)) {
+        e->accept();
+        return;
+    }
+    TMyForm::keyPressEvent(e);
+}
+
 void TStuffChild::keyReleaseEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp) {
@@ -705,6 +751,8 @@ void TStuffChild::keyReleaseEvent(QKeyEvent* e)
 
 bool TStuffChild::eventFilter(QObject* watched, QEvent* e)
 {
+    if (EditModeEvent(watched, e))
+        return true;
     // Page Up and Page Down turn the pages wherever the focus is.
     if ((watched == pageCombo || watched == ScrollBox1) && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -754,8 +802,10 @@ void TStuffChild::beginKaraokeView(platform::DeviceContext* dc)
         model->GetPrintSettings()->reduction /= 2;
     engine_->Set360dpi(0);
     for (int k = 1; k <= kScoreFonts; ++k)
-        if (engine_->fonts[k])
+        if (engine_->fonts[k]) {
+            karaokePoints_[k] = engine_->fonts[k]->GetPoint();
             engine_->fonts[k]->DoublePoint();
+        }
     if (model)
         engine_->stages.WriteMidiText(model, 0);
     // Once with the window's own text.
@@ -778,9 +828,16 @@ void TStuffChild::endKaraokeView()
     if (NMidiText* model = engine_->GetMidiText())
         model->GetPrintSettings()->reduction = engine_->keptReduction;
     engine_->reduction = engine_->keptReduction;
+    // The sizes come back from the window's own record: laying the view
+    // out read the doubled sizes back from the regenerated text, and that
+    // read replaced the sizes the fonts kept.
     for (int k = 1; k <= kScoreFonts; ++k)
-        if (engine_->fonts[k])
+        if (engine_->fonts[k]) {
             engine_->fonts[k]->RestorePoint();
+            if (karaokePoints_[k] > 0)
+                engine_->fonts[k]->pointSize = engine_->fonts[k]->keptPointSize = karaokePoints_[k];
+            karaokePoints_[k] = 0;
+        }
     reload_ = true;
     layoutDirty_ = true;
     Refresh();

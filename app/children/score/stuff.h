@@ -2,7 +2,8 @@
 // staff row of track n alone. Each window owns one engine object and shows
 // one page of its layout at a time in a scrollable image; it prints the whole
 // score or (full score) the part scores, exports the shown page as a bitmap
-// and keeps the shared master settings (SVXMASTER) up to date.
+// and keeps the shared master settings (SVXMASTER) up to date. Its edit mode
+// (editmode.h) edits the lyrics, chord names and markers on the page.
 //
 // The engine is driven in this order: OpenSettings, SetCanvas, SetDevice
 // (the printer the pages are printed on), LoadFile, then CalcPage whenever
@@ -11,7 +12,9 @@
 #pragma once
 
 #include "app/children/medley/markerform.h"
+#include "app/children/score/editmode.h"
 #include "app/children/score/svxmaster.h"
+#include "engine/logfont.h"
 #include "engine/svx.h"
 
 #include <QImage>
@@ -20,9 +23,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
+class QMenu;
+class QPainter;
 class QMdiSubWindow;
 class QPlainTextEdit;
 class QPrinter;
@@ -33,6 +39,8 @@ class QStatusBar;
 class QToolButton;
 class TSmfEditor;
 class TSONG;
+class SpellingDialog;
+class TUserAssignForm;
 namespace platform {
 class DeviceContext;
 class QtDeviceContext;
@@ -95,6 +103,8 @@ public:
     int PageOfMeasure(int measure) const;
     // The page that shows a song tick (for the play-with-score dialog).
     int PageOfTick(uint32_t tick) const;
+    // The layout's measure (from 0) of a song tick; -1 without a layout.
+    int MeasureOfTick(uint32_t tick) const;
 
     // Print: the whole score (sender Tag 0) or the part scores (1). True
     // when pages were printed.
@@ -123,6 +133,44 @@ public:
     void RedrawBtnClick();
     void EditBtnClick();
 
+    // --- The edit mode (editmode.cpp): a cursor over the text slots of the
+    // page shown, the in-place memo Edit2 and the popup's items.
+
+    // Off: no cursor. On: the focus goes to the page, every slot of the
+    // page is outlined and the cursor goes back where it stood (the first
+    // lyric slot of the page when it stood elsewhere).
+    void StartCursorMode(bool on);
+    // Arguments below 0 keep the current value; starts the cursor mode when
+    // it is off; shows the cursor text in the status bar.
+    void MoveCursor(int kind, int row, int measure);
+    QString CursorText();
+    // The status text for the pointer at (x, y) in image pixels; a slot
+    // under it becomes the cursor position (moving the cursor when the mode
+    // is on, only remembered for a click when it is off).
+    QString HoverText(int x, int y);
+    // Shows the memo over the cursor slot with the slot's text.
+    void OpenEditor();
+    // One key (kEditKey*, or a TAB typed in the memo); true when the edit
+    // mode took it.
+    bool EditKey(bool fromMemo, int key);
+    // The popup's items: the memo for a slot kind (3 marker, 2 chord name,
+    // 1 lyric), a key or a metre by Tag at the cursor measure, the
+    // spelling dialog for the cursor measure.
+    void MarkerClick(int tag);
+    void KeyCClick(int tag);
+    void R1_2Click(int tag);
+    void SignClick();
+    bool CursorActive() const { return cursorActive_; }
+    const EditCursor& Cursor() const { return cursor_; }
+    const CursorBounds& Bounds() const { return bounds_; }
+    // The cursor slot in image pixels (empty when the cursor has none).
+    QRect CursorRect() const { return cursorRect_; }
+    // The slot in image pixels (empty when the page has none).
+    QRect SlotRect(int kind, int row, int measure) const;
+    PageScale Scale() const;
+    // The spelling dialog of SignClick (null: the window's own).
+    void SetSpellingDialog(SpellingDialog* dialog) { spelling_ = dialog; }
+
     // --- The window's state (for its companions and tests)
     SVX_ENGN* Engine() const { return engine_.get(); }
     int PageCount() const;
@@ -132,6 +180,7 @@ public:
     const QImage& PageImage() const { return image_; }
     int ScreenResolution() const;
     const std::string& MidiPath() const { return path_; }
+    TSONG* Song() const { return song_; }
 
     // The score-settings dialog (EditBtn) comes with its own unit: until one
     // is installed the button is disabled. It gets the engine, the image's
@@ -162,10 +211,12 @@ public:
     QWidget* Image1 = nullptr;
     QPlainTextEdit* Edit2 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -184,7 +235,17 @@ private:
     void ShowStatus(const QString& text);
     void Report(const std::string& utf8Text, bool error);
     void UpdateButtons();
+    int EngineTick(uint32_t tick) const;
     static StuffDialogs& Dialogs();
+    // The edit mode's half of the window.
+    void BuildPopupMenu();
+    void StoreEditor();
+    void HideEditor();
+    void PaintSlotText(const std::string& text);
+    void PaintEditOverlay(QPainter& p);
+    bool EditModeEvent(QObject* watched, QEvent* e);
+    // The page shown drawn again when the engine last drew another one.
+    void EnsureSlots();
     PrintSettings* settings();
 
     TSmfEditor* editor_;
@@ -205,7 +266,17 @@ private:
     bool shownOnce_ = false;
     bool active_ = false;
     bool pageStale_ = false;      // the page image waits for the window to be shown
+    bool slotsStale_ = false;     // the engine's hit rectangles are a printed page's
     int colorMode_ = 0;
     PrintSettings fallback_{};    // the settings when the master is gone
+    int karaokePoints_[kScoreFonts + 1] = {}; // the font sizes before the karaoke view
     QMdiSubWindow* sub_ = nullptr;
+    // The edit mode.
+    bool cursorActive_ = false;
+    EditCursor cursor_;
+    CursorBounds bounds_;
+    QRect cursorRect_;
+    std::vector<QRect> slotRects_;
+    SpellingDialog* spelling_ = nullptr;
+    TUserAssignForm* ownSpelling_ = nullptr; // a child of the window
 };

@@ -189,6 +189,10 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         if (model && engine_ && engine_->GetMidiText() == model)
             model->SetModified(wasModified);
         ShowStatus(QStringLiteral("パート譜印刷：完了"));
+    } else if (printed > 0) {
+        // The edit mode finds its slots in the page drawn last: the page
+        // shown is drawn again before it looks.
+        slotsStale_ = true;
     }
     return ended;
 }

@@ -1,0 +1,124 @@
+// tpconv, the converter the programs' conversion runs as: an RCP song
+// converted to a Standard MIDI File plays its notes when a MIDI file of the
+// same song, written by hand, plays them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "smfbuild.h"
+#include "songbytes.h"
+#include "testutil.h"
+
+using namespace tonepadtest;
+
+namespace {
+
+// A struck note and when it sounds, in seconds from the start.
+struct TimedNote {
+    int channel, note;
+    double seconds;
+};
+
+// Every note-on of a MIDI file with its time in seconds, through the tempo
+// changes of all its tracks (500000 microseconds a quarter note until the
+// first). Ordered by channel, note and time.
+std::vector<TimedNote> NoteTimes(const Bytes& file)
+{
+    MidiFile f = ParseMidi(file);
+    std::map<uint32_t, uint32_t> tempos{{0, 500000}};
+    for (const auto& track : f.tracks)
+        for (const MidiEvent& e : track)
+            if (e.isMeta(0x51))
+                tempos[e.tick] = Be(&e.bytes[2], 3);
+    auto seconds = [&](uint32_t tick) {
+        double s = 0;
+        uint32_t at = 0, us = 500000;
+        for (const auto& [t, v] : tempos) {
+            if (t > tick)
+                break;
+            s += double(t - at) * us / f.division / 1e6;
+            at = t;
+            us = v;
+        }
+        return s + double(tick - at) * us / f.division / 1e6;
+    };
+    std::vector<TimedNote> out;
+    for (const auto& track : f.tracks)
+        for (const MidiEvent& e : track)
+            if ((e.status() & 0xF0) == 0x90 && e.bytes[2] > 0)
+                out.push_back({e.status() & 0x0F, e.bytes[1], seconds(e.tick)});
+    std::sort(out.begin(), out.end(), [](const TimedNote& a, const TimedNote& b) {
+        return std::tie(a.channel, a.note, a.seconds) < std::tie(b.channel, b.note, b.seconds);
+    });
+    return out;
+}
+
+} // namespace
+
+TEST(Tpconv, AnRcpSongWithATempoChangeAndStepShiftsPlaysAsTheSameSongWrittenByHand)
+{
+    // At time base 48, tempo 120: track 1 shifted 6 steps late, four quarter
+    // notes, then the tempo factor 60 (112.5 quarter notes a minute) and
+    // eight more; track 2 shifted 12 steps early, a half-note rest, then
+    // sixteen eighth notes.
+    RcpSong s;
+    s.tempo = 120;
+    RcpTrack lead;
+    lead.portChannel = 0x00;
+    lead.stepShift = 6;
+    for (int i = 0; i < 4; ++i)
+        lead.records.push_back({static_cast<uint8_t>(60 + i), 48, 40, 100});
+    lead.records.push_back({0xFD, 0, 0, 0});
+    lead.records.push_back({0xE7, 0, 60, 0});
+    for (int i = 0; i < 8; ++i) {
+        lead.records.push_back({static_cast<uint8_t>(67 + i), 48, 40, 100});
+        if (i % 4 == 3)
+            lead.records.push_back({0xFD, 0, 0, 0});
+    }
+    RcpTrack bass;
+    bass.portChannel = 0x01;
+    bass.stepShift = 0xF4; // -12
+    bass.records.push_back({0, 96, 0, 0});
+    for (int i = 0; i < 16; ++i)
+        bass.records.push_back({static_cast<uint8_t>(36 + i % 4), 24, 20, 90});
+    s.tracks = {lead, bass};
+
+    // The same song at division 480.
+    smfbuild::Track conductor;
+    conductor.tempo(0, 500000);
+    smfbuild::Track one;
+    for (uint32_t i = 0; i < 4; ++i)
+        one.note(60 + 480 * i, 0, static_cast<int>(60 + i), 100, 400);
+    one.tempo(1980, 533333);
+    for (uint32_t i = 0; i < 8; ++i)
+        one.note(1980 + 480 * i, 0, static_cast<int>(67 + i), 100, 400);
+    smfbuild::Track two;
+    for (uint32_t i = 0; i < 16; ++i)
+        two.note(960 - 120 + 240 * i, 1, static_cast<int>(36 + i % 4), 90, 200);
+    const Bytes byHand = smfbuild::File(1, 480, {conductor, one, two});
+
+    testutil::TempDir dir;
+    const Bytes rcp = RcpFile(s);
+    testutil::WriteFile(dir.file("song.rcp"), std::string(rcp.begin(), rcp.end()));
+    // Run where no setup file of the editor lies, so that its defaults hold.
+    const std::string command = "cd '" + dir.path() + "' && '" + std::string(SVX_BINARY_DIR) +
+                                "/bin/tpconv' song.rcp song.mid";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string mid = testutil::ReadFile(dir.file("song.mid"));
+
+    const std::vector<TimedNote> converted = NoteTimes(Bytes(mid.begin(), mid.end()));
+    const std::vector<TimedNote> expected = NoteTimes(byHand);
+    ASSERT_EQ(converted.size(), expected.size());
+    ASSERT_EQ(expected.size(), 28u);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(converted[i].channel, expected[i].channel);
+        EXPECT_EQ(converted[i].note, expected[i].note);
+        EXPECT_NEAR(converted[i].seconds, expected[i].seconds, 0.001);
+    }
+}

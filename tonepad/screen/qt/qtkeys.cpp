@@ -1,0 +1,77 @@
+#include "tonepad/screen/qt/qtkeys.h"
+
+#include "platform/cp932.h"
+#include "tonepad/screen/keyinput.h"
+
+namespace tonepad::screen {
+
+int VirtualKeyOf(int k)
+{
+    switch (k) {
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Shift: return kVkShift;
+    case Qt::Key_Control: return kVkControl;
+    case Qt::Key_Alt: return kVkMenu;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kVkReturn;
+    default: break;
+    }
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
+        return kVkF1 + (k - Qt::Key_F1);
+    return 0;
+}
+
+unsigned ModifiersOf(Qt::KeyboardModifiers m)
+{
+    unsigned out = 0;
+    if (m & Qt::ShiftModifier)
+        out |= kModShift;
+    if (m & Qt::AltModifier)
+        out |= kModAlt;
+    if (m & Qt::ControlModifier)
+        out |= kModCtrl;
+    return out;
+}
+
+std::string TextBytes(const QString& text)
+{
+    std::string out;
+    for (const QChar* p = text.constBegin(); p != text.constEnd(); ++p) {
+        QString one(*p);
+        if (p->isHighSurrogate() && p + 1 != text.constEnd())
+            one += *++p;
+        const std::string utf8 = one.toStdString();
+        const std::string bytes = platform::Utf8ToCp932(utf8);
+        if (bytes == "?" && utf8 != "?")
+            continue; // not in the code page
+        out += bytes;
+    }
+    return out;
+}
+
+std::string CharacterBytes(const QKeyEvent& e)
+{
+    const int vk = VirtualKeyOf(e.key());
+    if (vk == kVkReturn)
+        return std::string(1, '\r');
+    if (vk != 0)
+        return {};
+    const QString text = e.text();
+    if (text.isEmpty()) {
+        if ((e.modifiers() & Qt::ControlModifier) && e.key() >= Qt::Key_A && e.key() <= Qt::Key_Z)
+            return std::string(1, static_cast<char>(e.key() - Qt::Key_A + 1));
+        return {};
+    }
+    return TextBytes(text);
+}
+
+} // namespace tonepad::screen
