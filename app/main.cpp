@@ -1,6 +1,8 @@
 // scorvexw: the program entry. The main window is created first and owns
 // everything else; what it posts to itself (open, or open, print and close)
 // runs once the message loop does.
+#include "app/dialogs/about.h"
+#include "app/dialogs/debugwin.h"
 #include "app/mainwindow/smfmain.h"
 #include "engine/glyphs.h"
 #include "engine/settings.h"
@@ -10,6 +12,7 @@
 #include "platform/qt/qtmsgbox.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <exception>
 #ifdef __GLIBC__
@@ -52,6 +55,7 @@ int main(int argc, char** argv)
 #endif
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("SCORVEX"));
+    app.setWindowIcon(QIcon(ProgramIconPixmap(64)));
     platform::InstallQtMessageBoxes();
     MusicFontSession musicFont;
     // QApplication has taken its own options out of argv.
@@ -60,6 +64,9 @@ int main(int argc, char** argv)
         TSmfEditor::Options options;
         options.arguments = arguments;
         TSmfEditor editor(options);
+        // Made after the main window, shown by nobody: DebugPrint traces
+        // into it only while a developer shows it.
+        TDebugWindow debugWindow;
         // A command-line print shows no window.
         if (arguments.empty() || arguments[0] != "/P")
             editor.show();

@@ -252,7 +252,8 @@ void TSmfEditor::DetectTonepad()
     }
     openFilter_ = QString::fromUtf8(kTonepadOpenFilter);
     saveFilter_ = QString::fromUtf8(kTonepadSaveFilter);
-    rcp->setVisible(platform::FileExists(programFolder + "RcpEditor.vbs"));
+    // Shown (and never enabled) when the sequence editor's launcher is there too.
+    rcp->setVisible(platform::FileExists(programFolder + "rcpeditor"));
 }
 
 char* TSmfEditor::SongToMemory(size_t* size)

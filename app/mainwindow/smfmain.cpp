@@ -174,6 +174,8 @@ TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), 
     BuildControls();
     BuildMenus();
     ConnectPlayCommands();
+    ConnectSongCommands();
+    ConnectHelpCommands();
     // Constructor body.
     filter_.Clear();
     config::ConfigSetSource(GetIniFileName());
@@ -345,7 +347,7 @@ void TSmfEditor::BuildMenus()
     connect(AddItem(file, QStringLiteral("FileExitItem"), QStringLiteral("終了(&X)"), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了")),
             &QAction::triggered, this, &TSmfEditor::FileExitItemClick);
 
-    // 編集(&E): the windows behind these items come with their own units.
+    // 編集(&E)
     QMenu* edit = AddMenu(nullptr, QStringLiteral("Edit1"), QStringLiteral("編集(&E)"));
     connect(AddItem(edit, QStringLiteral("EventList2"), QStringLiteral("&Event List"), QStringLiteral("MIDIイベントのリスト表示")),
             &QAction::triggered, this, &TSmfEditor::EventList1Click);
@@ -419,7 +421,7 @@ void TSmfEditor::BuildMenus()
             &QAction::triggered, this, &TSmfEditor::WindowMinimizeItemClick);
     connect(windowMenu_, &QMenu::aboutToShow, this, &TSmfEditor::RebuildWindowList);
 
-    // ﾍﾙﾌﾟ(&H): the help file and the version box come with their own unit.
+    // ﾍﾙﾌﾟ(&H): the commands are in helpcommands.cpp.
     QMenu* help = AddMenu(nullptr, QStringLiteral("Help1"), QStringLiteral("ﾍﾙﾌﾟ(&H)"), QStringLiteral("ﾄﾋﾟｯｸの検索"));
     AddItem(help, QStringLiteral("Help"), QStringLiteral("ヘルプ(&H)"));
     AddItem(help, QStringLiteral("HelpAboutItem"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));

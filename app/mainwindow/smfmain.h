@@ -35,6 +35,7 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QToolButton;
+class QUrl;
 class TEventListWindow;
 
 // The messages the window posts to itself.
@@ -107,6 +108,9 @@ struct SmfEditorOptions {
     std::function<int64_t()> tapClock;
     std::function<int(int32_t handle, TMyForm* window, int mode, std::function<void(int)> onSyncPoint)> shuffleDialog;
     std::function<int(TSONG& song, const std::string& songPath)> waveLinkDialog;
+    // Opens a document or web address with the desktop's viewer (empty:
+    // QDesktopServices); false when nothing could open it.
+    std::function<bool(const QUrl&)> openUrl;
 };
 
 class TSmfEditor : public QMainWindow, public SmfHost {
@@ -221,6 +225,29 @@ public:
     // The tempo graph (display menu).
     void ShowTempoClick();
 
+    // --- Song edit commands of the track list's popup menu
+    // (songcommands.cpp). Copy the selected track as the last one, its notes
+    // moved by `third` (0, 3 or -3 semitones, see CloneTrack).
+    void cloneClick(int third);
+    // Splits the track of the active window by channel (nothing for the
+    // tempo graph or the medley editor, or a track the song lacks).
+    void DevideChannelClick();
+    // Deletes the selected track. Its windows close first (nothing is
+    // deleted when one does not agree); the windows of later tracks take
+    // their track's new number, so that none shows a missing or wrong one.
+    void Delete1Click();
+    // The pointer over the window's own surface, offered to the song's
+    // mouse-sample recorder.
+    void FormMouseMove(int x, int y);
+
+    // --- Help (helpcommands.cpp): the help document beside the program,
+    // opened with the desktop's viewer, and the version box.
+    std::string HelpFileName() const;
+    void HelpClick();
+    void HelpAboutItemClick();
+    // Opens `url` through the options' opener or the desktop.
+    bool OpenUrl(const QUrl& url);
+
     // --- SmfHost
     void SetHeaderLabel(const std::string& text, uint32_t colour) override;
     void ClearTrackList() override;
@@ -293,6 +320,9 @@ private:
     bool SaveThroughDialog();
     void Report(const std::string& utf8Text, bool error);
     void ConnectPlayCommands();
+    void ConnectSongCommands();
+    void ConnectHelpCommands();
+    bool CloseTrackWindows(int track);
     void SetPlayingMenus(bool playing);
     std::string CleanedCopy(const std::string& path, int silencedTrack);
     void DeletePlayCopy();

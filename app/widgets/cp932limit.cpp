@@ -31,3 +31,23 @@ QValidator::State Cp932LengthValidator::validate(QString& input, int& pos) const
     }
     return Acceptable;
 }
+
+QString FirstCharWithoutCp932(const QString& text)
+{
+    // The conversion writes '?' for a character the code page lacks (and
+    // for U+FFFD, which stands for bytes that were broken already).
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype next = at + (text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1);
+        const QString one = text.mid(at, next - at);
+        if (one != QStringLiteral("?") && platform::Utf8ToCp932(one.toStdString()) == "?")
+            return one;
+        at = next;
+    }
+    return {};
+}
+
+bool Cp932CanHold(const QString& text)
+{
+    return FirstCharWithoutCp932(text).isEmpty();
+}

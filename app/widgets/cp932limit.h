@@ -23,3 +23,9 @@ public:
 private:
     size_t maxBytes_;
 };
+
+// True when every character of `text` has a code page 932 form, so that
+// storing it loses nothing.
+bool Cp932CanHold(const QString& text);
+// The first character of `text` that code page 932 lacks, or an empty text.
+QString FirstCharWithoutCp932(const QString& text);

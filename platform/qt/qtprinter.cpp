@@ -20,6 +20,7 @@ namespace {
 
 std::optional<bool> g_forced;
 std::optional<bool> g_asked;
+QString g_chosen; // the printer the user chose, empty: the default
 
 QString fromNative(const std::string& s)
 {
@@ -74,6 +75,20 @@ void SetPrinterInstalledForTest(std::optional<bool> installed)
     g_asked.reset();
 }
 
+QString CurrentPrinterName()
+{
+    if (!PrinterInstalled())
+        return {};
+    QPrinter printer(QPrinter::ScreenResolution);
+    SetupPrinter(printer, "metrics.pdf");
+    return PrintsToFile(printer) ? QString() : printer.printerName();
+}
+
+void SetCurrentPrinterName(const QString& name)
+{
+    g_chosen = name;
+}
+
 std::string PdfPathFor(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -95,7 +110,9 @@ QPageLayout PdfPageLayout()
 void SetupPrinter(QPrinter& printer, const std::string& pdfPath)
 {
     if (PrinterInstalled()) {
-        QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        QPrinterInfo info = g_chosen.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(g_chosen);
+        if (info.isNull())
+            info = QPrinterInfo::defaultPrinter();
         if (info.isNull()) {
             const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
             if (!all.isEmpty())

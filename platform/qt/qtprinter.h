@@ -28,6 +28,12 @@ namespace platform {
 bool PrinterInstalled();
 void SetPrinterInstalledForTest(std::optional<bool> installed);
 
+// The printer the pages are laid out for and printed on: the one the user
+// chose last (printer setup), else the default printer. Empty when no
+// printer is installed (the PDF stands in).
+QString CurrentPrinterName();
+void SetCurrentPrinterName(const QString& name);
+
 // The PDF that stands in for the printer: `path` with the extension of its
 // file name (from the last dot) replaced by ".pdf", or ".pdf" appended
 // when the name has none. Never `path` itself.

@@ -355,6 +355,16 @@ TEST(TempoGraph, TheCurveStepsFromTempoToTempoAcrossTheSong)
                                              {350, -50}, {350, 130},  // a tempo of 0 counts as 120
                                              {400, 130}}));
 
+    // A conductor track that ends at its only tempo event: the curve still
+    // spans the whole song, whose end the other tracks give.
+    smfbuild::Track conductor;
+    conductor.tempoBpm(0, 100).tempoBpm(0, 50);
+    smfbuild::Track part;
+    part.note(0, 0, 60, 100, 1920).note(1920, 0, 62, 100, 1920);
+    auto early = SongOf({conductor, part});
+    c = MakeTempoCurve(*early, 400, 250);
+    EXPECT_EQ(c.points, (std::vector<QPoint>{{0, 200}, {400, 200}}));
+
     smfbuild::Track empty;
     auto none = SongOf({empty});
     c = MakeTempoCurve(*none, 400, 250);

@@ -67,6 +67,16 @@ void Model::Start()
     song.metres.clear();
     song.tracks.clear();
     song.timeBase = setup.timeBase;
+    settings = EditorSettings();
+    settings.midiThru = setup.midiThru;
+    settings.syncMode = setup.syncMode;
+    for (int p = 0; p < 4; ++p)
+        if (song.ports[static_cast<size_t>(p)].inputFlag != 0) {
+            settings.recInput = static_cast<int16_t>(p);
+            break;
+        }
+    std::memcpy(settings.playFilter, setup.playFilter, sizeof settings.playFilter);
+    std::memcpy(settings.staffOptions, setup.staffOptions, sizeof settings.staffOptions);
 }
 
 void Model::Shutdown()

@@ -1,5 +1,6 @@
 #include "app/children/score/stuff.h"
 
+#include "app/dialogs/edittext/edittext.h"
 #include "app/mainwindow/smfmain.h"
 #include "app/model/songfile.h"
 #include "app/widgets/waitcursor.h"
@@ -39,7 +40,7 @@
 
 namespace {
 
-TStuffChild::SettingsDialog g_settingsDialog;
+TStuffChild::SettingsDialog g_settingsDialog = StandardSettingsDialog;
 StuffDialogs* g_dialogs = nullptr;
 TStuffChild::EngineFactory g_engineFactory;
 
@@ -708,9 +709,10 @@ void TStuffChild::EditBtnClick()
     const int keptColor = engine_->GetColorMode();
     const int keptWidth = engine_->GetPageWidth();
     const int keptHeight = engine_->GetPageHeight();
+    bool relayout = false;
     {
         std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
-        g_settingsDialog(*this, engine_.get(), dc.get(), settings());
+        relayout = g_settingsDialog(*this, engine_.get(), dc.get(), settings());
     }
     RestoreFormCanvas();
     if (!engine_ || !engine_->GetMidiText())
@@ -718,7 +720,7 @@ void TStuffChild::EditBtnClick()
     model = engine_->GetMidiText();
     *settings() = *model->GetPrintSettings();
     const std::string nowText = model->GetText() ? model->GetText() : "";
-    if (nowText == keptText && std::memcmp(&keptSettings, settings(), sizeof(PrintSettings)) == 0 &&
+    if (!relayout && nowText == keptText && std::memcmp(&keptSettings, settings(), sizeof(PrintSettings)) == 0 &&
         keptColor == engine_->GetColorMode() && keptWidth == engine_->GetPageWidth() &&
         keptHeight == engine_->GetPageHeight())
         return;

@@ -182,11 +182,13 @@ public:
     const std::string& MidiPath() const { return path_; }
     TSONG* Song() const { return song_; }
 
-    // The score-settings dialog (EditBtn) comes with its own unit: until one
-    // is installed the button is disabled. It gets the engine, the image's
-    // device context and the shared settings, and returns after the user
-    // closed it.
-    using SettingsDialog = std::function<void(TStuffChild&, SVX_ENGN*, platform::DeviceContext*, PrintSettings*)>;
+    // The score-settings dialog (EditBtn): TEditWindow unless another is
+    // installed (an empty one disables the button). It gets the engine, the
+    // image's device context and the shared settings, and returns after the
+    // user closed it: true when something the settings text does not show
+    // changed (fonts, drum map, chord patterns, printer), so the score is
+    // laid out again whatever the text says.
+    using SettingsDialog = std::function<bool(TStuffChild&, SVX_ENGN*, platform::DeviceContext*, PrintSettings*)>;
     static void SetSettingsDialog(SettingsDialog dialog);
     // The dialogs the windows use (null: Qt's).
     static void SetDialogs(StuffDialogs* dialogs);

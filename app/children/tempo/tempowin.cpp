@@ -54,9 +54,12 @@ TempoCurve MakeTempoCurve(const TSONG& song, int width, int height)
     const TTRACK* track = song.tracks;
     if (!track)
         return curve;
+    // The whole song's length: a conductor track often ends at its last
+    // tempo event, long before the song does.
     uint32_t length = 0;
-    for (const TEVENT* e = track->events; e; e = e->next)
-        length = std::max(length, e->tick);
+    for (const TTRACK* t = song.tracks; t; t = t->next)
+        for (const TEVENT* e = t->events; e; e = e->next)
+            length = std::max(length, e->tick);
     if (length == 0)
         return curve;
     const float scale = static_cast<float>(width) / static_cast<float>(length);

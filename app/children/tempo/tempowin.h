@@ -23,8 +23,8 @@ struct TempoCurve {
 int TempoLevel(int height, int bpm);
 
 // The curve of `song` on a picture of `width` x `height`: the song's length
-// is the largest tick of the first track's events, x = tick * width /
-// length (truncated). Each tempo event steps from the previous level to its
+// is the largest tick of the events of all its tracks, x = tick * width /
+// length (truncated). The tempo events are the first track's. Each tempo event steps from the previous level to its
 // own at its x, and the last level runs on to the right edge. Before the
 // first tempo event the song plays at 120 beats per minute, where the curve
 // starts.

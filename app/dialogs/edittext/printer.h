@@ -1,0 +1,77 @@
+// The page プリンタ of the settings dialog: the printer the pages are laid
+// out for (its name, its size in dots and the layout's resolution and page
+// size at the reduction shown), the printer setup, the 360dpi switch, the
+// margins and spacings in whole millimetres, line width, reduction and the
+// six page texts with their switches.
+#pragma once
+
+#include "app/dialogs/edittext/edittext.h"
+#include "app/dialogs/edittext/fields.h"
+
+#include <QStringList>
+
+#include <array>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace edittext {
+
+// Layout units and whole millimetres at a layout resolution (dots per
+// inch), both rounded: mm = units x 254 / (dpi x 10), units = mm x dpi x
+// 10 / 254. A dpi below 1 gives 0.
+int MillimetresFromUnits(int units, int dpi);
+int UnitsFromMillimetres(int mm, int dpi);
+
+// The lines of MemoPrinter (UTF-8): the printer's name ("DISPLAY" when
+// none is installed), its size in dots, and the layout's resolution and
+// page size at `reduction` percent.
+QStringList PrinterMemoLines(const QString& printerName, int deviceWidth, int deviceHeight, int dpiX, int dpiY,
+                             int pageWidth, int pageHeight, int reduction);
+
+} // namespace edittext
+
+class TPrinterPage : public EditPage {
+    Q_OBJECT
+public:
+    explicit TPrinterPage(EditSession& session, QWidget* parent = nullptr);
+    void ShowPage() override;
+    bool StorePage() override;
+
+    void RefreshMemo();
+    void Button1Click();
+    void bNotDependOnPrinterDpiClick();
+
+    QPlainTextEdit* MemoPrinter = nullptr;
+    QPushButton* Button1 = nullptr;
+    QCheckBox* bNotDependOnPrinterDpi = nullptr;
+    QSpinBox* LeftMargin = nullptr;
+    QSpinBox* TopMargin = nullptr;
+    QSpinBox* RightMargin = nullptr;
+    QSpinBox* BottomMargin = nullptr;
+    QSpinBox* DanDuration = nullptr;
+    QSpinBox* QuaterDuration = nullptr;
+    QSpinBox* LineWidth = nullptr;
+    QSpinBox* Shukusho = nullptr;
+    std::array<QCheckBox*, 6> fPageText{};  // fPageTextLU .. fPageTextRD
+    std::array<QLineEdit*, 6> PageText{};   // PageTextLU .. PageTextRD
+
+private:
+    struct MmField {
+        QSpinBox* spin;
+        int32_t PrintSettings::*member;
+        bool horizontal;  // converted with the layout's x resolution
+        int shown;
+    };
+    void BuildControls();
+
+    std::array<MmField, 6> mm_{};
+    int shownDpiX_ = 0;
+    int shownDpiY_ = 0;
+    std::array<Cp932Field*, 6> textFields_{};
+    std::array<std::string, 6> shownTexts_;
+    Bindings bindings_;
+};

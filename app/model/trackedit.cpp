@@ -1,0 +1,113 @@
+#include "app/model/trackedit.h"
+
+#include "app/model/song.h"
+
+#include <array>
+
+int ShiftedKey(const TSONG& song, const TNOTEON& note, int shift)
+{
+    const int original = note.key;
+    if (shift == 0)
+        return original;
+    int key = original + shift;
+    if (key < 0 || key > 127)
+        return original;
+    // The key signature is asked about the moved key at the note's tick.
+    TNOTEON probe(note.tick, note.velocity, static_cast<uint8_t>(key), static_cast<uint8_t>(0x90 | note.channel));
+    if (!song.IsInKey(&probe))
+        key += shift > 0 ? 1 : -1;
+    return key < 0 || key > 127 ? original : key;
+}
+
+namespace {
+
+// What the copy of one channel's key has become: the key its last note
+// start moved to (-1 before the first) and how many of its starts are still
+// sounding. A start while one sounds keeps that key, so that re-struck and
+// overlapping notes of one key and all their ends stay on one key in the
+// copy even across a key change.
+struct CopiedKey {
+    int key = -1;
+    int sounding = 0;
+};
+
+} // namespace
+
+TTRACK* CloneTrack(TSONG& song, int source, int shift)
+{
+    TTRACK* from = song.TrackAt(source);
+    if (!from)
+        return nullptr;
+    TTRACK* to = song.AddTrack(from->name);
+    std::array<std::array<CopiedKey, 128>, 16> keys{};
+    // The source is in time order: the copies are appended in its order,
+    // which is where TTRACK::InsertEvent would put each of them.
+    TEVENT** tail = &to->events;
+    for (TEVENT* e = from->events; e; e = e->next) {
+        TEVENT* copy = e->Clone();
+        if (!copy)
+            continue;
+        if (shift != 0) {
+            if (auto* on = dynamic_cast<TNOTEON*>(copy)) {
+                CopiedKey& k = keys[on->channel & 15][on->key & 127];
+                if (on->IsNoteStart()) {
+                    if (k.sounding == 0 || k.key < 0)
+                        k.key = ShiftedKey(song, *on, shift);
+                    on->key = static_cast<uint8_t>(k.key);
+                    ++k.sounding;
+                } else {
+                    on->key = static_cast<uint8_t>(k.key >= 0 ? k.key : ShiftedKey(song, *on, shift));
+                    if (k.sounding > 0)
+                        --k.sounding;
+                }
+            } else if (auto* off = dynamic_cast<TNOTEOFF*>(copy)) {
+                CopiedKey& k = keys[off->channel & 15][off->key & 127];
+                if (k.key >= 0)
+                    off->key = static_cast<uint8_t>(k.key);
+                if (k.sounding > 0)
+                    --k.sounding;
+            }
+        }
+        tail = to->InsertAt(tail, copy);
+    }
+    return to;
+}
+
+std::vector<std::string> SplitTrackByChannel(TSONG& song, int source)
+{
+    std::vector<std::string> names;
+    TTRACK* from = song.TrackAt(source);
+    if (!from)
+        return names;
+    for (int channel = 0; channel < 16; ++channel) {
+        TTRACK* to = nullptr;
+        TEVENT** tail = nullptr;
+        for (TEVENT** link = &from->events; *link;) {
+            TEVENT* e = *link;
+            TEVENT* moved = nullptr;
+            auto* message = e->status < 0xF0 ? dynamic_cast<TCHANNEL*>(e) : nullptr;
+            if (message && (message->channel & 15) == channel) {
+                // Unlinked where it stands (TTRACK::UnlinkEvent without its
+                // search from the head).
+                *link = e->next;
+                e->next = nullptr;
+                --from->eventCount;
+                moved = e;
+            } else {
+                if (e->IsEndOfTrack() && to)
+                    moved = e->Clone();
+                link = &e->next;
+            }
+            if (!moved)
+                continue;
+            if (!to) {
+                std::string name = "Tr." + std::to_string(source) + " ch." + std::to_string(channel);
+                to = song.AddTrack(name);
+                tail = &to->events;
+                names.push_back(name);
+            }
+            tail = to->InsertAt(tail, moved);
+        }
+    }
+    return names;
+}
