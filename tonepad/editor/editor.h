@@ -20,6 +20,7 @@
 
 #include "tonepad/editor/form.h"
 #include "tonepad/editor/staffview.h"
+#include "tonepad/editor/tonebrowser.h"
 #include "tonepad/editor/trackscreen.h"
 
 namespace tonepad {
@@ -58,12 +59,13 @@ struct EditorScreens {
     MainScreenState main;
     TrackEditorState track;
     std::array<Tag, kTagCount> tags{};
+    ToneBrowserState tone;
 
-    // Seams for the screens that later parts of the editor bring:
-    // PLAY's play loop (returns the key that ended it; Shift+Home opens the
-    // track editor at the play cursor), and the rhythm-track grid of the
-    // track editor (given the refresh flags, already translated). Unset: PLAY
-    // does nothing and rhythm tracks show event lines.
+    // Seams of the screens: PLAY's play loop (PlayLoop of playloop.h by
+    // default; returns the key that ended it, and Shift+Home opens the track
+    // editor at the play cursor), and the rhythm-track grid of the track
+    // editor (given the refresh flags, already translated). Unset: PLAY does
+    // nothing and rhythm tracks show event lines.
     std::function<screen::KeyCode(EditorScreens&)> playLoop;
     std::function<void(EditorScreens&, int flags)> rhythmGrid;
 };
