@@ -318,11 +318,9 @@ bool PlayScreen::HandleKey(KeyCode key)
     case FunctionKey(3):
     case FunctionKey(4):
         // The sound-module commands send nothing (no device is enabled).
-        mode_ = 0;
         s_.main.shown = true;
-        DrawMainScreen(s_, kMainTrackHeader | kMainTitle | kMainCounters | kMainValues);
-        monitor_.Draw(PlayMonitor::kPartsAll);
-        monitor_.SelectParam(m.currentTrack, monitor_.SelectedParam());
+        DrawMainScreen(s_, kMainTitle | kMainCounters);
+        SetMonitorMode(0);
         return false;
     case 'W':
     case 'w':
