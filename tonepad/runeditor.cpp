@@ -56,7 +56,7 @@ bool RunEditorModal()
     screen::TextScreenWindow window(kEditorCaption, keys);
     NdxPlayer player(LibraryFolder());
     RcpEditor editor(model, window.surface(), keys, window, player);
-    editor.mainLoop = EditorMainLoop;
+    EditorScreens screens(editor);
     window.SetProgram(&editor);
     editor.FormCreate(true);
     window.RunModal();

@@ -51,17 +51,17 @@ TEST(EditorForm, TheStartTimerRunsTheCommandLoopOnceAndThenClosesTheWindow)
     EXPECT_EQ(h.model.TrackCount(), 0) << "closing frees the song";
 }
 
-TEST(EditorForm, TheEmptyScreenLeavesThroughTheExitQuestion)
+TEST(EditorForm, TheMainScreenLeavesThroughTheExitQuestion)
 {
     EditorHarness h;
-    h.editor.mainLoop = EditorMainLoop;
-    h.pump.Type("x{F10}");
+    EditorScreens screens(h.editor);
+    h.pump.Type("{S-F10}");
     h.pump.Then([&] {
         EXPECT_EQ(h.Text(25, 9, 28), "#####  EXIT TO MS-DOS  #####");
         EXPECT_EQ(h.Text(26, 11, 26), "           QUIT           ");
         EXPECT_EQ(h.Text(26, 13, 18), "Are you sure(Y/N)?");
     });
-    h.pump.Type("n{S-F10}y");
+    h.pump.Type("n{Space}{F10}y");
     h.editor.OnStartTimer();
     EXPECT_EQ(h.pump.Remaining(), 0u);
     EXPECT_EQ(h.host.closes, 1);

@@ -102,7 +102,7 @@ TEST(TonepadLibrary, ANullRequestAndModeZeroOpenTheEditor)
     EditorRequest zero{0, "/never/written.mid", "/never/read.rcp"};
     for (EditorRequest* request : {static_cast<EditorRequest*>(nullptr), &zero}) {
         SCOPED_TRACE(request ? "mode 0" : "null request");
-        // A user at the window: once it is up, F10 and Y leave the editor.
+        // A user at the window: once it is up, Shift+F10 and Y leave the editor.
         std::string caption;
         int step = 0;
         QTimer user;
@@ -113,8 +113,8 @@ TEST(TonepadLibrary, ANullRequestAndModeZeroOpenTheEditor)
                     continue;
                 caption = w->windowTitle().toStdString();
                 if (step == 0) {
-                    QKeyEvent down(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
-                    QKeyEvent up(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
+                    QKeyEvent down(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+                    QKeyEvent up(QEvent::KeyRelease, Qt::Key_F10, Qt::ShiftModifier);
                     QCoreApplication::sendEvent(w, &down);
                     QCoreApplication::sendEvent(w, &up);
                 } else if (step == 1) {

@@ -240,8 +240,10 @@ void HighlightCommand(FileMenuUi& ui, int x, int command)
     }
 }
 
-int FileMenu(Model& m, FileMenuUi& ui, int a, int b)
+int FileMenu(Model& m, FileMenuUi& ui, int a, int b, bool* done)
 {
+    if (done)
+        *done = false;
     const int d = (a == 0 && b != 0) ? 16 : (a & 0x1F) + 1;
     const char* title = "FILES";
     const char* filter = kFilterAny;
@@ -272,19 +274,22 @@ int FileMenu(Model& m, FileMenuUi& ui, int a, int b)
         r = ConfirmOverwrite(m, ui, 0, 2);
     if (r != 13)
         return r;
+    bool ok = true;
     switch (d) {
-    case 1: LoadSongFile(m, 1); break;
-    case 2: SaveSongFile(m, kSaveSequencer, 0); break;
-    case 6: LoadPartFile(m); break;
-    case 7: SavePartFile(m); break;
-    case 10: SaveSongFile(m, kSaveSmf0, port); break;
-    case 11: SaveSongFile(m, kSaveSmf1, 0); break;
-    case 13: LoadRexFile(m); break;
-    case 14: SaveRexFile(m); break;
-    case 15: LoadSongFile(m, 15); break;
-    case 16: LoadSongFile(m, 16); break;
+    case 1: ok = LoadSongFile(m, 1); break;
+    case 2: ok = SaveSongFile(m, kSaveSequencer, 0); break;
+    case 6: ok = LoadPartFile(m); break;
+    case 7: ok = SavePartFile(m); break;
+    case 10: ok = SaveSongFile(m, kSaveSmf0, port); break;
+    case 11: ok = SaveSongFile(m, kSaveSmf1, 0); break;
+    case 13: ok = LoadRexFile(m); break;
+    case 14: ok = SaveRexFile(m); break;
+    case 15: ok = LoadSongFile(m, 15); break;
+    case 16: ok = LoadSongFile(m, 16); break;
     default: break; // GSD entries and "FILES" show the dialog only
     }
+    if (done)
+        *done = ok;
     return r;
 }
 

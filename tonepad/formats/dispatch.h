@@ -77,8 +77,8 @@ extern const char* const kFilterAny;
 
 // The file menu: command a and flag b select the entry (title, filter,
 // operation). 13 when the dialog was confirmed, 27 when it or a question was
-// cancelled.
-int FileMenu(Model& m, FileMenuUi& ui, int a, int b);
+// cancelled. With `done`, whether the operation ran and succeeded.
+int FileMenu(Model& m, FileMenuUi& ui, int a, int b, bool* done = nullptr);
 // 13 when the work file does not exist or the user agrees to replace it.
 int ConfirmOverwrite(Model& m, FileMenuUi& ui, int column, int row);
 // The port whose tracks a format-0 file takes: 0 when every track is on

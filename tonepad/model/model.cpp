@@ -67,6 +67,16 @@ void Model::Start()
     song.metres.clear();
     song.tracks.clear();
     song.timeBase = setup.timeBase;
+    settings = EditorSettings();
+    settings.midiThru = setup.midiThru;
+    settings.syncMode = setup.syncMode;
+    for (int p = 0; p < 4; ++p)
+        if (song.ports[static_cast<size_t>(p)].inputFlag != 0) {
+            settings.recInput = static_cast<int16_t>(p);
+            break;
+        }
+    std::memcpy(settings.playFilter, setup.playFilter, sizeof settings.playFilter);
+    std::memcpy(settings.staffOptions, setup.staffOptions, sizeof settings.staffOptions);
 }
 
 void Model::Shutdown()
@@ -84,14 +94,18 @@ void Model::Shutdown()
 std::unique_ptr<TrackRecord> Model::newTrack()
 {
     std::unique_ptr<TrackRecord> t(new (std::nothrow) TrackRecord());
-    if (t)
+    if (t) {
         InitTrack(*t);
+        t->serial = ++lastSerial_;
+    }
     return t;
 }
 
 void Model::InitTrack(TrackRecord& track)
 {
+    const uint32_t serial = track.serial; // the record stays the same record
     track = TrackRecord();
+    track.serial = serial;
     std::memset(track.memo, ' ', 36);
     track.memo[36] = 0;
     std::memcpy(track.exclusiveTemplate, kExclusiveTemplate, sizeof kExclusiveTemplate);

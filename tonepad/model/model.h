@@ -119,6 +119,10 @@ struct TrackRecord {
     TrackCursor cursor;
     char memo[37] = {};        // the track name, blank-padded
     uint8_t exclusiveTemplate[11] = {};
+    // Our own: a number that no other record of this model ever carries, so
+    // that the edit buffers can name the track they came from without
+    // holding its address (a removed track's record is freed or reused).
+    uint32_t serial = 0;
 };
 
 struct KeyChange {
@@ -142,6 +146,19 @@ struct PendingNoteOff {
     int32_t port = 0;
     uint8_t channel = 0;
     uint8_t note = 0;
+};
+
+// Settings of the main screen that no song file carries, and the working
+// copies of the setup's option blocks; set from the setup when the model
+// starts and kept across song loads and clears.
+struct EditorSettings {
+    uint16_t midiThru = 0;   // 0 OFF, 1 ON, 2 REC
+    uint16_t syncMode = 0;   // 0 INT
+    int16_t recInput = -1;   // the MIDI port (0-3) recording listens to, -1 none
+    uint16_t recordMode = 0; // 0 "------", 1 "Key on"
+    uint16_t metronome = 0;  // 0 OFF, 1 ON
+    int32_t playFilter[6] = {}; // 0 OFF, 1 ON: poly after touch, control, program, channel after touch, bend, exclusive
+    int32_t staffOptions[13] = {0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1};
 };
 
 // The song-wide values.
@@ -183,8 +200,10 @@ public:
 
     // At start: reads the setup file ("ZK48DEF.def" in the current folder),
     // allocates the file buffer, fills the block pool, clears the song's
-    // lists and takes the time base from the setup defaults. The caller then
-    // clears the song to 36 tracks when no file is to be loaded.
+    // lists and takes the time base, MIDI THRU, SYNC MODE, the play filter and
+    // the staff options from the setup defaults; REC INPUT becomes the first
+    // port in use (none: -1). The caller then clears the song to 36 tracks
+    // when no file is to be loaded.
     void Start();
     // At shutdown: the song cleared to 0 tracks and the pool freed.
     void Shutdown();
@@ -193,6 +212,7 @@ public:
     BlockPool pool;
     AttachmentStore attachments;
     SetupDefaults setup;
+    EditorSettings settings;
     TempoClock tempoClock;
     // Editor position shared by the screens (the track editor owns it); a
     // song clear puts the first two back to 0.
@@ -311,6 +331,7 @@ private:
 
     int editing_ = 0;
     uint32_t expansionHandle_ = 0;
+    uint32_t lastSerial_ = 0;
 };
 
 // The exclusive template of a new track: F0 41 10 16 12 10 00 00 00 00 F7.
