@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "tonepad/edit/editsession.h"
 #include "tonepad/editor/form.h"
+#include "tonepad/editor/prompts.h"
 #include "tonepad/editor/staffview.h"
 #include "tonepad/editor/tonebrowser.h"
 #include "tonepad/editor/trackscreen.h"
@@ -60,6 +62,11 @@ struct EditorScreens {
     TrackEditorState track;
     std::array<Tag, kTagCount> tags{};
     ToneBrowserState tone;
+    // The edit operations with their buffers, undo and filters (taken from
+    // the setup when the main loop starts), and the field the value-set
+    // dialog stands on between its uses.
+    edit::EditSession edits;
+    ParameterDialogState parameterDialog;
 
     // Seams of the screens: PLAY's play loop (PlayLoop of playloop.h by
     // default; returns the key that ended it, and Shift+Home opens the track
