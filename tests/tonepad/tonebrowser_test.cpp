@@ -205,3 +205,37 @@ TEST(ToneBrowser, TheTrackEditorOpensItOnAProgramEvent)
     TrackEditLoop(f.screens, 1, 1);
     EXPECT_EQ(f.Dump(), "60:400:100 235:0:0 235:32:0 236:6:0 62:400:100 253");
 }
+
+TEST(ToneBrowser, ATrackOnChannelTenTakesTheRhythmModules)
+{
+    BrowserFixture f("C:EC:0:1 FD");
+    const std::string folder = f.h.dir.path() + "/setup";
+    f.screens.tone.moduleFile = folder + "/ZK48DEF.INI";
+    WriteText(folder + "/ZK48DEF.INI", "[SoundModule Section]\r\nModule0=GM\r\nModuleFile0=banks.ini\r\n"
+                                       "[RhythmModule Section]\r\nModule0=Drums\r\nModuleFile0=banks.ini\r\n");
+    WriteText(folder + "/banks.ini", "[GM]\r\nBank0=Capital\r\n[Drums]\r\nBank0=Kits\r\n[Kits]\r\nName1=Room\r\n");
+    f.Track()->channel = 9;
+    f.h.pump.Then([&] {
+        EXPECT_EQ(f.Text(0, 3, 4), "Kits");
+        EXPECT_EQ(f.Text(1, 6, 8), "  1:Room");
+        EXPECT_EQ(f.Text(36, 3, 17), "    MIDI CH.:A10 ");
+    });
+    f.h.pump.Type("{Esc}");
+    EXPECT_EQ(ToneBrowser(f.screens, f.Track(), 0, &f.walk), 27);
+}
+
+TEST(ToneBrowser, AFullTrackKeepsItsEventsAndSaysOffLimit)
+{
+    BrowserFixture f("C:EC:0:5");
+    std::string rest;
+    for (int i = 1; i < kMaxTrackEvents; ++i)
+        rest += "N60:0:0 ";
+    tonepadtest::Fill(f.h.model, f.Track(), tonepadtest::Events(rest));
+    std::vector<std::string> notices;
+    f.h.model.noticeSink = [&](const std::string& t) { notices.push_back(t); };
+    ASSERT_EQ(f.Track()->eventCount, kMaxTrackEvents);
+    EXPECT_EQ(f.Browse(0, "{Down}{Enter}"), 13);
+    EXPECT_EQ(f.Track()->eventCount, kMaxTrackEvents);
+    EXPECT_EQ(f.h.model.EventIfAny(f.Track(), 0)->value1(), 5) << "the program stays as it was";
+    EXPECT_EQ(notices, (std::vector<std::string>{"Off Limit"}));
+}
