@@ -170,7 +170,7 @@ TEST(PlayLoop, ASongThatEndsEndsThePlayByItself)
         f.Tick(3);
         // The file ends at 1740 (the last note-off), in quarter 3: the
         // position stands still there while the walk would wait for 1920.
-        f.Tick(3, 10);
+        f.Tick(3, 16);
         f.pump.Then([&] { EXPECT_EQ(f.Text(0, 1, 19), "    MAIN COMMAND   ") << "back on the main screen"; });
     });
     ASSERT_EQ(f.loopResults.size(), 1u);

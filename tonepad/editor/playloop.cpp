@@ -163,8 +163,8 @@ bool PlayScreen::playerAtEnd(bool caughtUp)
     // at the end of its file, which may end before the walk does (the last
     // notes end before the last measure does). When it has stood still for
     // longer than the player ever took for a quarter note (twice that, and
-    // at least a quarter note at the tempo shown), the player has played
-    // the whole file.
+    // at least two quarter notes at the tempo shown), the player has played
+    // the whole file. The margin leaves the audio device time to start.
     RcpEditor& ed = s_.editor;
     const int32_t clock = ed.PlayClock();
     const int64_t ticks = ed.ClockTicks();
@@ -178,7 +178,7 @@ bool PlayScreen::playerAtEnd(bool caughtUp)
         return false;
     const int64_t tempo = std::max<int64_t>(1, s_.model().song.currentTempo);
     const int64_t quarter = (600 + tempo - 1) / tempo; // clock ticks of 100 ms
-    return ticks - clockChangedAt_ > std::max(2 * longestStretch_, quarter) + 2;
+    return ticks - clockChangedAt_ > std::max(longestStretch_, quarter) * 2 + 5;
 }
 
 void PlayScreen::finish()
