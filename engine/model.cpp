@@ -842,9 +842,35 @@ uint32_t ShiftRowMask(RowMask& mask, bool shift)
     return mask.words[0] + mask.words[1] + mask.words[2] + mask.words[3];
 }
 
+void KeepSongRows(SVX_ENGN* engine)
+{
+    for (Track* t = engine->system ? engine->system->tracks : nullptr; t; t = t->next)
+        t->songRow = t->dan_no;
+}
+
+bool GetTrackSongRow(SVX_ENGN* engine, int index, int* row)
+{
+    if (!engine || !engine->system || !engine->system->song || !engine->IsReady() || !engine->system->tracks)
+        return false;
+    int found = -1;
+    int k = 0;
+    for (Track* t = engine->system->tracks; t; t = t->next, ++k)
+        if (k == index) {
+            found = t->songRow;
+            break;
+        }
+    if (row)
+        *row = index >= 0 ? found : -1;
+    return true;
+}
+
 void ExpandRowMask(SVX_ENGN* engine)
 {
-    if (engine->rowMask.empty() || !engine->workRowMask.empty())
+    // Once per reading of the text: a second call finds the rows renumbered.
+    if (!engine->workRowMask.empty())
+        return;
+    KeepSongRows(engine);
+    if (engine->rowMask.empty())
         return;
     Track* tracks = engine->system ? engine->system->tracks : nullptr;
     auto holdsTab = [&](int row) {

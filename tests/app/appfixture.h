@@ -5,6 +5,7 @@
 
 #include "../engine/enginefixture.h"
 #include "app/mainwindow/smfmain.h"
+#include "engine/svx.h"
 #include "qtapp.h"
 #include "smfbuild.h"
 #include "testutil.h"
@@ -34,6 +35,19 @@ inline smfbuild::Bytes SongBytes(int tracks, uint32_t length = 1920, int key = 6
         list.push_back(t);
     }
     return smfbuild::File(1, 480, list);
+}
+
+// The tracks (file order, from 0) that the engine's last layout put on a
+// staff row: what a score window shows.
+inline std::vector<int> TracksOnStaves(SVX_ENGN* engine)
+{
+    std::vector<int> tracks;
+    const System* sys = engine ? engine->system : nullptr;
+    int k = 0;
+    for (const Track* t = sys ? sys->tracks : nullptr; t; t = t->next, ++k)
+        if (t->dan_no >= 0)
+            tracks.push_back(k);
+    return tracks;
 }
 
 // Answers the file dialogs from a script and keeps what they proposed.

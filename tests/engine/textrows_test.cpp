@@ -314,6 +314,42 @@ TEST(TextRowsSteps, APrintMaskSelectsTextsByTheSongsRows)
     EXPECT_EQ(rows, (std::vector<int>{2, 0}));
 }
 
+TEST(TextRowsMask, TheLayoutKeepsTheRowEachTrackHasBeforeTheMask)
+{
+    // Song rows by the text: A on 1段目, B on 3段目 (2段目 left empty), C
+    // (controllers only) on none; the conductor has no notes. A track's
+    // window selects the row the layout gave its track, whatever the mask
+    // of that layout showed.
+    Bench b;
+    smfbuild::Track conductor, a, bb, c;
+    conductor.meter(0, 4, 4);
+    a.name("A").note(0, 0, 67, 100, 1920);
+    bb.name("B").note(0, 1, 60, 100, 1920);
+    c.name("C").control(0, 2, 7, 100);
+    b.load(smfbuild::File(1, 480, {conductor, a, bb, c}), "Track 2 3段目\r\nTrack 3 0段目\r\n");
+    int row = 99;
+    EXPECT_FALSE(GetTrackSongRow(&b.engine, 1, &row)) << "no layout yet";
+    struct Case {
+        const char* name;
+        int maskRow; // -1: no mask
+        size_t staves;
+    } cases[] = {{"every row", -1, 0}, {"B's row", 2, 1}, {"A's row", 0, 1}, {"a row no track is on", 63, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RowMask mask{};
+        mask.set(k.maskRow);
+        SetRowMask(&b.engine, &mask);
+        b.engrave();
+        const int expected[] = {-1, 0, 2, -1, -1}; // conductor, A, B, C, no such track
+        for (int track = 0; track < 5; ++track) {
+            ASSERT_TRUE(GetTrackSongRow(&b.engine, track, &row));
+            EXPECT_EQ(row, expected[track]) << "track " << track;
+        }
+        if (k.maskRow >= 0)
+            EXPECT_EQ(Staves(b.dc).size(), k.staves);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The settings text
 

@@ -77,10 +77,14 @@ struct Literal {
         std::vector<int32_t> tab = table();
         int c = measures();
         int32_t r = ev[static_cast<size_t>(i)].refMeasure();
+        if (r >= 9998)
+            return i; // parked: an empty measure
         if (r <= 0 || r > c)
             return 0;
         int32_t d = i;
         for (int hop = 0; hop < count(); ++hop) {
+            if (r >= 9998)
+                return d;
             if (r <= 0 || r > c)
                 return 0;
             int32_t t = tab[static_cast<size_t>(r) - 1];
@@ -185,6 +189,9 @@ TEST(TonepadRecalc, SameMeasureLinks)
         {"FD FC3 FC2 N60:480:0", {1, 2}},
         // A reference into a loop from outside it.
         {"FD FC3 FC2 FC2", {1, 2, 2}},
+        // A parked reference (its measure was deleted) is not followed: it
+        // links to itself, an empty measure, and so does one that names it.
+        {"FD N60:480:0 FD FC9998 FC3", {3, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.track);

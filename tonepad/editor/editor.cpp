@@ -1,13 +1,18 @@
 #include "tonepad/editor/editor.h"
 
 #include "tonepad/editor/mainscreen.h"
+#include "tonepad/editor/playloop.h"
 
 namespace tonepad {
 
-EditorScreens::EditorScreens(RcpEditor& e) : editor(e), staff(e.screen(), e.model())
+EditorScreens::EditorScreens(RcpEditor& e) : editor(e), staff(e.screen(), e.model()), edits(e.model())
 {
-    editor.mainLoop = [this](RcpEditor&) { return EditorMainLoop(*this); };
+    editor.mainLoop = [this](RcpEditor&) {
+        edits.TakeFiltersFromSetup(); // the setup file is read by now
+        return EditorMainLoop(*this);
+    };
     editor.staffRedraw = [this](RcpEditor& ed, int flags) { staff.Redraw(flags, ed.ui().GetPlayingFlag() != 0); };
+    playLoop = [](EditorScreens& s) { return PlayLoop(s); };
 }
 
 } // namespace tonepad

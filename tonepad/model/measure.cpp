@@ -220,6 +220,11 @@ void Model::resolveLinks(TrackRecord& track, const std::vector<int32_t>& table)
     };
     auto step = [&](int32_t d) -> Hop {
         int32_t r = at(track, d).refMeasure();
+        // A parked reference (its measure was deleted) is not followed: it
+        // links to itself, which the cursor passes as an empty measure,
+        // rather than to the track's first measure, which it never named.
+        if (r >= kParkedMeasure)
+            return {true, d};
         if (r <= 0 || r > c)
             return {true, 0};
         int32_t t = table[static_cast<size_t>(r) - 1];
@@ -302,7 +307,9 @@ void Model::resolveLinks(TrackRecord& track, const std::vector<int32_t>& table)
             continue;
         int32_t r = e.refMeasure();
         int32_t result;
-        if (r <= 0 || r > c) {
+        if (r >= kParkedMeasure) {
+            result = i;
+        } else if (r <= 0 || r > c) {
             result = 0;
         } else if (loopId[static_cast<size_t>(i)] < 0) {
             result = link[static_cast<size_t>(i)];
@@ -356,6 +363,7 @@ int Model::ResetCursor(TrackRecord* track)
     c.returnIndex = -1;
     c.tick = track->stepShift;
     c.measureStartTick = track->stepShift;
+    c.due = track->stepShift;
     for (int l = 0; l < kRepeatLevels; ++l) {
         c.repeatStart[l] = 0;
         c.repeatReturn[l] = -1;
@@ -581,7 +589,8 @@ void Model::StepCursor(TrackRecord* track, int mode)
             // A reference that leads nowhere is stored as 0, where the walk
             // goes anyway, so that it is not looked up again on every pass.
             if (mode == 0 && e.link() < 0)
-                e.setLink(std::max(0, MeasureStart(track, e.refMeasure())));
+                e.setLink(e.refMeasure() >= kParkedMeasure ? c.index
+                                                           : std::max(0, MeasureStart(track, e.refMeasure())));
             int32_t link = e.link();
             c.index = link < 0 || link >= count ? 0 : link;
         } else if (k == kKindMusicKey) {

@@ -94,14 +94,18 @@ void Model::Shutdown()
 std::unique_ptr<TrackRecord> Model::newTrack()
 {
     std::unique_ptr<TrackRecord> t(new (std::nothrow) TrackRecord());
-    if (t)
+    if (t) {
         InitTrack(*t);
+        t->serial = ++lastSerial_;
+    }
     return t;
 }
 
 void Model::InitTrack(TrackRecord& track)
 {
+    const uint32_t serial = track.serial; // the record stays the same record
     track = TrackRecord();
+    track.serial = serial;
     std::memset(track.memo, ' ', 36);
     track.memo[36] = 0;
     std::memcpy(track.exclusiveTemplate, kExclusiveTemplate, sizeof kExclusiveTemplate);

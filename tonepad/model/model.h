@@ -92,6 +92,14 @@ struct TrackCursor {
     int32_t repeatPassTick[kRepeatLevels] = {};
     uint64_t work = 0;
     uint8_t cut = 0;
+
+    // The play walk's words (playwalk.h): the tick at which the event the
+    // cursor stands on is due (ResetCursor: the start tick), the notes the
+    // track sounds now and its level meter (the highest velocity since it
+    // last decayed).
+    int32_t due = 0;
+    int32_t sounding = 0;
+    int32_t level = 0;
 };
 
 struct TrackRecord {
@@ -119,6 +127,10 @@ struct TrackRecord {
     TrackCursor cursor;
     char memo[37] = {};        // the track name, blank-padded
     uint8_t exclusiveTemplate[11] = {};
+    // Our own: a number that no other record of this model ever carries, so
+    // that the edit buffers can name the track they came from without
+    // holding its address (a removed track's record is freed or reused).
+    uint32_t serial = 0;
 };
 
 struct KeyChange {
@@ -327,6 +339,7 @@ private:
 
     int editing_ = 0;
     uint32_t expansionHandle_ = 0;
+    uint32_t lastSerial_ = 0;
 };
 
 // The exclusive template of a new track: F0 41 10 16 12 10 00 00 00 00 F7.
