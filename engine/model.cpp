@@ -651,13 +651,21 @@ MeasurePos TickToMeasure(SVX_ENGN* engine, int tick)
         m = p;
     if (m->measureLength <= 0 || m->beatLength <= 0)
         return {m->measure, 0, 0};
-    const int d = tick - m->tick;
+    // Whole measures counted down (floor), so that a tick before the first
+    // metre lies in an earlier measure at a beat from 0 up, the position
+    // MeasureToTick turns back into that tick.
+    const long long d = static_cast<long long>(tick) - m->tick;
+    long long whole = d / m->measureLength;
+    long long r = d % m->measureLength;
+    if (r < 0) {
+        r += m->measureLength;
+        --whole;
+    }
     MeasurePos pos;
-    pos.measure = m->measure + d / m->measureLength;
-    const int r = d % m->measureLength;
-    pos.beat = r / m->beatLength;
+    pos.measure = static_cast<int>(std::clamp<long long>(m->measure + whole, INT32_MIN, INT32_MAX));
+    pos.beat = static_cast<int>(r / m->beatLength);
     const int t96 = TicksOf(engine, 96);
-    pos.unit = t96 > 0 ? (r - pos.beat * m->beatLength) / t96 : 0;
+    pos.unit = t96 > 0 ? static_cast<int>((r - static_cast<long long>(pos.beat) * m->beatLength) / t96) : 0;
     return pos;
 }
 
