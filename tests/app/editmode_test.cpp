@@ -263,8 +263,7 @@ protected:
         testutil::EnsureQtApplication();
         platform::SetPrinterInstalledForTest(false);
         TStuffChild::SetEngineFactory(SlotEngine);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        songs = apptest::MakeSongsFolder(home);
         song = songs + "song.mid";
         apptest::WriteBytes(song, apptest::SongBytes(4, 16 * 1920));
     }
@@ -278,24 +277,9 @@ protected:
 
     TStuffChild* Open(int tag = 0)
     {
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        editor->resize(1100, 860);
-        editor->show();
-        chooser.answers.push_back(song);
-        editor->Item("FileOpenItem")->trigger();
-        if (tag != 0) {
-            editor->ListBox1->setCurrentRow(tag);
-            editor->StuffViewClick();
-        }
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == tag)
-                return s;
-        return nullptr;
+        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
+        TStuffChild* full = apptest::ShowAndOpenScore(*editor, chooser, song);
+        return tag != 0 ? apptest::OpenTrackScore(*editor, tag) : full;
     }
 
     enginetest::TestHome home;
@@ -339,11 +323,7 @@ TEST_F(EditMode, TheCursorMovesWithTheKeysWithinThePageShown)
     const std::map<char, int> keys = {{'U', Qt::Key_Up}, {'D', Qt::Key_Down}, {'L', Qt::Key_Left}, {'R', Qt::Key_Right}};
     for (const Case& c : cases) {
         if (c.tag != 0 && !track) {
-            editor->ListBox1->setCurrentRow(c.tag);
-            editor->StuffViewClick();
-            for (TMyForm* f : editor->Children())
-                if (auto* s = qobject_cast<TStuffChild*>(f); s && s->Tag == c.tag)
-                    track = s;
+            track = apptest::OpenTrackScore(*editor, c.tag);
             ASSERT_NE(track, nullptr);
         }
         TStuffChild* w = c.tag == 0 ? full : track;
@@ -563,8 +543,7 @@ protected:
     {
         testutil::EnsureQtApplication();
         platform::SetPrinterInstalledForTest(false);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        songs = apptest::MakeSongsFolder(home);
         song = songs + "amazing-grace.mid";
         std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), song);
     }
@@ -577,20 +556,8 @@ protected:
 
     TStuffChild* Open()
     {
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        editor->resize(1100, 860);
-        editor->show();
-        chooser.answers.push_back(song);
-        editor->Item("FileOpenItem")->trigger();
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
-                return s;
-        return nullptr;
+        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
+        return apptest::ShowAndOpenScore(*editor, chooser, song);
     }
 
     enginetest::TestHome home;
@@ -643,12 +610,7 @@ TEST_F(EditModeEngine, ALyricTypedIntoTheFullScoreIsSavedAndShownWhenTheSongOpen
 
     // The bass track's own window edits its row; laid out again when the
     // mode ends, it keeps what was typed.
-    editor->ListBox1->setCurrentRow(2);
-    editor->StuffViewClick();
-    TStuffChild* bass = nullptr;
-    for (TMyForm* c : editor->Children())
-        if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 2)
-            bass = s;
+    TStuffChild* bass = apptest::OpenTrackScore(*editor, 2);
     ASSERT_NE(bass, nullptr);
     Key(bass->ScrollBox1, Qt::Key_Escape);
     EXPECT_EQ(bass->Cursor(), (EditCursor{kSlotLyric, 1, 0}));

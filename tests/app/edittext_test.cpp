@@ -336,8 +336,7 @@ protected:
     {
         testutil::EnsureQtApplication();
         platform::SetPrinterInstalledForTest(false);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        songs = apptest::MakeSongsFolder(home);
         song = songs + "amazing-grace.mid";
         std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), song);
         canvasImage = QImage(400, 400, QImage::Format_RGB32);
@@ -354,20 +353,8 @@ protected:
 
     TStuffChild* Open()
     {
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        editor->resize(1100, 860);
-        editor->show();
-        chooser.answers.push_back(song);
-        editor->Item("FileOpenItem")->trigger();
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
-                return s;
-        return nullptr;
+        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
+        return apptest::ShowAndOpenScore(*editor, chooser, song);
     }
 
     // Opens the song and a dialog on its full score's engine.

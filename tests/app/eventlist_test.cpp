@@ -256,13 +256,8 @@ protected:
         testutil::WriteFile(home.settingsFolder() + kTemplateFileName, kTemplates);
         std::string path = home.file("song.mid");
         apptest::WriteBytes(path, apptest::SongBytes(2));
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        chooser.answers.push_back(path);
-        editor->FileOpenItemClick();
+        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
+        apptest::OpenThroughMenu(*editor, chooser, path);
         ASSERT_NE(editor->Song(), nullptr);
     }
     std::string KindOfFirstNote(const TSmfChild& g)

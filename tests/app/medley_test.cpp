@@ -46,13 +46,8 @@ protected:
         testutil::EnsureQtApplication();
         std::string path = home.file("markers.mid");
         apptest::WriteBytes(path, MarkerSong());
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        chooser.answers.push_back(path);
-        editor->FileOpenItemClick();
+        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
+        apptest::OpenThroughMenu(*editor, chooser, path);
         ASSERT_NE(editor->Song(), nullptr);
         medley = new TMarkerChild(editor.get());
         editor->AddChild(medley);

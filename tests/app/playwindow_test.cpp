@@ -154,17 +154,12 @@ protected:
     void SetUp() override
     {
         testutil::EnsureQtApplication();
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        songs = apptest::MakeSongsFolder(home);
     }
 
     std::unique_ptr<ProbeEditor> Make()
     {
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.player = &player;
         o.shuffleDialog = [this](int32_t handle, TMyForm* window, int mode, std::function<void(int)>) {
             dialogs.push_back({handle, window ? window->Tag : -99, mode, player.log.size()});
@@ -181,8 +176,7 @@ protected:
 
     void Open(TSmfEditor& e, const std::string& path)
     {
-        chooser.answers.push_back(path);
-        e.FileOpenItemClick();
+        apptest::OpenThroughMenu(e, chooser, path);
         ASSERT_NE(e.Song(), nullptr);
     }
 
@@ -389,10 +383,7 @@ TEST_F(PlayMenu, TheWaveLinkCommandStopsTheBackgroundPlayAndSavesWhenConfirmed)
     int answer = 0;
     std::vector<int32_t> playerWhenShown;
     TSmfEditor* self = nullptr;
-    TSmfEditor::Options o;
-    o.programPath = home.program() + "/scorvexw";
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.player = &player;
     o.waveLinkDialog = [&](TSONG&, const std::string& path) {
         EXPECT_EQ(path, song);
@@ -425,10 +416,7 @@ TEST_F(PlayMenu, TheWaveLinkCommandStopsTheBackgroundPlayAndSavesWhenConfirmed)
 TEST_F(PlayMenu, SyncPointsNeedAScoreWindowAndPassTheClickedMeasuresOn)
 {
     const std::string song = Song("song.mid", apptest::SongBytes(2));
-    TSmfEditor::Options o;
-    o.programPath = home.program() + "/scorvexw";
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.player = &player;
     std::vector<int> taken;
     int modeSeen = -1;
@@ -455,10 +443,8 @@ TEST_F(PlayMenu, ThroughTheLibraryBindingFromTheProgramsFolder)
     const std::string log = home.file("ndx.log");
     ::setenv("NDX_FAKE_LOG", log.c_str(), 1);
     const std::string song = Song("song.mid", apptest::SongBytes(2));
-    TSmfEditor::Options o;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.programPath = std::string(FAKE_NDMLIB_DIR) + "/scorvexw";
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
     auto e = std::make_unique<ProbeEditor>(o);
     e->selection = 1920;
     Open(*e, song);
@@ -500,8 +486,7 @@ protected:
     {
         testutil::EnsureQtApplication();
         platform::SetPrinterInstalledForTest(false);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        songs = apptest::MakeSongsFolder(home);
     }
     void TearDown() override
     {
@@ -514,20 +499,10 @@ protected:
     {
         const std::string path = songs + "score.mid";
         apptest::WriteBytes(path, bytes);
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.player = &player;
         editor = std::make_unique<TSmfEditor>(o);
-        editor->resize(1000, 800);
-        editor->show();
-        chooser.answers.push_back(path);
-        editor->FileOpenItemClick();
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
-                return s;
-        return nullptr;
+        return apptest::ShowAndOpenScore(*editor, chooser, path, {1000, 800});
     }
 
     std::unique_ptr<TChangeShuffle> Dialog(TStuffChild* w, int mode, ShuffleOptions o = {})
@@ -753,10 +728,7 @@ TEST_F(Shuffle, LeavingTheKaraokeViewGivesTheScoreWindowBackAsItWas)
     // and the settings text must not keep the doubled ones.
     const std::string path = songs + "grace.mid";
     std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), path);
-    TSmfEditor::Options o;
-    o.programPath = home.program() + "/scorvexw";
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.player = &player;
     std::vector<int> pointsInView;
     TStuffChild* w = nullptr;
@@ -765,13 +737,7 @@ TEST_F(Shuffle, LeavingTheKaraokeViewGivesTheScoreWindowBackAsItWas)
         return 0;
     };
     editor = std::make_unique<TSmfEditor>(o);
-    editor->resize(1000, 800);
-    editor->show();
-    chooser.answers.push_back(path);
-    editor->FileOpenItemClick();
-    for (TMyForm* c : editor->Children())
-        if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
-            w = s;
+    w = apptest::ShowAndOpenScore(*editor, chooser, path, {1000, 800});
     ASSERT_NE(w, nullptr);
     SVX_ENGN* engine = w->Engine();
     const QImage before = w->PageImage().copy();
@@ -1023,10 +989,8 @@ TEST_F(PlayMenu, TheBackgroundPlayOfASampleSongRecordsSound)
     ScopedEnv file("SDL_DISKAUDIOFILE", raw);
     const std::string song = songs + "ode.mid";
     std::filesystem::copy_file(testutil::SourcePath("sample/02-ode-to-joy.mid"), song);
-    TSmfEditor::Options o;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.programPath = std::string(NDMLIB_DIR) + "/scorvexw"; // the library beside the program
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
     auto e = std::make_unique<ProbeEditor>(o);
     Open(*e, song);
     e->Item("cur")->trigger();

@@ -332,10 +332,7 @@ protected:
     {
         std::string path = home.file("song.mid");
         apptest::WriteBytes(path, song);
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return openSucceeds;
@@ -343,8 +340,7 @@ protected:
         auto e = std::make_unique<TSmfEditor>(o);
         e->resize(1000, 760);
         e->show();
-        chooser.answers.push_back(path);
-        e->Item(QStringLiteral("FileOpenItem"))->trigger();
+        apptest::OpenThroughMenu(*e, chooser, path);
         EXPECT_NE(e->Song(), nullptr);
         return e;
     }

@@ -170,8 +170,7 @@ protected:
         platform::SetPrinterInstalledForTest(false);
         TStuffChild::SetEngineFactory(FakeEngine);
         TStuffChild::SetDialogs(&dialogs);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        songs = apptest::MakeSongsFolder(home);
         song = songs + "song.mid";
         apptest::WriteBytes(song, apptest::SongBytes(4, 16 * 1920));
     }
@@ -186,12 +185,8 @@ protected:
 
     TSmfEditor& Editor(std::vector<std::string> args = {})
     {
-        TSmfEditor::Options o;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.arguments = std::move(args);
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
         editor = std::make_unique<TSmfEditor>(o);
         return *editor;
     }
@@ -201,25 +196,11 @@ protected:
     {
         TSmfEditor& e = Editor();
         e.show();
-        chooser.answers.push_back(song);
-        e.Item("FileOpenItem")->trigger();
-        return ScoreWindow(0);
+        apptest::OpenThroughMenu(e, chooser, song);
+        return apptest::ScoreWindow(e, 0);
     }
 
-    TStuffChild* ScoreWindow(int tag)
-    {
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == tag)
-                return s;
-        return nullptr;
-    }
-
-    TStuffChild* OpenTrack(int index)
-    {
-        editor->ListBox1->setCurrentRow(index);
-        editor->StuffViewClick();
-        return ScoreWindow(index);
-    }
+    TStuffChild* OpenTrack(int index) { return apptest::OpenTrackScore(*editor, index); }
 
     std::string Shown(size_t i) const { return platform::Cp932ToUtf8(boxes.shown().at(i).text); }
 
