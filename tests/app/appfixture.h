@@ -130,6 +130,15 @@ inline TStuffChild* OpenTrackScore(TSmfEditor& editor, int track)
     return ScoreWindow(editor, track);
 }
 
+// The entries of a list box, top to bottom.
+inline std::vector<std::string> Lines(const QListWidget& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count(); ++i)
+        out.push_back(list.item(i)->text().toStdString());
+    return out;
+}
+
 // While alive, no file of this process may grow beyond `bytes`.
 class FileSizeLimit {
 public:

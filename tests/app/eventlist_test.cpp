@@ -32,10 +32,7 @@ const char kTemplates[] =
 
 std::vector<std::string> Entries(const TEventListWindow& w)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < w.ListBox1->count(); ++i)
-        out.push_back(w.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*w.ListBox1);
 }
 
 class TemplateWindow : public testing::Test {

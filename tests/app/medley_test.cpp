@@ -33,10 +33,7 @@ std::vector<int> KeysAt(TSONG& song, uint32_t from, uint32_t to)
 
 std::vector<std::string> Lines(const TMarkerChild& m)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < m.ListBox1->count(); ++i)
-        out.push_back(m.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*m.ListBox1);
 }
 
 class Medley : public testing::Test {

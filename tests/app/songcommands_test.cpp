@@ -306,10 +306,7 @@ std::vector<TSmfChild*> Grids(const TSmfEditor& e)
 
 std::vector<std::string> TrackList(const TSmfEditor& e)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < e.ListBox1->count(); ++i)
-        out.push_back(e.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*e.ListBox1);
 }
 
 // The name of the track a score window lays out, as its engine read it

@@ -89,10 +89,7 @@ protected:
 
 std::vector<std::string> TrackList(const TSmfEditor& e)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < e.ListBox1->count(); ++i)
-        out.push_back(e.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*e.ListBox1);
 }
 
 void Pump()
