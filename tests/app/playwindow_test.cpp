@@ -961,32 +961,11 @@ TEST_F(PlayMenu, TheTempoGraphOpensOnceAndDrawsTheCurve)
 // --------------------------------------------------------------------------
 // A real play
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST_F(PlayMenu, TheBackgroundPlayOfASampleSongRecordsSound)
 {
     const std::string raw = home.file("played.raw");
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+    testutil::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    testutil::ScopedEnv file("SDL_DISKAUDIOFILE", raw);
     const std::string song = songs + "ode.mid";
     std::filesystem::copy_file(testutil::SourcePath("sample/02-ode-to-joy.mid"), song);
     TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);

@@ -30,28 +30,6 @@ const bool kSilentByDefault = (::setenv("SDL_AUDIODRIVER", "dummy", 0), true);
 
 const std::string kLibrary = std::string(NDMLIB_DIR) + "/libndmlib.so";
 
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 bool LibraryLoaded()
 {
     void* h = ::dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -204,7 +182,7 @@ TEST(NdmlibPlay, InitGivesZeroWithAReasonWhenItCannotPlay)
         {"no audio device", song, "SDL_AUDIODRIVER", "no-such-driver", "no audio output"},
     };
     for (const auto& c : cases) {
-        std::optional<ScopedEnv> env;
+        std::optional<testutil::ScopedEnv> env;
         if (c.envName)
             env.emplace(c.envName, c.envValue);
         // The library from the program's own folder, where the build puts it.
@@ -231,8 +209,8 @@ TEST(NdmlibPlay, DiskDriverRecordsSoundAndTermStopsAndUnloads)
 {
     testutil::TempDir dir;
     const std::string raw = dir.file("played.raw");
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+    testutil::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    testutil::ScopedEnv file("SDL_DISKAUDIOFILE", raw);
 
     EXPECT_FALSE(LibraryLoaded());
     const int32_t player = ndxInit(0, testutil::SourcePath("sample/02-ode-to-joy.mid"), NDMLIB_DIR);
