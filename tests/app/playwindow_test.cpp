@@ -4,6 +4,7 @@
 // library on SDL's disk driver.
 #include "appfixture.h"
 #include "apptest.h"
+#include "diskaudio.h"
 
 #include "app/children/playback/shuffle.h"
 #include "app/children/score/stuff.h"
@@ -31,12 +32,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
-#include <cstring>
 #include <deque>
 #include <filesystem>
-#include <thread>
 
 extern "C" const char* __lsan_default_suppressions()
 {
@@ -976,22 +973,14 @@ TEST_F(PlayMenu, TheBackgroundPlayOfASampleSongRecordsSound)
     ASSERT_TRUE(boxes.shown().empty()) << platform::Cp932ToUtf8(boxes.shown()[0].text);
     ASSERT_NE(e->PlayerHandle(), 0);
 
-    // Half a second of 44.1 kHz stereo 32-bit float.
-    const size_t wanted = 44100 * 8 / 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ReadFile(raw).size() < wanted && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testutil::WaitForDiskAudio(raw, testutil::kHalfSecondOfDiskAudio);
     e->Item("stop")->trigger();
     const std::string played = ReadFile(raw);
-    ASSERT_GE(played.size(), wanted);
-    float peak = 0;
-    for (size_t i = 0; i + sizeof(float) <= played.size(); i += sizeof(float)) {
-        float v;
-        std::memcpy(&v, played.data() + i, sizeof v);
-        peak = std::max(peak, std::fabs(v));
-    }
-    std::printf("recorded %zu bytes, peak %.3f\n", played.size(), static_cast<double>(peak));
-    EXPECT_GT(peak, 0.01f);
+    ASSERT_GE(played.size(), testutil::kHalfSecondOfDiskAudio);
+    const testutil::DiskAudioLevel level = testutil::LevelOf(played);
+    std::printf("recorded %zu bytes, peak %.3f\n", played.size(), static_cast<double>(level.peak));
+    EXPECT_FALSE(level.nonFiniteAt) << "at byte " << *level.nonFiniteAt;
+    EXPECT_GT(level.peak, 0.01f);
 }
 
 } // namespace

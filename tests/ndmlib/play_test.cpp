@@ -5,6 +5,7 @@
 #include "common/ndx_if.h"
 #include "platform/cp932.h"
 
+#include "diskaudio.h"
 #include "smfbuild.h"
 #include "testutil.h"
 
@@ -218,28 +219,19 @@ TEST(NdmlibPlay, DiskDriverRecordsSoundAndTermStopsAndUnloads)
     EXPECT_TRUE(LibraryLoaded());
     ndxPlay(player, 0);
 
-    // Half a second of 44.1 kHz stereo 32-bit float.
-    const size_t wanted = 44100 * 8 / 2;
-    const auto deadline = Clock::now() + 5s;
-    while (testutil::ReadFile(raw).size() < wanted && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    testutil::WaitForDiskAudio(raw, testutil::kHalfSecondOfDiskAudio);
     ndxTerm(player);
     EXPECT_FALSE(LibraryLoaded());
 
     const std::string played = testutil::ReadFile(raw);
-    ASSERT_GE(played.size(), wanted);
+    ASSERT_GE(played.size(), testutil::kHalfSecondOfDiskAudio);
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(testutil::ReadFile(raw).size(), played.size()) << "still playing after Term";
 
-    float peak = 0;
-    for (size_t i = 0; i + sizeof(float) <= played.size(); i += sizeof(float)) {
-        float v;
-        std::memcpy(&v, played.data() + i, sizeof v);
-        ASSERT_TRUE(std::isfinite(v)) << "at byte " << i;
-        peak = std::max(peak, std::fabs(v));
-    }
-    EXPECT_GT(peak, 0.01f);
-    EXPECT_LE(peak, 1.5f);
+    const testutil::DiskAudioLevel level = testutil::LevelOf(played);
+    ASSERT_FALSE(level.nonFiniteAt) << "at byte " << *level.nonFiniteAt;
+    EXPECT_GT(level.peak, 0.01f);
+    EXPECT_LE(level.peak, 1.5f);
 }
 
 } // namespace
