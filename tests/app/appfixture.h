@@ -6,8 +6,11 @@
 
 #include "../engine/enginefixture.h"
 #include "app/children/score/stuff.h"
+#include "app/children/score/svxmaster.h"
 #include "app/mainwindow/smfmain.h"
 #include "engine/svx.h"
+#include "platform/msgbox.h"
+#include "platform/qt/qtprinter.h"
 #include "qtapp.h"
 #include "smfbuild.h"
 #include "testutil.h"
@@ -15,8 +18,11 @@
 #include <QAction>
 #include <QListWidget>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -138,6 +144,42 @@ inline std::vector<std::string> Lines(const QListWidget& list)
         out.push_back(list.item(i)->text().toStdString());
     return out;
 }
+
+// The fixture of the tests that open score windows: a main window over a
+// home of its own with a songs folder, no printer installed (printing goes
+// to the PDF printer), message boxes scripted. TearDown drops the main
+// window first and then the master settings it left, so a derived fixture
+// may own what the window's options point to (a player, dialogs).
+class ScoreWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testutil::EnsureQtApplication();
+        platform::SetPrinterInstalledForTest(false);
+        songs = MakeSongsFolder(home);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        FreeMaster();
+        platform::SetPrinterInstalledForTest(std::nullopt);
+    }
+
+    // A new main window in place of the last, with the command line `args`.
+    TSmfEditor& Editor(std::vector<std::string> args = {})
+    {
+        TSmfEditor::Options o = EditorOptions(home, &chooser);
+        o.arguments = std::move(args);
+        editor = std::make_unique<TSmfEditor>(o);
+        return *editor;
+    }
+
+    enginetest::TestHome home;
+    platform::ScriptedMessages boxes;
+    ScriptedChooser chooser;
+    std::unique_ptr<TSmfEditor> editor;
+    std::string songs;
+};
 
 // While alive, no file of this process may grow beyond `bytes`.
 class FileSizeLimit {

@@ -256,37 +256,28 @@ TEST(EditModeText, TheMemoShowsTabsAsAngleBracketsAndStoresThemBack)
 // ---------------------------------------------------------------------------
 // In the window
 
-class EditMode : public testing::Test {
+class EditMode : public apptest::ScoreWindowTest {
 protected:
     void SetUp() override
     {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
+        ScoreWindowTest::SetUp();
         TStuffChild::SetEngineFactory(SlotEngine);
-        songs = apptest::MakeSongsFolder(home);
         song = songs + "song.mid";
         apptest::WriteBytes(song, apptest::SongBytes(4, 16 * 1920));
     }
     void TearDown() override
     {
-        editor.reset();
-        FreeMaster();
+        ScoreWindowTest::TearDown();
         TStuffChild::SetEngineFactory({});
-        platform::SetPrinterInstalledForTest(std::nullopt);
     }
 
     TStuffChild* Open(int tag = 0)
     {
-        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
-        TStuffChild* full = apptest::ShowAndOpenScore(*editor, chooser, song);
+        TStuffChild* full = apptest::ShowAndOpenScore(Editor(), chooser, song);
         return tag != 0 ? apptest::OpenTrackScore(*editor, tag) : full;
     }
 
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs, song;
+    std::string song;
 };
 
 TEST_F(EditMode, TheCursorMovesWithTheKeysWithinThePageShown)
@@ -537,34 +528,18 @@ TEST_F(EditMode, TheSpellingItemAsksForTheCursorMeasure)
 // ---------------------------------------------------------------------------
 // With the real engine
 
-class EditModeEngine : public testing::Test {
+class EditModeEngine : public apptest::ScoreWindowTest {
 protected:
     void SetUp() override
     {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
-        songs = apptest::MakeSongsFolder(home);
+        ScoreWindowTest::SetUp();
         song = songs + "amazing-grace.mid";
         std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), song);
     }
-    void TearDown() override
-    {
-        editor.reset();
-        FreeMaster();
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
 
-    TStuffChild* Open()
-    {
-        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
-        return apptest::ShowAndOpenScore(*editor, chooser, song);
-    }
+    TStuffChild* Open() { return apptest::ShowAndOpenScore(Editor(), chooser, song); }
 
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs, song;
+    std::string song;
 };
 
 TEST_F(EditModeEngine, ALyricTypedIntoTheFullScoreIsSavedAndShownWhenTheSongOpensAgain)

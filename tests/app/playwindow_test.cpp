@@ -477,21 +477,8 @@ smfbuild::Bytes ScoreSong(int measures, const std::vector<std::pair<uint32_t, st
     return smfbuild::File(1, 480, {conductor, melody});
 }
 
-class Shuffle : public testing::Test {
+class Shuffle : public apptest::ScoreWindowTest {
 protected:
-    void SetUp() override
-    {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
-        songs = apptest::MakeSongsFolder(home);
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        FreeMaster();
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
-
     TStuffChild* Open(const smfbuild::Bytes& bytes)
     {
         const std::string path = songs + "score.mid";
@@ -511,12 +498,7 @@ protected:
         return d;
     }
 
-    enginetest::TestHome home;
-    apptest::ScriptedChooser chooser;
-    platform::ScriptedMessages boxes;
     ScriptedPlayer player;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs;
 };
 
 TEST_F(Shuffle, MarksTheMeasureAMidiPositionFallsInAndTurnsThePages)

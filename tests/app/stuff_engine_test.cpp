@@ -63,39 +63,9 @@ smfbuild::Bytes LongSong(int measures)
     return smfbuild::File(1, 480, {conductor, melody, bass});
 }
 
-class ScoreEngine : public testing::Test {
+class ScoreEngine : public apptest::ScoreWindowTest {
 protected:
-    void SetUp() override
-    {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
-        songs = apptest::MakeSongsFolder(home);
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        FreeMaster();
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
-
-    TSmfEditor& Editor(std::vector<std::string> args = {})
-    {
-        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
-        o.arguments = std::move(args);
-        editor = std::make_unique<TSmfEditor>(o);
-        return *editor;
-    }
-
-    TStuffChild* Open(const std::string& path)
-    {
-        return apptest::ShowAndOpenScore(Editor(), chooser, path);
-    }
-
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs;
+    TStuffChild* Open(const std::string& path) { return apptest::ShowAndOpenScore(Editor(), chooser, path); }
 };
 
 TEST_F(ScoreEngine, ASampleSongShowsPageOne)

@@ -160,35 +160,23 @@ public:
     int offeredWidth = 0;
 };
 
-class Score : public testing::Test {
+class Score : public apptest::ScoreWindowTest {
 protected:
     void SetUp() override
     {
-        testutil::EnsureQtApplication();
+        ScoreWindowTest::SetUp();
         g_drawn.clear();
         g_refuse = false;
-        platform::SetPrinterInstalledForTest(false);
         TStuffChild::SetEngineFactory(FakeEngine);
         TStuffChild::SetDialogs(&dialogs);
-        songs = apptest::MakeSongsFolder(home);
         song = songs + "song.mid";
         apptest::WriteBytes(song, apptest::SongBytes(4, 16 * 1920));
     }
     void TearDown() override
     {
-        editor.reset();
-        FreeMaster();
+        ScoreWindowTest::TearDown();
         TStuffChild::SetEngineFactory({});
         TStuffChild::SetDialogs(nullptr);
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
-
-    TSmfEditor& Editor(std::vector<std::string> args = {})
-    {
-        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
-        o.arguments = std::move(args);
-        editor = std::make_unique<TSmfEditor>(o);
-        return *editor;
     }
 
     // Opens the song in a shown main window; returns its full-score window.
@@ -204,12 +192,8 @@ protected:
 
     std::string Shown(size_t i) const { return platform::Cp932ToUtf8(boxes.shown().at(i).text); }
 
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs, song;
+    std::string song;
 };
 
 TEST_F(Score, FullScoreShowsPageOneAndTurnsPages)
