@@ -102,6 +102,18 @@ inline Key KeyAt(int tick, int keyIndex, int minor = 0)
     return k;
 }
 
+// Measures 0 .. n-1 at their ticks, each of the song's first metre and key.
+inline void FillMeasures(SVX_ENGN& engine, int n)
+{
+    EnsureMeasures(&engine, n);
+    for (int i = 0; i < n; ++i) {
+        Measure* m = GetMeasure(&engine, i);
+        m->tick = MeasureToTick(&engine, i);
+        m->meter = GetMeter(&engine, 0);
+        m->key = GetKey(&engine, 0);
+    }
+}
+
 // Appends a note to a track (no tie bookkeeping).
 inline Note* AppendNote(SVX_ENGN& engine, Track* track, int tick, int len, int pitch, int channel = 1)
 {
