@@ -1,14 +1,17 @@
 // Helpers of the engine tests: a home folder of their own (the real one is
-// never touched) and small models built in code.
+// never touched), CP932 texts written in UTF-8 and small models built in
+// code.
 #pragma once
 
 #include "engine/settings.h"
 #include "engine/svx.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
 #include "testutil.h"
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace enginetest {
 
@@ -74,6 +77,12 @@ private:
     Saved oldHome_;
     Saved oldXdg_;
 };
+
+// CP932 bytes of a UTF-8 text.
+inline std::string J(std::string_view utf8)
+{
+    return platform::Utf8ToCp932(utf8);
+}
 
 // An engine object with a System and Song of the given division.
 inline void MakeSong(SVX_ENGN& engine, int division = 480)
