@@ -90,10 +90,11 @@ void RcpEditor::OnClockTimer()
 {
     if (!clockRunning_)
         return;
+    ++clockTicks_;
     bool isMidi = true;
     const int32_t position = player_.GetPos(playerHandle_, &isMidi);
     playClock_ = static_cast<int32_t>(static_cast<int64_t>(position) * model_.song.timeBase);
-    if (keys_.KeyCount() == 0)
+    if (clockWakes_ && keys_.KeyCount() == 0)
         keys_.PutKey(screen::kKeyEnter);
 }
 

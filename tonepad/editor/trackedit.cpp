@@ -202,6 +202,14 @@ int TrackEditLoop(EditorScreens& s, int32_t measure, int32_t step)
             }
             break;
         }
+        case '?':
+        case kKeyEnd:
+            // On a PROGRAM event: the tone browser.
+            if (m.EventKind(track, track->editCursor) == kKindProgram) {
+                ToneBrowser(s, track, track->editCursor);
+                refresh = kRefreshEverything;
+            }
+            break;
         case '/': refresh = 0x401C; break;
         case 'W': refresh = 29; break;
         case kKeyEscape: {
