@@ -306,10 +306,7 @@ std::vector<TSmfChild*> Grids(const TSmfEditor& e)
 
 std::vector<std::string> TrackList(const TSmfEditor& e)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < e.ListBox1->count(); ++i)
-        out.push_back(e.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*e.ListBox1);
 }
 
 // The name of the track a score window lays out, as its engine read it
@@ -332,10 +329,7 @@ protected:
     {
         std::string path = home.file("song.mid");
         apptest::WriteBytes(path, song);
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return openSucceeds;
@@ -343,8 +337,7 @@ protected:
         auto e = std::make_unique<TSmfEditor>(o);
         e->resize(1000, 760);
         e->show();
-        chooser.answers.push_back(path);
-        e->Item(QStringLiteral("FileOpenItem"))->trigger();
+        apptest::OpenThroughMenu(*e, chooser, path);
         EXPECT_NE(e->Song(), nullptr);
         return e;
     }

@@ -63,57 +63,9 @@ smfbuild::Bytes LongSong(int measures)
     return smfbuild::File(1, 480, {conductor, melody, bass});
 }
 
-class ScoreEngine : public testing::Test {
+class ScoreEngine : public apptest::ScoreWindowTest {
 protected:
-    void SetUp() override
-    {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        FreeMaster();
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
-
-    TSmfEditor& Editor(std::vector<std::string> args = {})
-    {
-        TSmfEditor::Options o;
-        o.arguments = std::move(args);
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        return *editor;
-    }
-
-    TStuffChild* Open(const std::string& path)
-    {
-        TSmfEditor& e = Editor();
-        e.resize(1100, 860);
-        e.show();
-        chooser.answers.push_back(path);
-        e.Item("FileOpenItem")->trigger();
-        return Window(0);
-    }
-
-    TStuffChild* Window(int tag)
-    {
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == tag)
-                return s;
-        return nullptr;
-    }
-
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs;
+    TStuffChild* Open(const std::string& path) { return apptest::ShowAndOpenScore(Editor(), chooser, path); }
 };
 
 TEST_F(ScoreEngine, ASampleSongShowsPageOne)
@@ -159,9 +111,7 @@ TEST_F(ScoreEngine, ALongSongTurnsItsPagesAndPrintsEveryOne)
     EXPECT_EQ(w->PageOfTick(0), 1);
 
     // A track's window lays out its own row: fewer pages than the full score.
-    editor->ListBox1->setCurrentRow(2);
-    editor->StuffViewClick();
-    TStuffChild* bass = Window(2);
+    TStuffChild* bass = apptest::OpenTrackScore(*editor, 2);
     ASSERT_NE(bass, nullptr);
     EXPECT_GE(bass->PageCount(), 1);
     EXPECT_LT(bass->PageCount(), pages);
@@ -323,9 +273,7 @@ TEST_F(ScoreEngine, ATracksWindowShowsItsOwnRowAfterTracksOfAnotherFileWereAdded
         ASSERT_EQ(editor->ListBox1->count(), c.firstAdded + 3);
         // Each window lays out its own track alone ("Other", "Voice", "Bass").
         for (int tag = c.firstAdded; tag < c.firstAdded + 3; ++tag) {
-            editor->ListBox1->setCurrentRow(tag);
-            editor->StuffViewClick();
-            TStuffChild* w = Window(tag);
+            TStuffChild* w = apptest::OpenTrackScore(*editor, tag);
             ASSERT_NE(w, nullptr);
             const bool ownRow = tag != c.firstAdded || c.otherHasRow;
             EXPECT_EQ(apptest::TracksOnStaves(w->Engine()), ownRow ? std::vector<int>{tag} : std::vector<int>{})

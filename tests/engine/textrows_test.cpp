@@ -59,38 +59,8 @@ Bytes InstrumentAndVoice(Inst kind)
     return smfbuild::File(1, 480, {conductor, inst, voice});
 }
 
-// An engine object with its settings open, on an A4-sized recording device
-// at 360 dpi.
-struct Bench {
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    NScorvexFilenames engine;
-    PrintSettings settings{};
-    platform::RecordingDC dc{2977, 4209, 360, 360};
-    Bytes image;
-
-    Bench()
-    {
-        engine.OpenSettings(&settings);
-        engine.SetDevice(&dc);
-        engine.SetCanvas(&dc);
-    }
-
-    // Loads the song with the settings text the engine generates for it,
-    // `lines` (UTF-8) added at its end.
-    void load(const Bytes& song, const std::string& lines = "")
-    {
-        image = song;
-        const std::string path = home.file("song.mid");
-        const char* text = engine.LoadFile(path.c_str(), &settings, nullptr, image.data(), static_cast<long>(image.size()));
-        ASSERT_NE(text, nullptr);
-        std::string edited = text;
-        const size_t end = edited.find('\x1A');
-        edited.insert(end == std::string::npos ? edited.size() : end, J(lines));
-        ASSERT_NE(engine.LoadFile(path.c_str(), &settings, edited.c_str(), image.data(), static_cast<long>(image.size())),
-                  nullptr);
-    }
-
+// The A4 engine, engraving page 1.
+struct Bench : enginetest::A4Engine {
     // Lays the text out as a score window does and draws page 1.
     void engrave()
     {
