@@ -232,8 +232,9 @@ TEST(EditTextMaps, TheCodaRuleAndItsRangeEnd)
                           {1, 1, 1, 3, true},   {2, 3, 2, 5, false},  {1, 4, 4, 9, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(CodaValid(c.a, c.b, c.j, c.k), c.valid) << c.a << "," << c.b << "," << c.j << "," << c.k;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(CodaRangeEnd(c.a, c.j, c.k), c.b);
+        }
     }
 }
 

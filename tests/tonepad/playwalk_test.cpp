@@ -322,7 +322,8 @@ TEST(PlayWalk, ChannelStateChangesOfTheMonitorKeepToTheirRanges)
         w.ChangeParam(s.Track(0), c.param, c.d);
         EXPECT_TRUE(c.after(cur)) << c.what;
         EXPECT_EQ(sent, c.sent) << c.what;
-        if (c.sent != 0 || c.param == kParamChannel)
+        if (c.sent != 0 || c.param == kParamChannel) {
             EXPECT_TRUE(cur.flags & ParamFlag(c.param)) << c.what << ": its monitor cell is redrawn";
+        }
     }
 }
