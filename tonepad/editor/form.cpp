@@ -132,12 +132,9 @@ bool RcpEditor::PlaySong()
         ShowNotice("Open Error : " + platform::JoinPath(playFolder_, "svx_temp.mid"));
         return false;
     }
-    // The song is written under the play file's name; the work file name
-    // stays the user's, so that a later save still offers the song's own file.
-    std::string saved = model_.song.workFileName;
-    model_.song.workFileName = path;
-    const bool written = SaveSongFile(model_, kSaveSmf1, 0);
-    model_.song.workFileName = std::move(saved);
+    // The work file name stays the user's, so that a later save still
+    // offers the song's own file.
+    const bool written = SavePlayFile(model_, path);
     playFile_ = path;
     if (!written) {
         PlayEnd();
