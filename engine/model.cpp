@@ -651,13 +651,21 @@ MeasurePos TickToMeasure(SVX_ENGN* engine, int tick)
         m = p;
     if (m->measureLength <= 0 || m->beatLength <= 0)
         return {m->measure, 0, 0};
-    const int d = tick - m->tick;
+    // Whole measures counted down (floor), so that a tick before the first
+    // metre lies in an earlier measure at a beat from 0 up, the position
+    // MeasureToTick turns back into that tick.
+    const long long d = static_cast<long long>(tick) - m->tick;
+    long long whole = d / m->measureLength;
+    long long r = d % m->measureLength;
+    if (r < 0) {
+        r += m->measureLength;
+        --whole;
+    }
     MeasurePos pos;
-    pos.measure = m->measure + d / m->measureLength;
-    const int r = d % m->measureLength;
-    pos.beat = r / m->beatLength;
+    pos.measure = static_cast<int>(std::clamp<long long>(m->measure + whole, INT32_MIN, INT32_MAX));
+    pos.beat = static_cast<int>(r / m->beatLength);
     const int t96 = TicksOf(engine, 96);
-    pos.unit = t96 > 0 ? (r - pos.beat * m->beatLength) / t96 : 0;
+    pos.unit = t96 > 0 ? static_cast<int>((r - static_cast<long long>(pos.beat) * m->beatLength) / t96) : 0;
     return pos;
 }
 
@@ -834,9 +842,35 @@ uint32_t ShiftRowMask(RowMask& mask, bool shift)
     return mask.words[0] + mask.words[1] + mask.words[2] + mask.words[3];
 }
 
+void KeepSongRows(SVX_ENGN* engine)
+{
+    for (Track* t = engine->system ? engine->system->tracks : nullptr; t; t = t->next)
+        t->songRow = t->dan_no;
+}
+
+bool GetTrackSongRow(SVX_ENGN* engine, int index, int* row)
+{
+    if (!engine || !engine->system || !engine->system->song || !engine->IsReady() || !engine->system->tracks)
+        return false;
+    int found = -1;
+    int k = 0;
+    for (Track* t = engine->system->tracks; t; t = t->next, ++k)
+        if (k == index) {
+            found = t->songRow;
+            break;
+        }
+    if (row)
+        *row = index >= 0 ? found : -1;
+    return true;
+}
+
 void ExpandRowMask(SVX_ENGN* engine)
 {
-    if (engine->rowMask.empty() || !engine->workRowMask.empty())
+    // Once per reading of the text: a second call finds the rows renumbered.
+    if (!engine->workRowMask.empty())
+        return;
+    KeepSongRows(engine);
+    if (engine->rowMask.empty())
         return;
     Track* tracks = engine->system ? engine->system->tracks : nullptr;
     auto holdsTab = [&](int row) {

@@ -201,6 +201,7 @@ struct Track {
     uint32_t color;          // red + green * 256 + blue * 65536
     uint32_t stepMarks;      // kStep* bits
     int32_t step1Count;      // note count after STEP1
+    int8_t songRow;          // staff row before the print mask, -1 none (KeepSongRows)
 };
 
 // Dan link bits.
@@ -455,7 +456,17 @@ const RowMask* GetRowMask(SVX_ENGN* engine);
 // Moves every row down by one when `shift` is set; returns the sum of the
 // four words (0 = empty).
 uint32_t ShiftRowMask(RowMask& mask, bool shift);
+// Every track's staff row as the song and its settings text give it, kept
+// before the print mask hides and renumbers rows: the row a mask must select
+// to show that track. ExpandRowMask keeps them; STEP0 does when no text was
+// read (no mask is applied then).
+void KeepSongRows(SVX_ENGN* engine);
 void ExpandRowMask(SVX_ENGN* engine);
+// The staff row (from 0, as a RowMask counts rows) that the last layout gave
+// the song's track `index` (file order, from 0) before the print mask, or
+// -1 when that track has none (no notes, "0段目", or no such track). False
+// when no layout exists or it holds no tracks at all.
+bool GetTrackSongRow(SVX_ENGN* engine, int index, int* row);
 int MapRowToSelected(SVX_ENGN* engine, int row);
 int MapSelectedToRow(SVX_ENGN* engine, int rank);
 

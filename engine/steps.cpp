@@ -461,6 +461,8 @@ int ReadSongFiles(SVX_ENGN* engine, int convert)
         AddKey(engine, k);
     }
     const int read = read_miditext(engine, convert ? 1 : 0);
+    if (!(read & kTextWasRead))
+        KeepSongRows(engine); // no text: no mask either
     if (convert && (read & kTextSetPrintStart)) {
         PrintSettings& s = song->settings;
         s.printStart = s.printStart > 0 ? s.printStart - 1 : s.countIn;

@@ -29,8 +29,12 @@ void SkipBlanks(const char*& cursor)
 int ParseNumber(const char*& cursor)
 {
     static const int kPitch[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
-    int pitch = -1;
+    // Whether a name was read is kept apart from its pitch class: "Cb" is
+    // one below C, a pitch class of -1.
+    bool named = false;
+    int pitch = 0;
     if (*cursor >= 'A' && *cursor <= 'G') {
+        named = true;
         pitch = kPitch[*cursor - 'A'];
         ++cursor;
         if (*cursor == 'b') {
@@ -55,7 +59,7 @@ int ParseNumber(const char*& cursor)
             n = INT_MAX;
         ++cursor;
     }
-    if (pitch >= 0) {
+    if (named) {
         long long note = pitch + 12 * n + 12;
         return note > INT_MAX ? INT_MAX : static_cast<int>(note);
     }

@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,6 +41,34 @@ private:
     std::string path_;
 };
 
+// Sets (with no value: unsets) an environment variable for the length of a
+// scope, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -51,6 +84,63 @@ inline void WriteFile(const std::string& path, const std::string& data)
 inline std::string SourcePath(const std::string& rel)
 {
     return std::string(SVX_SOURCE_DIR) + "/" + rel;
+}
+
+// While it lives, the calling thread is held to the files' permission bits
+// as any user is: the rights to read, write and search past them (which root
+// has) are taken out of its effective set, and given back at the end. So a
+// file of mode 000 cannot be opened, nor a folder of mode 0500 written,
+// whether the tests run as root or not. Check active() (a test that relies on
+// it fails when the rights could not be dropped; it is never skipped).
+// Note: access() still answers for root as if the rights were there; open
+// the file to see.
+class WithoutFileRights {
+public:
+    WithoutFileRights()
+    {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutFileRights()
+    {
+        if (active_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileRights(const WithoutFileRights&) = delete;
+    WithoutFileRights& operator=(const WithoutFileRights&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+// Runs `fn` in a child process whose files may not grow past `limit` bytes:
+// a write past it fails with EFBIG as on a full disk, even for root. The
+// code under test must ignore the signal such a write raises (the child
+// keeps the disposition it inherits); a child ended by it gives -1. Returns
+// 0 when `fn` returned true, 1 when false.
+template <typename Fn>
+int WithFileSizeLimit(rlim_t limit, Fn fn)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit rl{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+            ::_exit(2);
+        ::_exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace testutil

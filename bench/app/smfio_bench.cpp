@@ -1,6 +1,8 @@
 // Reading and writing a 10 MB Standard MIDI File with the main program's
-// reader and writer (the reader includes the rebuild of positions, pairs,
-// metres and labels).
+// reader and writer: the read from an image in memory (including the rebuild
+// of positions, pairs, metres and labels; freeing the song is not timed), the
+// writing into memory, and the writing of a file (through its temporary file
+// and rename). A failed read or write ends the benchmark with an error.
 #include "app/model/smfio.h"
 #include "platform/msgbox.h"
 #include "smfbuild.h"
@@ -48,8 +50,10 @@ void ReadSmf(benchmark::State& state)
     const auto& image = TenMegabytes();
     for (auto _ : state) {
         auto song = std::make_unique<TSONG>();
-        if (readSMF(nullptr, *song, image.data(), image.size(), kSmfNewSong) != 1)
+        if (readSMF(nullptr, *song, image.data(), image.size(), kSmfNewSong) != 1 || !song->tracks) {
             state.SkipWithError("not read");
+            break;
+        }
         benchmark::DoNotOptimize(song->tracks);
         state.PauseTiming();
         song.reset();
@@ -65,12 +69,15 @@ void WriteSmfToMemory(benchmark::State& state)
     platform::ScriptedMessages quiet;
     TSONG song;
     const auto& image = TenMegabytes();
-    readSMF(nullptr, song, image.data(), image.size(), kSmfNewSong);
+    if (readSMF(nullptr, song, image.data(), image.size(), kSmfNewSong) != 1)
+        state.SkipWithError("the song to write was not read");
     size_t size = 0;
     for (auto _ : state) {
         std::vector<uint8_t> out;
-        if (!WriteSmfImage(nullptr, song, out))
+        if (!WriteSmfImage(nullptr, song, out) || out.empty()) {
             state.SkipWithError("not written");
+            break;
+        }
         size = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -83,11 +90,14 @@ void WriteSmfToFile(benchmark::State& state)
     platform::ScriptedMessages quiet;
     TSONG song;
     const auto& image = TenMegabytes();
-    readSMF(nullptr, song, image.data(), image.size(), kSmfNewSong);
+    if (readSMF(nullptr, song, image.data(), image.size(), kSmfNewSong) != 1)
+        state.SkipWithError("the song to write was not read");
     std::string path = (std::filesystem::temp_directory_path() / ("svx_bench_" + std::to_string(getpid()) + ".mid")).string();
     for (auto _ : state) {
-        if (!WriteSmfFile(nullptr, song, path))
+        if (!WriteSmfFile(nullptr, song, path)) {
             state.SkipWithError("not written");
+            break;
+        }
     }
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);

@@ -1,7 +1,10 @@
 // Engraving a large song end to end: a generated song of 16 tracks and
-// about 50,000 notes laid out for A4 (CalcPage, with its reduction passes)
-// and every page drawn into a QImage at 150 dpi. The peak resident memory
-// of the process is reported with each run.
+// about 50,000 notes, loaded once (not timed), laid out for A4 (CalcPage,
+// with its reduction passes) and every page drawn into a QImage at 150 dpi;
+// and the layout of a sparse song of thousands of empty measures. The peak
+// resident memory of the process is reported with each run. A song that
+// does not load, a layout without pages or a page not drawn ends the
+// benchmark with an error.
 #include "engrave.h"
 
 #include "engine/svx.h"
@@ -107,13 +110,36 @@ void Report(benchmark::State& state, engrave::Engraver& e)
     state.counters["peak_MB"] = PeakMegabytes();
 }
 
+// Loads the song; a song that does not load ends the benchmark with an
+// error (a failed read is not a fast one).
+bool Load(benchmark::State& state, engrave::Engraver& e, const char* name, const std::string& image)
+{
+    std::string error;
+    if (e.LoadImage(name, image, &error))
+        return true;
+    state.SkipWithError(("the song was not loaded: " + error).c_str());
+    return false;
+}
+
+// A layout that gives no page is a failure, not a fast layout.
+bool LaidOut(benchmark::State& state, int pages)
+{
+    if (pages > 0)
+        return true;
+    state.SkipWithError("the layout gave no page");
+    return false;
+}
+
+// CalcPage alone: the layout with its reduction passes, on a loaded song.
 void BM_CalcPage(benchmark::State& state)
 {
     Setup& s = setup();
     engrave::Engraver e;
-    e.LoadImage("bench.mid", s.song, nullptr);
+    if (!Load(state, e, "bench.mid", s.song))
+        return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(e.Layout(kPageW, kPageH, kDpi));
+        if (!LaidOut(state, e.Layout(kPageW, kPageH, kDpi)))
+            break;
     Report(state, e);
 }
 BENCHMARK(BM_CalcPage)->Unit(benchmark::kMillisecond);
@@ -122,12 +148,18 @@ void BM_DrawEveryPage(benchmark::State& state)
 {
     Setup& s = setup();
     engrave::Engraver e;
-    e.LoadImage("bench.mid", s.song, nullptr);
-    e.Layout(kPageW, kPageH, kDpi);
+    if (!Load(state, e, "bench.mid", s.song) || !LaidOut(state, e.Layout(kPageW, kPageH, kDpi)))
+        return;
     QImage image = engrave::PageImage(kPageW, kPageH, kDpi);
-    for (auto _ : state)
+    for (auto _ : state) {
+        bool drawn = true;
         for (int p = 1; p <= e.Pages(); ++p)
-            e.RenderPage(p, image);
+            drawn = e.RenderPage(p, image) && drawn;
+        if (!drawn) {
+            state.SkipWithError("a page was not drawn");
+            break;
+        }
+    }
     Report(state, e);
 }
 BENCHMARK(BM_DrawEveryPage)->Unit(benchmark::kMillisecond);
@@ -137,12 +169,19 @@ void BM_LayoutAndDrawAll(benchmark::State& state)
 {
     Setup& s = setup();
     engrave::Engraver e;
-    e.LoadImage("bench.mid", s.song, nullptr);
+    if (!Load(state, e, "bench.mid", s.song))
+        return;
     QImage image = engrave::PageImage(kPageW, kPageH, kDpi);
     for (auto _ : state) {
-        e.Layout(kPageW, kPageH, kDpi);
+        if (!LaidOut(state, e.Layout(kPageW, kPageH, kDpi)))
+            break;
+        bool drawn = true;
         for (int p = 1; p <= e.Pages(); ++p)
-            e.RenderPage(p, image);
+            drawn = e.RenderPage(p, image) && drawn;
+        if (!drawn) {
+            state.SkipWithError("a page was not drawn");
+            break;
+        }
     }
     Report(state, e);
 }
@@ -169,9 +208,11 @@ void BM_CalcPageSparse(benchmark::State& state)
 {
     setup();
     engrave::Engraver e;
-    e.LoadImage("sparse.mid", SparseSong(static_cast<int>(state.range(0))), nullptr);
+    if (!Load(state, e, "sparse.mid", SparseSong(static_cast<int>(state.range(0)))))
+        return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(e.Layout(kPageW, kPageH, kDpi));
+        if (!LaidOut(state, e.Layout(kPageW, kPageH, kDpi)))
+            break;
     Report(state, e);
 }
 BENCHMARK(BM_CalcPageSparse)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);

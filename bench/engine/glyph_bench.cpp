@@ -1,6 +1,8 @@
 // Drawing a dense page of the display list onto an A4 bitmap at 300 dpi:
 // note heads, flags, accidentals, clefs, ties and staff lines, the way a
-// page of the score reaches the screen, a printer or an exported bitmap.
+// page of the score reaches the screen, a printer or an exported bitmap
+// (the list is filled and flushed in each pass). And the look-up of one
+// glyph of the music font in its built-in table.
 #include "engine/canvas.h"
 #include "engine/glyphs.h"
 #include "platform/qt/qtdc.h"

@@ -1,6 +1,9 @@
-// The settings text of a long song: writing it from the model's lists, and
-// reading it back into the notation model and the lists (the engine reads
-// it once per layout and once per rebuild of the lists).
+// The settings text of a long song (200 to 4000 measures): writing it from
+// the text model's lists into one text, and reading that text back (the
+// notation steps run on a small song of nine tracks, then the lists are
+// rebuilt from the text), as the engine reads it once per layout and once
+// per rebuild of the lists. Each pass checks that the text was written, or
+// read back to the song's last measure.
 #include "engine/miditext.h"
 #include "engine/svx.h"
 #include "engine/textread.h"
@@ -76,9 +79,14 @@ void BM_WriteSettingsText(benchmark::State& state)
     FillModel(*e.model, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         e.model->WriteMidiText(0);
-        benchmark::DoNotOptimize(e.model->GetText());
+        const char* text = e.model->GetText();
+        if (!text || !std::strstr(text, "Cm7")) {
+            state.SkipWithError("no text was written");
+            break;
+        }
     }
-    state.counters["bytes"] = static_cast<double>(std::strlen(e.model->GetText()));
+    const char* text = e.model->GetText();
+    state.counters["bytes"] = text ? static_cast<double>(std::strlen(text)) : 0.0;
 }
 BENCHMARK(BM_WriteSettingsText)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -88,9 +96,17 @@ void BM_ReadSettingsText(benchmark::State& state)
     FillModel(*e.model, static_cast<int>(state.range(0)));
     e.model->WriteMidiText(0);
     PrintSettings ps = DefaultPrintSettings();
+    const int last = static_cast<int>(state.range(0)) - 1;
     for (auto _ : state) {
         e.model->ReadMidiText(&ps);
-        benchmark::DoNotOptimize(e.model->pTTD);
+        // The read must have rebuilt the lists to the end of the song: a
+        // text that was not read is no fast read.
+        const char* chord = e.model->GetChordName(4, last);
+        const char* words = e.model->GetWords(1, last);
+        if (!chord || std::strcmp(chord, "Cm7") != 0 || !words || std::strcmp(words, "la la la") != 0) {
+            state.SkipWithError("the text was not read back into the lists");
+            break;
+        }
     }
 }
 BENCHMARK(BM_ReadSettingsText)->Arg(200)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
-// Building and freeing the notation model of a long song: every measure, its
-// chord names and lyrics, and the notes come from the engine object's pool,
-// and a layout is built and freed again at every pass of the reduction loop.
+// Building and freeing the notation model of a long song in memory (no file
+// is read): every measure, its chord names and lyrics, and the notes come
+// from the engine object's pool, and a layout is built and freed again at
+// every pass of the reduction loop. And walking the measures of such a
+// model in order (tick and alias of each), as the layout steps do.
 #include "engine/model.h"
 #include "engine/svx.h"
 

@@ -1,4 +1,6 @@
-// Reading a long song with the engine's SMF reader, and shaping its notes:
+// Reading a long song with the engine's SMF reader (every track of an image
+// in memory into the notation model, checked for every note), and shaping
+// its notes (quantizing, beat lengths and spelling, timed without the read):
 // appending in time order costs no search, and volume changes and pitch
 // bends look only at the notes that still sound.
 #include "engine/model.h"
@@ -34,13 +36,23 @@ smfbuild::Bytes LongSong(int measures)
     return smfbuild::File(1, 480, tracks);
 }
 
-void ReadSong(NScorvexFilenames& engine)
+// Reads every track of the song; false when a track failed or notes are
+// missing (a failed read is not a fast one).
+bool ReadSong(NScorvexFilenames& engine, int measures)
 {
-    AllocSystem(&engine);
+    if (!AllocSystem(&engine))
+        return false;
     engine.system->song->settings = DefaultPrintSettings();
-    read_midifile(&engine, 0);
+    if (read_midifile(&engine, 0) < 0)
+        return false;
     for (int i = 1; i < GetSmfTrackCount(); ++i)
-        read_midifile(&engine, i);
+        if (read_midifile(&engine, i) < 0)
+            return false;
+    long notes = 0;
+    for (Track* t = engine.system->tracks; t; t = t->next)
+        for (Note* n = t->notes; n; n = n->next)
+            ++notes;
+    return notes == static_cast<long>(measures) * 8 * 16;
 }
 
 void BM_ReadSong(benchmark::State& state)
@@ -50,7 +62,10 @@ void BM_ReadSong(benchmark::State& state)
     NScorvexFilenames engine;
     engine.image = LongSong(measures);
     for (auto _ : state) {
-        ReadSong(engine);
+        if (!ReadSong(engine, measures)) {
+            state.SkipWithError("the song was not read whole");
+            break;
+        }
         FreeSong(&engine);
     }
     state.SetItemsProcessed(state.iterations() * measures * 8 * 16);
@@ -67,7 +82,10 @@ void BM_ShapeSong(benchmark::State& state)
     engine.image = LongSong(measures);
     for (auto _ : state) {
         state.PauseTiming();
-        ReadSong(engine);
+        if (!ReadSong(engine, measures)) {
+            state.SkipWithError("the song was not read whole");
+            break;
+        }
         EnsureMeasures(&engine, measures + 1);
         for (int i = 0; i <= measures; ++i) {
             Measure* m = GetMeasure(&engine, i);

@@ -1,5 +1,9 @@
-// The notation steps on a long song, and the preparation of its measures:
-// both grow with the song's length, not with its square.
+// The notation steps on a long song (16 tracks, 100 or 1000 measures): the
+// whole of them from the file image in memory (reading, quantizing, ties,
+// voices, beats), and, on a song shaped before the timing, the preparation
+// of every measure of every track for the layout. Both grow with the song's
+// length, not with its square. A song not read whole ends the benchmark with
+// an error.
 #include "engine/model.h"
 #include "engine/notevalues.h"
 #include "engine/steps.h"
@@ -40,11 +44,14 @@ smfbuild::Bytes LongSong(int measures)
     return smfbuild::File(1, 480, tracks);
 }
 
-void Shape(NScorvexFilenames& engine)
+// Reads the song and runs the notation steps on it. False when the song was
+// not read or lost measures (a failed read is not a fast one).
+bool Shape(NScorvexFilenames& engine, int measures)
 {
-    AllocSystem(&engine);
+    if (!AllocSystem(&engine))
+        return false;
     engine.system->song->settings = DefaultPrintSettings();
-    nmain(&engine);
+    return nmain(&engine) >= 0 && GetMeasureCount(&engine) >= measures;
 }
 
 void BM_Steps(benchmark::State& state)
@@ -54,7 +61,10 @@ void BM_Steps(benchmark::State& state)
     NScorvexFilenames engine;
     engine.image = LongSong(measures);
     for (auto _ : state) {
-        Shape(engine);
+        if (!Shape(engine, measures)) {
+            state.SkipWithError("the song was not read and shaped whole");
+            break;
+        }
         FreeSong(&engine);
     }
     state.SetItemsProcessed(state.iterations() * measures);
@@ -69,7 +79,10 @@ void BM_PrepareMeasures(benchmark::State& state)
     engine.image = LongSong(measures);
     for (auto _ : state) {
         state.PauseTiming();
-        Shape(engine);
+        if (!Shape(engine, measures)) {
+            state.SkipWithError("the song was not read and shaped whole");
+            break;
+        }
         state.ResumeTiming();
         for (Track* t = engine.system->tracks; t; t = t->next)
             if (t->dan_no >= 0)

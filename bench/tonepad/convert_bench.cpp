@@ -1,6 +1,9 @@
 // Converting a song of 100,000 events each way between a Standard MIDI File
 // and the RCP family, through the conversion of mode 1 (files in a temporary
-// folder), and the readers and writers alone on bytes in memory.
+// folder: read, convert, write), and the readers and writers alone on bytes
+// in memory. Every pass checks its result: a read that fails or loses events,
+// or a writer that refuses, ends the benchmark with an error instead of
+// passing for a fast one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -47,15 +50,31 @@ void BuildSong(Model& m)
     }
 }
 
+// The song in one format; empty when the writer refused it (said on stderr).
 std::vector<uint8_t> Written(Model& m, int (*write)(Model&, SongFileWriter&, std::string*))
 {
     SongFileWriter w;
     w.OpenMemory();
     std::string refusal;
-    if (!write(m, w, &refusal))
+    if (!write(m, w, &refusal)) {
         std::fprintf(stderr, "refused: %s\n", refusal.c_str());
-    w.Commit();
+        return {};
+    }
+    if (!w.Commit())
+        return {};
     return w.Bytes();
+}
+
+// Every track of the song read has its events (the measure ends and notes
+// of the song built, at least).
+bool HoldsTheSong(Model& m)
+{
+    if (m.TrackCount() < kTracks)
+        return false;
+    for (int t = 0; t < kTracks; ++t)
+        if (m.TrackByIndex(t)->eventCount < kEventsPerTrack)
+            return false;
+    return true;
 }
 
 int WriteSmf1(Model& m, SongFileWriter& w, std::string* r) { return WriteSmfSong(m, w, 1, 0, r); }
@@ -97,8 +116,10 @@ void Convert(benchmark::State& state, const char* in, const char* out)
         bool ok = ConvertSongFile(f.path(in), f.path(out), [](const std::string& s) {
             std::fprintf(stderr, "%s\n", s.c_str());
         });
-        if (!ok)
+        if (!ok) {
             state.SkipWithError("the conversion failed");
+            break;
+        }
     }
     state.counters["events/s"] =
         benchmark::Counter(static_cast<double>(kTracks) * kEventsPerTrack, benchmark::Counter::kIsIterationInvariantRate);
@@ -119,12 +140,18 @@ void BM_ReadMidi(benchmark::State& state)
     Model m;
     BuildSong(m);
     std::vector<uint8_t> bytes = Written(m, WriteSmf1);
+    if (bytes.empty())
+        state.SkipWithError("the MIDI writer refused the song");
     for (auto _ : state) {
         Model r;
+        r.noticeSink = [](const std::string&) {};
         r.ClearSong(0);
         SongFileReader f;
         f.OpenBytes(bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(ReadSmfSong(r, f, 0));
+        if (!ReadSmfSong(r, f, 0) || !HoldsTheSong(r)) {
+            state.SkipWithError("the MIDI file was not read whole");
+            break;
+        }
     }
 }
 BENCHMARK(BM_ReadMidi)->Unit(benchmark::kMillisecond);
@@ -133,8 +160,14 @@ void BM_WriteMidi(benchmark::State& state)
 {
     Model m;
     BuildSong(m);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Written(m, WriteSmf1).size());
+    for (auto _ : state) {
+        const size_t size = Written(m, WriteSmf1).size();
+        if (size == 0) {
+            state.SkipWithError("the MIDI writer wrote nothing");
+            break;
+        }
+        benchmark::DoNotOptimize(size);
+    }
 }
 BENCHMARK(BM_WriteMidi)->Unit(benchmark::kMillisecond);
 
@@ -143,12 +176,18 @@ void BM_ReadG36(benchmark::State& state)
     Model m;
     BuildSong(m);
     std::vector<uint8_t> bytes = Written(m, WriteG36);
+    if (bytes.empty())
+        state.SkipWithError("the G36 writer refused the song");
     for (auto _ : state) {
         Model r;
+        r.noticeSink = [](const std::string&) {};
         r.ClearSong(0);
         SongFileReader f;
         f.OpenBytes(bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(ReadG36Song(r, f, 36, 0));
+        if (!ReadG36Song(r, f, 36, 0) || !HoldsTheSong(r)) {
+            state.SkipWithError("the G36 file was not read whole");
+            break;
+        }
     }
 }
 BENCHMARK(BM_ReadG36)->Unit(benchmark::kMillisecond);
@@ -157,8 +196,14 @@ void BM_WriteG36(benchmark::State& state)
 {
     Model m;
     BuildSong(m);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Written(m, WriteG36).size());
+    for (auto _ : state) {
+        const size_t size = Written(m, WriteG36).size();
+        if (size == 0) {
+            state.SkipWithError("the G36 writer wrote nothing");
+            break;
+        }
+        benchmark::DoNotOptimize(size);
+    }
 }
 BENCHMARK(BM_WriteG36)->Unit(benchmark::kMillisecond);
 

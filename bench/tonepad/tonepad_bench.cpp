@@ -1,4 +1,7 @@
-// The song model under load: a full track of 29250 events.
+// The song model under load, on a full track of 29250 events built in
+// memory: the recalculation of the whole track (links, ties, length), an
+// insertion and a deletion at its front (every event moves), and filling
+// the track anew.
 #include <benchmark/benchmark.h>
 
 #include "tonepad/model/model.h"

@@ -1,5 +1,10 @@
 // The folder scan over 10,000 small MIDI files in 100 folders, with the five
-// default masks as the window runs it; and the table file of that size.
+// default masks as the window runs it (walking the folders, reading each
+// file's first track, recording it): a first scan into an empty table and a
+// rescan that updates every record in place. Then the table of that size:
+// saved and loaded again (one pass does both), and sorted in each order.
+// The tree is written before the timing; every scan is checked to have read
+// every file, so that a failing read never passes for a fast one.
 #include "musictable.h"
 #include "scan.h"
 #include "tablexml.h"
@@ -59,11 +64,22 @@ Tree& TheTree()
     return tree;
 }
 
-void ScanInto(tunecask::MusicTable& table)
+// Scans the tree into the table. True when every file has its record with
+// the values of the file (a record without them is a file that was not
+// read, which is no fast scan).
+bool ScanInto(tunecask::MusicTable& table)
 {
     tunecask::MusicIndexer indexer(table, TheTree().root + "/tunecask.tmp", {});
     for (const char* mask : tunecask::kDefaultMasks)
         tunecask::ScanFolderTree(TheTree().root, mask, {}, [&](const std::string& p) { indexer.indexFile(p); });
+    if (table.size() != static_cast<size_t>(kFolders * kFilesPerFolder))
+        return false;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const tunecask::MusicRecord& r = table.at(i);
+        if (r.title.rfind("Song ", 0) != 0 || r.tempo < 60 || r.key.empty())
+            return false;
+    }
+    return true;
 }
 
 void BM_ScanTenThousandFiles(benchmark::State& state)
@@ -71,9 +87,10 @@ void BM_ScanTenThousandFiles(benchmark::State& state)
     TheTree();
     for (auto _ : state) {
         tunecask::MusicTable table;
-        ScanInto(table);
-        if (table.size() != kFolders * kFilesPerFolder)
-            state.SkipWithError("not every file was recorded");
+        if (!ScanInto(table)) {
+            state.SkipWithError("not every file was read and recorded");
+            break;
+        }
         benchmark::DoNotOptimize(table.size());
     }
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
@@ -83,9 +100,14 @@ BENCHMARK(BM_ScanTenThousandFiles)->Unit(benchmark::kMillisecond);
 void BM_RescanTenThousandFiles(benchmark::State& state)
 {
     tunecask::MusicTable table;
-    ScanInto(table);
-    for (auto _ : state)
-        ScanInto(table); // every file found again: records updated in place
+    if (!ScanInto(table))
+        state.SkipWithError("the first scan did not read every file");
+    for (auto _ : state) {
+        if (!ScanInto(table)) { // every file found again: records updated in place
+            state.SkipWithError("the rescan did not read every file");
+            break;
+        }
+    }
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
 }
 BENCHMARK(BM_RescanTenThousandFiles)->Unit(benchmark::kMillisecond);
@@ -93,14 +115,19 @@ BENCHMARK(BM_RescanTenThousandFiles)->Unit(benchmark::kMillisecond);
 void BM_SaveAndLoadTableOfTenThousand(benchmark::State& state)
 {
     tunecask::MusicTable table;
-    ScanInto(table);
+    if (!ScanInto(table))
+        state.SkipWithError("the scan did not read every file");
     std::string file = TheTree().root + "/tunecask.xml";
     for (auto _ : state) {
-        if (!tunecask::SaveTableFile(file, table))
+        if (!tunecask::SaveTableFile(file, table)) {
             state.SkipWithError("save failed");
+            break;
+        }
         tunecask::MusicTable back;
-        if (tunecask::LoadTableFile(file, back) != tunecask::LoadResult::Loaded || back.size() != table.size())
+        if (tunecask::LoadTableFile(file, back) != tunecask::LoadResult::Loaded || back.size() != table.size()) {
             state.SkipWithError("load failed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_SaveAndLoadTableOfTenThousand)->Unit(benchmark::kMillisecond);
@@ -108,7 +135,8 @@ BENCHMARK(BM_SaveAndLoadTableOfTenThousand)->Unit(benchmark::kMillisecond);
 void BM_SortTenThousand(benchmark::State& state)
 {
     tunecask::MusicTable table;
-    ScanInto(table);
+    if (!ScanInto(table))
+        state.SkipWithError("the scan did not read every file");
     int i = 0;
     const tunecask::TableOrder orders[] = {tunecask::TableOrder::PathUp, tunecask::TableOrder::ExtUp,
                                            tunecask::TableOrder::FilenameUp, tunecask::TableOrder::FilenameDown};

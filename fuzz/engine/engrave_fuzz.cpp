@@ -10,17 +10,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A settings folder of the fuzzer's own: the user's is neither read nor
-    // written.
+    // written. It goes at exit.
     static char home[] = "/tmp/svx-engrave-fuzz-XXXXXX";
     if (mkdtemp(home)) {
         setenv("HOME", home, 1);
         setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(home, ec);
+        });
     }
     return 0;
 }

@@ -1,9 +1,11 @@
-// The RCP reader on any bytes.
+// The RCP reader on any bytes; what it reads must write, and the written
+// file read and written again must give the same bytes.
 #include "songfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return tonepadfuzz::ReadAndWrite(data, size, [](tonepad::Model& m, tonepad::SongFileReader& f) {
-        return tonepad::ReadRcpSong(m, f, 18, 0) != 0;
-    });
+    static const tonepadfuzz::Format own = tonepadfuzz::Format::Rcp;
+    return tonepadfuzz::ReadAndWrite(
+        data, size,
+        [](tonepad::Model& m, tonepad::SongFileReader& f) { return tonepad::ReadRcpSong(m, f, 18, 0) != 0; }, &own);
 }

@@ -1,15 +1,28 @@
 // Helpers of the main-window tests: a private home (the real settings are
-// never touched), songs written as files, a scripted file chooser, and the
-// file-size limit that makes writes fail.
+// never touched), songs written as files, a scripted file chooser, a main
+// window over them that opens songs through its menu, and the file-size
+// limit that makes writes fail.
 #pragma once
 
 #include "../engine/enginefixture.h"
+#include "app/children/score/stuff.h"
+#include "app/children/score/svxmaster.h"
 #include "app/mainwindow/smfmain.h"
+#include "engine/svx.h"
+#include "platform/msgbox.h"
+#include "platform/qt/qtprinter.h"
 #include "qtapp.h"
 #include "smfbuild.h"
 #include "testutil.h"
 
+#include <QAction>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -36,6 +49,19 @@ inline smfbuild::Bytes SongBytes(int tracks, uint32_t length = 1920, int key = 6
     return smfbuild::File(1, 480, list);
 }
 
+// The tracks (file order, from 0) that the engine's last layout put on a
+// staff row: what a score window shows.
+inline std::vector<int> TracksOnStaves(SVX_ENGN* engine)
+{
+    std::vector<int> tracks;
+    const System* sys = engine ? engine->system : nullptr;
+    int k = 0;
+    for (const Track* t = sys ? sys->tracks : nullptr; t; t = t->next, ++k)
+        if (t->dan_no >= 0)
+            tracks.push_back(k);
+    return tracks;
+}
+
 // Answers the file dialogs from a script and keeps what they proposed.
 class ScriptedChooser : public FileChooser {
 public:
@@ -50,6 +76,109 @@ public:
     }
     std::deque<std::optional<std::string>> answers;
     std::vector<Request> requests;
+};
+
+// A folder "songs" in the test's home for the songs a test opens; the
+// name ends in '/'.
+inline std::string MakeSongsFolder(const enginetest::TestHome& home)
+{
+    const std::string songs = home.file("songs") + "/";
+    std::filesystem::create_directories(songs);
+    return songs;
+}
+
+// A main window's options over the test's home: the program in the home's
+// program folder (the sequence converter's library is looked for beside it,
+// where no test puts one), the desktop entry in a folder of the home, and
+// the file dialogs answered by `chooser` (null: Qt's own).
+inline TSmfEditor::Options EditorOptions(const enginetest::TestHome& home, FileChooser* chooser)
+{
+    TSmfEditor::Options o;
+    o.programPath = home.program() + "/scorvexw";
+    o.applicationsFolder = home.file("applications");
+    o.chooser = chooser;
+    return o;
+}
+
+// Opens `path` with the File menu's Open command, the chooser answering.
+inline void OpenThroughMenu(TSmfEditor& editor, ScriptedChooser& chooser, const std::string& path)
+{
+    chooser.answers.push_back(path);
+    editor.Item("FileOpenItem")->trigger();
+}
+
+// The score window with `tag` (0 the full score, n track n's), or null.
+inline TStuffChild* ScoreWindow(const TSmfEditor& editor, int tag)
+{
+    for (TMyForm* c : editor.Children())
+        if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == tag)
+            return s;
+    return nullptr;
+}
+
+// Shows `editor` at `size`, opens `path` through the menu and returns the
+// full score's window (null when none came).
+inline TStuffChild* ShowAndOpenScore(TSmfEditor& editor, ScriptedChooser& chooser, const std::string& path,
+                                     QSize size = {1100, 860})
+{
+    editor.resize(size);
+    editor.show();
+    OpenThroughMenu(editor, chooser, path);
+    return ScoreWindow(editor, 0);
+}
+
+// Opens track `track`'s score window as choosing it in the track list and
+// the score command do; returns it (null when none came).
+inline TStuffChild* OpenTrackScore(TSmfEditor& editor, int track)
+{
+    editor.ListBox1->setCurrentRow(track);
+    editor.StuffViewClick();
+    return ScoreWindow(editor, track);
+}
+
+// The entries of a list box, top to bottom.
+inline std::vector<std::string> Lines(const QListWidget& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count(); ++i)
+        out.push_back(list.item(i)->text().toStdString());
+    return out;
+}
+
+// The fixture of the tests that open score windows: a main window over a
+// home of its own with a songs folder, no printer installed (printing goes
+// to the PDF printer), message boxes scripted. TearDown drops the main
+// window first and then the master settings it left, so a derived fixture
+// may own what the window's options point to (a player, dialogs).
+class ScoreWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testutil::EnsureQtApplication();
+        platform::SetPrinterInstalledForTest(false);
+        songs = MakeSongsFolder(home);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        FreeMaster();
+        platform::SetPrinterInstalledForTest(std::nullopt);
+    }
+
+    // A new main window in place of the last, with the command line `args`.
+    TSmfEditor& Editor(std::vector<std::string> args = {})
+    {
+        TSmfEditor::Options o = EditorOptions(home, &chooser);
+        o.arguments = std::move(args);
+        editor = std::make_unique<TSmfEditor>(o);
+        return *editor;
+    }
+
+    enginetest::TestHome home;
+    platform::ScriptedMessages boxes;
+    ScriptedChooser chooser;
+    std::unique_ptr<TSmfEditor> editor;
+    std::string songs;
 };
 
 // While alive, no file of this process may grow beyond `bytes`.

@@ -422,11 +422,7 @@ TEST_F(GlyphEditor, TheMainWindowOpensItFromTheEditMenu)
 {
     enginetest::TestHome home;
     platform::ScriptedMessages boxes;
-    TSmfEditor::Options o;
-    o.programPath = home.program() + "/scorvexw";
-    o.tonepadLibrary = home.program() + "/libtonepad.so";
-    o.applicationsFolder = home.file("applications");
-    TSmfEditor editor(o);
+    TSmfEditor editor(apptest::EditorOptions(home, nullptr));
     QString shown;
     WhenShown<TStrokeEditor>([&shown](TStrokeEditor* d) {
         shown = d->windowTitle();

@@ -256,53 +256,28 @@ TEST(EditModeText, TheMemoShowsTabsAsAngleBracketsAndStoresThemBack)
 // ---------------------------------------------------------------------------
 // In the window
 
-class EditMode : public testing::Test {
+class EditMode : public apptest::ScoreWindowTest {
 protected:
     void SetUp() override
     {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
+        ScoreWindowTest::SetUp();
         TStuffChild::SetEngineFactory(SlotEngine);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
         song = songs + "song.mid";
         apptest::WriteBytes(song, apptest::SongBytes(4, 16 * 1920));
     }
     void TearDown() override
     {
-        editor.reset();
-        FreeMaster();
+        ScoreWindowTest::TearDown();
         TStuffChild::SetEngineFactory({});
-        platform::SetPrinterInstalledForTest(std::nullopt);
     }
 
     TStuffChild* Open(int tag = 0)
     {
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        editor->resize(1100, 860);
-        editor->show();
-        chooser.answers.push_back(song);
-        editor->Item("FileOpenItem")->trigger();
-        if (tag != 0) {
-            editor->ListBox1->setCurrentRow(tag);
-            editor->StuffViewClick();
-        }
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == tag)
-                return s;
-        return nullptr;
+        TStuffChild* full = apptest::ShowAndOpenScore(Editor(), chooser, song);
+        return tag != 0 ? apptest::OpenTrackScore(*editor, tag) : full;
     }
 
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs, song;
+    std::string song;
 };
 
 TEST_F(EditMode, TheCursorMovesWithTheKeysWithinThePageShown)
@@ -339,11 +314,7 @@ TEST_F(EditMode, TheCursorMovesWithTheKeysWithinThePageShown)
     const std::map<char, int> keys = {{'U', Qt::Key_Up}, {'D', Qt::Key_Down}, {'L', Qt::Key_Left}, {'R', Qt::Key_Right}};
     for (const Case& c : cases) {
         if (c.tag != 0 && !track) {
-            editor->ListBox1->setCurrentRow(c.tag);
-            editor->StuffViewClick();
-            for (TMyForm* f : editor->Children())
-                if (auto* s = qobject_cast<TStuffChild*>(f); s && s->Tag == c.tag)
-                    track = s;
+            track = apptest::OpenTrackScore(*editor, c.tag);
             ASSERT_NE(track, nullptr);
         }
         TStuffChild* w = c.tag == 0 ? full : track;
@@ -557,47 +528,18 @@ TEST_F(EditMode, TheSpellingItemAsksForTheCursorMeasure)
 // ---------------------------------------------------------------------------
 // With the real engine
 
-class EditModeEngine : public testing::Test {
+class EditModeEngine : public apptest::ScoreWindowTest {
 protected:
     void SetUp() override
     {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        ScoreWindowTest::SetUp();
         song = songs + "amazing-grace.mid";
         std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), song);
     }
-    void TearDown() override
-    {
-        editor.reset();
-        FreeMaster();
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
 
-    TStuffChild* Open()
-    {
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        editor->resize(1100, 860);
-        editor->show();
-        chooser.answers.push_back(song);
-        editor->Item("FileOpenItem")->trigger();
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
-                return s;
-        return nullptr;
-    }
+    TStuffChild* Open() { return apptest::ShowAndOpenScore(Editor(), chooser, song); }
 
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs, song;
+    std::string song;
 };
 
 TEST_F(EditModeEngine, ALyricTypedIntoTheFullScoreIsSavedAndShownWhenTheSongOpensAgain)
@@ -643,12 +585,7 @@ TEST_F(EditModeEngine, ALyricTypedIntoTheFullScoreIsSavedAndShownWhenTheSongOpen
 
     // The bass track's own window edits its row; laid out again when the
     // mode ends, it keeps what was typed.
-    editor->ListBox1->setCurrentRow(2);
-    editor->StuffViewClick();
-    TStuffChild* bass = nullptr;
-    for (TMyForm* c : editor->Children())
-        if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 2)
-            bass = s;
+    TStuffChild* bass = apptest::OpenTrackScore(*editor, 2);
     ASSERT_NE(bass, nullptr);
     Key(bass->ScrollBox1, Qt::Key_Escape);
     EXPECT_EQ(bass->Cursor(), (EditCursor{kSlotLyric, 1, 0}));

@@ -232,8 +232,9 @@ TEST(EditTextMaps, TheCodaRuleAndItsRangeEnd)
                           {1, 1, 1, 3, true},   {2, 3, 2, 5, false},  {1, 4, 4, 9, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(CodaValid(c.a, c.b, c.j, c.k), c.valid) << c.a << "," << c.b << "," << c.j << "," << c.k;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(CodaRangeEnd(c.a, c.j, c.k), c.b);
+        }
     }
 }
 
@@ -330,14 +331,11 @@ Diff Compare(const std::string& before, const std::string& after)
     return d;
 }
 
-class EditText : public testing::Test {
+class EditText : public apptest::ScoreWindowTest {
 protected:
     void SetUp() override
     {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        ScoreWindowTest::SetUp();
         song = songs + "amazing-grace.mid";
         std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), song);
         canvasImage = QImage(400, 400, QImage::Format_RGB32);
@@ -346,29 +344,11 @@ protected:
     void TearDown() override
     {
         canvas.reset();
-        editor.reset();
-        FreeMaster();
+        ScoreWindowTest::TearDown();
         TStuffChild::SetSettingsDialog(StandardSettingsDialog);
-        platform::SetPrinterInstalledForTest(std::nullopt);
     }
 
-    TStuffChild* Open()
-    {
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        editor->resize(1100, 860);
-        editor->show();
-        chooser.answers.push_back(song);
-        editor->Item("FileOpenItem")->trigger();
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
-                return s;
-        return nullptr;
-    }
+    TStuffChild* Open() { return apptest::ShowAndOpenScore(Editor(), chooser, song); }
 
     // Opens the song and a dialog on its full score's engine.
     TEditWindow* Dialog()
@@ -383,11 +363,7 @@ protected:
     }
     std::string Text() const { return model->GetText() ? model->GetText() : ""; }
 
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs, song;
+    std::string song;
     QImage canvasImage;
     std::unique_ptr<platform::QtDeviceContext> canvas;
     ScriptDialogs dialogs;

@@ -159,13 +159,8 @@ protected:
         testutil::EnsureQtApplication();
         std::string path = home.file("grid.mid");
         apptest::WriteBytes(path, GridSong());
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        chooser.answers.push_back(path);
-        editor->FileOpenItemClick();
+        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
+        apptest::OpenThroughMenu(*editor, chooser, path);
         ASSERT_NE(editor->Song(), nullptr);
     }
     TSmfChild* OpenGrid(int track)

@@ -32,10 +32,7 @@ const char kTemplates[] =
 
 std::vector<std::string> Entries(const TEventListWindow& w)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < w.ListBox1->count(); ++i)
-        out.push_back(w.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*w.ListBox1);
 }
 
 class TemplateWindow : public testing::Test {
@@ -256,13 +253,8 @@ protected:
         testutil::WriteFile(home.settingsFolder() + kTemplateFileName, kTemplates);
         std::string path = home.file("song.mid");
         apptest::WriteBytes(path, apptest::SongBytes(2));
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        chooser.answers.push_back(path);
-        editor->FileOpenItemClick();
+        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
+        apptest::OpenThroughMenu(*editor, chooser, path);
         ASSERT_NE(editor->Song(), nullptr);
     }
     std::string KindOfFirstNote(const TSmfChild& g)

@@ -33,10 +33,7 @@ std::vector<int> KeysAt(TSONG& song, uint32_t from, uint32_t to)
 
 std::vector<std::string> Lines(const TMarkerChild& m)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < m.ListBox1->count(); ++i)
-        out.push_back(m.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*m.ListBox1);
 }
 
 class Medley : public testing::Test {
@@ -46,13 +43,8 @@ protected:
         testutil::EnsureQtApplication();
         std::string path = home.file("markers.mid");
         apptest::WriteBytes(path, MarkerSong());
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        chooser.answers.push_back(path);
-        editor->FileOpenItemClick();
+        editor = std::make_unique<TSmfEditor>(apptest::EditorOptions(home, &chooser));
+        apptest::OpenThroughMenu(*editor, chooser, path);
         ASSERT_NE(editor->Song(), nullptr);
         medley = new TMarkerChild(editor.get());
         editor->AddChild(medley);

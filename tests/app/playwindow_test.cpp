@@ -4,6 +4,7 @@
 // library on SDL's disk driver.
 #include "appfixture.h"
 #include "apptest.h"
+#include "diskaudio.h"
 
 #include "app/children/playback/shuffle.h"
 #include "app/children/score/stuff.h"
@@ -31,12 +32,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
-#include <cstring>
 #include <deque>
 #include <filesystem>
-#include <thread>
 
 extern "C" const char* __lsan_default_suppressions()
 {
@@ -154,17 +151,12 @@ protected:
     void SetUp() override
     {
         testutil::EnsureQtApplication();
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        songs = apptest::MakeSongsFolder(home);
     }
 
     std::unique_ptr<ProbeEditor> Make()
     {
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.player = &player;
         o.shuffleDialog = [this](int32_t handle, TMyForm* window, int mode, std::function<void(int)>) {
             dialogs.push_back({handle, window ? window->Tag : -99, mode, player.log.size()});
@@ -181,8 +173,7 @@ protected:
 
     void Open(TSmfEditor& e, const std::string& path)
     {
-        chooser.answers.push_back(path);
-        e.FileOpenItemClick();
+        apptest::OpenThroughMenu(e, chooser, path);
         ASSERT_NE(e.Song(), nullptr);
     }
 
@@ -389,10 +380,7 @@ TEST_F(PlayMenu, TheWaveLinkCommandStopsTheBackgroundPlayAndSavesWhenConfirmed)
     int answer = 0;
     std::vector<int32_t> playerWhenShown;
     TSmfEditor* self = nullptr;
-    TSmfEditor::Options o;
-    o.programPath = home.program() + "/scorvexw";
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.player = &player;
     o.waveLinkDialog = [&](TSONG&, const std::string& path) {
         EXPECT_EQ(path, song);
@@ -425,10 +413,7 @@ TEST_F(PlayMenu, TheWaveLinkCommandStopsTheBackgroundPlayAndSavesWhenConfirmed)
 TEST_F(PlayMenu, SyncPointsNeedAScoreWindowAndPassTheClickedMeasuresOn)
 {
     const std::string song = Song("song.mid", apptest::SongBytes(2));
-    TSmfEditor::Options o;
-    o.programPath = home.program() + "/scorvexw";
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.player = &player;
     std::vector<int> taken;
     int modeSeen = -1;
@@ -455,10 +440,8 @@ TEST_F(PlayMenu, ThroughTheLibraryBindingFromTheProgramsFolder)
     const std::string log = home.file("ndx.log");
     ::setenv("NDX_FAKE_LOG", log.c_str(), 1);
     const std::string song = Song("song.mid", apptest::SongBytes(2));
-    TSmfEditor::Options o;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.programPath = std::string(FAKE_NDMLIB_DIR) + "/scorvexw";
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
     auto e = std::make_unique<ProbeEditor>(o);
     e->selection = 1920;
     Open(*e, song);
@@ -494,40 +477,16 @@ smfbuild::Bytes ScoreSong(int measures, const std::vector<std::pair<uint32_t, st
     return smfbuild::File(1, 480, {conductor, melody});
 }
 
-class Shuffle : public testing::Test {
+class Shuffle : public apptest::ScoreWindowTest {
 protected:
-    void SetUp() override
-    {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        FreeMaster();
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
-
     TStuffChild* Open(const smfbuild::Bytes& bytes)
     {
         const std::string path = songs + "score.mid";
         apptest::WriteBytes(path, bytes);
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.player = &player;
         editor = std::make_unique<TSmfEditor>(o);
-        editor->resize(1000, 800);
-        editor->show();
-        chooser.answers.push_back(path);
-        editor->FileOpenItemClick();
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
-                return s;
-        return nullptr;
+        return apptest::ShowAndOpenScore(*editor, chooser, path, {1000, 800});
     }
 
     std::unique_ptr<TChangeShuffle> Dialog(TStuffChild* w, int mode, ShuffleOptions o = {})
@@ -539,12 +498,7 @@ protected:
         return d;
     }
 
-    enginetest::TestHome home;
-    apptest::ScriptedChooser chooser;
-    platform::ScriptedMessages boxes;
     ScriptedPlayer player;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs;
 };
 
 TEST_F(Shuffle, MarksTheMeasureAMidiPositionFallsInAndTurnsThePages)
@@ -753,10 +707,7 @@ TEST_F(Shuffle, LeavingTheKaraokeViewGivesTheScoreWindowBackAsItWas)
     // and the settings text must not keep the doubled ones.
     const std::string path = songs + "grace.mid";
     std::filesystem::copy_file(testutil::SourcePath("sample/03-amazing-grace.mid"), path);
-    TSmfEditor::Options o;
-    o.programPath = home.program() + "/scorvexw";
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.player = &player;
     std::vector<int> pointsInView;
     TStuffChild* w = nullptr;
@@ -765,13 +716,7 @@ TEST_F(Shuffle, LeavingTheKaraokeViewGivesTheScoreWindowBackAsItWas)
         return 0;
     };
     editor = std::make_unique<TSmfEditor>(o);
-    editor->resize(1000, 800);
-    editor->show();
-    chooser.answers.push_back(path);
-    editor->FileOpenItemClick();
-    for (TMyForm* c : editor->Children())
-        if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == 0)
-            w = s;
+    w = apptest::ShowAndOpenScore(*editor, chooser, path, {1000, 800});
     ASSERT_NE(w, nullptr);
     SVX_ENGN* engine = w->Engine();
     const QImage before = w->PageImage().copy();
@@ -995,60 +940,29 @@ TEST_F(PlayMenu, TheTempoGraphOpensOnceAndDrawsTheCurve)
 // --------------------------------------------------------------------------
 // A real play
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST_F(PlayMenu, TheBackgroundPlayOfASampleSongRecordsSound)
 {
     const std::string raw = home.file("played.raw");
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+    testutil::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    testutil::ScopedEnv file("SDL_DISKAUDIOFILE", raw);
     const std::string song = songs + "ode.mid";
     std::filesystem::copy_file(testutil::SourcePath("sample/02-ode-to-joy.mid"), song);
-    TSmfEditor::Options o;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
     o.programPath = std::string(NDMLIB_DIR) + "/scorvexw"; // the library beside the program
-    o.applicationsFolder = home.file("applications");
-    o.chooser = &chooser;
     auto e = std::make_unique<ProbeEditor>(o);
     Open(*e, song);
     e->Item("cur")->trigger();
     ASSERT_TRUE(boxes.shown().empty()) << platform::Cp932ToUtf8(boxes.shown()[0].text);
     ASSERT_NE(e->PlayerHandle(), 0);
 
-    // Half a second of 44.1 kHz stereo 32-bit float.
-    const size_t wanted = 44100 * 8 / 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ReadFile(raw).size() < wanted && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testutil::WaitForDiskAudio(raw, testutil::kHalfSecondOfDiskAudio);
     e->Item("stop")->trigger();
     const std::string played = ReadFile(raw);
-    ASSERT_GE(played.size(), wanted);
-    float peak = 0;
-    for (size_t i = 0; i + sizeof(float) <= played.size(); i += sizeof(float)) {
-        float v;
-        std::memcpy(&v, played.data() + i, sizeof v);
-        peak = std::max(peak, std::fabs(v));
-    }
-    std::printf("recorded %zu bytes, peak %.3f\n", played.size(), static_cast<double>(peak));
-    EXPECT_GT(peak, 0.01f);
+    ASSERT_GE(played.size(), testutil::kHalfSecondOfDiskAudio);
+    const testutil::DiskAudioLevel level = testutil::LevelOf(played);
+    std::printf("recorded %zu bytes, peak %.3f\n", played.size(), static_cast<double>(level.peak));
+    EXPECT_FALSE(level.nonFiniteAt) << "at byte " << *level.nonFiniteAt;
+    EXPECT_GT(level.peak, 0.01f);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The track list's commands, offscreen: copying a track (also a third up or
-// down), splitting a track by channel, deleting a track with windows open
-// on it and behind it, an empty track list, clicks and double-clicks on the
-// list, the mouse samples over the window; then help, the version box and
-// the trace window.
+// down), splitting a track by channel (the score windows of the split
+// tracks: a row each, or none for a track without notes), deleting a track
+// with windows open on it and behind it, an empty track list, clicks and
+// double-clicks on the list, the mouse samples over the window; then help,
+// the version box and the trace window.
 #include "appfixture.h"
 #include "apptest.h"
 
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
@@ -304,10 +306,7 @@ std::vector<TSmfChild*> Grids(const TSmfEditor& e)
 
 std::vector<std::string> TrackList(const TSmfEditor& e)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < e.ListBox1->count(); ++i)
-        out.push_back(e.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*e.ListBox1);
 }
 
 // The name of the track a score window lays out, as its engine read it
@@ -330,10 +329,7 @@ protected:
     {
         std::string path = home.file("song.mid");
         apptest::WriteBytes(path, song);
-        TSmfEditor::Options o;
-        o.programPath = home.program() + "/scorvexw";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return openSucceeds;
@@ -341,8 +337,7 @@ protected:
         auto e = std::make_unique<TSmfEditor>(o);
         e->resize(1000, 760);
         e->show();
-        chooser.answers.push_back(path);
-        e->Item(QStringLiteral("FileOpenItem"))->trigger();
+        apptest::OpenThroughMenu(*e, chooser, path);
         EXPECT_NE(e->Song(), nullptr);
         return e;
     }
@@ -438,6 +433,41 @@ TEST_F(SongCommands, SplitTakesTheActiveWindowsTrackAndRefreshesTheWindows)
     e->Item(QStringLiteral("KV1"))->trigger();
     EXPECT_EQ(e->Song()->trackCount, 5);
     EXPECT_EQ(e->ListBox1->count(), 5);
+}
+
+TEST_F(SongCommands, ATracksScoreWindowShowsItsRowAndATrackWithoutNotesNone)
+{
+    // "Mixed" is split by channel: it keeps its name only, "Tr.2 ch.1" takes
+    // the notes and "Tr.2 ch.2" the controllers alone.
+    SmfTrack conductor;
+    conductor.name("Conductor").tempoBpm(0, 120).meter(0, 4, 4);
+    SmfTrack melody;
+    melody.name("Melody").note(0, 0, 72, 100, 480).note(480, 0, 74, 100, 480);
+    SmfTrack mixed;
+    mixed.name("Mixed").note(0, 1, 55, 100, 960).control(0, 2, 7, 100).control(480, 2, 10, 64);
+    auto e = Open(smfbuild::File(1, 480, {conductor, melody, mixed}));
+    Select(*e, 2);
+    e->EventList1Click();
+    e->Item(QStringLiteral("KV1"))->trigger();
+    ASSERT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 Melody", "Tr.2 Mixed", "Tr.2 ch.1",
+                                                       "Tr.2 ch.2"}));
+    const struct {
+        int track;
+        std::vector<int> staffed;
+    } expected[] = {{1, {1}}, {2, {}}, {3, {3}}, {4, {}}};
+    for (const auto& x : expected) {
+        Select(*e, x.track);
+        e->StuffViewClick();
+        auto* w = qobject_cast<TStuffChild*>(e->ActiveChild());
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->Tag, x.track);
+        EXPECT_EQ(apptest::TracksOnStaves(w->Engine()), x.staffed) << x.track;
+        // No staff: a page without staves that says why, never every
+        // track's staves.
+        EXPECT_EQ(w->ShowsNoStaff(), x.staffed.empty()) << x.track;
+        EXPECT_EQ(w->StatusBar1->currentMessage() == TStuffChild::NoStaffText(), x.staffed.empty()) << x.track;
+        EXPECT_EQ(w->PageCount(), 1) << x.track;
+    }
 }
 
 TEST_F(SongCommands, DeletingTheThirdOfFiveTracksRenumbersTheWindowsBehindIt)

@@ -63,57 +63,9 @@ smfbuild::Bytes LongSong(int measures)
     return smfbuild::File(1, 480, {conductor, melody, bass});
 }
 
-class ScoreEngine : public testing::Test {
+class ScoreEngine : public apptest::ScoreWindowTest {
 protected:
-    void SetUp() override
-    {
-        testutil::EnsureQtApplication();
-        platform::SetPrinterInstalledForTest(false);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        FreeMaster();
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
-
-    TSmfEditor& Editor(std::vector<std::string> args = {})
-    {
-        TSmfEditor::Options o;
-        o.arguments = std::move(args);
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        return *editor;
-    }
-
-    TStuffChild* Open(const std::string& path)
-    {
-        TSmfEditor& e = Editor();
-        e.resize(1100, 860);
-        e.show();
-        chooser.answers.push_back(path);
-        e.Item("FileOpenItem")->trigger();
-        return Window(0);
-    }
-
-    TStuffChild* Window(int tag)
-    {
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == tag)
-                return s;
-        return nullptr;
-    }
-
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs;
+    TStuffChild* Open(const std::string& path) { return apptest::ShowAndOpenScore(Editor(), chooser, path); }
 };
 
 TEST_F(ScoreEngine, ASampleSongShowsPageOne)
@@ -159,9 +111,7 @@ TEST_F(ScoreEngine, ALongSongTurnsItsPagesAndPrintsEveryOne)
     EXPECT_EQ(w->PageOfTick(0), 1);
 
     // A track's window lays out its own row: fewer pages than the full score.
-    editor->ListBox1->setCurrentRow(2);
-    editor->StuffViewClick();
-    TStuffChild* bass = Window(2);
+    TStuffChild* bass = apptest::OpenTrackScore(*editor, 2);
     ASSERT_NE(bass, nullptr);
     EXPECT_GE(bass->PageCount(), 1);
     EXPECT_LT(bass->PageCount(), pages);
@@ -270,6 +220,69 @@ TEST_F(ScoreEngine, PartScoresPrintEachPartAndTheScreenShowsTheFullScoreAgain)
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("パート譜印刷：完了"));
     EXPECT_TRUE(w->Engine()->rowMask.empty());
     EXPECT_EQ(w->PageCount(), pages);
+}
+
+TEST_F(ScoreEngine, ATracksWindowShowsItsOwnRowAfterTracksOfAnotherFileWereAdded)
+{
+    // The song the tracks are added from: a conductor without notes, a
+    // voice and a bass.
+    smfbuild::Track conductor, voice, bass;
+    conductor.name("Other").tempoBpm(0, 100).meter(0, 3, 4);
+    voice.name("Voice");
+    bass.name("Bass");
+    for (int k = 0; k < 6; ++k) {
+        voice.note(k * 480, 0, 67 + k % 3, 90, 480);
+        bass.note(k * 480, 1, 43 + k % 2, 80, 480);
+    }
+    const std::string added = songs + "added.mid";
+    apptest::WriteBytes(added, smfbuild::File(1, 480, {conductor, voice, bass}));
+    smfbuild::Track melody, head;
+    melody.name("Melody").meter(0, 4, 4);
+    head.name("Head").meter(0, 4, 4);
+    for (int k = 0; k < 8; ++k)
+        melody.note(k * 480, 0, 60 + k, 100, 480);
+    struct Case {
+        const char* name;
+        smfbuild::Bytes song;
+        bool masterText; // the full score handed its text over before the add
+        int firstAdded;  // the track-list entry of "Other"
+        bool otherHasRow;
+    } cases[] = {
+        // The first track holds the notes: the text model's records are one
+        // ahead of the track list; "Other" has no notes and so no row.
+        {"format 0, no text", smfbuild::File(0, 480, {melody}), false, 1, false},
+        // The text knows two tracks: the added ones are on the rows the
+        // layout gives tracks without a line ("Other" too: an empty staff).
+        {"format 1, a text from before", smfbuild::File(1, 480, {head, melody}), true, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.reset();
+        FreeMaster();
+        const std::string song = songs + "base.mid";
+        apptest::WriteBytes(song, c.song);
+        TStuffChild* full = Open(song);
+        ASSERT_NE(full, nullptr);
+        if (c.masterText) {
+            full->SetEditState(true, true);
+            full->EndEdit();
+            ASSERT_NE(Master()->GetText(), nullptr);
+        }
+        chooser.answers.push_back(added);
+        editor->Item("FileAddItem")->trigger();
+        ASSERT_EQ(editor->ListBox1->count(), c.firstAdded + 3);
+        // Each window lays out its own track alone ("Other", "Voice", "Bass").
+        for (int tag = c.firstAdded; tag < c.firstAdded + 3; ++tag) {
+            TStuffChild* w = apptest::OpenTrackScore(*editor, tag);
+            ASSERT_NE(w, nullptr);
+            const bool ownRow = tag != c.firstAdded || c.otherHasRow;
+            EXPECT_EQ(apptest::TracksOnStaves(w->Engine()), ownRow ? std::vector<int>{tag} : std::vector<int>{})
+                << "track " << tag;
+            EXPECT_EQ(w->ShowsNoStaff(), !ownRow) << "track " << tag;
+            EXPECT_GE(w->PageCount(), 1);
+        }
+    }
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 } // namespace

@@ -160,40 +160,23 @@ public:
     int offeredWidth = 0;
 };
 
-class Score : public testing::Test {
+class Score : public apptest::ScoreWindowTest {
 protected:
     void SetUp() override
     {
-        testutil::EnsureQtApplication();
+        ScoreWindowTest::SetUp();
         g_drawn.clear();
         g_refuse = false;
-        platform::SetPrinterInstalledForTest(false);
         TStuffChild::SetEngineFactory(FakeEngine);
         TStuffChild::SetDialogs(&dialogs);
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
         song = songs + "song.mid";
         apptest::WriteBytes(song, apptest::SongBytes(4, 16 * 1920));
     }
     void TearDown() override
     {
-        editor.reset();
-        FreeMaster();
+        ScoreWindowTest::TearDown();
         TStuffChild::SetEngineFactory({});
         TStuffChild::SetDialogs(nullptr);
-        platform::SetPrinterInstalledForTest(std::nullopt);
-    }
-
-    TSmfEditor& Editor(std::vector<std::string> args = {})
-    {
-        TSmfEditor::Options o;
-        o.arguments = std::move(args);
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
-        editor = std::make_unique<TSmfEditor>(o);
-        return *editor;
     }
 
     // Opens the song in a shown main window; returns its full-score window.
@@ -201,34 +184,16 @@ protected:
     {
         TSmfEditor& e = Editor();
         e.show();
-        chooser.answers.push_back(song);
-        e.Item("FileOpenItem")->trigger();
-        return ScoreWindow(0);
+        apptest::OpenThroughMenu(e, chooser, song);
+        return apptest::ScoreWindow(e, 0);
     }
 
-    TStuffChild* ScoreWindow(int tag)
-    {
-        for (TMyForm* c : editor->Children())
-            if (auto* s = qobject_cast<TStuffChild*>(c); s && s->Tag == tag)
-                return s;
-        return nullptr;
-    }
-
-    TStuffChild* OpenTrack(int index)
-    {
-        editor->ListBox1->setCurrentRow(index);
-        editor->StuffViewClick();
-        return ScoreWindow(index);
-    }
+    TStuffChild* OpenTrack(int index) { return apptest::OpenTrackScore(*editor, index); }
 
     std::string Shown(size_t i) const { return platform::Cp932ToUtf8(boxes.shown().at(i).text); }
 
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    apptest::ScriptedChooser chooser;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TSmfEditor> editor;
-    std::string songs, song;
+    std::string song;
 };
 
 TEST_F(Score, FullScoreShowsPageOneAndTurnsPages)

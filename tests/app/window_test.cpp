@@ -89,10 +89,7 @@ protected:
 
 std::vector<std::string> TrackList(const TSmfEditor& e)
 {
-    std::vector<std::string> out;
-    for (int i = 0; i < e.ListBox1->count(); ++i)
-        out.push_back(e.ListBox1->item(i)->text().toStdString());
-    return out;
+    return apptest::Lines(*e.ListBox1);
 }
 
 void Pump()
@@ -106,8 +103,7 @@ protected:
     void SetUp() override
     {
         testutil::EnsureQtApplication();
-        songs = home.file("songs") + "/";
-        std::filesystem::create_directories(songs);
+        songs = apptest::MakeSongsFolder(home);
         twinkle = songs + "twinkle.mid";
         ode = songs + "ode.mid";
         std::filesystem::copy_file(testutil::SourcePath("sample/01-twinkle.mid"), twinkle);
@@ -117,21 +113,15 @@ protected:
     template <class Editor = TSmfEditor>
     std::unique_ptr<Editor> Make(std::vector<std::string> args = {}, bool tonepad = false)
     {
-        TSmfEditor::Options o;
+        TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.arguments = std::move(args);
-        o.programPath = home.program() + "/scorvexw";
-        o.tonepadLibrary = tonepad ? std::string(FAKE_TONEPAD) : home.program() + "/libtonepad.so";
-        o.applicationsFolder = home.file("applications");
-        o.chooser = &chooser;
+        if (tonepad)
+            o.tonepadLibrary = FAKE_TONEPAD;
         o.clock = FixedClock;
         return std::make_unique<Editor>(o);
     }
 
-    void Open(TSmfEditor& e, const std::string& path)
-    {
-        chooser.answers.push_back(path);
-        e.Item("FileOpenItem")->trigger();
-    }
+    void Open(TSmfEditor& e, const std::string& path) { apptest::OpenThroughMenu(e, chooser, path); }
 
     std::string Ini(const std::string& key)
     {

@@ -84,14 +84,10 @@ public:
     // Measures 0 .. n-1 of the song's first metre and key, each `width` wide.
     void setMeasures(int n, int width)
     {
-        EnsureMeasures(&engine, n);
+        FillMeasures(engine, n);
         for (int i = 0; i < n; ++i) {
-            Measure* m = GetMeasure(&engine, i);
-            m->tick = MeasureToTick(&engine, i);
-            m->meter = GetMeter(&engine, 0);
-            m->key = GetKey(&engine, 0);
-            m->width = width;
-            m->alias = -1;
+            measure(i)->width = width;
+            measure(i)->alias = -1;
         }
     }
 

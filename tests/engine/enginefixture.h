@@ -1,14 +1,23 @@
 // Helpers of the engine tests: a home folder of their own (the real one is
-// never touched) and small models built in code.
+// never touched), CP932 texts written in UTF-8, small models built in code,
+// and an engine on an A4 recording device that loads songs.
 #pragma once
 
 #include "engine/settings.h"
 #include "engine/svx.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
+#include "platform/msgbox.h"
+#include "platform/recdc.h"
 #include "testutil.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace enginetest {
 
@@ -75,6 +84,46 @@ private:
     Saved oldXdg_;
 };
 
+// CP932 bytes of a UTF-8 text.
+inline std::string J(std::string_view utf8)
+{
+    return platform::Utf8ToCp932(utf8);
+}
+
+// An engine object with its settings open, bound to an A4-sized recording
+// device at 360 dpi (so layout units are device pixels), in a home of its
+// own with message boxes scripted.
+struct A4Engine {
+    TestHome home;
+    platform::ScriptedMessages boxes;
+    NScorvexFilenames engine;
+    PrintSettings settings{};
+    platform::RecordingDC dc{2977, 4209, 360, 360};
+    std::vector<uint8_t> image;
+
+    A4Engine()
+    {
+        engine.OpenSettings(&settings);
+        engine.SetDevice(&dc);
+        engine.SetCanvas(&dc);
+    }
+
+    // Loads a song with the settings text the engine generates for it,
+    // `lines` (UTF-8) added before its end-of-text mark.
+    void load(const std::vector<uint8_t>& song, const std::string& lines = "")
+    {
+        image = song;
+        const std::string path = home.file("song.mid");
+        const char* text = engine.LoadFile(path.c_str(), &settings, nullptr, image.data(), static_cast<long>(image.size()));
+        ASSERT_NE(text, nullptr);
+        std::string edited = text;
+        const size_t end = edited.find('\x1A');
+        edited.insert(end == std::string::npos ? edited.size() : end, J(lines));
+        ASSERT_NE(engine.LoadFile(path.c_str(), &settings, edited.c_str(), image.data(), static_cast<long>(image.size())),
+                  nullptr);
+    }
+};
+
 // An engine object with a System and Song of the given division.
 inline void MakeSong(SVX_ENGN& engine, int division = 480)
 {
@@ -100,6 +149,18 @@ inline Key KeyAt(int tick, int keyIndex, int minor = 0)
     k.keyIndex = static_cast<uint8_t>(keyIndex);
     k.minor = static_cast<uint8_t>(minor);
     return k;
+}
+
+// Measures 0 .. n-1 at their ticks, each of the song's first metre and key.
+inline void FillMeasures(SVX_ENGN& engine, int n)
+{
+    EnsureMeasures(&engine, n);
+    for (int i = 0; i < n; ++i) {
+        Measure* m = GetMeasure(&engine, i);
+        m->tick = MeasureToTick(&engine, i);
+        m->meter = GetMeter(&engine, 0);
+        m->key = GetKey(&engine, 0);
+    }
 }
 
 // Appends a note to a track (no tie bookkeeping).

@@ -116,6 +116,35 @@ TEST(ModelTime, WithoutMetresPositionsAreZeroAndEarlyTicksUseTheFirstMetre)
     EXPECT_EQ(TickToMeasure(&engine, 960 + 1440).measure, 2);
 }
 
+// A song whose first metre starts late (3/4 at tick 960, measure 0): the
+// ticks before it lie in the measures before it, at a beat and unit from 0
+// up, and each position converts back to the tick it came from (rounded
+// down to its 96th).
+TEST(ModelTime, TicksBeforeTheFirstMetreConvertBothWays)
+{
+    NScorvexFilenames engine;
+    MakeSong(engine, 480);
+    ASSERT_NE(AddMeter(&engine, MeterAt(960, 3, 4, 0)), nullptr);
+    struct Case {
+        int tick, measure, beat, unit;
+    } cases[] = {
+        {0, -1, 1, 0}, {959, -1, 2, 23}, {940, -1, 2, 23}, {480, -1, 2, 0}, {-480, -1, 0, 0},
+        {-481, -2, 2, 23}, {960, 0, 0, 0}, {961, 0, 0, 0}, {960 + 1440, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const MeasurePos p = TickToMeasure(&engine, c.tick);
+        EXPECT_EQ(p.measure, c.measure) << c.tick;
+        EXPECT_EQ(p.beat, c.beat) << c.tick;
+        EXPECT_EQ(p.unit, c.unit) << c.tick;
+    }
+    for (int tick = -2000; tick < 3000; ++tick) {
+        const MeasurePos p = TickToMeasure(&engine, tick);
+        ASSERT_TRUE(p.beat >= 0 && p.beat < 3 && p.unit >= 0 && p.unit < 24) << tick;
+        const int back = MeasureToTick(&engine, p.measure, p.beat, p.unit);
+        ASSERT_TRUE(back <= tick && tick - back < 20) << tick << " -> " << back;
+    }
+}
+
 TEST(ModelKeys, TransposeKeyLowersTheWrittenKeyByTheCapo)
 {
     struct Case {

@@ -44,13 +44,7 @@ public:
         SetCurrentTrack(&engine, 0);
         AddMeter(&engine, MeterAt(0, 4, 4));
         AddKey(&engine, KeyAt(0, keyIndex, minor));
-        EnsureMeasures(&engine, measures);
-        for (int i = 0; i < measures; ++i) {
-            Measure* m = GetMeasure(&engine, i);
-            m->tick = MeasureToTick(&engine, i);
-            m->meter = GetMeter(&engine, 0);
-            m->key = GetKey(&engine, 0);
-        }
+        FillMeasures(engine, measures);
     }
 
     Song* song() { return engine.system->song; }

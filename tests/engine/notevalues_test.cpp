@@ -16,6 +16,18 @@ struct N {
     uint16_t flags = 0;
 };
 
+// Puts `notes` (all of key 60) on track 0 and gives the model the measures
+// up to the end of the last.
+void AddNotes(HandModel& h, const std::vector<N>& notes)
+{
+    int end = 0;
+    for (const N& n : notes) {
+        h.add(0, n.tick, n.len, 60, 0, n.flags, n.tie);
+        end = std::max(end, n.tick + n.len);
+    }
+    h.measures(end);
+}
+
 // Prepares measures 0 .. measures - 1 of a one-track model and dumps them.
 // (The rest after the song's last note runs a measure past the song; that
 // piece is never prepared nor laid out, and is left out of the dump.)
@@ -52,12 +64,7 @@ TEST(NoteValues, MeasurePreparationInFourFour)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HandModel h;
-        for (const N& n : c.notes)
-            h.add(0, n.tick, n.len, 60, 0, n.flags, n.tie);
-        int end = 0;
-        for (const N& n : c.notes)
-            end = std::max(end, n.tick + n.len);
-        h.measures(end);
+        AddNotes(h, c.notes);
         EXPECT_EQ(Prepared(h, GetMeasureCount(&h.engine)), c.prepared);
     }
 }
@@ -83,12 +90,7 @@ TEST(NoteValues, CompoundMetreAndNoBeams)
         SCOPED_TRACE(c.name);
         HandModel h(1, c.numerator, c.denominator);
         h.settings().printMode = c.printMode;
-        for (const N& n : c.notes)
-            h.add(0, n.tick, n.len, 60, 0, n.flags, n.tie);
-        int end = 0;
-        for (const N& n : c.notes)
-            end = std::max(end, n.tick + n.len);
-        h.measures(end);
+        AddNotes(h, c.notes);
         EXPECT_EQ(Prepared(h, GetMeasureCount(&h.engine)), c.prepared);
     }
 }

@@ -20,39 +20,8 @@ using enginetest::DrawFixture;
 
 namespace {
 
-// An engine object with its settings open, bound to an A4-sized recording
-// device at 360 dpi (so layout units are device pixels).
-struct PageBench {
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    NScorvexFilenames engine;
-    PrintSettings settings{};
-    platform::RecordingDC dc{2977, 4209, 360, 360};
-    smfbuild::Bytes image;
-
-    PageBench()
-    {
-        engine.OpenSettings(&settings);
-        engine.SetDevice(&dc);
-        engine.SetCanvas(&dc);
-    }
-
-    // Loads a song; `lines` (UTF-8) are added to the settings text the
-    // engine generates for it.
-    void load(const smfbuild::Bytes& song, const std::string& lines = "")
-    {
-        image = song;
-        const std::string path = home.file("song.mid");
-        const char* text = engine.LoadFile(path.c_str(), &settings, nullptr, image.data(), static_cast<long>(image.size()));
-        ASSERT_NE(text, nullptr);
-        // The lines go before the end-of-text mark.
-        std::string edited = text;
-        const size_t end = edited.find('\x1A');
-        edited.insert(end == std::string::npos ? edited.size() : end, platform::Utf8ToCp932(lines));
-        ASSERT_NE(engine.LoadFile(path.c_str(), &settings, edited.c_str(), image.data(), static_cast<long>(image.size())),
-                  nullptr);
-    }
-
+// The A4 engine with the pagination's results at hand.
+struct PageBench : enginetest::A4Engine {
     // One layout for an area of w x h inside the margins (100 each).
     int layout(int w, int h)
     {

@@ -6,6 +6,7 @@
 #include "enginefixture.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtdc.h"
+#include "qtapp.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -16,24 +17,7 @@
 
 namespace {
 
-class QtRendering : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "qtrender_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            app_ = new QGuiApplication(argc, argv);
-    }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-    static QGuiApplication* app_;
-};
-QGuiApplication* QtRendering::app_ = nullptr;
+class QtRendering : public testutil::SuiteApplication<QGuiApplication> {};
 
 struct Seg {
     double ax, ay, bx, by;

@@ -377,22 +377,18 @@ TEST(SettingsText, ThePathReplacesTheExtensionAndPrefersAnExistingLowerCaseFile)
 
 TEST(SettingsDates, TheDateTextsFollowTheClock)
 {
-    const char* oldTz = std::getenv("TZ");
-    std::string keep = oldTz ? oldTz : "";
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    SetClockForTest(1714566896); // 2024-05-01 12:34:56 UTC
-    SvxDate d = GetToday();
-    EXPECT_EQ(d.year, 2024);
-    EXPECT_EQ(d.month, 5);
-    EXPECT_EQ(d.day, 1);
-    EXPECT_EQ(GetDateTimeText(), "2024/05/01 12:34:56");
-    SetClockForTest(0);
-    if (oldTz)
-        ::setenv("TZ", keep.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
+    {
+        testutil::ScopedEnv tz("TZ", "UTC");
+        ::tzset();
+        SetClockForTest(1714566896); // 2024-05-01 12:34:56 UTC
+        SvxDate d = GetToday();
+        EXPECT_EQ(d.year, 2024);
+        EXPECT_EQ(d.month, 5);
+        EXPECT_EQ(d.day, 1);
+        EXPECT_EQ(GetDateTimeText(), "2024/05/01 12:34:56");
+        SetClockForTest(0);
+    }
+    ::tzset(); // the zone put back
 }
 
 TEST(SettingsFile, ASettingsFileThatCannotBeWrittenIsReportedOncePerWrite)

@@ -26,10 +26,7 @@
 
 namespace steptest {
 
-inline std::string J(std::string_view utf8)
-{
-    return platform::Utf8ToCp932(utf8);
-}
+using enginetest::J;
 
 // A song shaped by nmain for a layout: the image, a settings text (UTF-8,
 // none when empty) and the caller's settings, with the first measure to

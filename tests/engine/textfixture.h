@@ -18,11 +18,7 @@
 
 namespace texttest {
 
-// CP932 bytes of a UTF-8 text.
-inline std::string J(std::string_view utf8)
-{
-    return platform::Utf8ToCp932(utf8);
-}
+using enginetest::J;
 
 struct SongShape {
     int tracks = 3;

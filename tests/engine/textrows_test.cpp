@@ -59,38 +59,8 @@ Bytes InstrumentAndVoice(Inst kind)
     return smfbuild::File(1, 480, {conductor, inst, voice});
 }
 
-// An engine object with its settings open, on an A4-sized recording device
-// at 360 dpi.
-struct Bench {
-    enginetest::TestHome home;
-    platform::ScriptedMessages boxes;
-    NScorvexFilenames engine;
-    PrintSettings settings{};
-    platform::RecordingDC dc{2977, 4209, 360, 360};
-    Bytes image;
-
-    Bench()
-    {
-        engine.OpenSettings(&settings);
-        engine.SetDevice(&dc);
-        engine.SetCanvas(&dc);
-    }
-
-    // Loads the song with the settings text the engine generates for it,
-    // `lines` (UTF-8) added at its end.
-    void load(const Bytes& song, const std::string& lines = "")
-    {
-        image = song;
-        const std::string path = home.file("song.mid");
-        const char* text = engine.LoadFile(path.c_str(), &settings, nullptr, image.data(), static_cast<long>(image.size()));
-        ASSERT_NE(text, nullptr);
-        std::string edited = text;
-        const size_t end = edited.find('\x1A');
-        edited.insert(end == std::string::npos ? edited.size() : end, J(lines));
-        ASSERT_NE(engine.LoadFile(path.c_str(), &settings, edited.c_str(), image.data(), static_cast<long>(image.size())),
-                  nullptr);
-    }
-
+// The A4 engine, engraving page 1.
+struct Bench : enginetest::A4Engine {
     // Lays the text out as a score window does and draws page 1.
     void engrave()
     {
@@ -312,6 +282,42 @@ TEST(TextRowsSteps, APrintMaskSelectsTextsByTheSongsRows)
     for (const NWordsRect* r = s.engine.wordsRects[0]; r; r = r->next)
         rows.push_back(r->row);
     EXPECT_EQ(rows, (std::vector<int>{2, 0}));
+}
+
+TEST(TextRowsMask, TheLayoutKeepsTheRowEachTrackHasBeforeTheMask)
+{
+    // Song rows by the text: A on 1段目, B on 3段目 (2段目 left empty), C
+    // (controllers only) on none; the conductor has no notes. A track's
+    // window selects the row the layout gave its track, whatever the mask
+    // of that layout showed.
+    Bench b;
+    smfbuild::Track conductor, a, bb, c;
+    conductor.meter(0, 4, 4);
+    a.name("A").note(0, 0, 67, 100, 1920);
+    bb.name("B").note(0, 1, 60, 100, 1920);
+    c.name("C").control(0, 2, 7, 100);
+    b.load(smfbuild::File(1, 480, {conductor, a, bb, c}), "Track 2 3段目\r\nTrack 3 0段目\r\n");
+    int row = 99;
+    EXPECT_FALSE(GetTrackSongRow(&b.engine, 1, &row)) << "no layout yet";
+    struct Case {
+        const char* name;
+        int maskRow; // -1: no mask
+        size_t staves;
+    } cases[] = {{"every row", -1, 0}, {"B's row", 2, 1}, {"A's row", 0, 1}, {"a row no track is on", 63, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RowMask mask{};
+        mask.set(k.maskRow);
+        SetRowMask(&b.engine, &mask);
+        b.engrave();
+        const int expected[] = {-1, 0, 2, -1, -1}; // conductor, A, B, C, no such track
+        for (int track = 0; track < 5; ++track) {
+            ASSERT_TRUE(GetTrackSongRow(&b.engine, track, &row));
+            EXPECT_EQ(row, expected[track]) << "track " << track;
+        }
+        if (k.maskRow >= 0)
+            EXPECT_EQ(Staves(b.dc).size(), k.staves);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,28 @@ TEST(SettingsTextLexer, Numbers)
     }
 }
 
+// Every note name with either sign, with the octave numbers at both ends:
+// a flat on C lies below the pitch class 0, a sharp on B above 11.
+TEST(SettingsTextLexer, NoteNamesWithEitherSign)
+{
+    struct Name {
+        const char* name;
+        int octave4; // the note number with octave 4
+    } names[] = {
+        {"Cb", 59}, {"C", 60}, {"C#", 61}, {"Db", 61}, {"D", 62}, {"D#", 63}, {"Eb", 63},
+        {"E", 64},  {"E#", 65}, {"Fb", 64}, {"F", 65}, {"F#", 66}, {"Gb", 66}, {"G", 67},
+        {"G#", 68}, {"Ab", 68}, {"A", 69}, {"A#", 70}, {"Bb", 70}, {"B", 71}, {"B#", 72},
+    };
+    for (const Name& n : names) {
+        for (int octave : {0, 4, 9}) {
+            const std::string text = n.name + std::to_string(octave) + ",";
+            const char* p = text.c_str();
+            EXPECT_EQ(ParseNumber(p), n.octave4 + 12 * (octave - 4)) << text;
+            EXPECT_EQ(*p, ',') << text;
+        }
+    }
+}
+
 TEST(SettingsTextLexer, LineSkippingStopsAtTheEndMarks)
 {
     std::string t = "abc\ndef\x1A" "ghi\n";

@@ -5,6 +5,7 @@
 #include "common/ndx_if.h"
 #include "platform/cp932.h"
 
+#include "diskaudio.h"
 #include "smfbuild.h"
 #include "testutil.h"
 
@@ -29,28 +30,6 @@ using namespace std::chrono_literals;
 const bool kSilentByDefault = (::setenv("SDL_AUDIODRIVER", "dummy", 0), true);
 
 const std::string kLibrary = std::string(NDMLIB_DIR) + "/libndmlib.so";
-
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 bool LibraryLoaded()
 {
@@ -204,7 +183,7 @@ TEST(NdmlibPlay, InitGivesZeroWithAReasonWhenItCannotPlay)
         {"no audio device", song, "SDL_AUDIODRIVER", "no-such-driver", "no audio output"},
     };
     for (const auto& c : cases) {
-        std::optional<ScopedEnv> env;
+        std::optional<testutil::ScopedEnv> env;
         if (c.envName)
             env.emplace(c.envName, c.envValue);
         // The library from the program's own folder, where the build puts it.
@@ -231,8 +210,8 @@ TEST(NdmlibPlay, DiskDriverRecordsSoundAndTermStopsAndUnloads)
 {
     testutil::TempDir dir;
     const std::string raw = dir.file("played.raw");
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+    testutil::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    testutil::ScopedEnv file("SDL_DISKAUDIOFILE", raw);
 
     EXPECT_FALSE(LibraryLoaded());
     const int32_t player = ndxInit(0, testutil::SourcePath("sample/02-ode-to-joy.mid"), NDMLIB_DIR);
@@ -240,28 +219,19 @@ TEST(NdmlibPlay, DiskDriverRecordsSoundAndTermStopsAndUnloads)
     EXPECT_TRUE(LibraryLoaded());
     ndxPlay(player, 0);
 
-    // Half a second of 44.1 kHz stereo 32-bit float.
-    const size_t wanted = 44100 * 8 / 2;
-    const auto deadline = Clock::now() + 5s;
-    while (testutil::ReadFile(raw).size() < wanted && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    testutil::WaitForDiskAudio(raw, testutil::kHalfSecondOfDiskAudio);
     ndxTerm(player);
     EXPECT_FALSE(LibraryLoaded());
 
     const std::string played = testutil::ReadFile(raw);
-    ASSERT_GE(played.size(), wanted);
+    ASSERT_GE(played.size(), testutil::kHalfSecondOfDiskAudio);
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(testutil::ReadFile(raw).size(), played.size()) << "still playing after Term";
 
-    float peak = 0;
-    for (size_t i = 0; i + sizeof(float) <= played.size(); i += sizeof(float)) {
-        float v;
-        std::memcpy(&v, played.data() + i, sizeof v);
-        ASSERT_TRUE(std::isfinite(v)) << "at byte " << i;
-        peak = std::max(peak, std::fabs(v));
-    }
-    EXPECT_GT(peak, 0.01f);
-    EXPECT_LE(peak, 1.5f);
+    const testutil::DiskAudioLevel level = testutil::LevelOf(played);
+    ASSERT_FALSE(level.nonFiniteAt) << "at byte " << *level.nonFiniteAt;
+    EXPECT_GT(level.peak, 0.01f);
+    EXPECT_LE(level.peak, 1.5f);
 }
 
 } // namespace

@@ -6,28 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Runs `fn` in a child process whose files may not grow past `limit` bytes
-// (a write past it fails as on a full disk, even for root). Returns the
-// child's exit status.
-template <typename Fn>
-int withFileSizeLimit(rlim_t limit, Fn fn)
-{
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit rl{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        ::_exit(fn() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 size_t filesIn(const std::string& dir)
 {
@@ -71,7 +53,7 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFile)
     const std::string original = "[Scorvex]\r\nNoteOn=1\r\n";
     testutil::WriteFile(path, original);
 
-    int status = withFileSizeLimit(64, [&] {
+    int status = testutil::WithFileSizeLimit(64, [&] {
         return platform::ProfileWriteString(path, "Scorvex", "dir", std::string(500, 'x'));
     });
     EXPECT_EQ(status, 1); // the write reported failure
@@ -81,4 +63,30 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFile)
     std::string error;
     EXPECT_FALSE(platform::WriteFileAtomic(dir.file("missing/x"), "data", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The new file takes the permission bits of the one it replaces (a file kept
+// private stays private, one shared stays shared); a new file gets those the
+// process's mask allows.
+TEST(AtomicFile, TheReplacedFilesPermissionBitsAreKept)
+{
+    testutil::TempDir dir;
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    for (int bits : {0600, 0640, 0604, 0755, 0444, 0660}) {
+        SCOPED_TRACE(bits);
+        const std::string path = dir.file("kept" + std::to_string(bits));
+        testutil::WriteFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(bits)), 0);
+        std::string error;
+        ASSERT_TRUE(platform::WriteFileAtomic(path, "new", &error)) << error;
+        EXPECT_EQ(testutil::ReadFile(path), "new");
+        EXPECT_EQ(mode(path), bits);
+    }
+    const mode_t mask = ::umask(027);
+    ASSERT_TRUE(platform::WriteFileAtomic(dir.file("fresh"), "new"));
+    ::umask(mask);
+    EXPECT_EQ(mode(dir.file("fresh")), 0640);
 }

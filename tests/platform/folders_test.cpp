@@ -17,13 +17,8 @@ TEST(Folders, ProgramFolderHoldsTheRunningExecutable)
 TEST(Folders, MusicFolderFromUserDirs)
 {
     testutil::TempDir dir;
-    const char* oldHome = std::getenv("HOME");
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    std::string savedHome = oldHome ? oldHome : "";
-    std::string savedXdg = oldXdg ? oldXdg : "";
-
-    ::setenv("HOME", dir.path().c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
+    testutil::ScopedEnv home("HOME", dir.path());
+    testutil::ScopedEnv configHome("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(platform::ConfigHome(), dir.path() + "/.config");
     EXPECT_FALSE(platform::MusicFolder()); // no user-dirs.dirs
 
@@ -35,13 +30,6 @@ TEST(Folders, MusicFolderFromUserDirs)
 
     ::setenv("XDG_CONFIG_HOME", "relative/path", 1); // ignored: not absolute
     EXPECT_EQ(platform::ConfigHome(), dir.path() + "/.config");
-
-    if (oldHome)
-        ::setenv("HOME", savedHome.c_str(), 1);
-    if (oldXdg)
-        ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(DynamicLibrary, LoadsOnlyByAbsolutePath)

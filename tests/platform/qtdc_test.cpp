@@ -1,6 +1,7 @@
 #include "platform/cp932.h"
 #include "platform/outlinefont.h"
 #include "platform/qt/qtdc.h"
+#include "qtapp.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -22,24 +23,7 @@ using namespace platform;
 
 namespace {
 
-class QtDc : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "qtdc_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            app_ = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-    static QApplication* app_;
-};
-QApplication* QtDc::app_ = nullptr;
+class QtDc : public testutil::SuiteApplication<QApplication> {};
 
 QImage WhiteImage(int w, int h)
 {

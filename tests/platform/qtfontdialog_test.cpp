@@ -1,5 +1,6 @@
 #include "platform/cp932.h"
 #include "platform/qt/qtfontdialog.h"
+#include "qtapp.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,24 +12,7 @@
 
 namespace {
 
-class QtFontDialog : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "qtfontdialog_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            app_ = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-    static QApplication* app_;
-};
-QApplication* QtFontDialog::app_ = nullptr;
+class QtFontDialog : public testutil::SuiteApplication<QApplication> {};
 
 // Runs the dialog and answers it as soon as it shows.
 bool runAnswered(bool accept, platform::LogFont* font, int* tenths, platform::ColorRef* color)

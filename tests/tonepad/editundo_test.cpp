@@ -350,8 +350,9 @@ TEST(EventLimit, ACommandThatCannotFitChangesNothingAndSaysOffLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EditFixture f(c.track);
-        if (c.prepare && c.room == 0)
+        if (c.prepare && c.room == 0) {
             ASSERT_EQ(f.m.InsertEvents(f.t, 1, 1), 0); // the comment's place
+        }
         f.fillTo(kMaxTrackEvents - c.room);
         if (c.prepare)
             c.prepare(f.s, f.t);
@@ -614,8 +615,9 @@ TEST(Undo, RandomCommandsOnRandomTracksAlwaysUndoExactly)
                 ASSERT_LE(e.gate(), 9999) << "round " << round;
                 ASSERT_LE(e.velocity(), 127);
             }
-            if (IsTimed(e.kind()))
+            if (IsTimed(e.kind())) {
                 ASSERT_LE(e.step(), 9999u) << "round " << round << " command " << command;
+            }
             if (e.kind() == kKindPitchBend) {
                 ASSERT_GE(e.bend(), -8192);
                 ASSERT_LE(e.bend(), 8191);

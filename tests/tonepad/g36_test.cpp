@@ -42,7 +42,7 @@ G36Song EveryKind()
         {0xEE, 0x7F, 0, 0x7F},                               // bend 8191
         {0xEB, 100, 12, 7},                                  // control change
         {0xC0, 5, 0, 300},                                   // a device command with a 16-bit value
-        {0xF5, 0, 0, 0x1B},                                  // three flats, minor
+        {0xF5, 0, 7, 0x1B},                                  // three flats, minor; its step is not a time
         {0xF8, 0, 3, 0},                                     // repeat end, three times
         {0xFD, 0, 0, 0},
         {0xFC, 0, 0, 0},                                     // same measure as measure 1
@@ -96,6 +96,7 @@ TEST(TonepadG36, ReadsEveryFieldAndWritesItBackByteForByte)
     EXPECT_EQ(f.Event(0, 11).bend(), 8191);
     EXPECT_EQ(f.Event(0, 13).value1(), 300);
     EXPECT_EQ(f.Event(0, 14).keySharps(), -3);
+    EXPECT_EQ(f.Event(0, 14).step(), 7u);
     EXPECT_EQ(f.Event(0, 15).step(), 3u);
     EXPECT_EQ(f.Event(0, 17).refMeasure(), 1);
     EXPECT_EQ(f.Event(0, 18).step(), 40000u);
@@ -176,7 +177,7 @@ TEST(TonepadG36, TracksLoadedIntoASongTakeItsTimeBase)
     s.timeBase = 96;
     G36Track t;
     t.stepShift = 0xFD; // -3 steps at 96
-    t.records = {{60, 100, 24, 20}, {0xF8, 0, 2, 0}};
+    t.records = {{60, 100, 24, 20}, {0xF8, 0, 2, 0}, {0xF5, 0, 3, 0x02}};
     s.tracks = {t};
     FileFixture f;
     f.m.ClearSong(36);
@@ -186,6 +187,16 @@ TEST(TonepadG36, TracksLoadedIntoASongTakeItsTimeBase)
     EXPECT_EQ(f.Event(18, 0).step(), 120u);
     EXPECT_EQ(f.Event(18, 0).gate(), 100);
     EXPECT_EQ(f.Event(18, 1).step(), 2u) << "a repeat count is a count";
+    EXPECT_EQ(f.Event(18, 2).keySharps(), 2);
+    EXPECT_EQ(f.Event(18, 2).step(), 3u) << "a key event's step is not a time";
+    // Written back, the key record keeps its step.
+    const Bytes written = f.WriteG36();
+    int keys = 0;
+    for (size_t at = kG36HeaderSize; at + 6 <= written.size(); ++at)
+        if (written[at] == 0xF5 && written[at + 1] == 0 && written[at + 2] == 3 && written[at + 3] == 0 &&
+            written[at + 4] == 0x02)
+            ++keys;
+    EXPECT_EQ(keys, 1);
 }
 
 TEST(TonepadPartFiles, GrtWrittenAndReadPrtReadRexBothWays)

@@ -41,7 +41,7 @@ RcpSong EveryKind()
         {0xEE, 0, 0x00, 0x00},                               // bend -8192
         {0xEE, 0, 0x7F, 0x7F},                               // bend 8191
         {0xEB, 12, 7, 100},                                  // control change
-        {0xF5, 0, 0x1B, 0},                                  // key: three flats, minor
+        {0xF5, 5, 0x1B, 0},                                  // key: three flats, minor; its step is not a time
         {0xF8, 3, 0, 0},                                     // repeat end, three times
         {0xFD, 0, 0, 0},                                     // measure end
         {0xFC, 0, 0, 0},                                     // same measure as measure 1
@@ -115,6 +115,7 @@ TEST(TonepadRcp, ReadsTheHeaderTheTrackHeadersAndEveryEventKind)
     EXPECT_EQ(f.Event(0, 10).value1(), 7);
     EXPECT_EQ(f.Event(0, 11).keySharps(), -3);
     EXPECT_EQ(f.Event(0, 11).keyMinor(), 1);
+    EXPECT_EQ(f.Event(0, 11).step(), 5u) << "a key event's step is not scaled";
     EXPECT_EQ(f.Event(0, 12).step(), 3u) << "repeat counts are not scaled";
     EXPECT_EQ(f.Event(0, 14).refMeasure(), 1) << "measure references are not scaled";
     EXPECT_EQ(f.Event(0, 15).gate(), 2550);
@@ -130,10 +131,23 @@ TEST(TonepadRcp, WritesBackWhatItReadByteForByte)
         FileFixture f;
         ASSERT_EQ(f.ReadRcp(file), 1);
         // Written at 48: a file at 48 comes back as it was.
-        if (tb == 48)
-            EXPECT_EQ(f.WriteRcp(), file);
-        else
-            EXPECT_EQ(f.WriteRcp()[448], 48);
+        const Bytes written = f.WriteRcp();
+        if (tb == 48) {
+            EXPECT_EQ(written, file);
+        } else {
+            ASSERT_GT(written.size(), kRcpHeaderSize + kRcpTrackHeaderSize);
+            EXPECT_EQ(written[448], 48);
+            // The key event keeps its step at any time base.
+            const size_t body = kRcpHeaderSize + kRcpTrackHeaderSize;
+            int keys = 0;
+            for (size_t at = body; at + 4 <= written.size(); at += 4)
+                if (written[at] == 0xF5) {
+                    ++keys;
+                    EXPECT_EQ(written[at + 1], 5) << "the key event's step";
+                    EXPECT_EQ(written[at + 2], 0x1B);
+                }
+            EXPECT_EQ(keys, 1);
+        }
     }
 }
 
@@ -165,6 +179,56 @@ TEST(TonepadRcp, TimeBaseOfTheFileAndOfTheSong)
         FileFixture f;
         EXPECT_EQ(f.ReadRcp(RcpFile(s)), 0);
     }
+}
+
+// A header tempo of 0 would stop every clock: the song plays at 120, and
+// tempo changes are factors of that. A song that had another tempo before
+// does not keep it.
+TEST(TonepadRcp, ATempoByteOf0ReadsAs120)
+{
+    RcpSong s;
+    s.tempo = 0;
+    RcpTrack t;
+    t.records = {{0xE7, 0, 96, 0}, {60, 48, 40, 100}};
+    s.tracks = {t};
+    FileFixture f;
+    ASSERT_TRUE(f.m.SetSongTempo(90));
+    ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
+    EXPECT_EQ(f.m.song.songTempo, 120);
+    EXPECT_EQ(f.m.song.currentTempo, 120);
+    EXPECT_EQ(f.Event(0, 0).tempo(), 180) << "96 x 120 / 64";
+    const Bytes written = f.WriteRcp();
+    ASSERT_GT(written.size(), 449u);
+    EXPECT_EQ(written[449], 120);
+}
+
+// A file at 48 whose measure would be too long at the song's time base (40
+// whole notes: 76800 steps at 480) is read at 48, as it was written, and
+// writes back the same; a metre too long even at 48 is refused.
+TEST(TonepadRcp, AMetreTooLongForTheSongsTimeBaseIsReadAt48)
+{
+    RcpSong s;
+    s.numerator = 40;
+    s.denominator = 1;
+    RcpTrack t;
+    t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
+    s.tracks = {t};
+    const Bytes file = RcpFile(s);
+    FileFixture f;
+    ASSERT_EQ(f.m.song.timeBase, 480);
+    ASSERT_EQ(f.ReadRcp(file), 1) << (f.notices.empty() ? "" : f.notices.back());
+    EXPECT_EQ(f.m.song.timeBase, 48);
+    ASSERT_EQ(f.m.song.metres.size(), 1u);
+    EXPECT_EQ(f.m.song.metres[0].numerator, 40);
+    EXPECT_EQ(f.Event(0, 0).step(), 48u);
+    EXPECT_EQ(f.WriteRcp(), file);
+
+    s.numerator = 255; // 48960 steps at 48 still fit; 255 whole notes at 96 do not
+    s.timeBase = 96;
+    FileFixture g;
+    EXPECT_EQ(g.ReadRcp(RcpFile(s)), 0);
+    ASSERT_FALSE(g.notices.empty());
+    EXPECT_NE(g.notices.back().find("Metre"), std::string::npos) << g.notices.back();
 }
 
 TEST(TonepadRcp, AStepShiftIsScaledBetweenTimeBasesLikeEveryStep)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
@@ -239,6 +240,12 @@ public:
         return last;
     }
     void Term(int32_t h) override { calls.push_back("term " + std::to_string(h)); }
+    void TempoChange(int32_t h, float ratio) override
+    {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "tempo %d %.3f", h, ratio);
+        calls.push_back(buf);
+    }
 
     int32_t handle = 7;
     int32_t last = 0;

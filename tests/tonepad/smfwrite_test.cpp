@@ -276,3 +276,32 @@ TEST(TonepadSmfWrite, Format0MergesTheTracksOfOnePort)
         metreAt960 = metreAt960 || (e.isMeta(0x58) && e.tick == 960);
     EXPECT_TRUE(metreAt960);
 }
+
+TEST(TonepadSmfWrite, AFileToPlayLeavesOutTheNotesOfMutedTracksAndKeepsTheirCommands)
+{
+    Song s("C:EB:0:7:100 N60:480:400", 2);
+    s.Fill("C:EB:0:7:90 N64:480:400", 1);
+    s.Track(1)->mute = 1;
+    auto statuses = [](const std::vector<MidiEvent>& track) {
+        std::vector<std::string> out;
+        for (const MidiEvent& e : track)
+            if (e.status() != 0xFF)
+                out.push_back(Format("%02X %d", e.status(), e.bytes.size() > 1 ? e.bytes[1] : -1));
+        return out;
+    };
+    MidiFile kept = s.Out();
+    ASSERT_EQ(kept.tracks.size(), 3u);
+    EXPECT_EQ(statuses(kept.tracks[2]), (std::vector<std::string>{"B1 7", "91 64", "91 64"}))
+        << "a file to keep holds the muted track's notes";
+
+    SongFileWriter w;
+    w.OpenMemory();
+    std::string why;
+    ASSERT_EQ(WriteSmfFormat1(s.m, w, &why, SmfPurpose::kPlay), 1) << why;
+    ASSERT_TRUE(w.Commit());
+    MidiFile played = ParseMidi(w.Bytes());
+    ASSERT_EQ(played.tracks.size(), 3u);
+    EXPECT_EQ(statuses(played.tracks[1]), (std::vector<std::string>{"B0 7", "90 60", "90 60"}));
+    EXPECT_EQ(statuses(played.tracks[2]), (std::vector<std::string>{"B1 7"}))
+        << "the muted track plays its commands without its notes";
+}

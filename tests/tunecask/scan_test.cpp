@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,7 +142,14 @@ TEST(ScanPath, SplitsFolderNameAndExtension)
 TEST_F(ScanTree, RecordsEveryMusicFileOnceWithItsValues)
 {
     MusicIndexer indexer = Indexer();
-    ScanLog log = ScanAll(indexer, music); // no trailing '/': one is added
+    ScanLog log;
+    {
+        // locked.mid (mode 000) cannot be read, whoever runs the tests.
+        testutil::WithoutFileRights rights;
+        ASSERT_TRUE(rights.active()) << "the rights to read any file could not be dropped";
+        ASSERT_LT(::open((m + "locked.mid").c_str(), O_RDONLY), 0) << "locked.mid can still be read";
+        log = ScanAll(indexer, music); // no trailing '/': one is added
+    }
 
     std::vector<std::string> expected = {m + "a.mid",      m + "B.MID",          m + ".hidden.mid",
                                          m + "broken.mid", m + "locked.mid",     m + "song.rcp",
@@ -187,13 +195,12 @@ TEST_F(ScanTree, RecordsEveryMusicFileOnceWithItsValues)
     EXPECT_EQ(broken.title, "");
     EXPECT_EQ(broken.tempo, 0);
     EXPECT_EQ(broken.numerator, 0);
+    // A file that cannot be read still has its record, without values.
     const MusicRecord& locked = Record(m, "locked.mid");
-    if (::access((m + "locked.mid").c_str(), R_OK) != 0) {
-        EXPECT_EQ(locked.title, "");
-        EXPECT_EQ(locked.tempo, 0);
-    } else {
-        EXPECT_EQ(locked.title, "Secret") << "the tests run with rights to read any file";
-    }
+    EXPECT_EQ(locked.ext, "MID");
+    EXPECT_EQ(locked.title, "");
+    EXPECT_EQ(locked.tempo, 0);
+    EXPECT_EQ(locked.key, "");
 
     const MusicRecord& rcp = Record(m, "song.rcp");
     EXPECT_EQ(rcp.ext, "RCP");
@@ -298,19 +305,19 @@ TEST(ScanFolderTree, OwnFilesBeforeSubfoldersAndUnlistableFoldersSkipped)
     testutil::WriteFile(r + "a/closed/w.mid", "");
     testutil::WriteFile(r + "b/v.mid", "");
     ::chmod((r + "a/closed").c_str(), 0);
-    bool rootUser = ::access((r + "a/closed").c_str(), R_OK) == 0;
     std::vector<std::string> seen;
-    ScanFolderTree(
-        dir.path(), "*.mid", [&](const std::string& f) { seen.push_back("folder " + f); },
-        [&](const std::string& p) { seen.push_back(p.substr(r.size())); });
-    ::chmod((r + "a/closed").c_str(), 0700);
-    std::vector<std::string> want = {"folder " + r + "*.mid", "y.mid", "z.mid", "folder " + r + "a/*.mid", "a/x.mid"};
-    if (rootUser) {
-        want.push_back("folder " + r + "a/closed/*.mid");
-        want.push_back("a/closed/w.mid");
+    {
+        // The folder cannot be listed, whoever runs the tests.
+        testutil::WithoutFileRights rights;
+        ASSERT_TRUE(rights.active()) << "the rights to read any folder could not be dropped";
+        ScanFolderTree(
+            dir.path(), "*.mid", [&](const std::string& f) { seen.push_back("folder " + f); },
+            [&](const std::string& p) { seen.push_back(p.substr(r.size())); });
     }
-    want.push_back("folder " + r + "b/*.mid");
-    want.push_back("b/v.mid");
+    ::chmod((r + "a/closed").c_str(), 0700);
+    const std::vector<std::string> want = {"folder " + r + "*.mid", "y.mid",   "z.mid",
+                                           "folder " + r + "a/*.mid", "a/x.mid", "folder " + r + "b/*.mid",
+                                           "b/v.mid"};
     EXPECT_EQ(seen, want);
 
     seen.clear();

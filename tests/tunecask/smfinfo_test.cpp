@@ -260,6 +260,32 @@ TEST(MusicInfoReader, DamagedFilesKeepWhatWasFoundAndNeverOverrun)
     EXPECT_EQ(Read(noTracks).tempo, 0) << "a header with no tracks: the track is not read";
 }
 
+// A key signature cut short after its first data byte, by the end of the
+// file or by the end of its track chunk (another chunk following): the
+// missing minor flag is not read as a flag, the key before it stays.
+TEST(MusicInfoReader, AKeySignatureCutAfterItsFirstByteLeavesTheKeyBefore)
+{
+    const Bytes events = {0x00, 0xFF, 0x59, 0x02, 0x02, 0x00, // D major
+                          0x00, 0xFF, 0x59, 0x02, 0x04};      // E major or minor, the flag missing
+    Bytes file = FirstTrack(events);
+    file.resize(file.size() - 4); // the end of track goes, and the file ends after the 0x04
+    EXPECT_EQ(Read(file).key, "D");
+
+    // The chunk ends after the 0x04; the next chunk's bytes are not the flag.
+    Bytes chunk = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+                   'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(events.size())};
+    chunk.insert(chunk.end(), events.begin(), events.end());
+    for (uint8_t next : {0x00, 0x01}) {
+        Bytes f = chunk;
+        f.insert(f.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 4, next, 0xFF, 0x2F, 0x00});
+        EXPECT_EQ(Read(f).key, "D") << int(next);
+    }
+    // The same signature whole is read.
+    Bytes whole = events;
+    whole.push_back(0x01);
+    EXPECT_EQ(Read(FirstTrack(whole)).key, "C#m");
+}
+
 TEST(MusicInfoReader, MutatedFilesNeverReadOutsideTheImage)
 {
     smfbuild::Track t;

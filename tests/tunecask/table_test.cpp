@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,16 +218,56 @@ TEST(TableXml, SavesAtomicallyAndReloadsEveryField)
     EXPECT_EQ(back.byIndex(2)->comment, "bell\xEF\xBF\xBD" "end");
     EXPECT_EQ(back.append(Rec("/z/", "new.mid", "MID")), 4) << "a deleted record's number is not given again";
 
-    // A failed write leaves the old file as it was.
-    std::string before = testutil::ReadFile(file);
-    ::chmod(dir.path().c_str(), 0500);
-    bool canWrite = ::access(dir.path().c_str(), W_OK) == 0; // root may write anyway
-    if (!canWrite) {
-        EXPECT_FALSE(SaveTableFile(file, back, &error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(testutil::ReadFile(file), before);
+}
+
+// A save that fails says why and leaves the old file as it was, with no
+// temporary file beside it: a folder that may not be written (whoever runs
+// the tests), a disk that fills up during the write, and a file standing
+// where the folder must be.
+TEST(TableXml, AFailedSaveLeavesTheOldFile)
+{
+    TempDir dir;
+    const std::string file = dir.file("tunecask.xml");
+    MusicTable old;
+    old.append(Rec("/a/", "old.mid", "MID", "Old"));
+    std::string error;
+    ASSERT_TRUE(SaveTableFile(file, old, &error)) << error;
+    const std::string before = testutil::ReadFile(file);
+    MusicTable bigger = old;
+    for (int i = 0; i < 200; ++i)
+        bigger.append(Rec("/b/", "song" + std::to_string(i) + ".mid", "MID", std::string(100, 't')));
+    auto entries = [&] {
+        size_t n = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
+            ++n;
+        return n;
+    };
+
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    {
+        testutil::WithoutFileRights rights;
+        ASSERT_TRUE(rights.active()) << "the rights to write any folder could not be dropped";
+        error.clear();
+        EXPECT_FALSE(SaveTableFile(file, bigger, &error));
+        EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
     }
     ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(testutil::ReadFile(file), before);
+    EXPECT_EQ(entries(), 1u);
+
+    const int status = testutil::WithFileSizeLimit(static_cast<rlim_t>(before.size() + 64), [&] {
+        std::string why;
+        return !SaveTableFile(file, bigger, &why) && !why.empty();
+    });
+    EXPECT_EQ(status, 0) << "the save on a full disk did not report its failure";
+    EXPECT_EQ(testutil::ReadFile(file), before);
+    EXPECT_EQ(entries(), 1u);
+
+    testutil::WriteFile(dir.file("settings"), "a file, not a folder");
+    error.clear();
+    EXPECT_FALSE(SaveTableFile(dir.file("settings/tunecask.xml"), bigger, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(testutil::ReadFile(dir.file("settings")), "a file, not a folder");
 }
 
 TEST(TableXml, ReadsMissingBrokenAndOlderFiles)

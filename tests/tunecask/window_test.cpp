@@ -60,31 +60,6 @@ struct RecordingLauncher : Launcher {
     }
 };
 
-// Sets an environment variable while alive.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            ::setenv(name_, old_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 QString Cell(TForm1& form, int row, int column)
 {
     QAbstractItemModel* m = form.DBGrid1->model();
@@ -244,8 +219,8 @@ TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
     ASSERT_TRUE(platform::WriteAssociation(data + "/applications/scorvexw.desktop", programs + "/scorvexw", &error))
         << error;
     testutil::WriteFile(config + "/mimeapps.list", "[Default Applications]\naudio/midi=scorvexw.desktop\n");
-    EnvVar dataHome("XDG_DATA_HOME", data), dataDirs("XDG_DATA_DIRS", shared);
-    EnvVar configHome("XDG_CONFIG_HOME", config), configDirs("XDG_CONFIG_DIRS", dir.file("no-config"));
+    testutil::ScopedEnv dataHome("XDG_DATA_HOME", data), dataDirs("XDG_DATA_DIRS", shared);
+    testutil::ScopedEnv configHome("XDG_CONFIG_HOME", config), configDirs("XDG_CONFIG_DIRS", dir.file("no-config"));
 
     const std::string music = dir.path() + "/music";
     ::mkdir(music.c_str(), 0777);

@@ -1,6 +1,7 @@
 #include "tonepad/editor/editor.h"
 
 #include "tonepad/editor/mainscreen.h"
+#include "tonepad/editor/playloop.h"
 #include "tonepad/editor/rhythmgrid.h"
 
 namespace tonepad {
@@ -12,6 +13,7 @@ EditorScreens::EditorScreens(RcpEditor& e) : editor(e), staff(e.screen(), e.mode
         return EditorMainLoop(*this);
     };
     editor.staffRedraw = [this](RcpEditor& ed, int flags) { staff.Redraw(flags, ed.ui().GetPlayingFlag() != 0); };
+    playLoop = [](EditorScreens& s) { return PlayLoop(s); };
 }
 
 } // namespace tonepad

@@ -22,6 +22,7 @@
 #include "tonepad/editor/form.h"
 #include "tonepad/editor/prompts.h"
 #include "tonepad/editor/staffview.h"
+#include "tonepad/editor/tonebrowser.h"
 #include "tonepad/editor/trackscreen.h"
 
 namespace tonepad {
@@ -60,17 +61,18 @@ struct EditorScreens {
     MainScreenState main;
     TrackEditorState track;
     std::array<Tag, kTagCount> tags{};
+    ToneBrowserState tone;
     // The edit operations with their buffers, undo and filters (taken from
     // the setup when the main loop starts), and the field the value-set
     // dialog stands on between its uses.
     edit::EditSession edits;
     ParameterDialogState parameterDialog;
 
-    // Seams for the screens that later parts of the editor bring:
-    // PLAY's play loop (returns the key that ended it; Shift+Home opens the
-    // track editor at the play cursor), and the rhythm-track grid of the
-    // track editor (given the refresh flags, already translated; DrawRhythmGrid
-    // of rhythmgrid.h by default). Unset: PLAY does nothing and rhythm tracks
+    // Seams of the screens: PLAY's play loop (PlayLoop of playloop.h by
+    // default; returns the key that ended it, and Shift+Home opens the track
+    // editor at the play cursor), and the rhythm-track grid of the track
+    // editor (given the refresh flags, already translated; DrawRhythmGrid of
+    // rhythmgrid.h by default). Unset: PLAY does nothing and rhythm tracks
     // show event lines.
     std::function<screen::KeyCode(EditorScreens&)> playLoop;
     std::function<void(EditorScreens&, int flags)> rhythmGrid;

@@ -198,7 +198,7 @@ void EventPosition::Advance(const Model& m, const TrackRecord* track)
     const SeqEvent* e = m.EventIfAny(track, index);
     if (e) {
         const uint8_t k = e->kind();
-        const uint8_t before = index == 0 ? kKindMeasureEnd : m.EventKind(track, index - 1);
+        const uint8_t before = index == 0 ? static_cast<uint8_t>(kKindMeasureEnd) : m.EventKind(track, index - 1);
         if (IsTimed(k) && e->step() != 0) {
             ++step;
             tick = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(tick) + e->step(), INT32_MAX));

@@ -90,10 +90,11 @@ void RcpEditor::OnClockTimer()
 {
     if (!clockRunning_)
         return;
+    ++clockTicks_;
     bool isMidi = true;
     const int32_t position = player_.GetPos(playerHandle_, &isMidi);
     playClock_ = static_cast<int32_t>(static_cast<int64_t>(position) * model_.song.timeBase);
-    if (keys_.KeyCount() == 0)
+    if (clockWakes_ && keys_.KeyCount() == 0)
         keys_.PutKey(screen::kKeyEnter);
 }
 
@@ -131,12 +132,9 @@ bool RcpEditor::PlaySong()
         ShowNotice("Open Error : " + platform::JoinPath(playFolder_, "svx_temp.mid"));
         return false;
     }
-    // The song is written under the play file's name; the work file name
-    // stays the user's, so that a later save still offers the song's own file.
-    std::string saved = model_.song.workFileName;
-    model_.song.workFileName = path;
-    const bool written = SaveSongFile(model_, kSaveSmf1, 0);
-    model_.song.workFileName = std::move(saved);
+    // The work file name stays the user's, so that a later save still
+    // offers the song's own file.
+    const bool written = SavePlayFile(model_, path);
     playFile_ = path;
     if (!written) {
         PlayEnd();

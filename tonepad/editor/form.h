@@ -81,6 +81,14 @@ public:
     void SetPlayClock(int32_t clock) { playClock_ = clock; }
     int32_t PlayerHandle() const { return playerHandle_; }
     bool ClockRunning() const { return clockRunning_; }
+    // The clock's ticks (100 ms each) since the editor started: how long
+    // the player's position has stood still.
+    int64_t ClockTicks() const { return clockTicks_; }
+    // Whether a clock tick puts an Enter into an empty key queue (on by
+    // default); a prompt inside the play loop turns it off, so that the
+    // Enter it reads is the user's.
+    void SetClockWakes(bool on) { clockWakes_ = on; }
+    Player& player() { return player_; }
     // The file being played, empty when none.
     const std::string& PlayFile() const { return playFile_; }
 
@@ -106,6 +114,8 @@ private:
     std::string playFile_;
     int32_t playerHandle_ = 0;
     int32_t playClock_ = 0;
+    int64_t clockTicks_ = 0;
+    bool clockWakes_ = true;
     bool clockRunning_ = false;
     bool loopRunning_ = false;
     bool created_ = false;

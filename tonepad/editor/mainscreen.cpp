@@ -407,14 +407,25 @@ void Play(EditorScreens& s)
         return;
     if (!s.editor.PlaySong())
         return;
-    const KeyCode key = s.playLoop(s);
+    KeyCode key = 0;
+    try {
+        key = s.playLoop(s);
+    } catch (...) {
+        s.editor.PlayEnd();
+        throw;
+    }
+    // The player stops before anything else runs.
+    s.editor.PlayEnd();
     if (key == kKeyShiftHome) {
         const StaffView::Rect wide = s.staff.DefaultView();
         s.staff.SetView(wide);
         TrackRecord* t = s.model().TrackByIndex(s.model().currentTrack);
+        s.main.shown = false;
         TrackEditLoop(s, t ? t->cursor.measure : 1, t ? t->cursor.counter : 1);
+        s.main.lastMeasure = s.track.cursorMeasure;
+        s.main.lastStep = s.track.cursorStep;
+        s.main.shown = true;
     }
-    s.editor.PlayEnd();
 }
 
 // Runs the command of a key; true when EXIT was confirmed.

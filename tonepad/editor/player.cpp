@@ -12,4 +12,8 @@ int32_t NdxPlayer::GetPos(int32_t handle, bool* isMidi) { return ndxGetPos(handl
 
 void NdxPlayer::Term(int32_t handle) { ndxTerm(handle); }
 
+void NdxPlayer::TempoChange(int32_t handle, float ratio) { ndxTempoChange(handle, ratio); }
+
+std::string NdxPlayer::LastError() const { return ndxLastError(); }
+
 } // namespace tonepad

@@ -19,6 +19,14 @@ public:
     virtual int32_t GetPos(int32_t handle, bool* isMidi) = 0;
     // Stops and releases the player (handle 0: none).
     virtual void Term(int32_t handle) = 0;
+    // Plays on at `ratio` times the file's own tempo.
+    virtual void TempoChange(int32_t handle, float ratio)
+    {
+        (void)handle;
+        (void)ratio;
+    }
+    // Why the last Init gave 0, when the player says (else empty).
+    virtual std::string LastError() const { return {}; }
 };
 
 // The playback library, loaded from `libraryFolder` (the folder of
@@ -30,6 +38,8 @@ public:
     void Play(int32_t handle, int32_t startQuarter) override;
     int32_t GetPos(int32_t handle, bool* isMidi) override;
     void Term(int32_t handle) override;
+    void TempoChange(int32_t handle, float ratio) override;
+    std::string LastError() const override;
 
 private:
     std::string folder_;

@@ -413,9 +413,10 @@ int TrackEditLoop(EditorScreens& s, int32_t measure, int32_t step)
         case 'W': refresh = 29; break;
         case '?':
         case kKeyEnd:
-            // On a PROGRAM event the tone browser (of the play screens)
-            // takes the help's place.
-            if (m.EventKind(track, track->editCursor) != kKindProgram)
+            // On a PROGRAM event: the tone browser; on any other: the help.
+            if (m.EventKind(track, track->editCursor) == kKindProgram)
+                ToneBrowser(s, track, track->editCursor);
+            else
                 TrackEditHelp(s);
             refresh = kRefreshEverything;
             break;

@@ -107,7 +107,7 @@ bool LoadSongFile(Model& m, int d)
 
 namespace {
 
-enum class SongFormat { Rcp, G36, Smf0, Smf1 };
+enum class SongFormat { Rcp, G36, Smf0, Smf1, Smf1ToPlay };
 
 // Writes the song to `path` (the work file name) through a temporary file.
 bool WriteSongTo(Model& m, const std::string& path, SongFormat format, int port)
@@ -123,6 +123,7 @@ bool WriteSongTo(Model& m, const std::string& path, SongFormat format, int port)
     case SongFormat::Rcp: r = WriteRcpSong(m, file, m.TrackCount(), 0, &refusal); break;
     case SongFormat::G36: r = WriteG36Song(m, file, m.TrackCount(), 0, &refusal); break;
     case SongFormat::Smf0: r = WriteSmfSong(m, file, 0, port, &refusal); break;
+    case SongFormat::Smf1ToPlay: r = WriteSmfFormat1(m, file, &refusal, SmfPurpose::kPlay); break;
     default: r = WriteSmfSong(m, file, 1, 0, &refusal); break;
     }
     if (r && file.Commit())
@@ -159,6 +160,11 @@ bool SaveSongFile(Model& m, int kind, int port)
         : rcp                            ? SongFormat::Rcp
                                          : SongFormat::G36;
     return WriteSongTo(m, name, format, port);
+}
+
+bool SavePlayFile(Model& m, const std::string& path)
+{
+    return WriteSongTo(m, path, SongFormat::Smf1ToPlay, 0);
 }
 
 bool IsSequencerPath(const std::string& path)

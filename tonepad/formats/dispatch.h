@@ -37,6 +37,10 @@ enum SaveKind : int { kSaveSequencer = 1, kSaveSmf0 = 9, kSaveSmf1 = 10 };
 // added when there is no extension). True when the file was written.
 bool SaveSongFile(Model& m, int kind, int port);
 
+// Writes the song to `path` as the format-1 MIDI file the editor plays:
+// muted tracks without their notes. True when the file was written.
+bool SavePlayFile(Model& m, const std::string& path);
+
 // Whether a mode-1 output path names the RCP family: its last four
 // characters are ".RCP", ".R36", ".G36" or ".G18" in any letter case.
 bool IsSequencerPath(const std::string& path);

@@ -92,8 +92,11 @@ int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type)
         return 0;
     }
     if (type == kReadSong) {
-        // A file at 48 is read at the song's own time base.
-        if (fileTb != kRcpWriteTimeBase)
+        // A file at 48 is read at the song's own time base, unless a measure
+        // of its metre would be too long there: then at 48, as it was
+        // written (the writer writes such a metre, so it must read back).
+        if (fileTb != kRcpWriteTimeBase ||
+            (MetreIsValid(h[450], h[451]) && MeasureSteps(h[450], h[451], m.song.timeBase) == 0))
             m.SetTimeBase(fileTb);
         if (!ReadSongHeader(m, h))
             return 0;

@@ -26,6 +26,7 @@ public:
     std::vector<uint8_t> out;
     int64_t last = 0;              // the time of the last event written
     uint32_t lastMicroseconds = 0; // the last tempo written, microseconds per quarter note
+    bool silentNotes = false;      // notes schedule nothing (a muted track in a file to play)
     std::string refusal;
 
     void VarLen(uint32_t v)
@@ -263,6 +264,8 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
     };
     if (!IsNote(e.kind()))
         return emit(e);
+    if (w.silentNotes)
+        return true;
     int note = e.kind();
     uint32_t gate = e.gate();
     if (t->keyShiftOn) {
@@ -443,7 +446,7 @@ int Refuse(const ChunkWriter& w, std::string* refusal, const std::string& where)
 
 } // namespace
 
-int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal)
+int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPurpose purpose)
 {
     const int n = m.TrackCount();
     PutHeader(file, 1, n + 1, m.song.timeBase);
@@ -465,6 +468,8 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal)
         m.ShowStatus(Format("SAVE SMF(format 1) : %2d / %2d tracks", i + 1, n));
         ChunkWriter w;
         w.lastMicroseconds = TempoMicroseconds(m.song.currentTempo);
+        // A muted track is heard without its notes, its commands still play.
+        w.silentNotes = purpose == SmfPurpose::kPlay && t->mute == 1;
         w.Delta(0);
         w.TextMeta(0x03, t->memo, 36);
         w.Delta(0);

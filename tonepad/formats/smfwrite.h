@@ -17,12 +17,17 @@
 
 namespace tonepad {
 
+// What the file is for: a file to keep holds every note; a file to play
+// (the editor's PLAY) leaves out the notes of muted tracks ("Mute"), whose
+// other events still play, since the player cannot mute a track itself.
+enum class SmfPurpose { kKeep, kPlay };
+
 // Format 0 writes the tracks of `port`; any other format writes format 1.
 // 1 on success; 0 when a write failed or the song cannot be written (a
 // structure that expands beyond what a file can hold, a tempo below 4), the
 // reason then in `refusal`.
 int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::string* refusal);
-int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal);
+int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPurpose purpose = SmfPurpose::kKeep);
 int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refusal);
 
 } // namespace tonepad

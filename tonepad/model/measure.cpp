@@ -363,6 +363,7 @@ int Model::ResetCursor(TrackRecord* track)
     c.returnIndex = -1;
     c.tick = track->stepShift;
     c.measureStartTick = track->stepShift;
+    c.due = track->stepShift;
     for (int l = 0; l < kRepeatLevels; ++l) {
         c.repeatStart[l] = 0;
         c.repeatReturn[l] = -1;

@@ -92,6 +92,14 @@ struct TrackCursor {
     int32_t repeatPassTick[kRepeatLevels] = {};
     uint64_t work = 0;
     uint8_t cut = 0;
+
+    // The play walk's words (playwalk.h): the tick at which the event the
+    // cursor stands on is due (ResetCursor: the start tick), the notes the
+    // track sounds now and its level meter (the highest velocity since it
+    // last decayed).
+    int32_t due = 0;
+    int32_t sounding = 0;
+    int32_t level = 0;
 };
 
 struct TrackRecord {

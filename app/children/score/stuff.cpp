@@ -498,20 +498,10 @@ void TStuffChild::Refresh()
             layoutDirty_ = true;
         }
         reload_ = false;
-        int row = Tag - 1;
-        if (NMidiText* model = engine_->GetMidiText()) {
-            int n = 0;
-            for (TextTrack* t = model->pTTT; t; t = t->next, ++n)
-                if (n == Tag) {
-                    row = t->row - 1;
-                    break;
-                }
-        }
-        RowMask mask{};
-        mask.set(row);
-        if (std::memcmp(&mask, &engine_->rowMask, sizeof mask) != 0)
+        // The track's row is found by the layout itself (Layout); a window
+        // that now stands for another track lays out again.
+        if (Tag != trackMaskTag_)
             layoutDirty_ = true;
-        SetRowMask(engine_.get(), &mask);
     }
 
     if (layoutDirty_ || !laidOut_)
@@ -534,22 +524,96 @@ void TStuffChild::Layout()
         if (model->GetText())
             text = std::string(model->GetText());
     }
+    auto calcPage = [&]() {
+        int pages = 0;
+        if (image_.isNull()) {
+            // Nobody sees the window (the command line's print): the layout
+            // needs a canvas, not the page image.
+            pages = engine_->CalcPage(formCanvas_.get(), settings(), text ? text->c_str() : nullptr);
+        } else {
+            std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
+            pages = engine_->CalcPage(dc.get(), settings(), text ? text->c_str() : nullptr);
+        }
+        RestoreFormCanvas();
+        return pages;
+    };
     int pages = 0;
-    if (image_.isNull()) {
-        // Nobody sees the window (the command line's print): the layout
-        // needs a canvas, not the page image.
-        pages = engine_->CalcPage(formCanvas_.get(), settings(), text ? text->c_str() : nullptr);
+    if (Tag == 0) {
+        noStaff_ = false;
+        pages = calcPage();
     } else {
-        std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
-        pages = engine_->CalcPage(dc.get(), settings(), text ? text->c_str() : nullptr);
+        // Which row the track is on is known only once the song and the text
+        // are read, by the layout: it is made with the row the last layout
+        // found (at first the one the text model names), and again when the
+        // track turns out to be on another row.
+        RowMask mask = trackMaskTag_ == Tag ? trackMask_ : GuessTrackRow();
+        SetRowMask(engine_.get(), &mask);
+        pages = calcPage();
+        noStaff_ = false;
+        int row = -1;
+        if (GetTrackSongRow(engine_.get(), Tag, &row)) {
+            // A format-0 song is one track: the list's other entries are
+            // the XF information chunks, which hold no notes.
+            if (engine_->system->song->format == 0)
+                row = -1;
+            RowMask found{};
+            found.set(row >= 0 ? row : NoTrackRow());
+            if (std::memcmp(&found, &mask, sizeof mask) != 0) {
+                SetRowMask(engine_.get(), &found);
+                pages = calcPage();
+            }
+            trackMask_ = found;
+            trackMaskTag_ = Tag;
+            noStaff_ = row < 0;
+        }
     }
-    RestoreFormCanvas();
     layoutDirty_ = false;
     laidOut_ = true;
     RebuildPageList(pages);
     UpdateButtons();
     if (pages <= 0)
         ShowStatus(QStringLiteral("この曲はレイアウトできませんでした。"));
+    else if (noStaff_)
+        ShowStatus(NoStaffText());
+}
+
+RowMask TStuffChild::GuessTrackRow() const
+{
+    // The row of the track's record in the text model, or Tag - 1 when it
+    // has none. The records are by position and may be one ahead of the
+    // track list (when the first track holds notes): only a first guess.
+    int row = Tag - 1;
+    if (NMidiText* model = engine_->GetMidiText()) {
+        int n = 0;
+        for (TextTrack* t = model->pTTT; t; t = t->next, ++n)
+            if (n == Tag) {
+                row = t->row - 1;
+                break;
+            }
+    }
+    RowMask mask{};
+    mask.set(row >= 0 ? row : kNoTrackRow);
+    return mask;
+}
+
+int TStuffChild::NoTrackRow() const
+{
+    // The highest row no track of the layout is on: a mask of it shows no
+    // staff at all (an empty mask would show them all).
+    const System* sys = engine_ ? engine_->system : nullptr;
+    for (int r = kNoTrackRow; r >= 0; --r) {
+        bool used = false;
+        for (const Track* t = sys ? sys->tracks : nullptr; t && !used; t = t->next)
+            used = t->songRow == r;
+        if (!used)
+            return r;
+    }
+    return kNoTrackRow;
+}
+
+QString TStuffChild::NoStaffText()
+{
+    return QStringLiteral("このトラックには楽譜の段がありません（音符がないか、段が「0段目」です）。");
 }
 
 void TStuffChild::RebuildPageList(int pages)
@@ -599,6 +663,16 @@ void TStuffChild::ShowPage()
         drawPageImage(image_, page);
     else if (!image_.isNull())
         image_.fill(Qt::white);
+    if (noStaff_ && !image_.isNull()) {
+        // Said on the page too: an empty page alone looks like a fault.
+        QPainter p(&image_);
+        p.setPen(Qt::darkGray);
+        QFont f = p.font();
+        f.setPixelSize(std::max(12, image_.width() / 50));
+        p.setFont(f);
+        p.drawText(QRect(0, image_.height() / 5, image_.width(), image_.height() / 5),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, NoStaffText());
+    }
     Image1->update();
 }
 

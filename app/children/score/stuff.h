@@ -176,6 +176,10 @@ public:
     int PageCount() const;
     int CurrentPage() const; // from 1; 0 when none
     bool InEditState() const { return editState_; }
+    // A track's window whose track the layout put on no staff row (no
+    // notes, or "0段目"): its page shows no staves and says why.
+    bool ShowsNoStaff() const { return noStaff_; }
+    static QString NoStaffText();
     bool ReloadPending() const { return reload_; }
     const QImage& PageImage() const { return image_; }
     int ScreenResolution() const;
@@ -230,6 +234,8 @@ private:
     // CommitToMaster, CloseSettings and the engine is gone (FormCloseQuery).
     void CloseEngine();
     void Layout();
+    RowMask GuessTrackRow() const;
+    int NoTrackRow() const;
     void RebuildPageList(int pages);
     void SizeImage();
     void ShowPage();
@@ -265,6 +271,12 @@ private:
     bool layoutDirty_ = true;
     bool laidOut_ = false;
     bool printWithoutDialog_ = false;
+    // A track's window: the row mask its last layout found for track Tag
+    // (trackMaskTag_ -1: none yet), and whether that track has no row.
+    static constexpr int kNoTrackRow = 63;
+    RowMask trackMask_{};
+    int trackMaskTag_ = -1;
+    bool noStaff_ = false;
     bool shownOnce_ = false;
     bool active_ = false;
     bool pageStale_ = false;      // the page image waits for the window to be shown

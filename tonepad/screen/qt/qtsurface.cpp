@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/cp932.h"
 #include "platform/dc.h"
@@ -15,6 +16,32 @@ namespace {
 QColor ColourOf(Rgb rgb) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | rgb)); }
 
 QString FromCp932(std::string_view bytes) { return QString::fromStdString(platform::Cp932ToUtf8(bytes)); }
+
+// Calls plot(x, y, n) for each pixel of the line from (x1, y1) to (x2, y2),
+// both ends included, n counting them from 0. Bresenham, so that the same
+// line always takes the same pixels (an exclusive-or line drawn again
+// restores what was there).
+template <class Plot>
+void WalkLine(int x1, int y1, int x2, int y2, Plot plot)
+{
+    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    for (int x = x1, y = y1, n = 0;; ++n) {
+        plot(x, y, n);
+        if (x == x2 && y == y2)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
 
 } // namespace
 
@@ -99,25 +126,10 @@ void QtScreenSurface::putPixel(QImage& image, int x, int y, QRgb rgb)
 
 void QtScreenSurface::XorLine(int x1, int y1, int x2, int y2, Rgb colour)
 {
-    // Bresenham, so that the same pixels are mixed in each time.
-    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    for (int x = x1, y = y1;;) {
+    WalkLine(x1, y1, x2, y2, [&](int x, int y, int) {
         if (x >= 0 && y >= 0 && x < screen_.width() && y < screen_.height())
             screen_.setPixel(x, y, (screen_.pixel(x, y) ^ colour) | 0xFF000000u);
-        if (x == x2 && y == y2)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    });
     touch();
 }
 
@@ -150,25 +162,10 @@ void QtScreenSurface::StaffGlyph(int x, int y, int glyph)
 
 void QtScreenSurface::StaffLine(int x1, int y1, int x2, int y2, bool dotted)
 {
-    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    int n = 0;
-    for (int x = x1, y = y1;; ++n) {
+    WalkLine(x1, y1, x2, y2, [&](int x, int y, int n) {
         if (!dotted || n % 2 == 0)
             putPixel(staff_, x, y, 0xFFFFFFFF);
-        if (x == x2 && y == y2)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    });
 }
 
 void QtScreenSurface::StaffFrame(int left, int top, int right, int bottom)

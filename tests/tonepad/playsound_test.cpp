@@ -1,0 +1,185 @@
+// PLAY in the editor through the real playback library, on SDL's disk
+// driver (which writes what is played to a file): an RCP file loaded through
+// the file menu plays to its end by itself and is heard, and the play leaves
+// nothing behind. Runs in real time, with the 100 ms clock of the window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "screenharness.h"
+#include "trackbuild.h"
+#include "tonepad/editor/editor.h"
+#include "tonepad/editor/player.h"
+#include "tonepad/editor/playloop.h"
+#include "tonepad/formats/dispatch.h"
+
+using namespace tonepad;
+using tonepad::screen::KeyCode;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The window's event loop in real time: the clock ticks every 100 ms while
+// it is enabled; a step of the script is taken when the key queue is empty
+// and its condition holds.
+class RealTimePump : public tonepad::screen::EventPump {
+public:
+    RealTimePump(tonepad::screen::KeyInput& keys, tonepadtest::RecordingHost& host) : keys_(keys), host_(host) {}
+
+    std::function<void()> onClock;
+    void Type(const std::string& script, std::function<bool()> when = {})
+    {
+        for (KeyCode k : tonepadtest::Keys(script)) {
+            steps_.push_back({k, when});
+            when = {};
+        }
+    }
+
+    void ProcessPending() override
+    {
+        const auto now = Clock::now();
+        if (now > deadline_) {
+            ADD_FAILURE() << "the editor did not finish in time";
+            throw tonepadtest::ScriptExhausted{};
+        }
+        if (host_.clockTimer && now >= nextTick_) {
+            nextTick_ = now + 100ms;
+            if (onClock)
+                onClock();
+        }
+        if (keys_.KeyCount() != 0 || steps_.empty() || (steps_.front().when && !steps_.front().when()))
+            return;
+        keys_.PutKey(steps_.front().key);
+        steps_.pop_front();
+    }
+    void WaitForEvents(int maxMs) override
+    {
+        if (keys_.KeyCount() == 0 && steps_.empty()) {
+            ADD_FAILURE() << "the key script ran out while a screen waited for a key";
+            throw tonepadtest::ScriptExhausted{};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(maxMs, 10)));
+    }
+
+private:
+    struct Step {
+        KeyCode key;
+        std::function<bool()> when;
+    };
+    tonepad::screen::KeyInput& keys_;
+    tonepadtest::RecordingHost& host_;
+    std::deque<Step> steps_;
+    Clock::time_point nextTick_ = Clock::now();
+    Clock::time_point deadline_ = Clock::now() + 60s;
+};
+
+} // namespace
+
+TEST(PlaySound, ALoadedRcpFilePlaysToItsEndAndIsHeard)
+{
+    testutil::TempDir dir;
+    const std::string raw = dir.file("played.raw");
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+
+    // A song of two seconds in an RCP file: a C major arpeggio and a chord.
+    const std::string song = dir.file("arpeggio.RCP");
+    {
+        Model m;
+        m.ClearSong(36);
+        TrackRecord* t = m.TrackByIndex(0);
+        tonepadtest::Fill(m, t, tonepadtest::Events("N60:240:220:110 N64:240:220:110 N67:240:220:110 "
+                                                    "N72:240:220:110 N60:0:900:100 N64:0:900:100 N67:960:900:100 FD"));
+        m.RecalcTrack(t);
+        m.song.workFileName = song;
+        ASSERT_TRUE(SaveSongFile(m, kSaveSequencer, 0));
+    }
+
+    tonepad::screen::RecordingSurface surface;
+    tonepad::screen::KeyInput keys;
+    tonepadtest::RecordingHost host;
+    RealTimePump pump(keys, host);
+    keys.SetPump(&pump);
+    Model model;
+    NdxPlayer player(NDMLIB_DIR);
+    RcpEditor editor(model, surface, keys, host, player, dir.file("play"));
+    EditorScreens screens(editor);
+    pump.onClock = [&] { editor.OnClockTimer(); };
+    std::vector<KeyCode> results;
+    Clock::time_point started{}, ended{};
+    screens.playLoop = [&](EditorScreens& s) {
+        started = Clock::now();
+        const KeyCode key = PlayLoop(s);
+        ended = Clock::now();
+        results.push_back(key);
+        return key;
+    };
+    editor.FormCreate(false);
+    host.fileAnswers.push_back(song);
+
+    pump.Type("L");
+    pump.Type("P", [&] { return model.TrackByIndex(0)->eventCount > 0; });
+    pump.Type("{S-F10}y", [&] { return !results.empty(); });
+    editor.OnStartTimer();
+
+    EXPECT_EQ(host.closes, 1);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_NE(results[0], kPlayFailed) << "the playback library or its SoundFont is missing";
+    EXPECT_NE(results[0], 27) << "the song ended by itself";
+    const double seconds = std::chrono::duration<double>(ended - started).count();
+    EXPECT_GT(seconds, 1.5) << "it played the song through";
+    EXPECT_LT(seconds, 6.0) << "and stopped soon after its end";
+    EXPECT_TRUE(host.notices.empty());
+    EXPECT_FALSE(editor.ClockRunning());
+    EXPECT_EQ(editor.PlayerHandle(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("play"))) << "the play file is gone";
+
+    // 44.1 kHz stereo 32-bit float, as the library opens its device.
+    const std::string played = testutil::ReadFile(raw);
+    ASSERT_GT(played.size(), 44100u * 8u) << "a second or more was played";
+    float peak = 0;
+    double energy = 0;
+    for (size_t i = 0; i + sizeof(float) <= played.size(); i += sizeof(float)) {
+        float v;
+        std::memcpy(&v, played.data() + i, sizeof v);
+        ASSERT_TRUE(std::isfinite(v));
+        peak = std::max(peak, std::fabs(v));
+        energy += static_cast<double>(v) * v;
+    }
+    const double rms = std::sqrt(energy / static_cast<double>(played.size() / sizeof(float)));
+    EXPECT_GT(peak, 0.01f) << "not silent";
+    EXPECT_GT(rms, 0.001);
+    std::printf("played %.2f s of sound in %.2f s of play: peak %.3f, rms %.4f\n",
+                static_cast<double>(played.size()) / (44100.0 * 8.0), seconds, peak, rms);
+}
