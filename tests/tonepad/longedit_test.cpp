@@ -293,7 +293,8 @@ TEST(LongEdit, RandomKeysIntoTheTrackEditorLeaveASongThatSavesAndLoadsBack)
     for (int t = 0; t < h.model.TrackCount(); ++t) {
         const std::string before = Events(h.model, h.model.TrackByIndex(t));
         h.model.RecalcTrack(h.model.TrackByIndex(t));
-        EXPECT_EQ(FirstDifference(Events(h.model, h.model.TrackByIndex(t)), before), "") << "track " << t + 1 << " is as its recalculation leaves it";
+        EXPECT_EQ(FirstDifference(Events(h.model, h.model.TrackByIndex(t)), before), "")
+            << "track " << t + 1 << " is as its recalculation leaves it";
     }
     ExpectValuesInRange(h.model);
     std::cout << "[          ] " << count << " keys, the editor was entered " << entries << " times; tracks hold";

@@ -235,7 +235,9 @@ TEST(TrackEditRanges, MarkExtendRunAndUndoExactly)
         });
         if (c.undoName) {
             f.h.pump.Type("U");
-            f.h.pump.Then([&] { EXPECT_EQ(f.h.Text(27, 14, 30).substr(0, std::string(c.undoName).size()), c.undoName); });
+            f.h.pump.Then([&] {
+                EXPECT_EQ(f.h.Text(27, 14, static_cast<int>(std::string(c.undoName).size())), c.undoName);
+            });
             f.h.pump.Type("y");
         }
         f.Run("{Esc}{Esc}");

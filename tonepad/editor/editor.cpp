@@ -6,7 +6,8 @@
 
 namespace tonepad {
 
-EditorScreens::EditorScreens(RcpEditor& e) : editor(e), staff(e.screen(), e.model()), edits(e.model()), rhythmGrid(DrawRhythmGrid)
+EditorScreens::EditorScreens(RcpEditor& e)
+    : editor(e), staff(e.screen(), e.model()), edits(e.model()), rhythmGrid(DrawRhythmGrid)
 {
     editor.mainLoop = [this](RcpEditor&) {
         edits.TakeFiltersFromSetup(); // the setup file is read by now

@@ -267,7 +267,8 @@ void DrawGrid(EditorScreens& s)
     const ColumnSpan span = ColumnAt(m, track, track->editCursor);
     g.columnFirst = span.first;
     g.columnLast = span.last;
-    g.instrumentEvent = span.empty() ? -1 : edit::InstrumentEvent(m, track, span, notes[static_cast<size_t>(g.gridRow)]);
+    const int cursorNote = notes[static_cast<size_t>(g.gridRow)];
+    g.instrumentEvent = span.empty() ? -1 : edit::InstrumentEvent(m, track, span, cursorNote);
     const SeqEvent* hit = m.EventIfAny(track, g.instrumentEvent);
     ui.TextInWindow(nullptr, hit ? Format("%4d", hit->gate()) : std::string("----"), kValueAttr, 4, rows - 4);
     ui.TextInWindow(nullptr, hit ? Format("%4d", hit->velocity()) : std::string("----"), kValueAttr, 4, rows - 3);
