@@ -88,6 +88,21 @@ TEST(TextScreenWindow, QtKeyEventsReachTheQueueOnceEach)
     EXPECT_EQ(Queued(keys), (std::vector<KeyCode>{0x82A0, 0xB1})) << "characters outside code page 932 are left out";
 }
 
+TEST(TextScreenWindow, AltWithADigitKeyIsItsOwnCode)
+{
+    testutil::EnsureQtApplication();
+    KeyInput keys;
+    TextScreenWindow w("test", keys);
+    Press(w, Qt::Key_Alt, Qt::AltModifier);
+    Press(w, Qt::Key_3, Qt::AltModifier, "3");
+    Release(w, Qt::Key_3, Qt::AltModifier, "3");
+    Press(w, Qt::Key_0, Qt::AltModifier, "0");
+    Release(w, Qt::Key_Alt);
+    Press(w, Qt::Key_3, Qt::NoModifier, "3");
+    Press(w, Qt::Key_3, Qt::AltModifier | Qt::ControlModifier, "3");
+    EXPECT_EQ(Queued(keys), (std::vector<KeyCode>{0x233, 0x230, '3', '3'}));
+}
+
 TEST(TextScreenWindow, AScreenWaitsInTheWindowsEventLoop)
 {
     testutil::EnsureQtApplication();

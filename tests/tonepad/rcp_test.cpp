@@ -2,6 +2,9 @@
 // byte for byte, the time-base scaling, and what the format cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "editcheck.h"
 #include "filefixture.h"
 #include "trackbuild.h"
 
@@ -418,4 +421,50 @@ TEST(TonepadRcp, LoadIntoTracks19OnAndAppend)
     EXPECT_EQ(g.Event(0, 0).kind(), 50);
     EXPECT_EQ(g.Event(0, 1).kind(), 60);
     EXPECT_EQ(g.Track(0)->channel, 9) << "an append keeps the track's header values";
+}
+
+TEST(TonepadRcp, AParkedSameMeasureReferenceIsSavedAsTheEmptyMeasureItPlays)
+{
+    // P: a reference whose measure the editor deleted (parked at 9998 with
+    // the old number 2 in its step). It plays as an empty measure; the files
+    // hold it as one, so that the song saves, plays the same when read back,
+    // and the reference behind it still names its measure.
+    struct Case {
+        const char* what;
+        const char* track;
+        const char* back;
+    } cases[] = {
+        {"after a measure end", "N60:48:40 FD N62:48:40 FD P N64:48:40 FD FC4 N65:48:40 FD",
+         "N60:48:40:100 FD N62:48:40:100 FD FD N64:48:40:100 FD FC4 N65:48:40:100 FD"},
+        {"closing the open measure", "N60:48:40 P N62:48:40 FD FC3",
+         "N60:48:40:100 FD FD N62:48:40:100 FD FC3"},
+        {"first in the track", "P N62:48:40 FD FC2", "FD N62:48:40:100 FD FC2"},
+    };
+    for (const Case& c : cases) {
+        for (bool rcp : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (rcp ? " RCP" : " G36"));
+            FileFixture f;
+            f.m.song.timeBase = 48;
+            f.m.AddTracks(1);
+            std::string events = c.track;
+            const size_t at = events.find('P');
+            const int32_t parked = static_cast<int32_t>(std::count(events.begin(), events.begin() + at, ' '));
+            events.replace(at, 1, "FC2");
+            TrackRecord* t = Fill(f.m, f.Track(0), Events(events));
+            f.m.EventIfAny(t, parked)->setWide(kParkedMeasure); // the step keeps the old number
+            f.m.RecalcTrack(t);
+            const auto sounded = f.SoundedNotes();
+            const int32_t measures = f.m.MeasureCount(t);
+
+            std::string why;
+            const Bytes file = rcp ? f.WriteRcp(&why) : f.WriteG36(&why);
+            ASSERT_FALSE(file.empty()) << why;
+            FileFixture g;
+            g.m.song.timeBase = 48;
+            ASSERT_EQ(rcp ? g.ReadRcp(file) : g.ReadG36(file), 1);
+            EXPECT_EQ(Dump(g.m, g.Track(0)), c.back);
+            EXPECT_EQ(g.m.MeasureCount(g.Track(0)), measures);
+            EXPECT_EQ(g.SoundedNotes(), sounded);
+        }
+    }
 }

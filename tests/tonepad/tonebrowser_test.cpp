@@ -201,8 +201,12 @@ TEST(ToneBrowser, TheTrackEditorOpensItOnAProgramEvent)
         EXPECT_EQ(f.Track()->editCursor, 3) << "still on the PROGRAM event";
         EXPECT_EQ(f.Text(10, 4 + 3, 7), "PROGRAM");
     });
-    f.h.pump.Type("{Down}{End}{Esc}{Esc}");
+    // End on any other event is the help.
+    f.h.pump.Type("{Down}{End}");
+    f.h.pump.Then([&] { EXPECT_EQ(f.Text(34, 3, 16), " TRACK EDIT HELP"); });
+    f.h.pump.Type("{Esc}{Esc}{Esc}");
     TrackEditLoop(f.screens, 1, 1);
+    EXPECT_EQ(f.h.pump.Remaining(), 0u);
     EXPECT_EQ(f.Dump(), "60:400:100 235:0:0 235:32:0 236:6:0 62:400:100 253");
 }
 

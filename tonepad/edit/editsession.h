@@ -220,6 +220,11 @@ public:
     EditResult Undo();
     // Puts the saved span back and keeps both buffers.
     EditResult RestoreUndo();
+    // An edit made outside the session moved or changed events of the
+    // track the undo would put its span back into: the undo is dropped (the
+    // copy buffer stays), since putting the span back could no longer give
+    // the track as it was.
+    void ForgetUndo(const TrackRecord* track);
 
     // ---------------------------------------------------------- steps
     // The operations the commands are made of, for callers that compose

@@ -159,6 +159,20 @@ EditResult EditSession::RestoreUndo()
     return EditResult::kDone;
 }
 
+void EditSession::ForgetUndo(const TrackRecord* track)
+{
+    if (undoKind_ == UndoKind::kNone || !track || track->serial != undoSource_)
+        return;
+    model_.ResetBuffer(model_.song.undoTrack);
+    undoKind_ = UndoKind::kNone;
+    undoBuffer_ = 0;
+    undoSource_ = 0;
+    undoName_.clear();
+    undoLinks_.clear();
+    valueTrack_ = 0;
+    chordTrack_ = 0;
+}
+
 EditResult EditSession::Undo()
 {
     TrackRecord* track = UndoTrack();

@@ -2,10 +2,12 @@
 
 #include "tonepad/editor/mainscreen.h"
 #include "tonepad/editor/playloop.h"
+#include "tonepad/editor/rhythmgrid.h"
 
 namespace tonepad {
 
-EditorScreens::EditorScreens(RcpEditor& e) : editor(e), staff(e.screen(), e.model()), edits(e.model())
+EditorScreens::EditorScreens(RcpEditor& e)
+    : editor(e), staff(e.screen(), e.model()), edits(e.model()), rhythmGrid(DrawRhythmGrid)
 {
     editor.mainLoop = [this](RcpEditor&) {
         edits.TakeFiltersFromSetup(); // the setup file is read by now

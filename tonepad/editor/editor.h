@@ -71,8 +71,9 @@ struct EditorScreens {
     // Seams of the screens: PLAY's play loop (PlayLoop of playloop.h by
     // default; returns the key that ended it, and Shift+Home opens the track
     // editor at the play cursor), and the rhythm-track grid of the track
-    // editor (given the refresh flags, already translated). Unset: PLAY does
-    // nothing and rhythm tracks show event lines.
+    // editor (given the refresh flags, already translated; DrawRhythmGrid of
+    // rhythmgrid.h by default). Unset: PLAY does nothing and rhythm tracks
+    // show event lines.
     std::function<screen::KeyCode(EditorScreens&)> playLoop;
     std::function<void(EditorScreens&, int flags)> rhythmGrid;
 };

@@ -232,18 +232,22 @@ void DrawTrackEditScreen(EditorScreens& s, int flags)
             const int32_t e = track->displayTop + i;
             TrackEditorState::Line& line = st.lines[static_cast<size_t>(i)];
             const EventPosition shown = walk.Shown(m, track);
-            if (allChanged) {
-                if (e < track->eventCount) {
-                    int32_t measure = 0, step = 0;
-                    const bool first = i == 0;
-                    if (e == cursor || first || shown.measure != prevMeasure)
-                        measure = shown.measure;
-                    if (e == cursor || first || shown.measure != prevMeasure || shown.step != prevStep)
-                        step = shown.step;
-                    line.text = FormatEventLine(m, *m.EventIfAny(track, e), measure, step);
-                } else {
-                    line.text.assign(kEventLineWidth, ' ');
-                }
+            // Every line is formatted again (edits change them), and drawn
+            // again only when its text changed.
+            std::string text;
+            if (e < track->eventCount) {
+                int32_t measure = 0, step = 0;
+                const bool first = i == 0;
+                if (e == cursor || first || shown.measure != prevMeasure)
+                    measure = shown.measure;
+                if (e == cursor || first || shown.measure != prevMeasure || shown.step != prevStep)
+                    step = shown.step;
+                text = FormatEventLine(m, *m.EventIfAny(track, e), measure, step);
+            } else {
+                text.assign(kEventLineWidth, ' ');
+            }
+            if (allChanged || text != line.text) {
+                line.text = std::move(text);
                 line.dirty = true;
             }
             Attribute attr = kLineOther;

@@ -15,7 +15,8 @@
 // The refresh (`DrawTrackEditScreen`) takes flag bits of what changed, so
 // that the commands redraw only that:
 //   0x0001 mode line and row 2      0x0002 header line
-//   0x0004 event lines that changed  0x0008 with 0x0004: every line anew
+//   0x0004 event lines whose text or  0x0008 with 0x0004: every line
+//          attribute changed                 drawn anew
 //   0x0010 staff view               0x0020 channel header (playing)
 //   0x0100-0x0400 rhythm grid       0x4000 FREE/USED    0x8000 key bar
 // and -1 draws everything. It keeps the cursor inside the track (past the
@@ -65,6 +66,32 @@ inline constexpr screen::Attribute kLineCursorPlaying = 240;
 inline constexpr screen::Attribute kLineSameTime = 14;
 inline constexpr screen::Attribute kLineOther = 11;
 
+// The rhythm grid's state (rhythmgrid.h): the cursor's cell, the columns
+// shown and where the cursor line stands.
+struct RhythmGridState {
+    int gridColumn = 1; // odd: the cursor column's cell in the row text (1 .. 61)
+    int gridRow = 0;    // the cursor's instrument row (0 .. ScreenRows - 10)
+    // The cursor's column and the cursor instrument's event in it (-1 none).
+    int32_t columnFirst = 0;
+    int32_t columnLast = -1;
+    int32_t instrumentEvent = -1;
+    // The columns shown, from the display top: their first event, type and
+    // value (edit::ColumnType).
+    struct Column {
+        int32_t first = 0;
+        int32_t last = -1;
+        int type = 6;
+        int32_t value = 0;
+    };
+    std::vector<Column> columns;
+    // The shown rows' texts (from screen column 17) and attributes, so that
+    // the cells under the cursor line can be drawn again.
+    std::vector<std::string> rowTexts;
+    std::vector<screen::Attribute> rowAttrs;
+    int rangeFirst = -1, rangeLast = -1; // shown columns of the marked range
+    int lineColumn = -1; // the cell column right of which the cursor line stands; -1 none
+};
+
 struct TrackEditorState {
     int32_t cursorMeasure = 1; // position of the cursor's event (from 1)
     int32_t cursorStep = 1;
@@ -75,6 +102,8 @@ struct TrackEditorState {
     int32_t rangeEnd = -1;
     int32_t editField = 0; // 0 NOTE, 1 K#, 2 ST, 3 GT, 4 VEL
     int32_t inputMode = 0; // 0-5
+    bool shiftLabelsShown = false; // the key bar shows the Shift labels 100-109
+    RhythmGridState grid;
 
     struct Line {
         screen::Attribute attr = 0;

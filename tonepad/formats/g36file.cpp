@@ -175,6 +175,11 @@ std::vector<uint8_t> EncodeG36Body(Model& m, TrackRecord* track, int trackNumber
                 record(k, 0, low, KeyByte(e.keySharps(), e.keyMinor() != 0));
                 break;
             case kKindSameMeasure:
+                if (const int ends = ParkedReferenceMeasureEnds(m, track, i)) {
+                    for (int k = 0; k < ends; ++k)
+                        record(kKindMeasureEnd, 0, 0, 0);
+                    break;
+                }
                 if (e.refMeasure() < 1 || e.refMeasure() > 0x10000)
                     return refuse("refers to a measure outside 1..65536");
                 record(k, 0, static_cast<uint32_t>(e.refMeasure() - 1), 0);

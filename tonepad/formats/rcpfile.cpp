@@ -219,6 +219,12 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
             it.v1 = KeyByte(e.keySharps(), e.keyMinor() != 0);
             break;
         case kKindSameMeasure:
+            if (const int ends = ParkedReferenceMeasureEnds(m, t, i)) {
+                it.kind = kKindMeasureEnd;
+                for (int k = 0; k < ends; ++k)
+                    items.push_back(it);
+                continue;
+            }
             if (e.refMeasure() < 1 || e.refMeasure() > 256)
                 return refuse("refers to a measure outside 1..256");
             it.step = static_cast<uint64_t>(e.refMeasure() - 1);

@@ -342,4 +342,13 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, in
     return 1;
 }
 
+int ParkedReferenceMeasureEnds(const Model& m, const TrackRecord* track, int32_t index)
+{
+    const SeqEvent* e = m.EventIfAny(track, index);
+    if (!e || e->kind() != kKindSameMeasure || e->refMeasure() < kParkedMeasure)
+        return 0;
+    const uint8_t before = index > 0 ? m.EventKind(track, index - 1) : static_cast<uint8_t>(kKindMeasureEnd);
+    return before == kKindMeasureEnd || before == kKindSameMeasure ? 1 : 2;
+}
+
 } // namespace tonepad

@@ -106,6 +106,15 @@ void WriteTrackSettings(const TrackRecord* t, int32_t fileStepShift, uint8_t* p)
 int32_t FileToSongSteps(int32_t value, uint32_t songTimeBase, uint32_t fileTimeBase);
 int32_t SongToFileSteps(int32_t value, uint32_t songTimeBase, uint32_t fileTimeBase);
 
+// A same-measure reference that the track editor parked (its measure was
+// deleted: the measure is 9998 or above) is followed nowhere and plays as an
+// empty measure. The files hold no parked references: the writers store one
+// as what it plays, an empty measure (a measure end), behind a measure end
+// that closes the open measure before it where the reference did so too, so
+// that every later measure keeps its number. The number of measure ends
+// event `index` becomes; 0 when it is no parked reference.
+int ParkedReferenceMeasureEnds(const Model& m, const TrackRecord* track, int32_t index);
+
 // Key bytes: bits 0-2 the number of sharps or flats, bit 3 flats, bit 4
 // minor. A 0xF5 event keeps the key as signed sharps (byte 7) and a minor
 // flag (bytes 8-9).

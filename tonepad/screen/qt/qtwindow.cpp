@@ -136,6 +136,15 @@ void TextScreenWindow::WaitForEvents(int maxMs)
 
 void TextScreenWindow::keyPressEvent(QKeyEvent* e)
 {
+    // Alt with a digit key is a code of its own (Alt+0 .. Alt+9: 0x230 ..
+    // 0x239, the track editor's quick track keys), whatever character the
+    // keyboard layout puts on the key.
+    const Qt::KeyboardModifiers held = e->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+    if (held == Qt::AltModifier && e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9) {
+        keys_.PutKey(static_cast<KeyCode>(0x230 + (e->key() - Qt::Key_0)));
+        e->accept();
+        return;
+    }
     const int vk = VirtualKeyOf(e->key());
     if (vk != 0)
         keys_.KeyDown(vk, ModifiersOf(e->modifiers()));
