@@ -1,6 +1,5 @@
 // The buffers, copy, erase, delete and paste of the edit session.
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "tonepad/edit/editinternal.h"
@@ -336,23 +335,9 @@ EditResult EditSession::Delete(TrackRecord* track, int32_t first, int32_t last, 
     const int32_t measuresBefore = model_.MeasureCount(track);
 
     // The undo keeps the deleted events themselves (free ones too).
-    TrackRecord* undo = model_.song.undoTrack.get();
-    for (int32_t i = first; i <= last; ++i) {
-        SeqEvent copy;
-        model_.CopyEvent(*model_.EventIfAny(track, i), copy);
-        if (!appendTo(undo, copy)) {
-            model_.FreeAttached(copy);
-            ResetBuffers();
-            fail(EditResult::kNoMemory);
-            return EditResult::kNoMemory;
-        }
-    }
-    undoKind_ = UndoKind::kDeleted;
-    undoBuffer_ = undo->serial;
-    undoSource_ = track->serial;
-    undoStart_ = first;
-    undoName_ = kUndoDelete;
-    std::snprintf(undo->memo, sizeof undo->memo, "%-36s", kUndoDelete);
+    if (const EditResult kept = keepForUndo(track, first, last, UndoKind::kDeleted, kUndoDelete);
+        kept != EditResult::kDone)
+        return kept;
 
     DeleteRange(track, first, last, nullptr);
 

@@ -36,8 +36,19 @@ EditResult EditSession::SaveUndo(TrackRecord* track, int32_t first, int32_t last
             break;
         }
     }
+    if (const EditResult kept = keepForUndo(track, start, end, UndoKind::kSpan, name); kept != EditResult::kDone)
+        return kept;
+    undoSavedCount_ = count;
+    undoSavedEnd_ = toEnd ? -1 : end;
+    undoSavedTime_ = toEnd ? -1 : t;
+    undoSpanTime_ = undoSavedTime_;
+    return EditResult::kDone;
+}
+
+EditResult EditSession::keepForUndo(TrackRecord* track, int32_t first, int32_t last, UndoKind kind, const char* name)
+{
     TrackRecord* undo = model_.song.undoTrack.get();
-    for (int32_t i = start; i <= end; ++i) {
+    for (int32_t i = first; i <= last; ++i) {
         SeqEvent copy;
         model_.CopyEvent(*model_.EventIfAny(track, i), copy);
         if (!appendTo(undo, copy)) {
@@ -47,14 +58,10 @@ EditResult EditSession::SaveUndo(TrackRecord* track, int32_t first, int32_t last
             return EditResult::kNoMemory;
         }
     }
-    undoKind_ = UndoKind::kSpan;
+    undoKind_ = kind;
     undoBuffer_ = undo->serial;
     undoSource_ = track->serial;
-    undoStart_ = start;
-    undoSavedCount_ = count;
-    undoSavedEnd_ = toEnd ? -1 : end;
-    undoSavedTime_ = toEnd ? -1 : t;
-    undoSpanTime_ = undoSavedTime_;
+    undoStart_ = first;
     undoName_ = name;
     std::snprintf(undo->memo, sizeof undo->memo, "%-36s", name);
     return EditResult::kDone;
