@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "tonepad/editor/editor.h"
+#include "tonepad/formats/songfile.h"
 #include "tonepad/model/playwalk.h"
 
 namespace tonepad {
@@ -12,13 +12,6 @@ namespace tonepad {
 using namespace screen;
 
 namespace {
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 constexpr Attribute kWindowAttr = 160;
 constexpr Attribute kEntryAttr = 15;
