@@ -295,6 +295,6 @@ struct EditorHarness {
 };
 
 // Code page 932 bytes of a UTF-8 text (for comparing with cells).
-inline std::string Sjis(std::string_view utf8) { return platform::Utf8ToCp932(utf8); }
+using testutil::J;
 
 } // namespace tonepadtest
