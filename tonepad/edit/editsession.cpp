@@ -83,14 +83,7 @@ void EditSession::ClearCopyBuffer()
 void EditSession::ResetBuffers()
 {
     resetCopy();
-    model_.ResetBuffer(model_.song.undoTrack);
-    undoKind_ = UndoKind::kNone;
-    undoBuffer_ = 0;
-    undoSource_ = 0;
-    undoName_.clear();
-    undoLinks_.clear();
-    valueTrack_ = 0;
-    chordTrack_ = 0;
+    clearUndo();
 }
 
 bool EditSession::appendTo(TrackRecord* buffer, const SeqEvent& event)

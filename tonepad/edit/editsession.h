@@ -264,6 +264,8 @@ private:
     // Copies [first, last] of the track into the (empty) undo buffer and
     // names the undo; kNoMemory (the buffers emptied, the failure noted)
     // when a copy does not fit.
+    // Empties the undo buffer and forgets what it was of.
+    void clearUndo();
     EditResult keepForUndo(TrackRecord* track, int32_t first, int32_t last, UndoKind kind, const char* name);
     SeqEvent curveEvent(char letter, int32_t value);
     EditResult applyCurve(const ValueSetParams& params);

@@ -170,6 +170,13 @@ void EditSession::ForgetUndo(const TrackRecord* track)
 {
     if (undoKind_ == UndoKind::kNone || !track || track->serial != undoSource_)
         return;
+    clearUndo();
+}
+
+// A value set or chord in progress ends with the undo: each is rebuilt from
+// the span the undo holds.
+void EditSession::clearUndo()
+{
     model_.ResetBuffer(model_.song.undoTrack);
     undoKind_ = UndoKind::kNone;
     undoBuffer_ = 0;
