@@ -20,15 +20,6 @@ int32_t SaturatedAdd(int32_t a, int64_t b)
                                                      std::numeric_limits<int32_t>::max()));
 }
 
-SeqEvent Command(uint8_t kind, uint16_t value1, uint8_t value2)
-{
-    SeqEvent e;
-    e.setKind(kind);
-    e.setValue1(value1);
-    e.setValue2(value2);
-    return e;
-}
-
 } // namespace
 
 uint32_t ParamFlag(int param)
@@ -308,8 +299,8 @@ void SequencerWalk::ChangeParam(TrackRecord* track, int param, int d)
     auto limit = [](int v) { return std::clamp(v, 0, 127); };
     SeqEvent e;
     switch (param) {
-    case kParamBank: e = Command(kKindControl, 0, static_cast<uint8_t>(wrap(c.bank + d))); break;
-    case kParamProgram: e = Command(kKindProgram, static_cast<uint16_t>(wrap(c.program + d)), 0); break;
+    case kParamBank: e = MakeCommand(kKindControl, 0, static_cast<uint8_t>(wrap(c.bank + d))); break;
+    case kParamProgram: e = MakeCommand(kKindProgram, static_cast<uint16_t>(wrap(c.program + d)), 0); break;
     case kParamBend:
         e.setKind(kKindPitchBend);
         e.setWide(std::clamp(c.bend + 128 * d, -8192, 8191));
@@ -323,7 +314,7 @@ void SequencerWalk::ChangeParam(TrackRecord* track, int param, int d)
         case kParamExpression: value = c.expression; break;
         default: value = c.pan; break;
         }
-        e = Command(kKindControl, kControllerOf[param], static_cast<uint8_t>(limit(value + d)));
+        e = MakeCommand(kKindControl, kControllerOf[param], static_cast<uint8_t>(limit(value + d)));
         break;
     }
     }
