@@ -1,6 +1,7 @@
 #include "tonepad/model/playwalk.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tonepad {
 
@@ -160,16 +161,9 @@ void SequencerWalk::playNote(TrackRecord* t, const SeqEvent& e, int32_t now)
     // file's tracks each end their own notes, so only this track's note is
     // taken over.
     std::vector<PendingNoteOff>& pending = m_.song.noteOffs;
-    bool removed = false;
-    for (size_t i = 0; i < pending.size();) {
-        const PendingNoteOff& p = pending[i];
-        if (p.track == t && p.note == note && p.port == c.port && p.channel == c.channel) {
-            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-            removed = true;
-        } else {
-            ++i;
-        }
-    }
+    const bool removed = std::erase_if(pending, [&](const PendingNoteOff& p) {
+        return p.track == t && p.note == note && p.port == c.port && p.channel == c.channel;
+    }) > 0;
     if (!removed) {
         SeqEvent sounded = e;
         sounded.setKind(static_cast<uint8_t>(note));
