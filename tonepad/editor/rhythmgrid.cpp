@@ -487,15 +487,8 @@ KeyCode RhythmTrackEditor(EditorScreens& s, TrackRecord* track)
             key = WaitKeyWithShiftLabels(s, cellColumn, cellRow);
             if (key == kKeySpace)
                 key = '0';
-            if (key == kKeyLeft) {
-                const SeqEvent* e = m.EventIfAny(track, track->editCursor);
-                if (e && e->kind() == kKindFree) {
-                    const int32_t at = track->editCursor;
-                    m.DeleteEvents(track, at, 1);
-                    TrackEdited(s, track, at);
-                    m.RecalcTrack(track);
-                }
-            }
+            if (key == kKeyLeft)
+                DropFreeAtCursor(s, track);
         } else {
             key = EditGridField(s, track, field);
             DrawTrackEditScreen(s, 12);
