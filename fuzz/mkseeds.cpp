@@ -22,10 +22,10 @@
 #include "engine/miditext.h"
 #include "engine/svx.h"
 #include "engine/textread.h"
+#include "fuzz/engine/pageengine.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
-#include "platform/recdc.h"
 #include "smfbuild.h"
 #include "tablexml.h"
 #include "tools/engine/textsong.h"
@@ -152,14 +152,8 @@ std::vector<SeedSong> SampleSongs(const std::string& folder)
 // The settings text the engine makes for a song (empty when it makes none).
 std::string EngineText(const Bytes& image)
 {
-    platform::RecordingDC dc(2976, 4209, 360, 360);
-    NScorvexFilenames engine;
-    PrintSettings settings{};
-    engine.OpenSettings(&settings);
-    engine.SetDevice(&dc);
-    engine.SetCanvas(&dc);
-    const char* text = engine.LoadFile("/nonexistent/song.mid", &settings, nullptr, image.data(),
-                                       static_cast<long>(image.size()));
+    fuzzengine::PageEngine e;
+    const char* text = e.load(image, nullptr);
     return text ? std::string(text) : std::string();
 }
 
