@@ -22,12 +22,13 @@
 #include "engine/miditext.h"
 #include "engine/svx.h"
 #include "engine/textread.h"
+#include "fuzz/engine/pageengine.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
-#include "platform/recdc.h"
 #include "smfbuild.h"
 #include "tablexml.h"
+#include "tools/engine/textsong.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -151,14 +152,8 @@ std::vector<SeedSong> SampleSongs(const std::string& folder)
 // The settings text the engine makes for a song (empty when it makes none).
 std::string EngineText(const Bytes& image)
 {
-    platform::RecordingDC dc(2976, 4209, 360, 360);
-    NScorvexFilenames engine;
-    PrintSettings settings{};
-    engine.OpenSettings(&settings);
-    engine.SetDevice(&dc);
-    engine.SetCanvas(&dc);
-    const char* text = engine.LoadFile("/nonexistent/song.mid", &settings, nullptr, image.data(),
-                                       static_cast<long>(image.size()));
+    fuzzengine::PageEngine e;
+    const char* text = e.load(image, nullptr);
     return text ? std::string(text) : std::string();
 }
 
@@ -193,71 +188,13 @@ std::string EditedText()
                                  "\x1A");
 }
 
-// The shape byte of the settings-text target: track count - 1 in bits 0-3,
-// whether the first track has notes (bit 4), format 0 (bit 5), the division
-// (bits 6-7: 480, 96, 100, 1). The song it shapes, as the target builds it.
-struct Shape {
-    int tracks;
-    bool firstHasNotes;
-    int format;
-    int division;
-};
-
-Shape ShapeOf(uint8_t b)
-{
-    static const int kDivisions[4] = {480, 96, 100, 1};
-    return {1 + (b & 0x0F), (b & 0x10) != 0, (b & 0x20) ? 0 : 1, kDivisions[(b >> 6) & 3]};
-}
-
-void ShapeSong(SVX_ENGN* e, const Shape& s)
-{
-    Song* song = e->system->song;
-    song->division = s.division % 3 ? s.division * 3 : s.division;
-    song->format = static_cast<uint16_t>(s.format);
-    AllocTracks(e, s.tracks);
-    int k = 0;
-    for (Track* t = e->system->tracks; t; t = t->next, ++k)
-        t->dan_no = static_cast<int8_t>(k);
-    SizeDanTable(e, s.tracks);
-    Meter m{};
-    m.numerator = 4;
-    m.denominator = 4;
-    AddMeter(e, m);
-    Key key{};
-    key.keyIndex = 7;
-    AddKey(e, key);
-    if (s.firstHasNotes) {
-        Track* t = GetTrack(e, 0);
-        Note* n = MIDI_AllocNote(e);
-        n->len = song->division;
-        n->pitch = 60;
-        t->notes = n;
-        t->note_count = 1;
-    }
-}
-
-// The text the writer makes of `text` read into a song of that shape.
+// The text the writer makes of `text` read into a song of the shape the
+// settings-text target reads from `shapeByte`.
 std::string WrittenText(uint8_t shapeByte, const std::string& text)
 {
-    const Shape shape = ShapeOf(shapeByte);
-    NScorvexFilenames engine;
-    auto* model = new NMidiText(&engine);
-    engine.SetMidiText(model);
-    engine.image = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(shape.format), 0,
-                    static_cast<uint8_t>(shape.tracks), static_cast<uint8_t>(shape.division >> 8),
-                    static_cast<uint8_t>(shape.division & 0xFF)};
-    engine.stages.nmain = [shape](SVX_ENGN* e) {
-        ShapeSong(e, shape);
-        read_miditext(e, 0);
-        return 0;
-    };
-    model->ReplaceMidiText(text.c_str());
     PrintSettings ps = DefaultPrintSettings();
     ps.saveOptions = 1;
-    model->ReadMidiText(&ps);
-    model->WriteMidiText(0);
-    const char* out = model->GetText();
-    return out ? std::string(out) : std::string();
+    return textsong::WrittenText(textsong::ShapeOfByte(shapeByte), text, ps);
 }
 
 void EngineSeeds(const std::vector<SeedSong>& songs)

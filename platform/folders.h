@@ -27,5 +27,9 @@ bool FolderExists(const std::string& path);
 bool IsAbsolutePath(const std::string& path);
 // Joins a folder and a name with one slash.
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The folder part of a path with its trailing slash ("/a/b/" of
+// "/a/b/c.mid"), so that a name appended to it makes a path; "" for a bare
+// name.
+std::string FolderOf(const std::string& path);
 
 } // namespace platform

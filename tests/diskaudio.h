@@ -16,6 +16,21 @@
 
 namespace testutil {
 
+// While it lives, SDL plays to its disk driver, which records into `path`.
+class DiskAudioRecording {
+public:
+    explicit DiskAudioRecording(const std::string& path)
+        : path_(path), driver_("SDL_AUDIODRIVER", "disk"), file_("SDL_DISKAUDIOFILE", path)
+    {
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    ScopedEnv driver_;
+    ScopedEnv file_;
+};
+
 // Half a second of what the driver records, in bytes.
 constexpr size_t kHalfSecondOfDiskAudio = 44100 * 8 / 2;
 
@@ -28,16 +43,20 @@ inline void WaitForDiskAudio(const std::string& path, size_t bytes)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-// The loudest of the recorded samples (0 silence, 1 full scale) and the
-// byte offset of the first one that is no finite number, if any.
+// The loudest of the recorded samples (0 silence, 1 full scale), their root
+// mean square, and the byte offset of the first one that is no finite
+// number, if any (peak and rms are of the finite ones).
 struct DiskAudioLevel {
     float peak = 0;
+    double rms = 0;
     std::optional<size_t> nonFiniteAt;
 };
 
 inline DiskAudioLevel LevelOf(const std::string& recorded)
 {
     DiskAudioLevel level;
+    double energy = 0;
+    size_t finite = 0;
     for (size_t i = 0; i + sizeof(float) <= recorded.size(); i += sizeof(float)) {
         float v;
         std::memcpy(&v, recorded.data() + i, sizeof v);
@@ -47,7 +66,11 @@ inline DiskAudioLevel LevelOf(const std::string& recorded)
             continue;
         }
         level.peak = std::max(level.peak, std::fabs(v));
+        energy += static_cast<double>(v) * v;
+        ++finite;
     }
+    if (finite > 0)
+        level.rms = std::sqrt(energy / static_cast<double>(finite));
     return level;
 }
 

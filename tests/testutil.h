@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "platform/cp932.h"
 
 namespace testutil {
 
@@ -84,6 +87,13 @@ inline void WriteFile(const std::string& path, const std::string& data)
 inline std::string SourcePath(const std::string& rel)
 {
     return std::string(SVX_SOURCE_DIR) + "/" + rel;
+}
+
+// Code page 932 bytes of a UTF-8 text: the system keeps its Japanese texts
+// in CP932, the tests write them readably.
+inline std::string J(std::string_view utf8)
+{
+    return platform::Utf8ToCp932(utf8);
 }
 
 // While it lives, the calling thread is held to the files' permission bits

@@ -46,7 +46,7 @@ void TSmfEditor::FileOpenItemClick()
     std::optional<std::string> chosen = Choose(r);
     if (!chosen)
         return;
-    openFolder_ = FolderOf(*chosen);
+    openFolder_ = platform::FolderOf(*chosen);
     pendingFile_ = *chosen;
     OpenFile();
 }
@@ -154,7 +154,7 @@ void TSmfEditor::ReadOtherFile(int mode)
     std::optional<std::string> chosen = Choose(r);
     if (!chosen)
         return;
-    openFolder_ = FolderOf(*chosen);
+    openFolder_ = platform::FolderOf(*chosen);
     // The chosen file is read into the song; the song's own file stays the
     // one a save writes.
     size_t size = 0;
@@ -209,7 +209,7 @@ bool TSmfEditor::SaveThroughDialog()
     if (!chosen)
         return false;
     saveFile_ = *chosen;
-    saveFolder_ = FolderOf(*chosen);
+    saveFolder_ = platform::FolderOf(*chosen);
     return WriteSongFile(*chosen);
 }
 
@@ -241,7 +241,7 @@ bool TSmfEditor::CallTonepad(int32_t mode, const std::string& output, const std:
 void TSmfEditor::DetectTonepad()
 {
     tempFile_ = songfile::TemporaryFileName(GetSettingsFolder());
-    std::string programFolder = FolderOf(ExeName());
+    std::string programFolder = platform::FolderOf(ExeName());
     tonepadLibrary_ = options_.tonepadLibrary.empty() ? programFolder + common::kTonepadLibrary : options_.tonepadLibrary;
     openFilter_ = QString::fromUtf8(kOpenFilter);
     saveFilter_ = QString::fromUtf8(kSaveFilter);
@@ -283,7 +283,7 @@ void TSmfEditor::UpdateRecentFiles(const std::string& path)
     for (size_t i = 0; i < list.size(); ++i)
         list[i] = config::ConfigReadString(kSection, "file" + std::to_string(i + 1), "");
     if (!path.empty()) {
-        bool written = config::ConfigWriteString(kSection, "dir", FolderOf(path));
+        bool written = config::ConfigWriteString(kSection, "dir", platform::FolderOf(path));
         size_t n = list.size() - 1;
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i] == path) {

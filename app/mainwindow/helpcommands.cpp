@@ -27,7 +27,7 @@ bool TSmfEditor::OpenUrl(const QUrl& url)
 
 std::string TSmfEditor::HelpFileName() const
 {
-    return FolderOf(ExeName()) + "scorvexw.html";
+    return platform::FolderOf(ExeName()) + "scorvexw.html";
 }
 
 void TSmfEditor::HelpClick()

@@ -21,6 +21,7 @@
 #include "common/filehelp.h"
 #include "engine/settings.h"
 #include "platform/cp932.h"
+#include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtdc.h"
 
@@ -90,7 +91,7 @@ NdxPlayer& TSmfEditor::Player()
     if (options_.player)
         return *options_.player;
     if (!libraryPlayer_)
-        libraryPlayer_ = std::make_unique<NdxLibraryPlayer>(FolderOf(ExeName()));
+        libraryPlayer_ = std::make_unique<NdxLibraryPlayer>(platform::FolderOf(ExeName()));
     return *libraryPlayer_;
 }
 
@@ -288,7 +289,7 @@ void TSmfEditor::WaveConfigClick()
             r.title = QStringLiteral("Waveファイルの選択");
             r.filter = QStringLiteral("Wave|*.wav|すべてのﾌｧｲﾙ (*.*)|*.*");
             r.defaultSuffix = QStringLiteral("wav");
-            r.folder = FolderOf(current.empty() ? songFile_ : current);
+            r.folder = platform::FolderOf(current.empty() ? songFile_ : current);
             r.fileName = current;
             return Choose(r);
         };

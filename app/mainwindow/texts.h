@@ -1,7 +1,5 @@
-// The main window's own texts and the helpers its command files share.
+// The main window's own texts.
 #pragma once
-
-#include <string>
 
 namespace smfmain {
 
@@ -16,12 +14,5 @@ inline constexpr char kTonepadOpenFilter[] =
     "Standard Midi File|*.mid|RCP,R36,G36,G18|*.rcp;*.r36;*.g36;*.g18|すべてのﾌｧｲﾙ (*.*)|*.*";
 inline constexpr char kTonepadSaveFilter[] = "Standard Midi File|*.mid|RCP,R36|*.rcp;*.r36|G36,G18|*.g36;*.g18";
 inline constexpr char kSelectTrack[] = "トラック(Listbox)を選択（クリック）してください。";
-
-// The folder part of a path, with its trailing separator.
-inline std::string FolderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 } // namespace smfmain

@@ -1,6 +1,7 @@
 #include "app/model/syncmeta.h"
 
 #include "platform/cp932.h"
+#include "platform/folders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,12 +55,6 @@ std::string_view Trimmed(std::string_view s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 bool HasDrive(const std::string& name)
@@ -190,7 +185,7 @@ std::string DefaultWavePath(const std::string& songPath)
 
 std::string WaveNameFor(const std::string& songPath, const std::string& wavePath)
 {
-    std::string name = FolderOf(wavePath) == FolderOf(songPath) ? wavePath.substr(FolderOf(wavePath).size()) : wavePath;
+    std::string name = platform::FolderOf(wavePath) == platform::FolderOf(songPath) ? wavePath.substr(platform::FolderOf(wavePath).size()) : wavePath;
     // Texts of the song are code page 932: a name that has a form there is
     // written in it, so that other programs read it; any other stays as the
     // file system spells it, so that it can still be found.
@@ -205,7 +200,7 @@ std::string WaveFileFor(const TSONG& song, const std::string& songPath)
         for (TEVENT* e = t->events; e; e = e->next) {
             std::optional<std::string> text = TextOf(*e);
             if (text && HasPrefix(*text, kSyncWave))
-                result = ResolveWaveName(FolderOf(songPath), text->substr(9));
+                result = ResolveWaveName(platform::FolderOf(songPath), text->substr(9));
         }
     return IsPlayableFile(result) ? result : std::string();
 }
@@ -243,7 +238,7 @@ SyncTable ReadSyncTable(const TSONG& song, const std::string& songPath)
             if (!text)
                 continue;
             if (HasPrefix(*text, kSyncWave)) {
-                table.wavePath = ResolveWaveName(FolderOf(songPath), text->substr(9));
+                table.wavePath = ResolveWaveName(platform::FolderOf(songPath), text->substr(9));
                 named = true;
             } else if (HasPrefix(*text, kSyncTime) && listed) {
                 table.times[static_cast<size_t>(measure)] = text->substr(9);

@@ -7,6 +7,7 @@
 #include "engine/miditext.h"
 #include "engine/svx.h"
 #include "engine/textread.h"
+#include "tools/engine/textsong.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,19 +53,10 @@ struct Engine {
     {
         model = new NMidiText(&engine);
         engine.SetMidiText(model);
-        engine.image = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 9, 0x01, 0xE0};
-        engine.stages.nmain = [](SVX_ENGN* e) {
-            Song* song = e->system->song;
-            song->division = 480;
-            AllocTracks(e, 9);
-            SizeDanTable(e, 9);
-            Meter m{};
-            m.numerator = 4;
-            m.denominator = 4;
-            AddMeter(e, m);
-            Key k{};
-            k.keyIndex = 7;
-            AddKey(e, k);
+        const textsong::SongShape shape{.tracks = 9};
+        engine.image = textsong::HeaderImage(shape);
+        engine.stages.nmain = [shape](SVX_ENGN* e) {
+            textsong::ShapeSong(e, shape);
             read_miditext(e, 0);
             return 0;
         };

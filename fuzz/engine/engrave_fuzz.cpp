@@ -4,8 +4,8 @@
 // is empty), laid out on an A4 page at 360 dpi and its first pages drawn.
 // Nothing may crash, hang or write outside its tables, whatever both hold.
 #include "engine/svx.h"
+#include "fuzz/engine/pageengine.h"
 #include "platform/msgbox.h"
-#include "platform/recdc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,21 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (image.empty())
         return 0;
 
-    platform::RecordingDC dc(2976, 4209, 360, 360);
-    NScorvexFilenames engine;
-    PrintSettings settings{};
-    engine.OpenSettings(&settings);
-    engine.SetDevice(&dc);
-    engine.SetCanvas(&dc);
-    const char* loaded = engine.LoadFile("/nonexistent/song.mid", &settings, text.empty() ? nullptr : text.c_str(),
-                                         image.data(), static_cast<long>(image.size()));
+    fuzzengine::PageEngine e;
+    const char* loaded = e.load(image, text.empty() ? nullptr : text.c_str());
     if (!loaded)
         return 0;
     const std::string current = loaded;
-    const int pages = engine.CalcPage(&dc, &settings, current.c_str());
+    const int pages = e.engine.CalcPage(&e.dc, &e.settings, current.c_str());
     for (int page = 1; page <= std::min(pages, 4); ++page) {
-        dc.clear();
-        engine.PrintPage(&dc, page, 0, 0);
+        e.dc.clear();
+        e.engine.PrintPage(&e.dc, page, 0, 0);
     }
     return 0;
 }

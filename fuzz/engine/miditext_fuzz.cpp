@@ -8,81 +8,17 @@
 #include "engine/miditext.h"
 #include "engine/svx.h"
 #include "engine/textread.h"
+#include "tools/engine/textsong.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-struct Shape {
-    int tracks;
-    bool firstHasNotes;
-    int format;
-    int division;  // the file's
-};
-
-void shapeSong(SVX_ENGN* e, const Shape& s)
-{
-    Song* song = e->system->song;
-    song->division = s.division % 3 ? s.division * 3 : s.division;
-    song->format = static_cast<uint16_t>(s.format);
-    AllocTracks(e, s.tracks);
-    int k = 0;
-    for (Track* t = e->system->tracks; t; t = t->next, ++k)
-        t->dan_no = static_cast<int8_t>(k);
-    SizeDanTable(e, s.tracks);
-    Meter m{};
-    m.numerator = 4;
-    m.denominator = 4;
-    AddMeter(e, m);
-    Key key{};
-    key.keyIndex = 7;
-    AddKey(e, key);
-    if (s.firstHasNotes) {
-        Track* t = GetTrack(e, 0);
-        Note* n = MIDI_AllocNote(e);
-        n->len = song->division;
-        n->pitch = 60;
-        t->notes = n;
-        t->note_count = 1;
-    }
-}
-
-void setImage(SVX_ENGN& e, const Shape& s)
-{
-    e.image = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(s.format), 0, static_cast<uint8_t>(s.tracks),
-               static_cast<uint8_t>(s.division >> 8), static_cast<uint8_t>(s.division & 0xFF)};
-}
-
-// One round: the text is read into a fresh model and written from it.
-std::string round(const Shape& shape, const std::string& text)
-{
-    NScorvexFilenames engine;
-    auto* model = new NMidiText(&engine);
-    engine.SetMidiText(model);
-    setImage(engine, shape);
-    engine.stages.nmain = [shape](SVX_ENGN* e) {
-        shapeSong(e, shape);
-        read_miditext(e, 0);
-        return 0;
-    };
-    model->ReplaceMidiText(text.c_str());
-    PrintSettings ps = DefaultPrintSettings();
-    model->ReadMidiText(&ps);
-    model->WriteMidiText(0);
-    return model->GetText();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const int kDivisions[4] = {480, 96, 100, 1};
-    const uint8_t b = data[0];
-    const Shape shape{1 + (b & 0x0F), (b & 0x10) != 0, (b & 0x20) ? 0 : 1, kDivisions[(b >> 6) & 3]};
+    const textsong::SongShape shape = textsong::ShapeOfByte(data[0]);
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     // As a layout reads it.
@@ -90,17 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         NScorvexFilenames engine;
         auto* model = new NMidiText(&engine);
         engine.SetMidiText(model);
-        setImage(engine, shape);
+        engine.image = textsong::HeaderImage(shape);
         AllocSystem(&engine);
-        shapeSong(&engine, shape);
+        textsong::ShapeSong(&engine, shape);
         model->ReplaceMidiText(text.c_str());
         read_miditext(&engine, 1);
     }
 
     // As the text model reads it, written and read again.
-    const std::string first = round(shape, text);
-    const std::string second = round(shape, first);
-    const std::string third = round(shape, second);
+    const auto round = [&shape](const std::string& in) {
+        return textsong::WrittenText(shape, in, DefaultPrintSettings());
+    };
+    const std::string first = round(text);
+    const std::string second = round(first);
+    const std::string third = round(second);
     if (second != third)
         std::abort(); // what the writer writes must read back to the same model
     return 0;

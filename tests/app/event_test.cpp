@@ -1,7 +1,6 @@
 // The MIDI event classes: what each kind shows and writes, labels, copies.
 #include "apptest.h"
-
-#include "platform/cp932.h"
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +22,6 @@ struct EventCase {
     Bytes messageBytes;
     uint32_t colour;
 };
-
-std::string Cp(const char* utf8)
-{
-    return platform::Utf8ToCp932(utf8);
-}
 
 } // namespace
 
@@ -124,7 +118,7 @@ TEST(EventClasses, TextsAndBytesOfEveryKind)
          "FF 58 04 06 03 18 08",
          "--",
          "Rhythm",
-         Cp("6/8拍子"),
+         testutil::J("6/8拍子"),
          "",
          {0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08},
          {},

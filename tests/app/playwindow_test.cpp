@@ -943,8 +943,7 @@ TEST_F(PlayMenu, TheTempoGraphOpensOnceAndDrawsTheCurve)
 TEST_F(PlayMenu, TheBackgroundPlayOfASampleSongRecordsSound)
 {
     const std::string raw = home.file("played.raw");
-    testutil::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    testutil::ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+    const testutil::DiskAudioRecording recording(raw);
     const std::string song = songs + "ode.mid";
     std::filesystem::copy_file(testutil::SourcePath("sample/02-ode-to-joy.mid"), song);
     TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);

@@ -84,11 +84,7 @@ private:
     Saved oldXdg_;
 };
 
-// CP932 bytes of a UTF-8 text.
-inline std::string J(std::string_view utf8)
-{
-    return platform::Utf8ToCp932(utf8);
-}
+using testutil::J;
 
 // An engine object with its settings open, bound to an A4-sized recording
 // device at 360 dpi (so layout units are device pixels), in a home of its

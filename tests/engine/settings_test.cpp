@@ -14,15 +14,11 @@
 #include <cstring>
 #include <ctime>
 
+using enginetest::J;
 using enginetest::TestHome;
 using platform::Utf8ToCp932;
 
 namespace {
-
-std::string Sjis(const char* utf8)
-{
-    return Utf8ToCp932(utf8);
-}
 
 // The file as lines of UTF-8, without the CR LF.
 std::vector<std::string> IniLines(const std::string& path)
@@ -48,27 +44,27 @@ TEST(SettingsKeys, TableRowsHoldTheirSectionsKeysAndDefaultsInCp932)
 {
     EXPECT_EQ(GetIniRow(INI_VERSION).key, "Version");
     EXPECT_EQ(GetIniRow(INI_VERSION).textDefault, "8.0C ");
-    EXPECT_EQ(GetIniRow(INI_VERSION).section, Sjis("ユーザ登録情報"));
+    EXPECT_EQ(GetIniRow(INI_VERSION).section, J("ユーザ登録情報"));
     // Byte lengths of two keys whose CP932 form other files compare with.
     EXPECT_EQ(GetIniRow(INI_TRACK_NAME_POS).key.size(), 18u);
     EXPECT_EQ(GetIniRow(INI_LAST_ROW_RATIO).key.size(), 12u);
-    EXPECT_EQ(GetIniRow(INI_PRINT_MODE).key, Sjis("テンポ"));
+    EXPECT_EQ(GetIniRow(INI_PRINT_MODE).key, J("テンポ"));
     EXPECT_EQ(GetIniRow(INI_PRINT_MODE).intDefault, 66);
-    EXPECT_EQ(GetIniRow(INI_WHEEL_RANGE).section, Sjis("初期値情報"));
-    EXPECT_EQ(GetIniRow(INI_LINE_WIDTH).section, Sjis("出力情報"));
+    EXPECT_EQ(GetIniRow(INI_WHEEL_RANGE).section, J("初期値情報"));
+    EXPECT_EQ(GetIniRow(INI_LINE_WIDTH).section, J("出力情報"));
     EXPECT_EQ(GetIniRow(INI_PAGE_TEXT + 2).textDefault, "DATE:%year/%month/%day %time");
-    EXPECT_EQ(GetIniRow(INI_DRUM_ROW).section, Sjis("標準ドラムス"));
+    EXPECT_EQ(GetIniRow(INI_DRUM_ROW).section, J("標準ドラムス"));
     EXPECT_EQ(IniIndexedKey(INI_DRUM_ROW, -1), "C-1");
     EXPECT_EQ(IniIndexedKey(INI_UPPER_CHORD, 3), "CUD3");
 
     // Score font k: face row 60 + 2(k-1), parameters in the row after it.
-    EXPECT_EQ(GetIniRow(60).section, Sjis("タイトルに使うフォント情報"));
+    EXPECT_EQ(GetIniRow(60).section, J("タイトルに使うフォント情報"));
     EXPECT_EQ(GetIniRow(60).key, "FaceName");
-    EXPECT_EQ(GetIniRow(60).textDefault, Sjis("ＭＳ 明朝"));
-    EXPECT_EQ(GetIniRow(61).key, Sjis("パラメタ"));
+    EXPECT_EQ(GetIniRow(60).textDefault, J("ＭＳ 明朝"));
+    EXPECT_EQ(GetIniRow(61).key, J("パラメタ"));
     EXPECT_EQ(GetIniRow(61).textDefault, "0,9,0,0,700,0,1,0,128,3,2,1,17,0,0,0,");
     EXPECT_EQ(GetIniRow(63).textDefault, ",,,,,,,,,,,,,,,,");
-    EXPECT_EQ(GetIniRow(100).section, Sjis("ページ右の文字に使うフォント情報"));
+    EXPECT_EQ(GetIniRow(100).section, J("ページ右の文字に使うフォント情報"));
     EXPECT_EQ(FontSectionName(21), GetIniRow(101).section);
 
     // Rows nobody uses are empty, and so is anything out of range.
@@ -134,7 +130,7 @@ TEST(SettingsFile, WrittenValuesReadBackAndTheErrorCheckFieldIsNeverRead)
     ps.reduction = 73;
     ps.leftMargin = -5;
     ps.errorCheck = 1;
-    std::strcpy(ps.pageText[3], Sjis("題名 %title").c_str());
+    std::strcpy(ps.pageText[3], J("題名 %title").c_str());
     engine.Set360dpi(0);
     WritePrintSettings(&engine, &ps);
 
@@ -143,9 +139,9 @@ TEST(SettingsFile, WrittenValuesReadBackAndTheErrorCheckFieldIsNeverRead)
     EXPECT_EQ(back.reduction, 73);
     EXPECT_EQ(back.leftMargin, -5);
     EXPECT_EQ(back.errorCheck, 0);
-    EXPECT_STREQ(back.pageText[3], Sjis("題名 %title").c_str());
+    EXPECT_STREQ(back.pageText[3], J("題名 %title").c_str());
     EXPECT_EQ(engine.Get360dpi(), 0);
-    EXPECT_EQ(platform::ProfileGetInt(home.ini(), Sjis("初期値情報"), Sjis("エラーチェック"), -1), 1);
+    EXPECT_EQ(platform::ProfileGetInt(home.ini(), J("初期値情報"), J("エラーチェック"), -1), 1);
 }
 
 TEST(SettingsFile, MinimumNoteAndQuarterSpacingAreCorrectedOnReading)
@@ -179,7 +175,7 @@ TEST(SettingsFolder, TheProgramFoldersSettingsFileIsCopiedOnTheFirstRunOnly)
 {
     TestHome home;
     const std::string programIni = home.program() + "/scorvexw.ini";
-    testutil::WriteFile(programIni, "[" + Sjis("出力情報") + "]\r\n" + Sjis("縮小倍率") + "=80\r\n");
+    testutil::WriteFile(programIni, "[" + J("出力情報") + "]\r\n" + J("縮小倍率") + "=80\r\n");
 
     EXPECT_EQ(GetSettingsFolder(), home.settingsFolder());
     EXPECT_EQ(GetIniFileName(), home.ini());
@@ -187,7 +183,7 @@ TEST(SettingsFolder, TheProgramFoldersSettingsFileIsCopiedOnTheFirstRunOnly)
     EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80);
 
     // A later run: the program folder's copy changed, the user's stays.
-    testutil::WriteFile(programIni, "[" + Sjis("出力情報") + "]\r\n" + Sjis("縮小倍率") + "=60\r\n");
+    testutil::WriteFile(programIni, "[" + J("出力情報") + "]\r\n" + J("縮小倍率") + "=60\r\n");
     ResetSettingsFoldersForTest(home.program());
     EXPECT_EQ(GetSettingsFolder(), home.settingsFolder());
     EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80);
@@ -200,7 +196,7 @@ TEST(SettingsFolder, WithoutAMusicFolderTheSettingsStillLiveWithTheUser)
     // sees; the program's folder is never written.
     TestHome home(false);
     const std::string programIni = home.program() + "/scorvexw.ini";
-    const std::string firstRun = "[" + Sjis("出力情報") + "]\r\n" + Sjis("縮小倍率") + "=80\r\n";
+    const std::string firstRun = "[" + J("出力情報") + "]\r\n" + J("縮小倍率") + "=80\r\n";
     testutil::WriteFile(programIni, firstRun);
 
     EXPECT_EQ(GetSettingsFolder(), home.settingsFolder());
@@ -320,7 +316,7 @@ TEST(DrumRows, WrittenRowsReadBackAndMissingRowsKeepTheMap)
     GetDrumEntry(&engine, 42)->step = 3;
     std::strcpy(GetDrumEntry(&engine, 42)->name, "HH");
     WriteDrumTable(&engine);
-    EXPECT_EQ(platform::ProfileGetString(home.ini(), Sjis("標準ドラムス"), "C2", "").substr(0, 9), "Kick Drum");
+    EXPECT_EQ(platform::ProfileGetString(home.ini(), J("標準ドラムス"), "C2", "").substr(0, 9), "Kick Drum");
 
     NScorvexFilenames other;
     ReadDrumTable(&other);

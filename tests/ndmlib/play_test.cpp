@@ -210,8 +210,7 @@ TEST(NdmlibPlay, DiskDriverRecordsSoundAndTermStopsAndUnloads)
 {
     testutil::TempDir dir;
     const std::string raw = dir.file("played.raw");
-    testutil::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    testutil::ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+    const testutil::DiskAudioRecording recording(raw);
 
     EXPECT_FALSE(LibraryLoaded());
     const int32_t player = ndxInit(0, testutil::SourcePath("sample/02-ode-to-joy.mid"), NDMLIB_DIR);

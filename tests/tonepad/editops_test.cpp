@@ -2,7 +2,7 @@
 // event filter, copy, erase, delete, paste and merge paste.
 #include <gtest/gtest.h>
 
-#include "editcheck.h"
+#include "editfixture.h"
 #include "tonepad/edit/editsession.h"
 #include "tonepad/edit/editvalues.h"
 
@@ -11,20 +11,6 @@ using namespace tonepad::edit;
 using namespace tonepadtest;
 
 namespace {
-
-// A song of one track, built from the notation and recalculated, with an
-// edit session on it.
-struct EditFixture : SongFixture {
-    EditSession s{m};
-    TrackRecord* t = nullptr;
-    explicit EditFixture(const std::string& events = "")
-    {
-        t = build(events);
-        m.RecalcTrack(t);
-    }
-    std::string dump() { return Dump(m, t); }
-    std::string buffer() { return Dump(m, s.CopyBuffer()); }
-};
 
 EditFilter NotesFilter(int lo, int hi)
 {

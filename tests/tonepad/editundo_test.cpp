@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "editcheck.h"
+#include "editfixture.h"
 #include "tonepad/edit/editsession.h"
 
 using namespace tonepad;
@@ -15,34 +15,6 @@ using namespace tonepad::edit;
 using namespace tonepadtest;
 
 namespace {
-
-struct EditFixture : SongFixture {
-    EditSession s{m};
-    TrackRecord* t = nullptr;
-    explicit EditFixture(const std::string& events = "")
-    {
-        t = build(events);
-        m.RecalcTrack(t);
-    }
-    std::string dump() { return Dump(m, t); }
-    // A comment with its text at index i.
-    void comment(int32_t i, const char* text)
-    {
-        ASSERT_EQ(m.InsertEvents(t, i, 1), 0);
-        SeqEvent& e = *m.EventIfAny(t, i);
-        e.setKind(kKindComment);
-        ASSERT_TRUE(m.AttachBytes(e, std::vector<uint8_t>(text, text + std::strlen(text) + 1)));
-        m.RecalcTrack(t);
-    }
-    // Appends events until the track holds `count`.
-    void fillTo(int32_t count, const char* event = "N60:0:0:0")
-    {
-        const SeqEvent e = Events(event).at(0);
-        for (int32_t i = t->eventCount; i < count; ++i)
-            *m.EventAt(t, i) = e;
-        m.RecalcTrack(t);
-    }
-};
 
 // Two measures and a half of everything a track holds.
 constexpr const char* kRich = "F9 N60:480:450:90 N64:0:300:20 C:EB:0:7:100 N67:240:200 W:EE:0:-300 FD "

@@ -9,7 +9,7 @@
 using namespace tonepad::screen;
 using tonepadtest::Keys;
 using tonepadtest::ScreenHarness;
-using tonepadtest::Sjis;
+using tonepadtest::J;
 
 namespace {
 
@@ -149,11 +149,11 @@ TEST(FieldEditors, TextOverwritesCodePage932CharactersInPlace)
         SCOPED_TRACE(c.what);
         ScreenHarness h;
         h.pump.Type(c.keys);
-        std::string text = Sjis(c.text);
+        std::string text = J(c.text);
         const KeyCode k = h.ui.EditText(false, kColumn, kRow, 4, text, kAttr, kEditAttr, c.flags);
         EXPECT_EQ(k, Keys(c.returned).at(0));
-        EXPECT_EQ(text, Sjis(c.stored));
-        std::string shown = Sjis(c.stored);
+        EXPECT_EQ(text, J(c.stored));
+        std::string shown = J(c.stored);
         shown.resize(4, ' ');
         EXPECT_EQ(h.Text(kColumn, kRow, 4), shown);
         EXPECT_EQ(h.ui.TextCursor(), c.cursor);

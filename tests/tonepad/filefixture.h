@@ -1,5 +1,5 @@
-// A song model with its notices recorded, and the readers and writers run on
-// bytes in memory.
+// A song model with its notices recorded, tracks filled in the notation of
+// trackbuild.h, and the readers and writers run on bytes in memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "songbytes.h"
+#include "trackbuild.h"
 #include "tonepad/formats/g36file.h"
 #include "tonepad/model/model.h"
 #include "tonepad/formats/rcpfile.h"
@@ -101,6 +102,25 @@ struct FileFixture {
     }
 
     tonepad::TrackRecord* Track(int i) { return m.TrackByIndex(i); }
+    // Appends events in the notation of trackbuild.h to a track and
+    // recalculates it.
+    void Fill(int track, const std::string& events)
+    {
+        tonepadtest::Fill(m, Track(track), Events(events));
+        m.RecalcTrack(Track(track));
+    }
+    // Appends a tempo change: `factor` in 64ths of the song tempo,
+    // `graduation` 0 for a change at once (see TempoClock::TempoRampStart).
+    void Tempo(int track, uint32_t step, uint8_t factor, uint8_t graduation)
+    {
+        tonepad::SeqEvent* e = m.EventAt(Track(track), Track(track)->eventCount);
+        e->clear();
+        e->setKind(tonepad::kKindTempo);
+        e->setStep(step);
+        e->setU8(10, factor);
+        e->setU8(11, graduation);
+        m.RecalcTrack(Track(track));
+    }
     const tonepad::SeqEvent& Event(int track, int i) { return *m.EventIfAny(m.TrackByIndex(track), i); }
     std::string Text(int track, int i)
     {

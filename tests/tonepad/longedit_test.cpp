@@ -139,7 +139,7 @@ void BuildSong(Model& m)
     TrackRecord* misc = Fill(m, m.TrackByIndex(3), Events("N60:480:450 FD N62:480:450 FD"));
     SeqEvent comment;
     comment.setKind(kKindComment);
-    const std::string text = "memo " + Sjis("あいう");
+    const std::string text = "memo " + J("あいう");
     std::vector<uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     m.AttachBytes(comment, bytes);

@@ -16,7 +16,7 @@
 
 using namespace tonepad;
 using tonepadtest::EditorHarness;
-using tonepadtest::Sjis;
+using tonepadtest::J;
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST(MainScreen, FieldsEditedByKeysAreStoredInTheSong)
     f.Run("{Right}曲のタイトル{Enter}{Down}{Down}150{Down}{Down}{Ins}{Down}{PgUp}{PgUp}{PgUp}{PgUp}{Enter}"
           "{Right}{PgUp}{Enter}{Esc}");
     const SongData& s = f.h.model.song;
-    EXPECT_EQ(Field(s.title, 64), Sjis("曲のタイトル") + std::string(64 - 12, ' '));
+    EXPECT_EQ(Field(s.title, 64), J("曲のタイトル") + std::string(64 - 12, ' '));
     EXPECT_EQ(s.songTempo, 150);
     EXPECT_EQ(s.currentTempo, 150) << "the time base change sets the current tempo back to the song's";
     EXPECT_EQ(s.keys.front().sharps, 0);
@@ -105,7 +105,7 @@ TEST(MainScreen, FieldsEditedByKeysAreStoredInTheSong)
     EXPECT_EQ(s.metres.front().numerator, 12);
     EXPECT_EQ(s.metres.front().denominator, 8);
     EXPECT_EQ(s.timeBase, 960);
-    EXPECT_EQ(f.Text(14, 0, 12), Sjis("曲のタイトル"));
+    EXPECT_EQ(f.Text(14, 0, 12), J("曲のタイトル"));
     EXPECT_EQ(f.Text(11, 4, 3), "150");
     EXPECT_EQ(f.Text(7, 6, 7), "A minor");
     EXPECT_EQ(f.Text(10, 7, 4), "12/8");
@@ -124,12 +124,12 @@ TEST(MainScreen, TextFieldsHoldWholeCharactersWithinTheirBytes)
     const SongData& s = f.h.model.song;
     std::string full;
     for (int i = 0; i < 32; ++i)
-        full += Sjis("あ");
+        full += J("あ");
     EXPECT_EQ(std::string(s.title, 64), full);
     EXPECT_EQ(s.title[64], 0);
     std::string line;
     for (int i = 0; i < 15; ++i)
-        line += Sjis("い");
+        line += J("い");
     EXPECT_EQ(std::string(s.memo[0], 30), line);
     EXPECT_EQ(s.memo[0][30], 0);
 }
@@ -279,7 +279,7 @@ TEST(SubCommand, ControlFileNamesKeepTheFirstWordAndPlayFilterToggles)
     f.h.pump.Type("{Space}{F6}{Down}{PgUp}{Down}{PgUp}{Enter}");
     f.Run("");
     EXPECT_EQ(Field(f.h.model.song.controlFileNames[0], 16), "ab");
-    EXPECT_EQ(Field(f.h.model.song.controlFileNames[1], 16), Sjis("ＸＹ"));
+    EXPECT_EQ(Field(f.h.model.song.controlFileNames[1], 16), J("ＸＹ"));
     const int32_t* filter = f.h.model.settings.playFilter;
     EXPECT_EQ(filter[0], 0);
     EXPECT_EQ(filter[1], 1);

@@ -4,7 +4,6 @@
 // monitor's track groups and parameters, and the track views.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -23,62 +22,13 @@ using tonepadtest::EditorHarness;
 
 namespace {
 
-// The keyboard and clock of a play test. A step (a key, or an action such as
-// a tick of the 100 ms clock) is delivered when the key queue is empty and,
-// while the song plays, only once the walk has caught up with the clock, so
-// that each key lands where the script puts it.
-class PlayPump : public tonepad::screen::EventPump {
-public:
-    PlayPump(tonepad::screen::KeyInput& keys, std::function<bool()> ready) : keys_(keys), ready_(std::move(ready)) {}
-
-    void Type(const std::string& script)
-    {
-        for (KeyCode k : tonepadtest::Keys(script))
-            steps_.push_back({k, {}});
-    }
-    void Then(std::function<void()> action) { steps_.push_back({0, std::move(action)}); }
-    size_t Remaining() const { return steps_.size(); }
-
-    void ProcessPending() override
-    {
-        if (++idle_ > 2000000) {
-            ADD_FAILURE() << "the screen went on without taking the next step";
-            throw tonepadtest::ScriptExhausted{};
-        }
-        if (keys_.KeyCount() != 0 || steps_.empty() || !ready_())
-            return;
-        idle_ = 0;
-        Step s = std::move(steps_.front());
-        steps_.pop_front();
-        if (s.action)
-            s.action();
-        else
-            keys_.PutKey(s.key);
-    }
-    void WaitForEvents(int) override
-    {
-        if (keys_.KeyCount() == 0 && steps_.empty()) {
-            ADD_FAILURE() << "the key script ran out while a screen waited for a key";
-            throw tonepadtest::ScriptExhausted{};
-        }
-    }
-
-private:
-    struct Step {
-        KeyCode key;
-        std::function<void()> action;
-    };
-    tonepad::screen::KeyInput& keys_;
-    std::function<bool()> ready_;
-    std::deque<Step> steps_;
-    long idle_ = 0;
-};
-
 struct PlayFixture {
     EditorHarness h;
     EditorScreens screens{h.editor};
     PlayScreen* play = nullptr; // while the play loop runs
-    PlayPump pump{h.keys, [this] { return !play || play->walk().playTick > play->walk().playClock; }};
+    // While the song plays, a step waits until the walk has caught up with
+    // the clock.
+    tonepadtest::ScriptedPump pump{h.keys, [this] { return !play || play->walk().playTick > play->walk().playClock; }};
     std::vector<KeyCode> loopResults;
 
     explicit PlayFixture(int tracks = 36)

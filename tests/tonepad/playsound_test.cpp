@@ -4,17 +4,16 @@
 // nothing behind. Runs in real time, with the 100 ms clock of the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 
+#include "diskaudio.h"
 #include "screenharness.h"
 #include "trackbuild.h"
 #include "tonepad/editor/editor.h"
@@ -28,27 +27,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The window's event loop in real time: the clock ticks every 100 ms while
 // it is enabled; a step of the script is taken when the key queue is empty
@@ -109,9 +87,7 @@ private:
 TEST(PlaySound, ALoadedRcpFilePlaysToItsEndAndIsHeard)
 {
     testutil::TempDir dir;
-    const std::string raw = dir.file("played.raw");
-    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+    const testutil::DiskAudioRecording recording(dir.file("played.raw"));
 
     // A song of two seconds in an RCP file: a C major arpeggio and a chord.
     const std::string song = dir.file("arpeggio.RCP");
@@ -166,20 +142,13 @@ TEST(PlaySound, ALoadedRcpFilePlaysToItsEndAndIsHeard)
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("play"))) << "the play file is gone";
 
     // 44.1 kHz stereo 32-bit float, as the library opens its device.
-    const std::string played = testutil::ReadFile(raw);
+    const std::string played = testutil::ReadFile(recording.path());
     ASSERT_GT(played.size(), 44100u * 8u) << "a second or more was played";
-    float peak = 0;
-    double energy = 0;
-    for (size_t i = 0; i + sizeof(float) <= played.size(); i += sizeof(float)) {
-        float v;
-        std::memcpy(&v, played.data() + i, sizeof v);
-        ASSERT_TRUE(std::isfinite(v));
-        peak = std::max(peak, std::fabs(v));
-        energy += static_cast<double>(v) * v;
-    }
-    const double rms = std::sqrt(energy / static_cast<double>(played.size() / sizeof(float)));
-    EXPECT_GT(peak, 0.01f) << "not silent";
-    EXPECT_GT(rms, 0.001);
+    const testutil::DiskAudioLevel level = testutil::LevelOf(played);
+    ASSERT_FALSE(level.nonFiniteAt) << "at byte " << *level.nonFiniteAt;
+    EXPECT_GT(level.peak, 0.01f) << "not silent";
+    EXPECT_GT(level.rms, 0.001);
     std::printf("played %.2f s of sound in %.2f s of play: peak %.3f, rms %.4f\n",
-                static_cast<double>(played.size()) / (44100.0 * 8.0), seconds, peak, rms);
+                static_cast<double>(played.size()) / (44100.0 * 8.0), seconds, static_cast<double>(level.peak),
+                level.rms);
 }

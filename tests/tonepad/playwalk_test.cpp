@@ -28,21 +28,6 @@ std::string NoteText(uint32_t tick, int status, int note, int velocity)
 struct WalkSong : FileFixture {
     explicit WalkSong(int tracks) { m.ClearSong(tracks); }
 
-    void Fill(int track, const std::string& events)
-    {
-        tonepadtest::Fill(m, Track(track), Events(events));
-        m.RecalcTrack(Track(track));
-    }
-    void Tempo(int track, uint32_t step, uint8_t factor, uint8_t graduation)
-    {
-        SeqEvent* e = m.EventAt(Track(track), Track(track)->eventCount);
-        e->clear();
-        e->setKind(kKindTempo);
-        e->setStep(step);
-        e->setU8(10, factor);
-        e->setU8(11, graduation);
-        m.RecalcTrack(Track(track));
-    }
     int IndexOf(const TrackRecord* t)
     {
         for (int i = 0; i < m.TrackCount(); ++i)

@@ -124,9 +124,17 @@ struct ScriptExhausted {};
 // The keyboard of a test: delivers one scripted step each time the screen
 // pumps events with an empty queue. A step is a key or an action (a clock
 // tick, a close request, a look at the screen in the middle of a dialog).
+//
+// With `ready`, a step also waits until it says yes (a play test waits for
+// the walk to catch up with the clock, so that each key lands where the
+// script puts it); a screen that then pumps two million times without
+// taking a step fails, instead of hanging.
 class ScriptedPump : public tonepad::screen::EventPump {
 public:
-    explicit ScriptedPump(tonepad::screen::KeyInput& keys) : keys_(keys) {}
+    explicit ScriptedPump(tonepad::screen::KeyInput& keys, std::function<bool()> ready = {})
+        : keys_(keys), ready_(std::move(ready))
+    {
+    }
 
     void Type(std::string_view script)
     {
@@ -141,8 +149,13 @@ public:
     void ProcessPending() override
     {
         ++passes_;
-        if (keys_.KeyCount() != 0 || steps_.empty())
+        if (ready_ && ++idle_ > kMostIdlePasses) {
+            ADD_FAILURE() << "the screen went on without taking the next step";
+            throw ScriptExhausted{};
+        }
+        if (keys_.KeyCount() != 0 || steps_.empty() || (ready_ && !ready_()))
             return;
+        idle_ = 0;
         Step s = std::move(steps_.front());
         steps_.pop_front();
         if (s.action)
@@ -163,9 +176,12 @@ private:
         KeyCode key;
         std::function<void()> action;
     };
+    static constexpr long kMostIdlePasses = 2000000;
     tonepad::screen::KeyInput& keys_;
+    std::function<bool()> ready_;
     std::deque<Step> steps_;
     int passes_ = 0;
+    long idle_ = 0;
 };
 
 // The toolkit on a recording 80 x 30 screen with scripted keys.
@@ -279,6 +295,6 @@ struct EditorHarness {
 };
 
 // Code page 932 bytes of a UTF-8 text (for comparing with cells).
-inline std::string Sjis(std::string_view utf8) { return platform::Utf8ToCp932(utf8); }
+using testutil::J;
 
 } // namespace tonepadtest

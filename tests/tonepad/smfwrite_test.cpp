@@ -16,23 +16,9 @@ struct Song : FileFixture {
     {
         m.ClearSong(tracks);
         if (!events.empty())
-            Fill(events, 0);
-    }
-    void Fill(const std::string& events, int track)
-    {
-        tonepadtest::Fill(m, Track(track), Events(events));
-        m.RecalcTrack(Track(track));
+            Fill(0, events);
     }
     MidiFile Out() { return ParseMidi(WriteSmf()); }
-    void Tempo(int track, uint32_t step, uint8_t factor, uint8_t graduation)
-    {
-        SeqEvent* e = m.EventAt(Track(track), Track(track)->eventCount);
-        e->clear();
-        e->setKind(kKindTempo);
-        e->setStep(step);
-        e->setU8(10, factor);
-        e->setU8(11, graduation);
-    }
     void Exclusive(int track, Bytes attached, uint8_t kind = kKindTrackExclusive)
     {
         SeqEvent* e = m.EventAt(Track(track), Track(track)->eventCount);
@@ -99,7 +85,7 @@ TEST(TonepadSmfWrite, NotesRestsAndNotesStruckAgainWhileTheySound)
 TEST(TonepadSmfWrite, PlayBiasAndKeyShiftTransposeWhereTheSwitchIsOn)
 {
     Song s("N60:480:400 N120:480:400", 2);
-    s.Fill("N60:480:400 N120:480:400", 1);
+    s.Fill(1, "N60:480:400 N120:480:400");
     s.m.song.playBias = 12;
     s.Track(0)->keyShift = -1;
     s.Track(1)->keyShiftOn = 0; // a rhythm track
@@ -175,9 +161,9 @@ TEST(TonepadSmfWrite, TempoChangesAtOnceAndGradually)
 {
     Song s("N60:960:10");
     s.Tempo(0, 0, 96, 0);
-    s.Fill("N62:960:10", 0);
+    s.Fill(0, "N62:960:10");
     s.Tempo(0, 0, 128, 20);
-    s.Fill("N64:2000:10 N65:10:10", 0);
+    s.Fill(0, "N64:2000:10 N65:10:10");
     auto tempos = TemposOf(s.Out().tracks[1]);
     ASSERT_GE(tempos.size(), 3u);
     EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{960, 180})) << "96 / 64 of 120 at once";
@@ -197,11 +183,11 @@ TEST(TonepadSmfWrite, TempoMetasHoldTheExactTempoTheSongPlays)
     // later note late, about a second over four minutes).
     Song s("N60:960:10");
     s.Tempo(0, 0, 60, 0);
-    s.Fill("N62:960:10", 0);
+    s.Fill(0, "N62:960:10");
     s.Tempo(0, 0, 64, 0); // back to the song tempo, exactly
-    s.Fill("N64:960:10", 0);
+    s.Fill(0, "N64:960:10");
     s.Tempo(0, 0, 96, 30); // gradually to 180 (in 42 ticks): it ends exactly there
-    s.Fill("N65:960:10 N67:10:10", 0);
+    s.Fill(0, "N65:960:10 N67:10:10");
     MidiFile f = s.Out();
     auto microseconds = [](const std::vector<MidiEvent>& track) {
         std::vector<std::pair<uint32_t, uint32_t>> out;
@@ -225,7 +211,7 @@ TEST(TonepadSmfWrite, ATrackWithoutChannelWritesOnlyTempoUntilItGetsOne)
 {
     Song s("N60:480:400");
     s.Tempo(0, 0, 128, 0);
-    s.Fill("C:EB:0:7:100 C:E6:0:2 N62:480:400 C:E6:0:255 N64:480:400", 0);
+    s.Fill(0, "C:EB:0:7:100 C:E6:0:2 N62:480:400 C:E6:0:255 N64:480:400");
     s.Track(0)->channel = 255;
     MidiFile f = s.Out();
     EXPECT_EQ(Messages(f.tracks[1]), (std::vector<Bytes>{{0x92, 62, 100}, {0x92, 62, 0}}));
@@ -259,8 +245,8 @@ TEST(TonepadSmfWrite, AnEarlyTrackStartsAtTheBeginning)
 TEST(TonepadSmfWrite, Format0MergesTheTracksOfOnePort)
 {
     Song s("N60:480:400 N62:480:400", 3);
-    s.Fill("N70:240:100 N71:480:100", 1);
-    s.Fill("N80:240:100", 2);
+    s.Fill(1, "N70:240:100 N71:480:100");
+    s.Fill(2, "N80:240:100");
     s.Track(0)->port = 1;
     s.Track(1)->port = 1;
     s.m.SetMetre(960, 3, 4);
@@ -280,7 +266,7 @@ TEST(TonepadSmfWrite, Format0MergesTheTracksOfOnePort)
 TEST(TonepadSmfWrite, AFileToPlayLeavesOutTheNotesOfMutedTracksAndKeepsTheirCommands)
 {
     Song s("C:EB:0:7:100 N60:480:400", 2);
-    s.Fill("C:EB:0:7:90 N64:480:400", 1);
+    s.Fill(1, "C:EB:0:7:90 N64:480:400");
     s.Track(1)->mute = 1;
     auto statuses = [](const std::vector<MidiEvent>& track) {
         std::vector<std::string> out;

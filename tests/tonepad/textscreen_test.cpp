@@ -12,7 +12,7 @@
 
 using namespace tonepad::screen;
 using tonepadtest::ScreenHarness;
-using tonepadtest::Sjis;
+using tonepadtest::J;
 
 TEST(TextScreen, CellsAreMeasuredOnTheFontAndTheHeightIsCutToWholeRows)
 {
@@ -35,7 +35,7 @@ TEST(TextScreen, TextTakesItsCellsWithItsAttributeAndDoubleByteCharactersTakeTwo
 {
     ScreenHarness h;
     h.screen.SetCursorCell(3, 2);
-    const std::string text = Sjis("Aあb");
+    const std::string text = J("Aあb");
     h.screen.DrawCellText(0x1E0, text);
     EXPECT_EQ(h.Text(3, 2, 4), text);
     EXPECT_EQ(h.Text(5, 2, 1), "\xA0") << "the trail byte stands in the second cell";
@@ -171,7 +171,7 @@ TEST(QtTextScreen, DrawsUnifontCellsInThePaletteColours)
     EXPECT_EQ(img.pixel(96, 79) & 0xFFFFFF, 0u) << "the underline ends with the text";
     // A double-byte character is drawn across two cells.
     screen.SetCursorCell(20, 5);
-    screen.DrawCellText(0x0F, Sjis("漢"));
+    screen.DrawCellText(0x0F, J("漢"));
     int left = 0, right = 0;
     for (int y = 80; y < 96; ++y) {
         for (int x = 160; x < 168; ++x)

@@ -140,7 +140,7 @@ TEST(TrackEditFields, TheMemoTakesDoubleByteTextAndKeepsWhatLiesPastTheLine)
     f.h.pump.Type("@");
     f.h.pump.Then([&] { EXPECT_EQ(f.h.Text(10, 4, 20), std::string(20, ' ')); });
     f.Run("あいう{Enter}{Esc}{Esc}");
-    EXPECT_EQ(f.dump(), "M:0:" + Sjis("あいう") + std::string(14, ' ') + " N60:480:450:100");
+    EXPECT_EQ(f.dump(), "M:0:" + J("あいう") + std::string(14, ' ') + " N60:480:450:100");
 
     EditFixture g("N60:480:450");
     SeqEvent memo;

@@ -85,9 +85,9 @@ TEST(EventLines, CommentsAreCutToTwentyBytesOfWholeCharacters)
     EXPECT_EQ(comment("hi"), "                  hi  ");
     EXPECT_EQ(comment("abcdefghijklmnopqrstuvwxy"), "abcdefghijklmnopqrst  ");
     // The 20th byte starts a double-byte character: a blank takes its place.
-    EXPECT_EQ(comment(std::string(19, 'a') + tonepadtest::Sjis("あい")), std::string(19, 'a') + "   ");
-    EXPECT_EQ(comment(std::string(18, 'a') + tonepadtest::Sjis("あい")),
-              std::string(18, 'a') + tonepadtest::Sjis("あ") + "  ");
+    EXPECT_EQ(comment(std::string(19, 'a') + tonepadtest::J("あい")), std::string(19, 'a') + "   ");
+    EXPECT_EQ(comment(std::string(18, 'a') + tonepadtest::J("あい")),
+              std::string(18, 'a') + tonepadtest::J("あ") + "  ");
 }
 
 TEST(EventLines, PositionsCountMeasuresAndTimeSteps)

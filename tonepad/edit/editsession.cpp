@@ -1,6 +1,5 @@
 // The buffers, copy, erase, delete and paste of the edit session.
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "tonepad/edit/editinternal.h"
@@ -84,14 +83,7 @@ void EditSession::ClearCopyBuffer()
 void EditSession::ResetBuffers()
 {
     resetCopy();
-    model_.ResetBuffer(model_.song.undoTrack);
-    undoKind_ = UndoKind::kNone;
-    undoBuffer_ = 0;
-    undoSource_ = 0;
-    undoName_.clear();
-    undoLinks_.clear();
-    valueTrack_ = 0;
-    chordTrack_ = 0;
+    clearUndo();
 }
 
 bool EditSession::appendTo(TrackRecord* buffer, const SeqEvent& event)
@@ -336,23 +328,9 @@ EditResult EditSession::Delete(TrackRecord* track, int32_t first, int32_t last, 
     const int32_t measuresBefore = model_.MeasureCount(track);
 
     // The undo keeps the deleted events themselves (free ones too).
-    TrackRecord* undo = model_.song.undoTrack.get();
-    for (int32_t i = first; i <= last; ++i) {
-        SeqEvent copy;
-        model_.CopyEvent(*model_.EventIfAny(track, i), copy);
-        if (!appendTo(undo, copy)) {
-            model_.FreeAttached(copy);
-            ResetBuffers();
-            fail(EditResult::kNoMemory);
-            return EditResult::kNoMemory;
-        }
-    }
-    undoKind_ = UndoKind::kDeleted;
-    undoBuffer_ = undo->serial;
-    undoSource_ = track->serial;
-    undoStart_ = first;
-    undoName_ = kUndoDelete;
-    std::snprintf(undo->memo, sizeof undo->memo, "%-36s", kUndoDelete);
+    if (const EditResult kept = keepForUndo(track, first, last, UndoKind::kDeleted, kUndoDelete);
+        kept != EditResult::kDone)
+        return kept;
 
     DeleteRange(track, first, last, nullptr);
 

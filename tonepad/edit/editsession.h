@@ -261,6 +261,12 @@ private:
     EditResult failAndRestore(EditResult why);
     int64_t spanTimeFrom(TrackRecord* track, int32_t start, int32_t end);
     void finishSpan(TrackRecord* track);
+    // Copies [first, last] of the track into the (empty) undo buffer and
+    // names the undo; kNoMemory (the buffers emptied, the failure noted)
+    // when a copy does not fit.
+    // Empties the undo buffer and forgets what it was of.
+    void clearUndo();
+    EditResult keepForUndo(TrackRecord* track, int32_t first, int32_t last, UndoKind kind, const char* name);
     SeqEvent curveEvent(char letter, int32_t value);
     EditResult applyCurve(const ValueSetParams& params);
     EditResult applyNoteValues(const ValueSetParams& params);

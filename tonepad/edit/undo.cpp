@@ -36,8 +36,19 @@ EditResult EditSession::SaveUndo(TrackRecord* track, int32_t first, int32_t last
             break;
         }
     }
+    if (const EditResult kept = keepForUndo(track, start, end, UndoKind::kSpan, name); kept != EditResult::kDone)
+        return kept;
+    undoSavedCount_ = count;
+    undoSavedEnd_ = toEnd ? -1 : end;
+    undoSavedTime_ = toEnd ? -1 : t;
+    undoSpanTime_ = undoSavedTime_;
+    return EditResult::kDone;
+}
+
+EditResult EditSession::keepForUndo(TrackRecord* track, int32_t first, int32_t last, UndoKind kind, const char* name)
+{
     TrackRecord* undo = model_.song.undoTrack.get();
-    for (int32_t i = start; i <= end; ++i) {
+    for (int32_t i = first; i <= last; ++i) {
         SeqEvent copy;
         model_.CopyEvent(*model_.EventIfAny(track, i), copy);
         if (!appendTo(undo, copy)) {
@@ -47,14 +58,10 @@ EditResult EditSession::SaveUndo(TrackRecord* track, int32_t first, int32_t last
             return EditResult::kNoMemory;
         }
     }
-    undoKind_ = UndoKind::kSpan;
+    undoKind_ = kind;
     undoBuffer_ = undo->serial;
     undoSource_ = track->serial;
-    undoStart_ = start;
-    undoSavedCount_ = count;
-    undoSavedEnd_ = toEnd ? -1 : end;
-    undoSavedTime_ = toEnd ? -1 : t;
-    undoSpanTime_ = undoSavedTime_;
+    undoStart_ = first;
     undoName_ = name;
     std::snprintf(undo->memo, sizeof undo->memo, "%-36s", name);
     return EditResult::kDone;
@@ -163,6 +170,13 @@ void EditSession::ForgetUndo(const TrackRecord* track)
 {
     if (undoKind_ == UndoKind::kNone || !track || track->serial != undoSource_)
         return;
+    clearUndo();
+}
+
+// A value set or chord in progress ends with the undo: each is rebuilt from
+// the span the undo holds.
+void EditSession::clearUndo()
+{
     model_.ResetBuffer(model_.song.undoTrack);
     undoKind_ = UndoKind::kNone;
     undoBuffer_ = 0;

@@ -1,21 +1,14 @@
 #include "tonepad/editor/eventlines.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/cp932.h"
 #include "tonepad/editor/spelling.h"
+#include "tonepad/formats/songfile.h"
 
 namespace tonepad {
 
 namespace {
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 // Writes `text` into the line from `column`, never past its end.
 void Put(std::string& line, int column, const std::string& text)

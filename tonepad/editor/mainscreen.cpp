@@ -1,7 +1,6 @@
 #include "tonepad/editor/mainscreen.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/cp932.h"
@@ -11,6 +10,7 @@
 #include "tonepad/editor/recordscreen.h"
 #include "tonepad/editor/subcommand.h"
 #include "tonepad/editor/trackedit.h"
+#include "tonepad/formats/songfile.h"
 
 namespace tonepad {
 
@@ -22,13 +22,6 @@ const char* const kBeatLabels[21] = {" 6/4", " 5/4", " 4/4", " 3/4", " 2/4", " 1
 const char* const kTimeBaseLabels[9] = {" 48", " 60", " 80", " 96", "120", "160", "240", "480", "960"};
 
 namespace {
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[160];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 constexpr const char* kThruLabels[3] = {"OFF", " ON", "REC"};
 

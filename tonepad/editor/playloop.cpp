@@ -1,7 +1,6 @@
 #include "tonepad/editor/playloop.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/ndx_if.h"
@@ -9,19 +8,13 @@
 #include "tonepad/editor/editor.h"
 #include "tonepad/editor/mainscreen.h"
 #include "tonepad/editor/trackscreen.h"
+#include "tonepad/formats/songfile.h"
 
 namespace tonepad {
 
 using namespace screen;
 
 namespace {
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 // The track number a quick key stands for (1-10), else 0: Shift+1 to
 // Shift+9 (codes 33-41) and Shift+0, Alt+1 to Alt+9 and Alt+0.

@@ -1,23 +1,16 @@
 #include "tonepad/editor/playmonitor.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "tonepad/editor/editor.h"
 #include "tonepad/editor/mainscreen.h"
+#include "tonepad/formats/songfile.h"
 
 namespace tonepad {
 
 using namespace screen;
 
 namespace {
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 constexpr Attribute kLabelAttr = 0xB9;  // blue on cyan
 constexpr Attribute kTrackAttr = 0xF0;  // black on white

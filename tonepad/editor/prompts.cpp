@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tonepad/formats/songfile.h"
+
 namespace tonepad {
 
 using namespace screen;
@@ -16,13 +18,6 @@ constexpr Attribute kValue = 15;         // white on black
 constexpr Attribute kPlaceholderName = 0xF0;
 constexpr Attribute kExclusiveLine = 0x10F; // white on black, underlined
 constexpr uint16_t kEscEnter = kEndEscape | kEndEnter;
-
-std::string Format(const char* fmt, long value)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, fmt, value);
-    return buf;
-}
 
 void Label(Toolkit& ui, int column, int row, Attribute attr, const char* text)
 {
@@ -52,7 +47,7 @@ int MeasStepPrompt(Toolkit& ui, int column, int row, int32_t& measure, int32_t* 
     for (;;) {
         ui.ClearCells(column, row, 32);
         Label(ui, column, row, kLabelCyan, "MEAS");
-        const std::string shown = Format("%4ld", m);
+        const std::string shown = Format("%4d", m);
         Value(ui, column + 4, row, shown);
         KeyCode k = ui.KeyWait(column + 7, row, kValue, shown.back());
         // Space or Right at the first cell: the end of the song.
@@ -103,13 +98,13 @@ int CopyPrompt(Toolkit& ui, int column, int row, int32_t& track, int32_t& top, i
     ui.ClearCells(column, row, 33);
     Label(ui, column, row, kLabelYellow, "COPY");
     Label(ui, column + 5, row, kLabelYellow, "TR.");
-    Value(ui, column + 8, row, Format("%2ld", track));
+    Value(ui, column + 8, row, Format("%2d", track));
     Label(ui, column + 10, row, kLabelCyan, "TOP");
-    Value(ui, column + 13, row, Format("%4ld", top));
+    Value(ui, column + 13, row, Format("%4d", top));
     Label(ui, column + 17, row, kLabelCyan, "END");
-    Value(ui, column + 20, row, Format("%4ld", std::max(end, top)));
+    Value(ui, column + 20, row, Format("%4d", std::max(end, top)));
     Label(ui, column + 25, row, kLabelCyan, "TIMES");
-    Value(ui, column + 30, row, Format("%3ld", times));
+    Value(ui, column + 30, row, Format("%3d", times));
     int field = 0;
     for (;;) {
         KeyCode k = kKeyEscape;
@@ -207,7 +202,7 @@ KeyCode ParameterDialog(Toolkit& ui, ParameterDialogState& state, char kind, int
     const Field all[5] = {{&top, 3, 5}, {&end, 11, 5}, {&delay, 21, 5}, {&width, 31, 5}, {&step, 40, 4}};
     auto text = [&](int f) {
         const int32_t v = *all[f].value;
-        return f == 3 ? Format("%5ld", v % 100000) : Format(f == 4 ? "%4ld" : "%5ld", v);
+        return f == 3 ? Format("%5d", v % 100000) : Format(f == 4 ? "%4d" : "%5d", v);
     };
     auto show = [&](int f) { Value(ui, column + all[f].at, row, text(f)); };
     for (int f = 0; f < fields; ++f)
@@ -286,7 +281,7 @@ void DrawExclusiveLine(Toolkit& ui, const uint8_t* bytes, int length, int column
     }
     if (cursor >= 0 && cursor < length) {
         const uint8_t b = bytes[cursor];
-        std::string info = Format("%3ld ", b);
+        std::string info = Format("%3d ", b);
         for (int bit = 7; bit >= 0; --bit)
             info += (b >> bit) & 1 ? '1' : '0';
         ui.TextInWindow(nullptr, info, kLabelYellow, infoColumn, infoRow);

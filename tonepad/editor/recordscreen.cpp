@@ -1,24 +1,17 @@
 #include "tonepad/editor/recordscreen.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "tonepad/editor/editor.h"
+#include "tonepad/formats/songfile.h"
 
 namespace tonepad {
 
 using namespace screen;
 
 namespace {
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[128];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 constexpr const char* kListHeader =
     "Tr.Mode CH. ST+ K#+ RHY ----- MEMO -------------------------  STEP     TOTAL ST ";

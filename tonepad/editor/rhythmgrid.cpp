@@ -1,7 +1,6 @@
 #include "tonepad/editor/rhythmgrid.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "tonepad/editor/fieldedit.h"
 #include "tonepad/editor/trackcommands.h"
 #include "tonepad/editor/trackhelp.h"
+#include "tonepad/formats/songfile.h"
 
 namespace tonepad {
 
@@ -38,13 +38,6 @@ constexpr Attribute kMeasureValueAttr = 14;
 constexpr Attribute kMarkValueAttr = 10;
 constexpr KeyCode kCtrlB = 2, kCtrlN = 14;
 constexpr uint16_t kFieldEnds = kEndEscape | kEndEnter | kEndArrows | kEndFunction | kEndOther;
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 int GridRows(const TextScreen& screen) { return std::max(1, screen.Rows() - 9); }
 
@@ -494,15 +487,8 @@ KeyCode RhythmTrackEditor(EditorScreens& s, TrackRecord* track)
             key = WaitKeyWithShiftLabels(s, cellColumn, cellRow);
             if (key == kKeySpace)
                 key = '0';
-            if (key == kKeyLeft) {
-                const SeqEvent* e = m.EventIfAny(track, track->editCursor);
-                if (e && e->kind() == kKindFree) {
-                    const int32_t at = track->editCursor;
-                    m.DeleteEvents(track, at, 1);
-                    TrackEdited(s, track, at);
-                    m.RecalcTrack(track);
-                }
-            }
+            if (key == kKeyLeft)
+                DropFreeAtCursor(s, track);
         } else {
             key = EditGridField(s, track, field);
             DrawTrackEditScreen(s, 12);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "tonepad/editor/editor.h"
+#include "tonepad/formats/songfile.h"
 #include "tonepad/model/playwalk.h"
 
 namespace tonepad {
@@ -12,13 +12,6 @@ namespace tonepad {
 using namespace screen;
 
 namespace {
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 constexpr Attribute kWindowAttr = 160;
 constexpr Attribute kEntryAttr = 15;
@@ -42,15 +35,6 @@ int AuditionNote(KeyCode key)
         if (kAuditionKeys[i] == c)
             return 56 + i;
     return -1;
-}
-
-SeqEvent Command(uint8_t kind, uint16_t value1, uint8_t value2)
-{
-    SeqEvent e;
-    e.setKind(kind);
-    e.setValue1(value1);
-    e.setValue2(value2);
-    return e;
 }
 
 std::string Padded(std::string text, size_t width)
@@ -169,7 +153,7 @@ KeyCode ToneBrowser(EditorScreens& s, TrackRecord* t, int32_t index, SequencerWa
         entry(n, kChosenAttr);
         const KeyCode key = ui.NextKey();
         if (sounding >= 0) {
-            SeqEvent off = Command(static_cast<uint8_t>(sounding), 0, 0);
+            SeqEvent off = MakeCommand(static_cast<uint8_t>(sounding), 0, 0);
             sound.SendToTrackPort(t, off);
             sounding = -1;
         }
@@ -230,9 +214,9 @@ KeyCode ToneBrowser(EditorScreens& s, TrackRecord* t, int32_t index, SequencerWa
                 break;
             int msb = 0, lsb = 0;
             bankSelect(msb, lsb);
-            sound.SendToTrackPort(t, Command(kKindControl, 0, static_cast<uint8_t>(msb)));
-            sound.SendToTrackPort(t, Command(kKindControl, 32, static_cast<uint8_t>(lsb)));
-            sound.SendToTrackPort(t, Command(kKindProgram, static_cast<uint16_t>(n), 0));
+            sound.SendToTrackPort(t, MakeCommand(kKindControl, 0, static_cast<uint8_t>(msb)));
+            sound.SendToTrackPort(t, MakeCommand(kKindControl, 32, static_cast<uint8_t>(lsb)));
+            sound.SendToTrackPort(t, MakeCommand(kKindProgram, static_cast<uint16_t>(n), 0));
             SeqEvent on;
             on.setKind(static_cast<uint8_t>(note));
             on.setGate(127);
@@ -253,8 +237,8 @@ KeyCode ToneBrowser(EditorScreens& s, TrackRecord* t, int32_t index, SequencerWa
             return kKeyEnter;
         SeqEvent* c0 = m.EventIfAny(t, index);
         SeqEvent* c32 = m.EventIfAny(t, index + 1);
-        *c0 = Command(kKindControl, 0, static_cast<uint8_t>(msb));
-        *c32 = Command(kKindControl, 32, static_cast<uint8_t>(lsb));
+        *c0 = MakeCommand(kKindControl, 0, static_cast<uint8_t>(msb));
+        *c32 = MakeCommand(kKindControl, 32, static_cast<uint8_t>(lsb));
         msbAt = index;
         lsbAt = index + 1;
         if (t->editCursor >= index)

@@ -103,6 +103,18 @@ SeqEvent* InsertAtCursor(EditorScreens& s, TrackRecord* track)
     return m.EventIfAny(track, track->editCursor);
 }
 
+void DropFreeAtCursor(EditorScreens& s, TrackRecord* track)
+{
+    Model& m = s.model();
+    const SeqEvent* e = m.EventIfAny(track, track->editCursor);
+    if (e && e->kind() == kKindFree) {
+        const int32_t at = track->editCursor;
+        m.DeleteEvents(track, at, 1);
+        TrackEdited(s, track, at);
+        m.RecalcTrack(track);
+    }
+}
+
 void FillFromLastNote(EditorScreens& s, TrackRecord* track)
 {
     Model& m = s.model();

@@ -35,6 +35,9 @@ void TrackEdited(EditorScreens& s, TrackRecord* track, int32_t index);
 // The cursor's event when it is free, else a free event inserted at the
 // cursor; null when none can be inserted ("Off Limit" past the limit).
 SeqEvent* InsertAtCursor(EditorScreens& s, TrackRecord* track);
+// Takes the cursor's event out when it is free (the slot INSERT mode keeps
+// there) and recalculates the track; any other event stays.
+void DropFreeAtCursor(EditorScreens& s, TrackRecord* track);
 // The cursor's event becomes the default note: the nearest note before the
 // cursor (number, step, gate, velocity), or note 60 with the F7 length and
 // velocity 64.

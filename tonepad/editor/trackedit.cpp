@@ -93,16 +93,9 @@ int RangeToMeasure(EditorScreens& s, TrackRecord* track)
 void LeaveInsert(EditorScreens& s, TrackRecord* track)
 {
     TrackEditorState& st = s.track;
-    Model& m = s.model();
     if (st.editMode != kModeInsert || !track)
         return;
-    const SeqEvent* e = m.EventIfAny(track, track->editCursor);
-    if (e && e->kind() == kKindFree) {
-        const int32_t at = track->editCursor;
-        m.DeleteEvents(track, at, 1);
-        TrackEdited(s, track, at);
-        m.RecalcTrack(track);
-    }
+    DropFreeAtCursor(s, track);
     track->editCursor = std::max(0, track->editCursor - 1);
     st.editMode = kModeEdit;
     if (track->eventCount > 0 && UsesGrid(s, track)) {

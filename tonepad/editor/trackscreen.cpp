@@ -1,26 +1,19 @@
 #include "tonepad/editor/trackscreen.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "tonepad/editor/editor.h"
 #include "tonepad/editor/mainscreen.h"
 #include "tonepad/editor/recordscreen.h"
 #include "tonepad/editor/trackedit.h"
+#include "tonepad/formats/songfile.h"
 
 namespace tonepad {
 
 using namespace screen;
 
 namespace {
-
-std::string Format(const char* fmt, auto... args)
-{
-    char buf[128];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 constexpr const char* kHeaderLine = "MEAS STEP:NOTE K#   ST   GT VEL ";
 constexpr Attribute kHeaderAttr = 160;

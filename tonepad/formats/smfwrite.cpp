@@ -280,16 +280,9 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
     if (gate == 0 || e.velocity() == 0)
         return true;
     std::vector<PendingNoteOff>& pending = m.song.noteOffs;
-    bool removed = false;
-    for (size_t i = 0; i < pending.size();) {
-        const PendingNoteOff& p = pending[i];
-        if (p.note == note && p.port == t->port && p.channel == c.channel) {
-            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-            removed = true;
-        } else {
-            ++i;
-        }
-    }
+    const bool removed = std::erase_if(pending, [&](const PendingNoteOff& p) {
+        return p.note == note && p.port == t->port && p.channel == c.channel;
+    }) > 0;
     // A note struck again while it sounds goes on: it ends with the later gate.
     if (!removed) {
         SeqEvent sounded = e;

@@ -1,6 +1,7 @@
 #include "tonepad/model/playwalk.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tonepad {
 
@@ -18,15 +19,6 @@ int32_t SaturatedAdd(int32_t a, int64_t b)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, std::numeric_limits<int32_t>::min(),
                                                      std::numeric_limits<int32_t>::max()));
-}
-
-SeqEvent Command(uint8_t kind, uint16_t value1, uint8_t value2)
-{
-    SeqEvent e;
-    e.setKind(kind);
-    e.setValue1(value1);
-    e.setValue2(value2);
-    return e;
 }
 
 } // namespace
@@ -169,16 +161,9 @@ void SequencerWalk::playNote(TrackRecord* t, const SeqEvent& e, int32_t now)
     // file's tracks each end their own notes, so only this track's note is
     // taken over.
     std::vector<PendingNoteOff>& pending = m_.song.noteOffs;
-    bool removed = false;
-    for (size_t i = 0; i < pending.size();) {
-        const PendingNoteOff& p = pending[i];
-        if (p.track == t && p.note == note && p.port == c.port && p.channel == c.channel) {
-            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-            removed = true;
-        } else {
-            ++i;
-        }
-    }
+    const bool removed = std::erase_if(pending, [&](const PendingNoteOff& p) {
+        return p.track == t && p.note == note && p.port == c.port && p.channel == c.channel;
+    }) > 0;
     if (!removed) {
         SeqEvent sounded = e;
         sounded.setKind(static_cast<uint8_t>(note));
@@ -308,8 +293,8 @@ void SequencerWalk::ChangeParam(TrackRecord* track, int param, int d)
     auto limit = [](int v) { return std::clamp(v, 0, 127); };
     SeqEvent e;
     switch (param) {
-    case kParamBank: e = Command(kKindControl, 0, static_cast<uint8_t>(wrap(c.bank + d))); break;
-    case kParamProgram: e = Command(kKindProgram, static_cast<uint16_t>(wrap(c.program + d)), 0); break;
+    case kParamBank: e = MakeCommand(kKindControl, 0, static_cast<uint8_t>(wrap(c.bank + d))); break;
+    case kParamProgram: e = MakeCommand(kKindProgram, static_cast<uint16_t>(wrap(c.program + d)), 0); break;
     case kParamBend:
         e.setKind(kKindPitchBend);
         e.setWide(std::clamp(c.bend + 128 * d, -8192, 8191));
@@ -323,7 +308,7 @@ void SequencerWalk::ChangeParam(TrackRecord* track, int param, int d)
         case kParamExpression: value = c.expression; break;
         default: value = c.pan; break;
         }
-        e = Command(kKindControl, kControllerOf[param], static_cast<uint8_t>(limit(value + d)));
+        e = MakeCommand(kKindControl, kControllerOf[param], static_cast<uint8_t>(limit(value + d)));
         break;
     }
     }

@@ -158,6 +158,16 @@ struct SeqEvent {
 };
 static_assert(sizeof(SeqEvent) == 14, "a step event is 14 bytes");
 
+// A command with its two values and no step, as it is sent to a device.
+inline SeqEvent MakeCommand(uint8_t kind, uint16_t value1, uint8_t value2)
+{
+    SeqEvent e;
+    e.setKind(kind);
+    e.setValue1(value1);
+    e.setValue2(value2);
+    return e;
+}
+
 constexpr int kEventsPerBlock = 1170;
 constexpr int kBlockSlots = 25;
 constexpr int kMaxTrackEvents = kEventsPerBlock * kBlockSlots; // 29250
