@@ -315,8 +315,9 @@ TEST(TextRowsMask, TheLayoutKeepsTheRowEachTrackHasBeforeTheMask)
             ASSERT_TRUE(GetTrackSongRow(&b.engine, track, &row));
             EXPECT_EQ(row, expected[track]) << "track " << track;
         }
-        if (k.maskRow >= 0)
+        if (k.maskRow >= 0) {
             EXPECT_EQ(Staves(b.dc).size(), k.staves);
+        }
     }
 }
 
