@@ -27,7 +27,7 @@ constexpr const char* kThruLabels[3] = {"OFF", " ON", "REC"};
 
 // One field of the main screen: its cell, width, attribute, end keys and the
 // fields reached with Up, Down, Right and Left.
-struct MainFieldSpec {
+struct MainFieldPlace {
     int column, row, width;
     Attribute attr;
     uint16_t endKeys;
@@ -41,9 +41,9 @@ constexpr uint16_t kEndsChoice = kEndEscape | kEndEnter | kEndUp | kEndDown | kE
 constexpr uint16_t kEndsMemo = kEndEscape | kEndEnter | kEndUp | kEndDown | kEndFunction;
 constexpr uint16_t kEndsLastMemo = kEndEscape | kEndEnter | kEndUp | kEndFunction;
 
-MainFieldSpec FieldSpec(int f)
+MainFieldPlace FieldPlace(int f)
 {
-    static const MainFieldSpec kFixed[10] = {
+    static const MainFieldPlace kFixed[10] = {
         {4, 0, 2, 0x10F, kEndsTrack, 0, 2, 1, 0},
         {14, 0, 64, 0xF0, kEndsTitle, 1, 0, 1, 1},
         {11, 4, 3, 15, kEndsTempo, 0, 3, 6, 2},
@@ -260,12 +260,12 @@ KeyCode EditField(EditorScreens& s, int f)
 {
     Model& m = s.model();
     Toolkit& ui = s.ui();
-    const MainFieldSpec spec = FieldSpec(f);
+    const MainFieldPlace place = FieldPlace(f);
     switch (f) {
     case kFieldTrack: {
         int32_t track = m.currentTrack + 1;
-        const KeyCode key = ui.EditDecimal(1, std::max(1, m.TrackCount()), spec.column, spec.row, spec.width, track,
-                                           spec.attr, spec.attr, spec.endKeys);
+        const KeyCode key = ui.EditDecimal(1, std::max(1, m.TrackCount()), place.column, place.row, place.width, track,
+                                           place.attr, place.attr, place.endKeys);
         m.currentTrack = std::clamp(track - 1, 0, std::max(0, m.TrackCount() - 1));
         if (key == kKeyEnter) {
             int32_t measure = s.main.lastMeasure, step = s.main.lastStep;
@@ -284,15 +284,15 @@ KeyCode EditField(EditorScreens& s, int f)
     }
     case kFieldTitle: {
         std::string title = FieldText(m.song.title, 64);
-        const KeyCode key = ui.EditText(false, spec.column, spec.row, spec.width, title, spec.attr, spec.attr,
-                                        spec.endKeys);
+        const KeyCode key = ui.EditText(false, place.column, place.row, place.width, title, place.attr, place.attr,
+                                        place.endKeys);
         StoreTextField(m.song.title, 64, title);
         return key;
     }
     case kFieldTempo: {
         int32_t tempo = m.song.currentTempo;
         const KeyCode key =
-            ui.EditDecimal(10, 300, spec.column, spec.row, spec.width, tempo, spec.attr, spec.attr, spec.endKeys);
+            ui.EditDecimal(10, 300, place.column, place.row, place.width, tempo, place.attr, place.attr, place.endKeys);
         if (tempo != m.song.currentTempo) {
             m.SetSongTempo(static_cast<uint16_t>(tempo));
             m.SetCurrentTempo(static_cast<uint16_t>(tempo));
@@ -302,7 +302,7 @@ KeyCode EditField(EditorScreens& s, int f)
     case kFieldPlayBias: {
         int32_t bias = m.song.playBias;
         const KeyCode key =
-            ui.EditDecimal(-36, 36, spec.column, spec.row, spec.width, bias, spec.attr, spec.attr, spec.endKeys);
+            ui.EditDecimal(-36, 36, place.column, place.row, place.width, bias, place.attr, place.attr, place.endKeys);
         m.song.playBias = static_cast<int16_t>(bias);
         return key;
     }
@@ -310,7 +310,7 @@ KeyCode EditField(EditorScreens& s, int f)
         for (;;) {
             KeyChange& key = SongKey(m);
             int sharps = key.sharps, minor = key.minor;
-            const KeyCode k = EditKeySignature(s, spec.column, spec.row, sharps, minor);
+            const KeyCode k = EditKeySignature(s, place.column, place.row, sharps, minor);
             key.sharps = static_cast<int16_t>(sharps);
             key.minor = static_cast<uint16_t>(minor);
             RedrawStaff(s);
@@ -329,7 +329,7 @@ KeyCode EditField(EditorScreens& s, int f)
             entry = static_cast<int32_t>(labels.size()) - 1;
         }
         const KeyCode key =
-            ui.EditChoice(true, spec.column, spec.row, spec.width, entry, labels, spec.attr, spec.attr, spec.endKeys);
+            ui.EditChoice(true, place.column, place.row, place.width, entry, labels, place.attr, place.attr, place.endKeys);
         if (entry < 21 && entry != own) {
             const std::string& l = labels[static_cast<size_t>(entry)];
             metre.numerator = static_cast<uint16_t>((l[1] - '0') + (l[0] == '1' ? 10 : 0));
@@ -344,7 +344,7 @@ KeyCode EditField(EditorScreens& s, int f)
             : std::vector<std::string>{"INT"};
         int32_t entry = f == kFieldMidiThru ? std::min<int>(m.settings.midiThru, 2) : 0;
         const KeyCode key =
-            ui.EditChoice(false, spec.column, spec.row, spec.width, entry, labels, spec.attr, spec.attr, spec.endKeys);
+            ui.EditChoice(false, place.column, place.row, place.width, entry, labels, place.attr, place.attr, place.endKeys);
         if (f == kFieldMidiThru)
             m.settings.midiThru = static_cast<uint16_t>(entry);
         else
@@ -360,8 +360,8 @@ KeyCode EditField(EditorScreens& s, int f)
         }
         int32_t entry = static_cast<int32_t>(
             std::find(p.ports.begin(), p.ports.end(), m.settings.recInput) - p.ports.begin());
-        const KeyCode key = ui.EditChoice(false, spec.column, spec.row, spec.width, entry, p.labels, spec.attr,
-                                          spec.attr, spec.endKeys);
+        const KeyCode key = ui.EditChoice(false, place.column, place.row, place.width, entry, p.labels, place.attr,
+                                          place.attr, place.endKeys);
         // The port itself is kept, not its place in the list.
         m.settings.recInput = static_cast<int16_t>(p.ports[static_cast<size_t>(entry)]);
         return key;
@@ -375,7 +375,7 @@ KeyCode EditField(EditorScreens& s, int f)
             entry = static_cast<int32_t>(labels.size()) - 1;
         }
         const KeyCode key =
-            ui.EditChoice(true, spec.column, spec.row, spec.width, entry, labels, spec.attr, spec.attr, spec.endKeys);
+            ui.EditChoice(true, place.column, place.row, place.width, entry, labels, place.attr, place.attr, place.endKeys);
         if (entry < 9 && entry != own) {
             m.SetTimeBase(static_cast<uint32_t>(std::atoi(labels[static_cast<size_t>(entry)].c_str())));
             m.SetCurrentTempo(m.song.songTempo);
@@ -386,7 +386,7 @@ KeyCode EditField(EditorScreens& s, int f)
         const int line = f - kFieldMemo;
         std::string text = FieldText(m.song.memo[line], 30);
         const KeyCode key =
-            ui.EditText(true, spec.column, spec.row, spec.width, text, spec.attr, spec.attr, spec.endKeys);
+            ui.EditText(true, place.column, place.row, place.width, text, place.attr, place.attr, place.endKeys);
         StoreTextField(m.song.memo[line], 30, text);
         return key;
     }
@@ -504,17 +504,17 @@ int EditorMainLoop(EditorScreens& s)
         for (;;) {
             const int f = s.main.field;
             const KeyCode key = EditField(s, f);
-            const MainFieldSpec spec = FieldSpec(f);
+            const MainFieldPlace place = FieldPlace(f);
             if (key == kKeyEscape)
                 s.main.field = kFieldTrack;
             else if (key == kKeyUp)
-                s.main.field = spec.up;
+                s.main.field = place.up;
             else if (key == kKeyDown)
-                s.main.field = spec.down;
+                s.main.field = place.down;
             else if (key == kKeyRight)
-                s.main.field = spec.right;
+                s.main.field = place.right;
             else if (key == kKeyLeft)
-                s.main.field = spec.left;
+                s.main.field = place.left;
             bool ran = false;
             if (RunCommand(s, key, ran))
                 return 0;
