@@ -216,7 +216,7 @@ TEST_F(ScoreEngine, PartScoresPrintEachPartAndTheScreenShowsTheFullScoreAgain)
     const bool printed = w->PrintButtonClick(1);
     TStuffChild::SetDialogs(nullptr);
     ASSERT_TRUE(printed);
-    EXPECT_GE(PdfPageCount(songs + "long.pdf"), 2);
+    EXPECT_GE(PdfPageCount(songs + "long-parts.pdf"), 2);
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("パート譜印刷：完了"));
     EXPECT_TRUE(w->Engine()->rowMask.empty());
     EXPECT_EQ(w->PageCount(), pages);

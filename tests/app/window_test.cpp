@@ -430,6 +430,8 @@ TEST_F(Window, ACommandLineFileOpensOnceTheLoopRuns)
 
 TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
 {
+    const std::string settings = "[Scorvex]\r\nNoteOn=0\r\nfile1=/m/earlier.mid\r\n";
+    WriteFile(GetIniFileName(), settings);
     auto e = Make<PrintingEditor>({"/P", twinkle});
     e->show();
     Pump();
@@ -437,7 +439,10 @@ TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
     EXPECT_EQ(e->madeFor, 0);
     EXPECT_FALSE(e->isVisible());
     EXPECT_EQ(e->ExitCode(), 0);
-    EXPECT_EQ(Ini("NoteOn"), "1"); // closed: the filter keys were written
+    // Closed, and nothing written: not the filter keys, not the recent
+    // files, not the window's place.
+    e.reset();
+    EXPECT_EQ(ReadFile(GetIniFileName()), settings);
 
     // The lower-case switch is no switch: nothing happens.
     auto lower = Make<PrintingEditor>({"/p", twinkle});
