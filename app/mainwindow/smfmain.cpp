@@ -530,22 +530,22 @@ void TSmfEditor::loadWindowPlacement()
     if (h > 0)
         size.setHeight(h);
     const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect rect = PlacementOnScreen(QRect(at, size), shownOn ? shownOn->availableGeometry() : QRect());
+    const QRect rect = PlacementOnScreen(at, size, shownOn ? shownOn->availableGeometry() : QRect());
     move(rect.topLeft());
     resize(rect.size());
 }
 
-QRect PlacementOnScreen(const QRect& asked, const QRect& available)
+QRect PlacementOnScreen(QPoint at, QSize size, const QRect& available)
 {
     if (!available.isValid())
-        return asked;
+        return QRect(at, size);
     // A window too small to use grows to a size that can be used.
     const int minWidth = std::min(kMinWindowWidth, available.width());
     const int minHeight = std::min(kMinWindowHeight, available.height());
-    const int width = std::clamp(asked.width(), minWidth, available.width());
-    const int height = std::clamp(asked.height(), minHeight, available.height());
-    const int left = std::clamp(asked.x(), available.left(), available.left() + available.width() - width);
-    const int top = std::clamp(asked.y(), available.top(), available.top() + available.height() - height);
+    const int width = std::clamp(size.width(), minWidth, available.width());
+    const int height = std::clamp(size.height(), minHeight, available.height());
+    const int left = std::clamp(at.x(), available.left(), available.left() + available.width() - width);
+    const int top = std::clamp(at.y(), available.top(), available.top() + available.height() - height);
     return QRect(left, top, width, height);
 }
 

@@ -91,13 +91,14 @@ private:
 // The picture the area shows when the settings folder holds no svx_back.jpg.
 QImage BuiltInBackground();
 
-// Where the main window goes for a place and size read from the settings:
+// Where the main window goes for a place and size read from the settings
+// (any numbers: a rectangle of them could not even be formed):
 // inside the available screen, no larger than it and not smaller than a
 // usable window (kMinWindowWidth x kMinWindowHeight, or the screen). An
 // invalid screen leaves the place as asked.
 constexpr int kMinWindowWidth = 320;
 constexpr int kMinWindowHeight = 240;
-QRect PlacementOnScreen(const QRect& asked, const QRect& available);
+QRect PlacementOnScreen(QPoint at, QSize size, const QRect& available);
 
 struct SmfEditorOptions {
     // The command line without the program's name (native bytes).

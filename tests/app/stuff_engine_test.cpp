@@ -188,6 +188,7 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
         {"cut", smfbuild::Bytes(whole.begin(), whole.end() - 1), 0, "ファイルの終わりで切れています"},
         {"foreign", foreign, 0, nullptr},
         {"random", random, 1, "MIDI のデータではありません"},
+        {"header", smfbuild::Bytes(whole.begin(), whole.begin() + 14), 1, "読めたのは 0 トラックです"},
     };
     int pages = 0;
     for (const Case& c : cases) {
