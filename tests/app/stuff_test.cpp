@@ -470,6 +470,36 @@ TEST(PdfPathTable, Cases)
     EXPECT_EQ(platform::PdfPathFor("/m/song.pdf"), "/m/song.pdf.pdf");
 }
 
+TEST(PrintPdfName, EachExtentHasANameOfItsOwn)
+{
+    struct Case {
+        PrintExtent extent;
+        const char* pdf;
+    } cases[] = {
+        {{0, false, 1, 5, 5}, "/m/song.pdf"},
+        {{0, false, 2, 4, 5}, "/m/song-p2-4.pdf"},
+        {{0, false, 5, 5, 5}, "/m/song-p5.pdf"},
+        {{0, true, 1, 5, 5}, "/m/song-parts.pdf"},
+        {{3, false, 1, 2, 2}, "/m/song-track3.pdf"},
+        {{3, false, 2, 2, 2}, "/m/song-track3-p2.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintPdfName("/m/song.mid", c.extent), c.pdf);
+    EXPECT_EQ(PrintPdfName("/m.d/song", {0, true, 1, 1, 1}), "/m.d/song-parts.pdf");
+}
+
+TEST_F(Score, AScoreOfOneTrackPrintsBesideTheFullScore)
+{
+    TStuffChild* full = OpenSong();
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(full->printWithoutDialog());
+    TStuffChild* track = OpenTrack(2);
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(track->printWithoutDialog());
+    EXPECT_EQ(PdfPages(songs + "song-track2.pdf"), track->PageCount());
+    EXPECT_EQ(PdfPages(songs + "song.pdf"), full->PageCount()) << "the full score's PDF stays";
+}
+
 // ---------------------------------------------------------------------------
 // The master settings text
 
@@ -535,6 +565,46 @@ TEST_F(Score, AChangedFullScoreTextReachesTheOtherWindowsAndIsSavedOnAnswer)
     editor.reset();
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(ReadFile(songs + "song.TXT"), saved);
+}
+
+TEST_F(Score, CancelAtTheSettingsTextQuestionKeepsEverythingOpen)
+{
+    TStuffChild* full = OpenSong();
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(OpenTrack(2), nullptr);
+    // A lyric typed and not yet handed over: the question still comes.
+    full->Engine()->GetMidiText()->SetWords(1, 0, "la");
+    full->Engine()->GetMidiText()->SetModified(1);
+
+    // Closing the program: Cancel keeps the program, its windows and the
+    // changed text.
+    boxes.answer(platform::MsgAnswer::Cancel);
+    EXPECT_FALSE(editor->close());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_NE(Shown(0).find(songs + "song.TXT"), std::string::npos) << Shown(0);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Children().size(), 2u);
+    ASSERT_NE(Master(), nullptr);
+    EXPECT_TRUE(Master()->modified);
+    EXPECT_NE(std::string(Master()->GetText()).find("la"), std::string::npos);
+
+    // Opening another song: Cancel keeps this one.
+    const std::string other = songs + "other.mid";
+    apptest::WriteBytes(other, apptest::SongBytes(2));
+    boxes.answer(platform::MsgAnswer::Cancel);
+    apptest::OpenThroughMenu(*editor, chooser, other);
+    EXPECT_EQ(editor->CurrentFileName(), song);
+    EXPECT_EQ(editor->Children().size(), 2u);
+    EXPECT_TRUE(Master()->modified);
+
+    // Yes saves it, and the program ends without asking again.
+    boxes.clear();
+    boxes.answer(platform::MsgAnswer::Yes);
+    EXPECT_TRUE(editor->close());
+    editor.reset();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(ReadFile(songs + "song.TXT").find("la"), std::string::npos);
 }
 
 TEST_F(Score, ATracksChangedTextAsksWhenItsWindowCloses)
