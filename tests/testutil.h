@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -156,6 +157,27 @@ int WithFileSizeLimit(rlim_t limit, Fn fn)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a shell command (its words quoted by the caller) and gives its exit
+// status and what it wrote to standard output and standard error.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+inline ProgramRun RunProgram(const std::string& command)
+{
+    ProgramRun run;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return run;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        run.output.append(buffer, n);
+    const int status = ::pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 // A FIFO at `path` that never leaves a test waiting: a watcher opens its
