@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "cp932.h"
+#include "folders.h"
 
 #include <cerrno>
 #include <climits>
@@ -160,6 +161,13 @@ bool IniFile::load()
     changed_ = false;
     error_.clear();
     unreadable_ = false;
+    // Only a regular file is read: a FIFO would wait for a writer for ever.
+    const PathKind kind = KindOfPath(path_);
+    if (kind != PathKind::Regular && kind != PathKind::Missing) {
+        unreadable_ = true;
+        error_ = WhyNotRegularFile(path_);
+        return false;
+    }
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
         // A file that exists but cannot be read must not be replaced by

@@ -191,6 +191,23 @@ TEST(Profile, ValuesThatReadBackAsThemselves)
     }
 }
 
+TEST(Profile, ASettingsFileThatIsAFifoIsNeitherReadNorReplaced)
+{
+    testutil::TempDir dir;
+    testutil::Fifo fifo(dir.file("scorvexw.ini"));
+    ASSERT_TRUE(fifo.made());
+    IniFile ini(fifo.path());
+    EXPECT_EQ(ini.lastError(), fifo.path() + " is a FIFO, not a regular file");
+    EXPECT_TRUE(ini.set("Scorvex", "NoteOn", "1"));
+    EXPECT_FALSE(ini.save());
+    EXPECT_FALSE(platform::ProfileWriteString(fifo.path(), "Scorvex", "NoteOn", "0"));
+    EXPECT_EQ(platform::ProfileGetString(fifo.path(), "Scorvex", "NoteOn", "none"), "none");
+    EXPECT_FALSE(fifo.opened());
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST(Profile, FailedSaveLeavesTheOldFileAndSaysWhy)
 {
     testutil::TempDir dir;
