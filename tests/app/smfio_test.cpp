@@ -505,8 +505,9 @@ TEST(SmfChunks, TheSongHoldsTheTracksTheFileHoldsWhateverTheHeaderPromises)
         SCOPED_TRACE(c.what);
         platform::ScriptedMessages msgs;
         auto song = std::make_unique<TSONG>();
-        if (!c.base.empty())
+        if (!c.base.empty()) {
             ASSERT_EQ(readSMF(nullptr, *song, c.base.data(), c.base.size(), kSmfNewSong), 1);
+        }
         msgs.clear();
         SmfHostLog host;
         ASSERT_EQ(readSMF(&host, *song, c.file.data(), c.file.size(), c.mode), 1);

@@ -61,7 +61,7 @@ TEST(FileHelpers, OnlyRegularFilesAreOpenedForReading)
     ASSERT_TRUE(fifo.made());
     // Each answers at once; a FIFO no one writes to would otherwise hold
     // the reader for ever.
-    for (const std::string path : {fifo.path(), dir.path(), std::string("/dev/zero")}) {
+    for (const std::string& path : {fifo.path(), dir.path(), std::string("/dev/zero")}) {
         EXPECT_EQ(OpenFileRead(path.c_str()), -1) << path;
         size_t size = 7;
         EXPECT_EQ(ReadWholeFile(path.c_str(), &size), nullptr) << path;

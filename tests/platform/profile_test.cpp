@@ -186,8 +186,9 @@ TEST(Profile, ValuesThatReadBackAsThemselves)
     for (const auto& [value, readsBack] : cases) {
         EXPECT_EQ(platform::ProfileValueReadsBack(value), readsBack) << testing::PrintToString(value);
         IniFile ini;
-        if (ini.set("s", "k", value))
+        if (ini.set("s", "k", value)) {
             EXPECT_EQ(ini.getString("s", "k", "(none)") == value, readsBack) << testing::PrintToString(value);
+        }
     }
 }
 

@@ -284,7 +284,7 @@ TEST(TableXml, ReadsMissingBrokenAndOlderFiles)
     std::filesystem::create_directory(dir.file("folder.xml"));
     testutil::Fifo fifo(dir.file("fifo.xml"));
     ASSERT_TRUE(fifo.made());
-    for (const std::string path : {dir.file("fifo.xml"), dir.file("folder.xml")}) {
+    for (const std::string& path : {dir.file("fifo.xml"), dir.file("folder.xml")}) {
         t.append(Rec("/a/", "left.mid", "MID"));
         error.clear();
         EXPECT_EQ(LoadTableFile(path, t, &error), LoadResult::NotAFile) << path;
