@@ -64,26 +64,6 @@ smfbuild::Bytes LongSong(int measures)
     return smfbuild::File(1, 480, {conductor, melody, bass});
 }
 
-// A song of `staves` tracks, each one staff of quarter notes over
-// `measures` bars: taller than a page at the reduction set, it only fits
-// smaller.
-smfbuild::Bytes WideSong(int staves, int measures)
-{
-    std::vector<smfbuild::Track> tracks;
-    smfbuild::Track conductor;
-    conductor.name("Conductor").tempoBpm(0, 120).meter(0, 4, 4);
-    tracks.push_back(conductor);
-    for (int t = 0; t < staves; ++t) {
-        smfbuild::Track part;
-        part.name("Part " + std::to_string(t + 1));
-        for (int m = 0; m < measures; ++m)
-            for (int k = 0; k < 4; ++k)
-                part.note(m * 1920 + k * 480, t % 16, 55 + (t + k) % 12, 80, 480);
-        tracks.push_back(part);
-    }
-    return smfbuild::File(1, 480, tracks);
-}
-
 class ScoreEngine : public apptest::ScoreWindowTest {
 protected:
     TStuffChild* Open(const std::string& path) { return apptest::ShowAndOpenScore(Editor(), chooser, path); }
@@ -331,7 +311,9 @@ TEST_F(ScoreEngine, ASongThatOnlyFitsSmallerChangesNoLaterPrint)
     const std::string plain = songs + "plain.mid";
     const std::string wide = songs + "wide.mid";
     apptest::WriteBytes(plain, LongSong(24));
-    apptest::WriteBytes(wide, WideSong(40, 8));
+    // Forty staves of eight bars: taller than a page at the reduction set,
+    // the song fits only smaller.
+    apptest::WriteBytes(wide, apptest::SongBytes(41, 8 * 1920));
     const int reduction = GetIniInt(nullptr, INI_REDUCTION);
 
     // The wide song is laid out smaller than the reduction set; the record
