@@ -5,10 +5,7 @@
 # libraries' packages, the fonts and a SoundFont. Prints where the package is.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSVX_TESTS=OFF >/dev/null
-cmake --build build/release -j "$jobs"
+./scripts/build-release.sh
 (cd build/release && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/release/CPackConfig.cmake)
 deb="build/release/scorvex_${version}_$(dpkg --print-architecture).deb"
