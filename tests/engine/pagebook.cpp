@@ -325,6 +325,62 @@ std::vector<uint8_t> PianoAndDrums()
     return smfbuild::File(1, kDivision, {cond, piano, drums});
 }
 
+// Two voices sharing a staff (stems up and down), a clarinet an octave
+// higher than written with slurs over its legato notes, and a guitar on its
+// tablature with a bend, a vibrato, hammer-ons and pull-offs and repeated
+// chords drawn as slashes.
+std::vector<uint8_t> VoicesAndMarks()
+{
+    const uint32_t q = kQuarter, e = q / 2;
+    Track cond;
+    cond.name("Voices and Marks").meter(0, 4, 4).key(0, 3, false).tempoBpm(0, 108);
+
+    Track flute, oboe;
+    flute.name("Flute").program(0, 0, 73);
+    oboe.name("Oboe").program(0, 1, 68);
+    uint32_t at = 0;
+    for (int m = 0; m < 4; ++m) {
+        at = Play(flute, 0, at, {{81, q}, {80, e}, {78, e}, {76, 2 * q}});
+    }
+    at = 0;
+    for (int m = 0; m < 4; ++m)
+        at = Play(oboe, 1, at, {{69, 2 * q}, {68, q}, {66, q}});
+
+    // Legato: each note sounds on a little into the next.
+    Track clarinet;
+    clarinet.name("Clarinet").program(0, 2, 71);
+    const int line[] = {73, 74, 76, 78, 76, 74, 73, 71};
+    at = 0;
+    for (int k = 0; k < 16; ++k) {
+        clarinet.note(at, 2, line[k % 8], 90, e + 30);
+        at += e;
+    }
+    at = Play(clarinet, 2, at, {{69, 2 * kBar}});
+
+    Track guitar;
+    guitar.name("Guitar").text(0, "Guitar").text(0, "TAB6").program(0, 3, 25);
+    // A whole step bent up (choked) in the middle of a half note, then back.
+    guitar.note(0, 3, 64, 90, 2 * q - 10);
+    guitar.raw(q, {0xE3, 90, 75}).raw(2 * q - 5, {0xE3, 0, 64});
+    // A vibrato on a half note.
+    guitar.note(2 * q, 3, 66, 90, 2 * q - 10);
+    guitar.raw(2 * q + e, {0xE3, 53, 64}).raw(4 * q - 5, {0xE3, 0, 64});
+    // Hammer-ons and pull-offs: legato notes a semitone or a tone apart.
+    at = kBar;
+    for (int key : {64, 65, 67, 65, 64, 62, 64, 65}) {
+        guitar.note(at, 3, key, 80, e + 20);
+        at += e;
+    }
+    // The same chord struck four times a measure.
+    for (int m = 0; m < 2; ++m)
+        for (int beat = 0; beat < 4; ++beat) {
+            const uint32_t t0 = 2 * kBar + static_cast<uint32_t>(m) * kBar + static_cast<uint32_t>(beat) * q;
+            for (int key : {57, 64, 69, 73})
+                guitar.note(t0, 3, key, 80, q - 10);
+        }
+    return smfbuild::File(1, kDivision, {cond, flute, oboe, clarinet, guitar});
+}
+
 std::vector<uint8_t> ReadSong(const std::string& path)
 {
     const std::string bytes = testutil::ReadFile(path);
@@ -361,6 +417,9 @@ std::vector<PageSong> ReferenceSongs(const std::string& sourceDir)
     songs.push_back({"piano-and-drums", PianoAndDrums(),
                      "Repeat\t1,4,5,8\nRepeat\t9,10,11,12\nRepeat\t9,10,14,15\nSection\t17\nCoda\t18,20,25,27\n",
                      [](PrintSettings& s) { s.measureNumbers = 2; }});
+    songs.push_back({"voices-and-marks", VoicesAndMarks(),
+                     "Track 1 1段目の上\nTrack 2 1段目の下\nTrack 3 2段目 8va SlurOn\nTrack 4 3段目 SlurOn MARK\n",
+                     {}});
     return songs;
 }
 
