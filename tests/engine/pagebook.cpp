@@ -148,15 +148,7 @@ std::string PageRecorder::page() const
             put(brush, BrushText(r.state.brush));
         if (op == "text")
             put(font, FontText(r.state));
-        os << op;
-        for (int a : r.args)
-            os << ' ' << a;
-        for (const auto& c : r.contours) {
-            os << " [";
-            for (size_t k = 0; k < c.size(); ++k)
-                os << (k ? " " : "") << c[k].x << ',' << c[k].y;
-            os << ']';
-        }
+        os << op << Arguments(r);
         if (op == "text")
             os << " \"" << platform::Cp932ToUtf8(r.text) << '"';
         os << '\n';
