@@ -1,5 +1,6 @@
 #include "pagebook.h"
 
+#include "engine/glyphs.h"
 #include "engine/miditext.h"
 #include "engine/settings.h"
 #include "engine/svx.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <sstream>
 
 namespace pagebook {
@@ -27,17 +29,14 @@ using smfbuild::Track;
 
 // Short names of the music glyphs, by id, for the page texts.
 const char* const kGlyphNames[] = {
-    "rect",         "grace-up",      "grace-down",    "grace2-up",     "grace2-down",   "quarter",
-    "half",         "whole",         "flag8",         "flag16",        "flag32",        "rest4",
-    "rest8",        "rest16",        "rest32",        "flat",          "natural",       "sharp",
-    "g-clef",       "f-clef",        "c-clef",        "dot",           "tie",           "common-time",
-    "cut-time",     "digit0",        "digit1",        "digit2",        "digit3",        "digit4",
-    "digit5",       "digit6",        "digit7",        "digit8",        "digit9",        "cymbal-quarter",
-    "cymbal-half",  "open-hihat",    "closed-hihat",  "empty",         "bracket-top",   "bracket-middle",
-    "bracket-bottom", "brace-top",   "brace-middle",  "brace-bottom",  "accent",        "segno",
-    "dal-segno",    "to-coda",       "coda",          "grace3-up",     "grace3-down",   "sheet53",
-    "sheet54",
+    "rect", "grace-up", "grace-down", "grace2-up", "grace2-down", "quarter", "half", "whole", "flag8", "flag16",
+    "flag32", "rest4", "rest8", "rest16", "rest32", "flat", "natural", "sharp", "g-clef", "f-clef",
+    "c-clef", "dot", "tie", "common-time", "cut-time", "digit0", "digit1", "digit2", "digit3", "digit4",
+    "digit5", "digit6", "digit7", "digit8", "digit9", "cymbal-quarter", "cymbal-half", "open-hihat", "closed-hihat",
+    "empty", "bracket-top", "bracket-middle", "bracket-bottom", "brace-top", "brace-middle", "brace-bottom",
+    "accent", "segno", "dal-segno", "to-coda", "coda", "grace3-up", "grace3-down", "sheet53", "sheet54",
 };
+static_assert(std::size(kGlyphNames) == kGlyphCount, "a name for every glyph");
 
 std::string GlyphLabel(int id)
 {
