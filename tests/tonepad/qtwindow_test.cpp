@@ -111,8 +111,19 @@ TEST(TextScreenWindow, AScreenWaitsInTheWindowsEventLoop)
     QTimer::singleShot(60, &w, [&] {
         Press(w, Qt::Key_Q, Qt::NoModifier, "q");
     });
+    // A wait that never sees the key, or never sleeps, ends after a bounded
+    // number of passes with a failure instead of holding the test.
+    constexpr int kPassLimit = 250;
     int idles = 0;
-    EXPECT_EQ(keys.WaitKey([&] { return ++idles; }), 'q');
+    const KeyCode got = keys.WaitKey([&] {
+        if (++idles == kPassLimit) {
+            ADD_FAILURE() << "no key after " << kPassLimit
+                          << " passes of the wait: the window's events did not run, or the wait does not sleep";
+            keys.PutKey(27);
+        }
+        return idles;
+    });
+    EXPECT_EQ(got, 'q');
     EXPECT_GE(idles, 1);
     EXPECT_LT(idles, 60) << "the wait sleeps between passes";
 }

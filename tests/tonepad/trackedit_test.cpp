@@ -282,6 +282,35 @@ TEST(TrackEditRanges, EraseGoesThroughTheFilterAndSoDoesTheCopyAfterIt)
     EXPECT_TRUE(Snap(f.h.model, f.track) == original) << f.dump();
 }
 
+TEST(TrackEditRanges, CopyTakesTheMeasuresFromTopThroughEnd)
+{
+    // R copies measures TOP to END of track 2, END included, into the
+    // cursor's place in track 1, TIMES times, transposed by BIAS.
+    struct Case {
+        const char* what;
+        const char* keys; // the prompt's fields after R: track, TOP, END, TIMES, BIAS
+        const char* after;
+    };
+    const char* const four = "N60:480:450:100 FD N62:480:450:100 FD N64:480:450:100 FD N65:480:450:100 FD";
+    const Case cases[] = {
+        {"two measures", "2{Enter}2{Enter}3{Enter}{Enter}{Enter}", "N62:480:450:100 FD N64:480:450:100 FD"},
+        {"one measure: TOP and END alike", "2{Enter}3{Enter}{Enter}{Enter}{Enter}", "N64:480:450:100 FD"},
+        {"up to the last measure, twice, an octave up", "2{Enter}3{Enter}4{Enter}2{Enter}12{Enter}",
+         "N76:480:450:100 FD N77:480:450:100 FD N76:480:450:100 FD N77:480:450:100 FD"},
+        {"the whole track", "2{Enter}1{Enter}4{Enter}{Enter}{Enter}", four},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditFixture f("");
+        TrackRecord* source = f.h.model.TrackByIndex(1);
+        Fill(f.h.model, source, Events(four));
+        f.h.model.RecalcTrack(source);
+        f.Run(std::string("R") + c.keys + "{Esc}{Esc}");
+        EXPECT_EQ(f.dump(), c.after);
+        EXPECT_EQ(Dump(f.h.model, source), four) << "the source stays";
+    }
+}
+
 TEST(TrackEditRanges, TheRangeShowsOnRowTwoAndInTheLines)
 {
     EditFixture f("N60:480:450 N62:480:450 N64:480:450 FD");

@@ -333,7 +333,7 @@ TEST_F(Window, AFailedSaveKeepsTheWindowOpenUnlessTheUserLetsGo)
     ::rmdir((settings + "tunecask.xml").c_str());
 }
 
-TEST_F(Window, RendersWithAScannedFolder)
+TEST_F(Window, AScannedFolderShowsItsRowsInFolderOrderWithTheComment)
 {
     // A small library of songs, as a user's folder might hold.
     std::string lib = dir.path() + "/Music";
@@ -361,6 +361,37 @@ TEST_F(Window, RendersWithAScannedFolder)
     form.setCurrentPosition(3);
     form.show();
     QCoreApplication::processEvents();
+    // Every file a row, sorted by folder and then by name (letters in
+    // either case alike), the comment in its row, the fourth row current.
+    const std::vector<std::string> want = {
+        "Eb|12/8|88|blues.mid|Twelve Bar Blues||/",
+        "D|6/8|150|jig.mid|Irish Jig||/",
+        "|0/0|0|old_song.rcp|||/",
+        "D|4/4|60|canon.mid|Canon in D|wedding|/Classics/",
+        "D|3/4|72|GYMNOP1.MID|Gymnopedie No. 1||/Classics/",
+        "G|3/4|112|minuet.mid|Minuet in G||/Classics/",
+        "C#m|4/4|54|moonlight.mid|Piano Sonata No. 14||/Classics/",
+        "Eb|2/4|96|etude01.mid|エチュード 第1番||/練習曲/",
+        "Dm|6/8|132|etude02.mid|エチュード 第2番||/練習曲/",
+        "|4/4|120|scale.mid|||/練習曲/",
+    };
+    std::vector<std::string> rows;
+    for (int r = 0; r < form.DBGrid1->model()->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < MusicTableModel::ColumnCount; ++c)
+            cells << Cell(form, r, c);
+        const QString path = cells.takeLast();
+        cells << (path.startsWith(QString::fromStdString(lib)) ? path.mid(static_cast<int>(lib.size())) : path);
+        rows.push_back(cells.join('|').toStdString());
+    }
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 3);
+    EXPECT_EQ(form.currentRecord()->filename, "canon.mid");
+    // The rows are on the screen, not only in the model.
+    const QRect shown = form.DBGrid1->viewport()->rect();
+    for (int r : {0, 3, 9}) {
+        EXPECT_TRUE(shown.contains(form.DBGrid1->visualRect(form.DBGrid1->model()->index(r, 0)))) << "row " << r;
+    }
     QPixmap shot = form.grab();
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 548);
