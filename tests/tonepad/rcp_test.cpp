@@ -479,7 +479,7 @@ TEST(TonepadRcp, SameMeasureRecordsNameTheirMeasureByNumberAndByOffset)
         else
             events += note + ":48:40 FD ";
     }
-    events += "FC1 FC255 FC300";
+    events += "FC1 FC255 FC300 FC700";
     Fill(f.m, f.Track(0), Events(events));
     f.m.RecalcTrack(f.Track(0));
     const auto sounded = f.SoundedNotes();
@@ -487,9 +487,9 @@ TEST(TonepadRcp, SameMeasureRecordsNameTheirMeasureByNumberAndByOffset)
     ASSERT_FALSE(file.empty());
 
     const SameMeasureRecords same = SameMeasuresOf(file);
-    ASSERT_EQ(same.records.size(), 4u);
-    const int named[] = {1, 0, 254, 299};
-    for (size_t i = 0; i < same.records.size(); ++i) {
+    ASSERT_EQ(same.records.size(), 5u);
+    const int named[] = {1, 0, 254, 299, 699};
+    for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(named[i] + 1);
         const auto& r = same.records[i];
         EXPECT_EQ(r.measure, named[i]);
@@ -497,6 +497,10 @@ TEST(TonepadRcp, SameMeasureRecordsNameTheirMeasureByNumberAndByOffset)
         EXPECT_EQ(r.offset, same.measureStarts[static_cast<size_t>(r.measure)]) << "its first event";
     }
     EXPECT_EQ(same.records[1].offset, kRcpTrackHeaderSize);
+    // Measure 700 is not there: the reference plays from the track's first
+    // event, and that is where it points. Its number is kept.
+    EXPECT_EQ(same.records[4].measure, 699);
+    EXPECT_EQ(same.records[4].offset, kRcpTrackHeaderSize);
     EXPECT_GT(same.records[3].offset, 4u * 300) << "past the records of the rests";
 
     // Read back, the references play the measures they name.
@@ -522,8 +526,9 @@ TEST(TonepadRcp, SameMeasureRecordsNameTheirMeasureByNumberAndByOffset)
     ASSERT_EQ(h.ReadRcp(other), 1);
     EXPECT_EQ(h.SoundedNotes(), sounded);
     const int32_t count = h.Track(0)->eventCount;
-    EXPECT_EQ(h.Event(0, count - 2).refMeasure(), 255);
-    EXPECT_EQ(h.Event(0, count - 1).refMeasure(), 300);
+    EXPECT_EQ(h.Event(0, count - 3).refMeasure(), 255);
+    EXPECT_EQ(h.Event(0, count - 2).refMeasure(), 300);
+    EXPECT_EQ(h.Event(0, count - 1).refMeasure(), 700);
 }
 
 TEST(TonepadRcp, MemoLinesAreCutAtACharacterBoundary)

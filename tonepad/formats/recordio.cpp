@@ -326,7 +326,9 @@ namespace {
 // offset wins when it lands on the first event of a measure of the track,
 // since that is where every reader that follows offsets goes. Otherwise (an
 // offset of 0, as older files of ours hold, or one that lands elsewhere) the
-// measure number stands.
+// measure number stands. So does a number that names no measure holding an
+// event, when the offset is the track's first event: such a reference plays
+// from there anyway, and the writer points it there.
 void FollowMeasureOffsets(Model& m, TrackRecord* t, const BodyLayout& layout, const BodyForm& form)
 {
     if (layout.references.empty())
@@ -342,6 +344,11 @@ void FollowMeasureOffsets(Model& m, TrackRecord* t, const BodyLayout& layout, co
         const auto at = std::lower_bound(starts.begin(), starts.end(), event);
         SeqEvent* e = m.EventIfAny(t, r.event);
         if (at == starts.end() || *at != event || !e)
+            continue;
+        const int32_t named = e->refMeasure();
+        const bool namesEvents = named >= 1 && static_cast<size_t>(named) <= starts.size() &&
+            starts[static_cast<size_t>(named) - 1] < t->eventCount;
+        if (event == 0 && !namesEvents)
             continue;
         const int32_t measure = static_cast<int32_t>(at - starts.begin()) + 1;
         e->setStep(static_cast<uint32_t>(measure));
