@@ -50,7 +50,7 @@ void RcpEditor::FormCreate(bool interactive)
     created_ = true;
     screen_.Setup();
     model_.noticeSink = [this](const std::string& text) { ShowNotice(text); };
-    model_.statusSink = [this](const std::string& text) { ui_.TextInWindow(nullptr, text, 15, 0, 2); };
+    model_.statusSink = [this](const std::string& text) { ui_.TextInWindow(nullptr, text, 15, 0, kStatusRow); };
     if (staffRedraw)
         staffRedraw(*this, 0);
     else
@@ -102,11 +102,12 @@ bool RcpEditor::OnCloseRequest() { return !loopRunning_; }
 
 void RcpEditor::OnClose() { ShutdownEditor(); }
 
-int RcpEditor::SelectFileDialog(const std::string& title, const std::string& filter, std::string& name)
+int RcpEditor::SelectFileDialog(const std::string& title, const std::string& filter, std::string& name,
+                                screen::FileDialogPurpose purpose)
 {
     if (!created_ || shutDown_)
         return 27;
-    return host_.SelectFile(title, filter, name) == 13 ? 13 : 27;
+    return host_.SelectFile(title, filter, name, purpose) == 13 ? 13 : 27;
 }
 
 int RcpEditor::ShowNotice(const std::string& text)

@@ -33,6 +33,9 @@
 
 namespace tonepad {
 
+// The row where the file readers and writers show their progress.
+inline constexpr int kStatusRow = 2;
+
 // The caption of the editor's window (UTF-8).
 extern const char* const kEditorCaption;
 
@@ -67,7 +70,8 @@ public:
     bool LoopRunning() const { return loopRunning_; }
 
     // Services of the form.
-    int SelectFileDialog(const std::string& title, const std::string& filter, std::string& name);
+    int SelectFileDialog(const std::string& title, const std::string& filter, std::string& name,
+                         screen::FileDialogPurpose purpose = screen::FileDialogPurpose::kOpen);
     int ShowNotice(const std::string& text);
     int PumpMessages();
 

@@ -107,12 +107,16 @@ QString TextScreenWindow::DialogFilter(const std::string& filter)
     return entries.join(QStringLiteral(";;"));
 }
 
-int TextScreenWindow::SelectFile(const std::string& title, const std::string& filter, std::string& name)
+int TextScreenWindow::SelectFile(const std::string& title, const std::string& filter, std::string& name,
+                                 FileDialogPurpose purpose)
 {
     if (!platform::CanShowWindows())
         return 27;
-    const QString chosen = QFileDialog::getOpenFileName(this, FromCp932(title), QString::fromStdString(name),
-                                                        DialogFilter(filter));
+    const QString chosen = purpose == FileDialogPurpose::kSave
+        // The screen asks its own question before a file is replaced.
+        ? QFileDialog::getSaveFileName(this, FromCp932(title), QString::fromStdString(name), DialogFilter(filter),
+                                       nullptr, QFileDialog::DontConfirmOverwrite)
+        : QFileDialog::getOpenFileName(this, FromCp932(title), QString::fromStdString(name), DialogFilter(filter));
     if (chosen.isEmpty())
         return 27;
     name = chosen.toStdString();
