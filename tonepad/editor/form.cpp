@@ -145,11 +145,34 @@ bool RcpEditor::PlaySong()
     return true;
 }
 
-void RcpEditor::PlayStart()
+void RcpEditor::PlayStart() { playFrom(0); }
+
+void RcpEditor::playFrom(int32_t startQuarter)
 {
-    player_.Play(playerHandle_, 0);
+    player_.Play(playerHandle_, startQuarter);
     clockRunning_ = true;
     host_.EnableClockTimer(true);
+}
+
+void RcpEditor::PlayPause()
+{
+    StopMidiClock();
+    player_.Term(playerHandle_);
+    playerHandle_ = 0;
+}
+
+bool RcpEditor::PlayResume(int32_t startQuarter)
+{
+    if (playFile_.empty())
+        return false;
+    if (playerHandle_ != 0)
+        PlayPause();
+    SavePlayFile(model_, playFile_);
+    playerHandle_ = player_.Init(host_.WindowHandle(), playFile_);
+    if (playerHandle_ == 0)
+        return false;
+    playFrom(startQuarter);
+    return true;
 }
 
 void RcpEditor::StopMidiClock()
