@@ -404,6 +404,7 @@ TEST(PlayLoop, HomeStopsThePlayerAndResumesFromTheQuarterItStoppedIn)
             EXPECT_TRUE(f.h.editor.ClockRunning());
             EXPECT_NE(f.h.player.initBytes.find(std::string("\xFF\x51\x03\x07\x90\xFC", 6)), std::string::npos)
                 << "121 BPM: 495868 microseconds a quarter";
+            EXPECT_EQ(f.Text(0, 2, 40), std::string(40, ' ')) << "writing the file again shows nothing";
             // The walk is where it was: its note still sounds.
             EXPECT_EQ(f.h.model.TrackByIndex(0)->cursor.sounding, 1);
             EXPECT_EQ(f.h.model.song.noteOffs.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/folders.h"
@@ -167,7 +168,15 @@ bool RcpEditor::PlayResume(int32_t startQuarter)
         return false;
     if (playerHandle_ != 0)
         PlayPause();
-    SavePlayFile(model_, playFile_);
+    {
+        // The play screen stays as it is: no progress of the writer on it.
+        struct Quiet {
+            Model& m;
+            std::function<void(const std::string&)> kept;
+            ~Quiet() { m.statusSink = std::move(kept); }
+        } quiet{model_, std::exchange(model_.statusSink, nullptr)};
+        SavePlayFile(model_, playFile_);
+    }
     playerHandle_ = player_.Init(host_.WindowHandle(), playFile_);
     if (playerHandle_ == 0)
         return false;
