@@ -5,6 +5,7 @@
 // go and come back, the quick track change and the help pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "editcheck.h"
@@ -407,6 +408,32 @@ TEST(TrackEditKeys, QuickTrackChangeAsksForASecondDigitWhenThereAreTracksForIt)
             EXPECT_EQ(f.h.Text(0, 0, 7), " TR." + std::string(c.track < 10 ? " " : "") + std::to_string(c.track) + " ");
         });
         f.Run("{Esc}{Esc}");
+    }
+}
+
+TEST(TrackEditKeys, TheDigitRowWithShiftChoosesTracksWhateverTheLayoutPrintsOnIt)
+{
+    // Shift+2, 6, 8, 0 of a US keyboard: "@" (memo), "^" (key set) and "*"
+    // (measure end) are commands of the editor, but from these keys they
+    // choose tracks 2, 6, 8 and 10 and add no event.
+    struct Case {
+        int digit;
+        KeyCode layoutGives;
+        int track;
+    } cases[] = {{2, '@', 2}, {6, '^', 6}, {8, '*', 8}, {9, '(', 9}, {0, ')', 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track);
+        EditFixture f("N60:480:450 FD", 9);
+        f.h.pump.Then([&] { f.h.keys.PutKey(screen::ShiftDigitKey(c.digit), c.layoutGives); });
+        f.h.pump.Then([&] { EXPECT_EQ(f.h.model.currentTrack + 1, std::min(c.track, 9)); });
+        f.Run("{Esc}{Esc}");
+        EXPECT_EQ(f.dump(), "N60:480:450:100 FD") << "nothing typed into track 1";
+        // The track chosen shows an empty slot to type into, nothing more.
+        for (int t = 1; t < 9; ++t) {
+            const TrackRecord* other = f.h.model.TrackByIndex(t);
+            for (int32_t i = 0; i < other->eventCount; ++i)
+                EXPECT_EQ(f.h.model.EventKind(other, i), kKindFree) << "track " << t + 1;
+        }
     }
 }
 

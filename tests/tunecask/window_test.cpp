@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,51 @@ TEST_F(Window, ScansSortsSearchesStartsAndKeepsTheTable)
     EXPECT_EQ(again.table().find(m, "c.mid"), nullptr);
 }
 
+TEST_F(Window, AScanGoesPastFilesItCannotReadAndListsThemOnceAtItsEnd)
+{
+    const std::string music = dir.path() + "/music";
+    ::mkdir(music.c_str(), 0777);
+    fixture::WriteSong(music + "/good.mid", {"Good", 100, 4, 4, 0, false});
+    testutil::WriteFile(music + "/good.rcp", "RCP");
+    testutil::WriteFile(music + "/bad1.rcp", "RCP");
+    testutil::WriteFile(music + "/bad2.g36", "G36");
+    // A converter that fails as the library does on a screen: it says why in
+    // a box of its own, which waits for the user (here at most 3 s).
+    int conversions = 0;
+    bool boxWaited = false;
+    options.converter = [&](const std::string& in, const std::string& out, std::string& reason) {
+        ++conversions;
+        if (in.find("/bad") == std::string::npos) {
+            fixture::WriteSong(out, {"Converted", 90, 3, 4, 0, false});
+            return;
+        }
+        QMessageBox box;
+        box.setText(QString::fromStdString("Not Loaded " + in + "."));
+        QTimer::singleShot(3000, &box, [&] {
+            boxWaited = true;
+            box.accept();
+        });
+        box.exec();
+        reason = "Not Loaded " + in + ".";
+    };
+    platform::ScriptedMessages boxes;
+    TForm1 form(options);
+    form.setScanFolder(QString::fromStdString(music));
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        boxes.clear();
+        form.SearchBtn->click();
+        EXPECT_FALSE(boxWaited) << "the scan waited on a box";
+        EXPECT_EQ(form.table().size(), 4u) << "every file has its record";
+        ASSERT_EQ(boxes.shown().size(), 1u) << "one list at the end";
+        const std::string m = music + "/";
+        EXPECT_EQ(boxes.shown()[0].text, "2 files could not be read:\n" + m + "bad1.rcp: Not Loaded " + m +
+                                             "bad1.rcp.\n" + m + "bad2.g36: Not Loaded " + m + "bad2.g36.");
+    }
+    EXPECT_EQ(conversions, 6);
+    EXPECT_EQ(Cell(form, RowOf(form, "good.rcp"), MusicTableModel::TitleColumn), "Converted");
+}
+
 TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
 {
     // A desktop of the test's own: scorvexw's real desktop entry (its
@@ -234,6 +281,10 @@ TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
     form.setScanFolder(QString::fromStdString(music));
     form.SearchBtn->click();
     ASSERT_EQ(form.table().size(), 2u);
+    // The RCP file cannot be converted here (no library): the scan says so at its end.
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text.rfind("1 file could not be read:\n" + music + "/tune.rcp: ", 0), 0u);
+    boxes.clear();
     form.setCurrentPosition(static_cast<size_t>(RowOf(form, "It's a \"song\" $HOME.mid")));
     form.PlayBtn->click();
     for (int i = 0; i < 500 && testutil::ReadFile(out).empty(); ++i)
@@ -258,6 +309,7 @@ TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
     TForm1 other(options);
     other.setScanFolder(QString::fromStdString(music));
     other.SearchBtn->click();
+    boxes.clear();
     other.setCurrentPosition(0);
     other.SVXBtn->click();
     ASSERT_EQ(boxes.shown().size(), 1u);
