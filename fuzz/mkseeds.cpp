@@ -272,6 +272,40 @@ void TonepadSeeds(const std::vector<SeedSong>& songs)
         if (Bytes b = WriteTonepad(m, "smf"); !b.empty())
             Put("fuzz_tonepad_smf", stem + ".written.mid", b);
     }
+    // Same-measure references, which MIDI files never give: to measures past
+    // 256 (a 10-bit number and an offset in the RCP record), to one a
+    // reference closes, and to one the track does not hold.
+    tonepad::Model m;
+    m.noticeSink = [](const std::string&) {};
+    m.ClearSong(1);
+    tonepad::TrackRecord* t = m.TrackByIndex(0);
+    auto add = [&](uint8_t kind, uint32_t step, int32_t wide) {
+        tonepad::SeqEvent* e = m.EventAt(t, t->eventCount);
+        e->clear();
+        e->setKind(kind);
+        e->setStep(step);
+        if (kind == tonepad::kKindSameMeasure) {
+            e->setWide(wide);
+            e->setLink(-1);
+        } else if (tonepad::IsNote(kind)) {
+            e->setGate(static_cast<uint16_t>(wide));
+            e->setVelocity(100);
+        }
+    };
+    for (int measure = 1; measure <= 300; ++measure) {
+        add(static_cast<uint8_t>(48 + measure % 24), 480, 450);
+        if (measure == 40)
+            add(tonepad::kKindSameMeasure, 2, 2);
+        else
+            add(tonepad::kKindMeasureEnd, 0, 0);
+    }
+    for (int32_t to : {1, 41, 299, 700})
+        add(tonepad::kKindSameMeasure, static_cast<uint32_t>(to), to);
+    m.RecalcTrack(t);
+    if (Bytes b = WriteTonepad(m, "rcp"); !b.empty())
+        Put("fuzz_tonepad_rcp", "same-measures.rcp", b);
+    if (Bytes b = WriteTonepad(m, "g36"); !b.empty())
+        Put("fuzz_tonepad_g36", "same-measures.g36", b);
 }
 
 // ------------------------------------------------------------------ INI, tables

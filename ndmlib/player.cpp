@@ -1,5 +1,6 @@
 #include "player.h"
 
+#include "limiter.h"
 #include "sequencer.h"
 #include "smfsong.h"
 #include "soundfont.h"
@@ -317,6 +318,7 @@ public:
         if (!sink_.create(have.freq, soundFont, error))
             return false;
         sequencer_ = std::make_unique<Sequencer>(song_, sink_, have.freq);
+        limiter_ = Limiter(have.freq);
         return true;
     }
     ~MidiPlayer() override { device_.close(); }
@@ -341,8 +343,12 @@ public:
 private:
     static void callback(void* self, Uint8* stream, int len)
     {
-        static_cast<MidiPlayer*>(self)->sequencer_->render(reinterpret_cast<float*>(stream),
-                                                           len / static_cast<int>(2 * sizeof(float)));
+        auto* p = static_cast<MidiPlayer*>(self);
+        float* stereo = reinterpret_cast<float*>(stream);
+        const int frames = len / static_cast<int>(2 * sizeof(float));
+        p->sequencer_->render(stereo, frames);
+        // Many loud voices add up past full scale; the device gets no more.
+        p->limiter_.process(stereo, frames);
     }
 
     // Members are destroyed bottom-up: the device (and its thread) goes
@@ -351,6 +357,7 @@ private:
     Song song_;
     FluidSink sink_;
     std::unique_ptr<Sequencer> sequencer_;
+    Limiter limiter_{kSampleRate};
     mutable Device device_;
 };
 

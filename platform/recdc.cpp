@@ -35,18 +35,24 @@ std::string RecordingDC::dump() const
 {
     std::ostringstream os;
     for (const DcRecord& r : records_) {
-        os << r.op;
-        for (int a : r.args)
-            os << ' ' << a;
-        for (const auto& c : r.contours) {
-            os << " [";
-            for (size_t i = 0; i < c.size(); ++i)
-                os << (i ? " " : "") << c[i].x << ',' << c[i].y;
-            os << ']';
-        }
+        os << r.op << Arguments(r);
         if (r.op == "text")
             os << " \"" << r.text << '"';
         os << '\n';
+    }
+    return os.str();
+}
+
+std::string RecordingDC::Arguments(const DcRecord& r)
+{
+    std::ostringstream os;
+    for (int a : r.args)
+        os << ' ' << a;
+    for (const auto& c : r.contours) {
+        os << " [";
+        for (size_t i = 0; i < c.size(); ++i)
+            os << (i ? " " : "") << c[i].x << ',' << c[i].y;
+        os << ']';
     }
     return os.str();
 }

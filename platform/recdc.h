@@ -42,6 +42,9 @@ public:
     std::vector<DcRecord> recordsOf(const std::string& op) const;
     // One line per record: op, arguments, and the text in quotes.
     std::string dump() const;
+    // The arguments and contours of a record as dump() writes them after
+    // the op: " a b c" and " [x,y x,y]" per contour.
+    static std::string Arguments(const DcRecord& record);
 
     void TextOut(int x, int y, std::string_view text) override;
     DcSize GetTextExtent(std::string_view text) override;

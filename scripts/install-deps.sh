@@ -25,6 +25,8 @@ fonts-unifont
 timgm6mb-soundfont
 clang
 libclang-rt-14-dev
+dpkg-dev
+file
 "
 
 missing=""

@@ -4,10 +4,7 @@
 # printed to a PDF file with "/P").
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSVX_TESTS=OFF >/dev/null
-cmake --build build/release -j "$jobs"
+./scripts/build-release.sh
 bin=build/release/bin
 song=$(ls sample/*.mid | head -n 1)
 

@@ -19,6 +19,12 @@ std::string& LastError()
     return text;
 }
 
+int32_t& LastOutcome()
+{
+    static int32_t outcome = TONEPAD_NOT_CONVERTED;
+    return outcome;
+}
+
 void ShowBox(const std::string& text)
 {
     try {
@@ -34,6 +40,8 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
 {
     std::string& last = LastError();
     last.clear();
+    int32_t& outcome = LastOutcome();
+    outcome = TONEPAD_NOT_CONVERTED;
     try {
         // Boxes through Qt when the host runs an application that can show
         // them, else on standard error.
@@ -56,10 +64,20 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
             notice("Not found (no file named)");
             return;
         }
-        if (tonepad::ConvertSongFile(request->inputPath, request->outputPath, notice))
+        switch (tonepad::ConvertSongFile(request->inputPath, request->outputPath, notice)) {
+        case tonepad::ConvertOutcome::kWhole:
+            outcome = TONEPAD_CONVERTED;
             last.clear();
-        else if (last.empty())
-            last = "Write Error Occurred!";
+            break;
+        case tonepad::ConvertOutcome::kIncomplete:
+            // The notices say what was left out.
+            outcome = TONEPAD_CONVERTED_INCOMPLETE;
+            break;
+        case tonepad::ConvertOutcome::kNotWritten:
+            if (last.empty())
+                last = "Write Error Occurred!";
+            break;
+        }
     } catch (const std::bad_alloc&) {
         last.assign("Memory empty!");
         ShowBox(last);
@@ -72,4 +90,9 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
 extern "C" __attribute__((visibility("default"))) const char* _TonepadLastError(void)
 {
     return LastError().c_str();
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t _TonepadLastOutcome(void)
+{
+    return LastOutcome();
 }

@@ -11,8 +11,11 @@
  * are the file system's own bytes and stay the caller's.
  *
  * The call returns nothing. A conversion that fails writes nothing: no
- * output file appears and an existing one is left as it was. The reason of
- * the last call's failure can be asked for with _TonepadLastError.
+ * output file appears and an existing one is left as it was. A conversion
+ * whose input is partly unreadable (a track cut short inside an event)
+ * writes what could be read and says what was left out. The reason of the
+ * last call's failure, or what it left out, can be asked for with
+ * _TonepadLastError; _TonepadLastOutcome tells the three apart.
  */
 #ifndef TONEPAD_TONEPAD_IF_H
 #define TONEPAD_TONEPAD_IF_H
@@ -31,15 +34,26 @@ typedef struct EditorRequest {
 
 #define TONEPAD_MODE_CONVERT 1
 
+/* What the last mode-1 call came to (_TonepadLastOutcome). */
+#define TONEPAD_NOT_CONVERTED 0        /* nothing written (any other mode too) */
+#define TONEPAD_CONVERTED 1            /* the output holds the whole input */
+#define TONEPAD_CONVERTED_INCOMPLETE 2 /* written, but parts of the input are left out */
+
 void _TonepadIf(EditorRequest* request);
 
-/* The notices of the last call that failed, one per line (code page 932
- * text); an empty text after a call that did its work ("One more try
- * later!" when the editor could not be shown). Valid until the next call. */
+/* The notices of the last call that failed or left parts of its input out,
+ * one per line (code page 932 text); an empty text after a call that did its
+ * work whole ("One more try later!" when the editor could not be shown).
+ * Valid until the next call. */
 const char* _TonepadLastError(void);
+
+/* TONEPAD_NOT_CONVERTED, TONEPAD_CONVERTED or TONEPAD_CONVERTED_INCOMPLETE
+ * for the last call. */
+int32_t _TonepadLastOutcome(void);
 
 typedef void (*TonepadIfFunction)(EditorRequest* request);
 typedef const char* (*TonepadLastErrorFunction)(void);
+typedef int32_t (*TonepadLastOutcomeFunction)(void);
 
 #ifdef __cplusplus
 }

@@ -206,33 +206,49 @@ bool MusicIndexer::NeedsConversion(std::string_view ext)
     return ext == "RCP" || ext == "R36" || ext == "G36" || ext == "G18";
 }
 
-bool MusicIndexer::convertToSmf(const std::string& path)
+bool MusicIndexer::convertToSmf(const std::string& path, std::string& reason)
 {
-    if (!convert_)
+    if (!convert_) {
+        reason = "no converter for RCP-family files";
         return false;
+    }
     // Whatever an earlier conversion left must not pass for this file's.
-    if (::unlink(tempFile_.c_str()) != 0 && errno != ENOENT)
+    if (::unlink(tempFile_.c_str()) != 0 && errno != ENOENT) {
+        reason = "cannot replace " + tempFile_;
         return false;
-    convert_(path, tempFile_);
+    }
+    convert_(path, tempFile_, reason);
     struct stat st;
-    return ::lstat(tempFile_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::lstat(tempFile_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        reason.clear();
+        return true;
+    }
+    if (reason.empty())
+        reason = "the conversion wrote nothing";
+    return false;
 }
 
-int MusicIndexer::indexFile(const std::string& path)
+int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason)
 {
     std::string folder, name;
     SplitPath(path, folder, name);
     std::string ext = ExtensionOf(name);
 
     MusicInfo info;
+    std::string reason;
     if (NeedsConversion(ext)) {
-        if (convertToSmf(path)) {
+        if (convertToSmf(path, reason)) {
             info = ReadMusicInfoFile(tempFile_);
             ::unlink(tempFile_.c_str());
         }
     } else {
-        info = ReadMusicInfoFile(path);
+        bool opened = false;
+        info = ReadMusicInfoFile(path, &opened);
+        if (!opened)
+            reason = "cannot be opened";
     }
+    if (unreadReason)
+        *unreadReason = reason;
 
     MusicRecord record;
     bool existing = false;
@@ -253,6 +269,27 @@ int MusicIndexer::indexFile(const std::string& path)
         return record.index;
     }
     return table_.append(std::move(record));
+}
+
+void UnreadFiles::add(const std::string& path, const std::string& reason)
+{
+    for (const auto& f : files_)
+        if (f.first == path)
+            return;
+    files_.emplace_back(path, reason);
+}
+
+std::string UnreadFiles::summary() const
+{
+    if (files_.empty())
+        return {};
+    std::string text = std::to_string(files_.size()) + (files_.size() == 1 ? " file" : " files") +
+        " could not be read:";
+    for (size_t i = 0; i < files_.size() && i < kListed; ++i)
+        text += "\n" + files_[i].first + ": " + files_[i].second;
+    if (files_.size() > kListed)
+        text += "\n... and " + std::to_string(files_.size() - kListed) + " more";
+    return text;
 }
 
 } // namespace tunecask

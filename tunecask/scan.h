@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tunecask {
 
@@ -41,8 +43,10 @@ public:
 
     // Reads one file and adds or updates its record (found by folder and
     // name). The comment of an existing record is kept. A file that cannot
-    // be read still gets a record, with empty values. Returns its number.
-    int indexFile(const std::string& path);
+    // be read still gets a record, with empty values, and `unreadReason`
+    // (when given) says why (UTF-8); it is left empty for a file that was
+    // read. Returns the record's number.
+    int indexFile(const std::string& path, std::string* unreadReason = nullptr);
 
     // The file name for a path: RCP-family files (by their extension, in
     // any letter case) are converted first.
@@ -51,12 +55,32 @@ public:
 private:
     // Converts `path` into the temporary file. True only when the library
     // wrote the file during this call: a file left from an earlier
-    // conversion is removed first and never read.
-    bool convertToSmf(const std::string& path);
+    // conversion is removed first and never read. Else `reason` says why.
+    bool convertToSmf(const std::string& path, std::string& reason);
 
     MusicTable& table_;
     std::string tempFile_;
     Converter convert_;
+};
+
+// What a scan could not read: each file once, with its reason, and the
+// one text that lists them at the end of the scan.
+class UnreadFiles {
+public:
+    // Most files the text names one by one.
+    static constexpr size_t kListed = 20;
+
+    // A file found twice (under two masks) is listed once.
+    void add(const std::string& path, const std::string& reason);
+    bool empty() const { return files_.empty(); }
+    size_t size() const { return files_.size(); }
+    void clear() { files_.clear(); }
+    // "N file(s) could not be read:" and a line "path: reason" for each
+    // (the first kListed of them, then how many more); empty when none.
+    std::string summary() const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> files_;
 };
 
 // Splits a path into its folder (with the trailing '/') and name.

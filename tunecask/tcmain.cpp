@@ -1,5 +1,6 @@
 #include "tcmain.h"
 
+#include "quietboxes.h"
 #include "scan.h"
 #include "tablexml.h"
 
@@ -435,7 +436,10 @@ void TForm1::ShowSearchFolder(const std::string& text)
 void TForm1::IndexMusicFile(const std::string& path)
 {
     MusicIndexer indexer(table_, options_.settingsFolder + "tunecask.tmp", options_.converter);
-    indexer.indexFile(path);
+    std::string why;
+    indexer.indexFile(path, &why);
+    if (!why.empty())
+        unread_.add(path, why);
 }
 
 void TForm1::SearchBtnClick()
@@ -447,20 +451,28 @@ void TForm1::SearchBtnClick()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     model_->beginChange();
-    const QStringList lines = FileRecMemo->toPlainText().split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        QString mask = line.trimmed();
-        if (mask.isEmpty())
-            continue;
-        ScanFolderTree(
-            folder, mask.toStdString(), [this](const std::string& t) { ShowSearchFolder(t); },
-            [this](const std::string& path) { IndexMusicFile(path); });
+    unread_.clear();
+    {
+        // The scan goes on past a file it cannot read; they are all told
+        // at its end.
+        const QuietMessageBoxes quiet;
+        const QStringList lines = FileRecMemo->toPlainText().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            QString mask = line.trimmed();
+            if (mask.isEmpty())
+                continue;
+            ScanFolderTree(
+                folder, mask.toStdString(), [this](const std::string& t) { ShowSearchFolder(t); },
+                [this](const std::string& path) { IndexMusicFile(path); });
+        }
     }
     model_->endChange();
     QApplication::restoreOverrideCursor();
     refreshGrid(keep);
     statusBar()->showMessage(QStringLiteral("search result : ") + QString::number(table_.size()) +
                              QStringLiteral(" files"));
+    if (!unread_.empty())
+        platform::ShowInfo(platform::Utf8ToCp932(unread_.summary()), "TUNECASK", platform::MsgIcon::Warning);
 }
 
 void TForm1::SortTypeClick()

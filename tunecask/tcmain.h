@@ -4,6 +4,7 @@
 #pragma once
 
 #include "musictable.h"
+#include "scan.h"
 #include "tonepadcall.h"
 
 #include <QAbstractTableModel>
@@ -135,6 +136,8 @@ private:
     QFileSystemModel* folders_ = nullptr;
     QString scanFolder_;
     QElapsedTimer statusClock_;
+    // The files the scan running now could not read.
+    UnreadFiles unread_;
 };
 
 } // namespace tunecask

@@ -1,11 +1,22 @@
 #include "tonepadcall.h"
 
+#include "platform/cp932.h"
+
 namespace tunecask {
 
 Converter TonepadConverter(std::string libraryPath)
 {
-    return [libraryPath = std::move(libraryPath)](const std::string& input, const std::string& output) {
-        common::CallTonepad(libraryPath, input, output);
+    return [libraryPath = std::move(libraryPath)](const std::string& input, const std::string& output,
+                                                  std::string& reason) {
+        std::string error;
+        if (!common::CallTonepad(libraryPath, input, output, &error)) {
+            reason = error;
+            return;
+        }
+        // The library's notices are code page 932 text, one a line.
+        reason = platform::Cp932ToUtf8(error);
+        for (size_t at = reason.find('\n'); at != std::string::npos; at = reason.find('\n', at))
+            reason.replace(at, 1, "; ");
     };
 }
 

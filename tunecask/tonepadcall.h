@@ -19,10 +19,13 @@ using common::kTonepadLibrary;
 using common::TonepadIfFunction;
 
 // Converts `input` into `output`; whether a file was written is for the
-// caller to check.
-using Converter = std::function<void(const std::string& input, const std::string& output)>;
+// caller to check. When none was, `reason` (UTF-8) says why, as far as the
+// converter knows.
+using Converter = std::function<void(const std::string& input, const std::string& output, std::string& reason)>;
 
-// A Converter over the library at `libraryPath`.
+// A Converter over the library at `libraryPath`: the reason is why the
+// library could not be called, or what the library said (its notices, one
+// after the other).
 Converter TonepadConverter(std::string libraryPath);
 
 } // namespace tunecask

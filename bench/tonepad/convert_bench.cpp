@@ -113,10 +113,10 @@ void Convert(benchmark::State& state, const char* in, const char* out)
 {
     Files& f = TheFiles();
     for (auto _ : state) {
-        bool ok = ConvertSongFile(f.path(in), f.path(out), [](const std::string& s) {
+        const bool whole = ConvertSongFile(f.path(in), f.path(out), [](const std::string& s) {
             std::fprintf(stderr, "%s\n", s.c_str());
-        });
-        if (!ok) {
+        }) == tonepad::ConvertOutcome::kWhole;
+        if (!whole) {
             state.SkipWithError("the conversion failed");
             break;
         }

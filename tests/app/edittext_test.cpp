@@ -3,7 +3,8 @@
 // transposition label, tunings, drum lines, measure lines, the coda rule,
 // the raw text's line ends). With the real engine on a sample song: going
 // through every page changes nothing; one change on a page changes exactly
-// its line of the settings text; the track page writes nothing when it
+// its line of the settings text; each control of the common page stores its
+// own setting (its own print-mode bit) and no other; the track page writes nothing when it
 // loads a record; names are refused when the text file cannot hold them;
 // parts, repeats and codas; the raw text page; the bulk grid and the chord
 // patterns; and, through the score window's edit button, the laid-out page
@@ -875,6 +876,87 @@ TEST_F(EditText, ThePrinterPageConvertsMillimetresAtTheResolutionInForce)
     EXPECT_EQ(ps.reduction, 50);
     EXPECT_NE(ps.pageTextSwitch & 32, 0);
     EXPECT_STREQ(ps.pageText[5], "p.%page");
+}
+
+TEST_F(EditText, EachControlOfTheCommonPageStoresItsOwnSettingAndNoOther)
+{
+    TEditWindow* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    TCommonPage* p = w->TabSheet1;
+    PrintSettings& stored = *model->GetPrintSettings();
+    stored.printMode = PrintModeTempoItalian; // one bit on, so that both ways show
+    stored.measureNumbers = 1;
+    auto flip = [](QCheckBox* box) { return [box] { box->click(); }; };
+    auto other = [](QComboBox* box, int item) { return [box, item] { box->setCurrentIndex(item); }; };
+    auto spin = [](QSpinBox* box, int value) { return [box, value] { box->setValue(value); }; };
+    auto otherRadio = [](RadioGroup* group) {
+        return [group] { group->ClickItem(group->ItemIndex() == 0 ? 1 : 0); };
+    };
+    using Field = int32_t PrintSettings::*;
+    struct Case {
+        const char* control;
+        std::function<void()> change;
+        Field field;
+        std::function<int32_t(int32_t)> expected; // of the field's value before
+    };
+    auto set = [](int32_t v) { return [v](int32_t) { return v; }; };
+    auto toggled = [](int32_t bit) { return [bit](int32_t before) { return before ^ bit; }; };
+    auto truth = [](int32_t before) { return before ? 0 : 1; };
+    const std::vector<Case> cases = {
+        {"PrintModeChord", flip(p->PrintModeChord), &PrintSettings::printMode, toggled(PrintModeChord)},
+        {"PrintModeNotMergeTail", flip(p->PrintModeNotMergeTail), &PrintSettings::printMode,
+         toggled(PrintModeNotMergeTail)},
+        {"PrintMode22", other(p->PrintMode22, 1), &PrintSettings::printMode, toggled(PrintMode22)},
+        {"PrintMode44", other(p->PrintMode44, 1), &PrintSettings::printMode, toggled(PrintMode44)},
+        {"PrintModeNameAlways", flip(p->PrintModeNameAlways), &PrintSettings::printMode,
+         toggled(PrintModeNameAlways)},
+        {"PrintModeTempoItalian (on before)", flip(p->PrintModeTempoItalian), &PrintSettings::printMode,
+         toggled(PrintModeTempoItalian)},
+        {"PrintModeTempoSuji", flip(p->PrintModeTempoSuji), &PrintSettings::printMode, toggled(PrintModeTempoSuji)},
+        {"OptInTxt", flip(p->OptInTxt), &PrintSettings::saveOptions, truth},
+        {"FontInTxt", flip(p->FontInTxt), &PrintSettings::saveFonts, truth},
+        {"HalfToneSign", flip(p->HalfToneSign), &PrintSettings::chromatic, truth},
+        {"IsAdjustLength", flip(p->IsAdjustLength), &PrintSettings::lengthCorrection, truth},
+        {"Auftakt", flip(p->Auftakt), &PrintSettings::upbeat, truth},
+        {"IsBarNoRename", flip(p->IsBarNoRename), &PrintSettings::measureNumbers, toggled(8)},
+        {"IsBarNo: row starts", other(p->IsBarNo, 3), &PrintSettings::measureNumbers,
+         [](int32_t before) { return (before & ~7) | 4; }},
+        {"Minimum: 16th", other(p->Minimum, 4), &PrintSettings::minNote, set(16)},
+        {"staccato: below", other(p->staccato, 1), &PrintSettings::staccatoPos, set(325)},
+        {"TrackNamePos: above", other(p->TrackNamePos, 2), &PrintSettings::trackNamePos, set(2)},
+        {"WheelRange", spin(p->WheelRange, 7), &PrintSettings::wheelRange, set(7)},
+        {"CountBars", spin(p->CountBars, 2), &PrintSettings::countIn, set(2)},
+        {"StartBar", spin(p->StartBar, 3), &PrintSettings::printStart, set(3)},
+        {"EndBar", spin(p->EndBar, 9), &PrintSettings::printEnd, set(9)},
+        {"LastLineRate", spin(p->LastLineRate, 55), &PrintSettings::lastRowRatio, set(55)},
+        {"rateSDY", spin(p->rateSDY, 150), &PrintSettings::tabLineRatio, set(150)},
+        {"Renpu", spin(p->Renpu, 9), &PrintSettings::tuplets, set(9)},
+        {"CrescendoThreshold", spin(p->CrescendoThreshold, 33), &PrintSettings::crescendo, set(33)},
+        {"AccentThreshold", spin(p->AccentThreshold, 99), &PrintSettings::accent, set(99)},
+        {"kakudo: 27 degrees", spin(p->kakudo, 27), &PrintSettings::maxSlant, set(60)},
+        {"HalfIsSlide", otherRadio(p->HalfIsSlide), &PrintSettings::semitone, truth},
+        {"IsTieDivide", otherRadio(p->IsTieDivide), &PrintSettings::tieSplit, truth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        ASSERT_TRUE(w->SelectPage(kPageCommon));
+        const PrintSettings before = stored;
+        c.change();
+        ASSERT_TRUE(w->SelectPage(kPageTrack)) << "the page stores what it shows";
+        const int32_t want = c.expected(before.*c.field);
+        ASSERT_NE(want, before.*c.field) << "the case changes nothing";
+        EXPECT_EQ(stored.*c.field, want);
+        PrintSettings others = before;
+        others.*c.field = stored.*c.field;
+        EXPECT_EQ(std::memcmp(&others, &stored, sizeof others), 0) << "another setting changed too";
+    }
+
+    // The colour mode is the engine's own.
+    ASSERT_TRUE(w->SelectPage(kPageCommon));
+    const int colour = engine->GetColorMode() == 2 ? 1 : 2;
+    p->ColorMode->setCurrentIndex(colour);
+    ASSERT_TRUE(w->SelectPage(kPageTrack));
+    EXPECT_EQ(engine->GetColorMode(), colour);
 }
 
 TEST_F(EditText, TheFontLabelsAndTheFontListAskForTheirFonts)

@@ -675,25 +675,29 @@ TEST_F(Shuffle, KaraokeRunsTheDialogInTheKaraokeViewAndStopsAfterIt)
     player.position = 4;
     bool sawDialog = false;
     // The modal dialog as the user sees it: maximised, following the play;
-    // it ends when the user closes it.
+    // it ends when the user closes it. It is closed as soon as it is up,
+    // whatever the checks find, so that a fault fails here instead of
+    // leaving the dialog open: the play is followed by one step of the
+    // dialog's own timer, taken at once rather than waited for.
     auto* closer = new QTimer;
     closer->setInterval(20);
     QObject::connect(closer, &QTimer::timeout, [&, closer] {
         auto* d = qobject_cast<TChangeShuffle*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible())
             return;
-        if (d->MeasureMarked() < 0)
-            return; // not yet followed
+        closer->stop();
         sawDialog = true;
+        EXPECT_TRUE(d->Timer1->isActive()) << "the dialog follows the play by its timer";
+        d->Timer1Timer();
+        EXPECT_GE(d->MeasureMarked(), 0) << "the play's measure is marked";
         EXPECT_TRUE(d->windowState() & Qt::WindowMaximized);
         EXPECT_FALSE(Master()->IsShown(5)); // the karaoke view: this window alone
         EXPECT_EQ(d->PagePicture().size(), w->PageImage().size());
-        closer->stop();
-        closer->deleteLater();
         d->reject();
     });
     closer->start();
     editor->Item("Karaoke")->trigger();
+    delete closer;
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(editor->PlayerHandle(), 0);
     EXPECT_EQ(player.log.back(), "term 1");

@@ -754,7 +754,28 @@ TEST(Steps, TiesLeadingOutOfTheListAreNotFollowed)
     h.measures(3840);
     AdjustNotes(&h.engine);
     steptest::LayOutMeasures(&h.engine);
-    EXPECT_GT(h.track(0)->note_count, 4);
+    EXPECT_EQ(h.track(0)->note_count, 8);
+
+    // Each note as start:length:pitch (r a rest), then ">start" of the note
+    // its tie leads back to, or "^out" for a tie that leads out of the list.
+    auto ties = [&h](int track) {
+        std::string out;
+        for (Note* n = h.track(track)->notes; n; n = n->next) {
+            out += (out.empty() ? "" : " ") + std::to_string(n->tick) + ":" + std::to_string(n->len) + ":" +
+                   ((n->flags & kNoteRest) ? std::string("r") : std::to_string(n->pitch));
+            if (const Note* p = TiedBack(n))
+                out += ">" + std::to_string(p->tick);
+            else if (n->tie != 0)
+                out += "^out";
+        }
+        return out;
+    };
+    // The ties within the list survive the splits at the beats and lead to
+    // the notes they led to; the ones leading out still lead nowhere, and
+    // the notes they hang on keep their own start and length.
+    EXPECT_EQ(ties(0), "0:720:60^out 720:240:62>0 960:960:62>720 1920:40:64^out 1960:440:65>1920 2400:480:65>1960 "
+                       "2880:960:r 3840:1920:r");
+    EXPECT_EQ(ties(1), "0:240:72^out 240:240:72^out 480:1440:r 1920:1920:r 3840:1920:r");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The playback library's own parts, without any audio device: the MIDI file
 // reader, the sequencer's clock against the tempo map, and the SoundFont
 // lookup.
+#include "ndmlib/limiter.h"
 #include "ndmlib/sequencer.h"
 #include "ndmlib/smfsong.h"
 #include "ndmlib/soundfont.h"
@@ -323,6 +324,93 @@ TEST(Sequencer, RefusesUnusableRatios)
     EXPECT_EQ(seq.ratio(), 1.0);
     EXPECT_TRUE(seq.setRatio(2.5));
     EXPECT_EQ(seq.ratio(), 2.5);
+}
+
+// ---- the output limiter ----
+
+constexpr int kAudioRate = 44100;
+
+// Interleaved stereo of a sine: `left` and `right` amplitudes, `hz`, from
+// frame `from` for `frames` frames.
+std::vector<float> Sine(double left, double right, double hz, long frames, long from = 0)
+{
+    std::vector<float> out(2 * static_cast<size_t>(frames));
+    for (long i = 0; i < frames; ++i) {
+        const double v = std::sin(2 * M_PI * hz * static_cast<double>(i + from) / kAudioRate);
+        out[2 * static_cast<size_t>(i)] = static_cast<float>(left * v);
+        out[2 * static_cast<size_t>(i) + 1] = static_cast<float>(right * v);
+    }
+    return out;
+}
+
+float PeakOf(const std::vector<float>& v, size_t from = 0)
+{
+    float p = 0;
+    for (size_t i = from; i < v.size(); ++i)
+        p = std::max(p, std::fabs(v[i]));
+    return p;
+}
+
+TEST(Limiter, LoudSoundStaysWithinFullScaleAndQuietSoundPassesUnchanged)
+{
+    const float ceiling = ndm::Limiter::kCeiling;
+    const struct {
+        const char* what;
+        double left, right, hz;
+        float wantPeak; // of the second half
+    } cases[] = {
+        {"four times full scale, low", 4.0, 4.0, 55, ceiling},
+        {"just over full scale, high", 1.3, 1.3, 3000, ceiling},
+        {"one loud channel", 3.0, 0.5, 440, ceiling},
+        {"under the ceiling", 0.9, 0.6, 440, 0.9f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ndm::Limiter limiter(kAudioRate);
+        std::vector<float> in = Sine(c.left, c.right, c.hz, kAudioRate / 2);
+        std::vector<float> out = in;
+        // In the device's blocks, as the audio thread hands them over.
+        for (size_t at = 0; at < out.size(); at += 2 * 1024)
+            limiter.process(out.data() + at, static_cast<int>(std::min<size_t>(1024, (out.size() - at) / 2)));
+        EXPECT_LE(PeakOf(out), ceiling * 1.000001f);
+        EXPECT_NEAR(PeakOf(out, out.size() / 2), c.wantPeak, 0.01f) << "loud stays loud";
+        // One gain for both channels: their ratio stays.
+        for (size_t i = out.size() / 2; i < out.size(); i += 2)
+            if (std::fabs(in[i]) > 0.1f) {
+                ASSERT_NEAR(out[i + 1] / out[i], in[i + 1] / in[i], 1e-4) << "frame " << i / 2;
+            }
+        if (c.left <= ceiling && c.right <= ceiling) {
+            EXPECT_EQ(out, in) << "quiet sound is not touched";
+        }
+    }
+}
+
+TEST(Limiter, TheGainComesBackAfterABurstAndNoNumberGetsThrough)
+{
+    ndm::Limiter limiter(kAudioRate);
+    std::vector<float> burst = Sine(3.0, 3.0, 440, kAudioRate / 10);
+    limiter.process(burst.data(), kAudioRate / 10);
+    EXPECT_NEAR(limiter.gain(), ndm::Limiter::kCeiling / 3.0f, 0.01f);
+
+    // A soft passage right after the burst is held back a little while...
+    std::vector<float> soft = Sine(0.3, 0.3, 440, kAudioRate / 100, kAudioRate / 10);
+    limiter.process(soft.data(), kAudioRate / 100);
+    EXPECT_LT(PeakOf(soft), 0.15f);
+    // ...and is heard as it is a second and a half later.
+    for (int i = 0; i < 15; ++i) {
+        std::vector<float> more = Sine(0.3, 0.3, 440, kAudioRate / 10);
+        limiter.process(more.data(), kAudioRate / 10);
+    }
+    EXPECT_GT(limiter.gain(), 0.99f);
+
+    std::vector<float> broken = {std::nanf(""), 0.5f, std::numeric_limits<float>::infinity(), -0.25f,
+                                 -std::numeric_limits<float>::infinity(), 0.1f};
+    limiter.process(broken.data(), 3);
+    for (float f : broken)
+        ASSERT_TRUE(std::isfinite(f));
+    EXPECT_EQ(broken[0], 0.0f);
+    EXPECT_EQ(broken[2], 0.0f);
+    EXPECT_GT(limiter.gain(), 0.99f) << "what was no number does not pull the gain down";
 }
 
 // ---- the SoundFont ----

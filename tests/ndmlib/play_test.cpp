@@ -245,4 +245,55 @@ TEST(NdmlibPlay, DiskDriverRecordsSoundAndTermStopsAndUnloads)
     EXPECT_LE(level.peak, 1.5f);
 }
 
+
+// What the disk driver records of a song built here, played from its start
+// for about `seconds`.
+testutil::DiskAudioLevel LevelOfPlaying(const smfbuild::Bytes& song, double seconds)
+{
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.file("song.mid"), std::string(song.begin(), song.end()));
+    const std::string raw = dir.file("played.raw");
+    const testutil::DiskAudioRecording recording(raw);
+    const int32_t player = ndxInit(0, dir.file("song.mid"), NDMLIB_DIR);
+    EXPECT_NE(player, 0) << ndxLastError();
+    ndxPlay(player, 0);
+    testutil::WaitForDiskAudio(raw, static_cast<size_t>(seconds * 2 * testutil::kHalfSecondOfDiskAudio));
+    ndxTerm(player);
+    const std::string played = testutil::ReadFile(raw);
+    EXPECT_GE(played.size(), testutil::kHalfSecondOfDiskAudio);
+    const testutil::DiskAudioLevel level = testutil::LevelOf(played);
+    EXPECT_FALSE(level.nonFiniteAt);
+    return level;
+}
+
+TEST(NdmlibPlay, ADenseSongStaysWithinFullScaleAndAQuietNoteStaysAudible)
+{
+    // Sixteen channels, each striking a four-note chord at velocity 127 on
+    // every beat (division 96 at 120 BPM: a beat is 0.5 s), with loud
+    // instruments and the channel's volume and expression at their top.
+    smfbuild::Track dense;
+    const int programs[16] = {0, 16, 19, 29, 30, 48, 49, 56, 57, 61, 62, 80, 81, 87, 90, 91};
+    for (int ch = 0; ch < 16; ++ch) {
+        if (ch != 9)
+            dense.program(0, ch, programs[ch]);
+        dense.control(0, ch, 7, 127);
+        dense.control(0, ch, 11, 127);
+        for (int beat = 0; beat < 3; ++beat)
+            for (int key : {48, 55, 60, 64})
+                dense.note(static_cast<uint32_t>(beat * 96), ch, ch == 9 ? 35 + key % 12 : key + ch % 4, 127, 90);
+    }
+    const testutil::DiskAudioLevel loud = LevelOfPlaying(smfbuild::File(0, 96, {dense}), 1.5);
+    std::printf("dense song: peak %.3f, rms %.3f\n", loud.peak, loud.rms);
+    EXPECT_LE(loud.peak, 1.0f) << "the output clips";
+    EXPECT_GT(loud.rms, 0.05) << "the dense song is still loud";
+
+    smfbuild::Track quiet;
+    quiet.program(0, 0, 0);
+    quiet.note(0, 0, 60, 100, 96);
+    const testutil::DiskAudioLevel soft = LevelOfPlaying(smfbuild::File(0, 96, {quiet}), 0.75);
+    std::printf("one piano note at velocity 100: peak %.3f\n", soft.peak);
+    EXPECT_GT(soft.peak, 0.05f) << "a quiet song is still heard";
+    EXPECT_LE(soft.peak, 1.0f);
+}
+
 } // namespace

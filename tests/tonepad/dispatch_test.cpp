@@ -61,14 +61,17 @@ G36Song SmallG36(uint16_t count = 0xFFFF, bool identification = true)
 }
 
 struct Converted {
-    bool ok;
+    bool ok;         // written, whole or not
+    bool incomplete; // written, with parts of the input left out
     std::vector<std::string> notices;
 };
 
 Converted Convert(const std::string& in, const std::string& out)
 {
     Converted c;
-    c.ok = ConvertSongFile(in, out, [&](const std::string& s) { c.notices.push_back(s); });
+    const ConvertOutcome r = ConvertSongFile(in, out, [&](const std::string& s) { c.notices.push_back(s); });
+    c.ok = r != ConvertOutcome::kNotWritten;
+    c.incomplete = r == ConvertOutcome::kIncomplete;
     return c;
 }
 
@@ -129,16 +132,39 @@ TEST(TonepadDispatch, TheFileSaysWhatItIsBeforeTheExtensionDoes)
 TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
 {
     TempDir dir;
+    const Bytes rcp = RcpFile(SmallRcp());
+    const Bytes g36 = G36File(SmallG36());
     Write(dir.file("junk.r36"), Bytes(100, 0x55)); // read as RCP: its header is cut short
+    Write(dir.file("empty.g36"), Bytes());
+    Write(dir.file("empty.mid"), Bytes());
+    Write(dir.file("cut.g36"), Bytes(g36.begin(), g36.begin() + 3000));
+    Write(dir.file("track.rcp"), Bytes(rcp.begin(), rcp.end() - 8)); // the track's last record and end record
+    Write(dir.file("counted.mid"), [] {
+        Bytes b = smfbuild::File(1, 96, {smfbuild::Track().note(0, 0, 60, 90, 96)});
+        b[11] = 4; // four tracks counted, one there
+        return b;
+    }());
+    Write(dir.file("chunk.mid"), [] {
+        Bytes b = smfbuild::File(1, 96, {smfbuild::Track().note(0, 0, 60, 90, 96)});
+        b.resize(b.size() - 2);
+        return b;
+    }());
     ::mkfifo(dir.file("pipe.rcp").c_str(), 0666);
     struct Case {
         const char* name;
-        const char* notice;
+        const char* reason; // the first notice, when the file was there to be read
+        const char* notice; // the last notice, which names the file
     } cases[] = {
-        {"missing.rcp", "Not found "},
-        {"junk.r36", "Not Loaded "},
-        {"pipe.rcp", "Not found "}, // not a file: never waited on
-        {".", "Not found "},
+        {"missing.rcp", nullptr, "Not found "},
+        {"junk.r36", "The header is cut short : 100 of 1414 bytes.", "Not Loaded "},
+        {"empty.g36", "The file is empty.", "Not Loaded "},
+        {"empty.mid", "The file is empty.", "Not Loaded "},
+        {"cut.g36", "The header is cut short : 3000 of 3224 bytes.", "Not Loaded "},
+        {"track.rcp", "Track 1 runs past the end of the file : 56 bytes, 48 there.", "Not Loaded "},
+        {"counted.mid", "The header counts 4 tracks; the file ends after 1.", "Not Loaded "},
+        {"chunk.mid", "Track 1 runs past the end of the file : ", "Not Loaded "},
+        {"pipe.rcp", nullptr, "Not found "}, // not a file: never waited on
+        {".", nullptr, "Not found "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,11 +172,34 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
         f.m.ClearSong(2);
         f.m.song.workFileName = dir.file(c.name);
         EXPECT_FALSE(LoadSongFile(f.m, 15));
-        ASSERT_EQ(f.notices.size(), 1u);
-        EXPECT_EQ(f.notices[0].rfind(c.notice, 0), 0u) << f.notices[0];
-        EXPECT_NE(f.notices[0].find(dir.file(c.name)), std::string::npos);
+        ASSERT_EQ(f.notices.size(), c.reason ? 2u : 1u);
+        if (c.reason) {
+            EXPECT_EQ(f.notices[0].rfind(c.reason, 0), 0u) << f.notices[0];
+        }
+        EXPECT_EQ(f.notices.back().rfind(c.notice, 0), 0u) << f.notices.back();
+        EXPECT_NE(f.notices.back().find(dir.file(c.name)), std::string::npos);
         EXPECT_EQ(f.m.TrackCount(), 36);
     }
+}
+
+// A name without an extension is looked for with ".G36" only when nothing
+// goes by the name itself.
+TEST(TonepadDispatch, ANameThatIsThereIsReadAsItIs)
+{
+    TempDir dir;
+    Write(dir.file("plain"), RcpFile(SmallRcp()));
+    Write(dir.file("plain.G36"), G36File(SmallG36()));
+    FileFixture f;
+    f.m.song.workFileName = dir.file("plain");
+    ASSERT_TRUE(LoadSongFile(f.m, 0)) << (f.notices.empty() ? "" : f.notices[0]);
+    EXPECT_EQ(f.m.song.workFileName, dir.file("plain"));
+    EXPECT_EQ(f.m.song.timeBase, 480) << "the RCP file, not plain.G36 at 96";
+
+    FileFixture g;
+    g.m.song.workFileName = "/dev/zero";
+    EXPECT_FALSE(LoadSongFile(g.m, 0));
+    ASSERT_EQ(g.notices.size(), 1u);
+    EXPECT_EQ(g.notices[0], "Not found /dev/zero");
 }
 
 TEST(TonepadDispatch, AFileWithoutTheRcpIdentificationIsNotReadAsRcp)
@@ -326,6 +375,62 @@ TEST(TonepadConvert, MidiToG36AndBackKeepsNotesAndTiming)
         EXPECT_EQ(Messages(after.tracks[1]).size(), 0u + NotesOf(before.tracks[1]).size() * 2 + 2);
         EXPECT_EQ(after.tracks[0][0].text().substr(0, 10), "Round trip");
     }
+}
+
+// Keys struck again while they sound, converted to G36 or RCP and back:
+// every attack is still struck (none is taken for a held note). The ticks
+// lie on the grid of time base 48, which RCP files are written at.
+TEST(TonepadConvert, ReStruckNotesKeepEveryAttackThroughG36AndRcp)
+{
+    smfbuild::Track a;
+    a.note(0, 0, 60, 100, 960).note(480, 0, 60, 90, 960)                            // on, on, off, off
+        .note(1440, 0, 62, 100, 960).note(2160, 0, 62, 90, 240)                     // held across a bar line
+        .note(2880, 0, 64, 100, 2400).note(3000, 0, 64, 90, 480).note(3120, 0, 64, 80, 100); // three on one key
+    a.raw(3840, {0x90, 65, 100}).raw(4320, {0x90, 65, 90}).raw(4320, {0x80, 65, 0}).raw(4800, {0x80, 65, 0});
+    smfbuild::Track b;
+    b.note(0, 9, 42, 100, 960).note(240, 9, 42, 100, 960).note(480, 9, 42, 100, 960).note(720, 9, 42, 100, 240);
+    const Bytes in = smfbuild::File(1, 480, {a, b});
+    // Each attack: channel, key and tick.
+    auto attacks = [](const Bytes& file) {
+        std::vector<std::tuple<int, int, uint32_t>> out;
+        for (const auto& track : ParseMidi(file).tracks)
+            for (const Note& n : NotesOf(track))
+                out.emplace_back(n.channel, n.note, n.start);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto struck = attacks(in);
+    ASSERT_EQ(struck.size(), 13u);
+    TempDir dir;
+    Write(dir.file("in.mid"), in);
+    for (const char* middle : {"mid.g36", "mid.rcp"}) {
+        SCOPED_TRACE(middle);
+        Converted there = Convert(dir.file("in.mid"), dir.file(middle));
+        ASSERT_TRUE(there.ok);
+        EXPECT_FALSE(there.incomplete);
+        ASSERT_TRUE(Convert(dir.file(middle), dir.file("out.mid")).ok);
+        EXPECT_EQ(attacks(Read(dir.file("out.mid"))), struck);
+    }
+}
+
+// A track cut inside an event: the conversion writes what was read and
+// says that the output is incomplete.
+TEST(TonepadConvert, ACutTrackIsConvertedWithoutWhatIsLeftOutAndSaysSo)
+{
+    smfbuild::Track a;
+    for (uint32_t i = 0; i < 16; ++i)
+        a.note(i * 480, 0, 60 + static_cast<int>(i), 100, 400);
+    a.raw(5800, {0xF0, 0x81, 0x80, 0x80, 0x80, 0x00, 0x41});
+    TempDir dir;
+    Write(dir.file("in.mid"), smfbuild::File(1, 480, {a}));
+    Converted c = Convert(dir.file("in.mid"), dir.file("out.g36"));
+    ASSERT_TRUE(c.ok);
+    EXPECT_TRUE(c.incomplete);
+    ASSERT_EQ(c.notices.size(), 1u);
+    EXPECT_EQ(c.notices[0].rfind("Track 1 cut short at tick 5800 : a system exclusive", 0), 0u) << c.notices[0];
+    FileFixture f;
+    ASSERT_EQ(f.ReadG36(Read(dir.file("out.g36"))), 1);
+    EXPECT_EQ(f.SoundedNotes()[0].size(), 13u) << "the notes struck before the cut";
 }
 
 TEST(TonepadConvert, AFailedLoadWritesNothing)

@@ -172,6 +172,32 @@ TEST(FieldEditors, TheTextCursorStaysWhereTheLastEditLeftItWhenAsked)
     EXPECT_EQ(text, "ybz ") << "without the flag the cursor starts in the first cell";
 }
 
+TEST(FieldEditors, TextTypesTheCharacterTheLayoutGaveForADigitRowKey)
+{
+    // Shift+2 on a layout that prints "@" on it comes as the quick key of
+    // track 2; in a text the user meant the "@" (and "(" for Shift+9).
+    ScreenHarness h;
+    h.pump.Then([&] {
+        h.keys.PutKey(ShiftDigitKey(2), '@');
+        h.keys.PutKey(ShiftDigitKey(9), '(');
+        h.keys.PutKey(ShiftDigitKey(1)); // a layout that gives "!" there
+        h.keys.PutKey(ShiftDigitKey(0), ')');
+        h.keys.PutKey(kKeyEnter);
+    });
+    std::string text = "abcdef";
+    h.ui.EditText(false, kColumn, kRow, 6, text, kAttr, kEditAttr, kEscEnter);
+    EXPECT_EQ(text, "@(!)ef");
+
+    // A key pushed back in place of the one read types itself.
+    h.pump.Then([&] { h.keys.PutKey(ShiftDigitKey(2), '@'); });
+    EXPECT_EQ(h.ui.NextKey(), ShiftDigitKey(2));
+    h.ui.UngetKey('x');
+    h.pump.Type("{Enter}");
+    text = "ab";
+    h.ui.EditText(false, kColumn, kRow, 2, text, kAttr, kEditAttr, kEscEnter);
+    EXPECT_EQ(text, "xb");
+}
+
 TEST(FieldEditors, ChoiceStepsThroughItsLabels)
 {
     const std::vector<std::string> labels = {"ONE", "TWO", "SIX"};

@@ -12,7 +12,7 @@ using tonepadtest::Keys;
 
 namespace {
 
-enum EventKind { Down, Press, Up };
+enum EventKind { Down, Press, Up, Lost };
 struct Event {
     EventKind kind;
     int value; // virtual key or character byte
@@ -65,6 +65,23 @@ TEST(KeyTranslation, WindowEventsBecomeOneCodeEach)
         {"F12 asks for the screen font and is queued", {{Up, 123}}, {kKeyF12}, 1},
         {"Shift+F12 does not ask for the font", {{Up, 123, S}}, {0x97B}, 0},
         {"keys without a code of their own queue nothing on key up", {{Up, 96}, {Up, 186}, {Up, 65, C}}, {}},
+        // A quick chord lets go of the modifier before the key: the key keeps
+        // the modifiers it went down with.
+        {"Shift+F10 as a quick chord", {{Down, 16, S}, {Down, 121, S}, {Up, 16}, {Up, 121}}, {0x979}},
+        {"Shift+F1 as a quick chord", {{Down, 16, S}, {Down, 112, S}, {Up, 16}, {Up, 112}}, {0x970}},
+        {"Shift+F6 as a quick chord", {{Down, 16, S}, {Down, 117, S}, {Up, 16}, {Up, 117}}, {0x975}},
+        {"Shift+Page Up as a quick chord", {{Down, 16, S}, {Down, 33, S}, {Up, 16}, {Up, 33}}, {0x8121}},
+        {"Shift+Home as a quick chord", {{Down, 16, S}, {Down, 36, S}, {Up, 16}, {Up, 36}}, {0x8124}},
+        {"Shift+Left as a quick chord", {{Down, 16, S}, {Down, 37, S}, {Up, 16}, {Up, 37}}, {0x8125}},
+        {"Ctrl+Shift+F1 as a quick chord",
+         {{Down, 17, C}, {Down, 16, S | C}, {Down, 112, S | C}, {Up, 17, S}, {Up, 16}, {Up, 112}}, {0xD70}},
+        {"Alt+Home as a quick chord", {{Down, 18, A}, {Down, 36, A}, {Up, 18}, {Up, 36}}, {0x8224}},
+        {"a modifier pressed after the key is not the key's", {{Down, 121}, {Down, 16, S}, {Up, 121, S}, {Up, 16}},
+         {kKeyF10}},
+        {"each press has its own modifiers",
+         {{Down, 16, S}, {Down, 121, S}, {Up, 16}, {Up, 121}, {Down, 121}, {Up, 121}}, {0x979, kKeyF10}},
+        {"a key held when the keyboard was lost takes its key up's modifiers",
+         {{Down, 121, S}, {Lost, 0}, {Up, 121, C}}, {0xC79}},
     };
     for (const TranslationCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,6 +93,7 @@ TEST(KeyTranslation, WindowEventsBecomeOneCodeEach)
             case Down: in.KeyDown(e.value, e.mods); break;
             case Press: in.KeyPress(static_cast<uint8_t>(e.value)); break;
             case Up: in.KeyUp(e.value, e.mods); break;
+            case Lost: in.FocusLost(); break;
             }
         }
         EXPECT_EQ(Drain(in), c.expected);
@@ -99,6 +117,29 @@ TEST(KeyTranslation, TheModifierWordFollowsTheModifierKeys)
     EXPECT_EQ(in.ModifierState(), 0);
     in.KeyPress('b');
     EXPECT_EQ(Drain(in), std::vector<KeyCode>{'b'});
+}
+
+TEST(KeyQueue, ACodeForAKeysPlaceCarriesTheCharacterTheLayoutTyped)
+{
+    KeyInput in;
+    in.PutKey(ShiftDigitKey(2), '@');
+    in.PutKey('a');
+    in.PutKey(ShiftDigitKey(0), ')');
+    const std::vector<KeyCode> codes = {ShiftDigitKey(2), 'a', ShiftDigitKey(0)};
+    const std::vector<KeyCode> typed = {'@', 0, ')'};
+    struct Nothing : EventPump {
+        void ProcessPending() override {}
+        void WaitForEvents(int) override {}
+    } none;
+    in.SetPump(&none);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(in.WaitKey(), codes[i]) << i;
+        EXPECT_EQ(in.LastTypedAs(), typed[i]) << i;
+    }
+    EXPECT_EQ(ShiftDigitKey(1), '!');
+    EXPECT_EQ(ShiftDigitKey(9), ')');
+    EXPECT_EQ(ShiftDigitKey(0), 0x130);
+    EXPECT_EQ(AltDigitKey(7), 0x237);
 }
 
 TEST(KeyQueue, HoldsNinetyNineKeysAndDropsFurtherOnes)

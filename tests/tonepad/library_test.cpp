@@ -1,6 +1,8 @@
 // libtonepad.so as its callers use it: loaded by absolute path, called
 // through _TonepadIf in mode 1 (conversion) and in the other modes (the
 // editor, driven here through its window's key events).
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -120,6 +122,12 @@ TEST(TonepadLibrary, ANullRequestAndModeZeroOpenTheEditor)
                 } else if (step == 1) {
                     QKeyEvent y(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
                     QCoreApplication::sendEvent(w, &y);
+                } else if (step > 100) {
+                    // Five seconds after the keys the editor is still up: it
+                    // would hold the run to its timeout, and nothing can
+                    // close it from here while its loop runs.
+                    std::fputs("TonepadLibrary: the editor did not leave on Shift+F10 then Y\n", stderr);
+                    std::_Exit(1);
                 }
                 ++step;
             }

@@ -330,6 +330,72 @@ TEST(MainScreen, LoadAnRcpFileSaveItAsG36AndLoadItBack)
     EXPECT_EQ(f.h.host.dialogs[1].rfind("SAVE(SONG) | ", 0), 0u);
 }
 
+TEST(MainScreen, SaveTakesANewFileNameAndLoadReadsItBack)
+{
+    MainFixture f;
+    StoreTextField(f.h.model.song.title, 64, "New work");
+    tonepadtest::Fill(f.h.model, f.h.model.TrackByIndex(2), tonepadtest::Events("N60:480:400 N64:480:400 FD"));
+    f.h.model.RecalcTrack(f.h.model.TrackByIndex(2));
+    // A track whose channel is off keeps no port in the file.
+    for (int t = 0; t < f.h.model.TrackCount(); ++t)
+        if (f.h.model.TrackByIndex(t)->channel == 255)
+            f.h.model.TrackByIndex(t)->port = 0;
+    const std::string written = SongDump(f.h.model);
+    // A name typed without an extension gets the one the save gives it.
+    const std::string name = f.h.dir.file("newsong");
+    const std::string file = name + ".G36";
+    f.h.host.fileAnswers = {name, file, name};
+    f.h.pump.Type("S");
+    f.h.pump.Then([&] {
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists(name));
+        EXPECT_EQ(f.h.model.song.workFileName, file);
+        f.h.model.ClearSong(36); // what LOAD reads must come from the file
+    });
+    f.h.pump.Type("L");
+    f.h.pump.Then([&] { EXPECT_EQ(SongDump(f.h.model), written); });
+    // The same name again: the file exists now, and the question is about it.
+    std::string bytes;
+    f.h.pump.Then([&] {
+        bytes = testutil::ReadFile(file);
+        StoreTextField(f.h.model.song.title, 64, "Changed");
+    });
+    f.h.pump.Type("S");
+    f.h.pump.Then([&] { EXPECT_EQ(f.Text(0, 2, 18), "Are you sure(Y/N)?"); });
+    f.h.pump.Type("n");
+    f.Run("");
+    EXPECT_TRUE(f.h.host.notices.empty()) << f.h.host.notices.front();
+    EXPECT_TRUE(testutil::ReadFile(file) == bytes) << "a file is replaced only when the user agrees";
+    EXPECT_EQ(f.h.host.saveDialogs, (std::vector<bool>{true, false, true})) << "SAVE asks with a save dialog";
+}
+
+TEST(MainScreen, AFailedLoadTakesItsProgressOffTheStatusRow)
+{
+    tonepadtest::RcpSong song;
+    for (int i = 0; i < 18; ++i) {
+        tonepadtest::RcpTrack t;
+        t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
+        song.tracks.push_back(t);
+    }
+    tonepadtest::Bytes bytes = tonepadtest::RcpFile(song);
+    // Track 5 claims more bytes than the file has.
+    size_t at = kRcpHeaderSize;
+    for (int t = 0; t < 4; ++t)
+        at += bytes[at] | bytes[at + 1] << 8;
+    bytes[at] = bytes[at + 1] = 0xFF;
+    MainFixture f;
+    const std::string broken = f.h.dir.file("broken.rcp");
+    testutil::WriteFile(broken, std::string(bytes.begin(), bytes.end()));
+    f.h.host.fileAnswers = {broken};
+    std::vector<std::string> statusRow;
+    f.h.host.onNotice = [&](const std::string&) { statusRow.push_back(f.Text(0, 2, 40)); };
+    f.Run("L");
+    ASSERT_FALSE(f.h.host.notices.empty());
+    EXPECT_EQ(f.h.host.notices.back().rfind("Not Loaded ", 0), 0u);
+    for (const std::string& row : statusRow)
+        EXPECT_EQ(row, std::string(40, ' ')) << "no track count of a load that failed stays up";
+}
+
 TEST(MainScreen, ALoadThatFailsKeepsTheSongTheUserHad)
 {
     MainFixture f;

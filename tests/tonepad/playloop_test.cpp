@@ -366,18 +366,98 @@ TEST(PlayLoop, TheTrackViewFollowsThePlayAndTheWideViewSpansTheScreen)
     EXPECT_EQ(f.h.model.TrackByIndex(0)->eventCount, 7) << "the views add no event";
 }
 
-TEST(PlayLoop, HomePausesTheDisplayAndResumesIt)
+TEST(PlayLoop, HomeStopsThePlayerAndResumesFromTheQuarterItStoppedIn)
 {
     PlayFixture f(1);
     f.Fill(0, "N60:1920:1900 FD");
+    size_t callsAtPause = 0;
+    int32_t tickAtPause = 0;
     f.Run([&] {
+        f.Tick(1);
+        f.Tick(2);
         f.pump.Type("{Home}");
         f.pump.Then([&] {
             EXPECT_EQ(f.Text(0, 1, 19), "        STOP       ");
             EXPECT_EQ(f.Attr(0, 1), 0xD0);
+            EXPECT_EQ(f.h.player.calls.back(), "term 7") << "the sound stops";
+            EXPECT_EQ(f.h.editor.PlayerHandle(), 0);
+            EXPECT_FALSE(f.h.editor.ClockRunning());
+            callsAtPause = f.h.player.calls.size();
+            tickAtPause = f.play->walk().playTick;
+            EXPECT_GT(tickAtPause, 960);
+            EXPECT_LT(tickAtPause, 1440);
+        });
+        // While paused, nothing moves.
+        f.pump.Type("{Up}{Down}");
+        f.pump.Then([&] {
+            EXPECT_EQ(f.play->walk().playTick, tickAtPause);
+            EXPECT_EQ(f.h.player.calls.size(), callsAtPause);
+        });
+        // A tempo set while paused is the tempo of the file played next.
+        f.pump.Type("+{Home}");
+        f.pump.Then([&] {
+            EXPECT_EQ(f.Text(0, 1, 19), "        PLAY       ");
+            ASSERT_EQ(f.h.player.calls.size(), callsAtPause + 3);
+            EXPECT_EQ(f.h.player.calls[callsAtPause], "tempo 0 1.008");
+            EXPECT_EQ(f.h.player.calls[callsAtPause + 1], "init " + f.h.player.initPath);
+            EXPECT_EQ(f.h.player.calls[callsAtPause + 2], "play 7 2") << "from the quarter the walk stood in";
+            EXPECT_TRUE(f.h.editor.ClockRunning());
+            EXPECT_NE(f.h.player.initBytes.find(std::string("\xFF\x51\x03\x07\x90\xFC", 6)), std::string::npos)
+                << "121 BPM: 495868 microseconds a quarter";
+            EXPECT_EQ(f.Text(0, 2, 40), std::string(40, ' ')) << "writing the file again shows nothing";
+            // The walk is where it was: its note still sounds.
+            EXPECT_EQ(f.h.model.TrackByIndex(0)->cursor.sounding, 1);
+            EXPECT_EQ(f.h.model.song.noteOffs.size(), 1u);
+        });
+        f.pump.Type("+");
+        f.pump.Then([&] { EXPECT_EQ(f.h.player.calls.back(), "tempo 7 1.008") << "122 over the file's 121"; });
+        f.Tick(2);
+        f.Tick(3);
+        f.pump.Then([&] { EXPECT_GT(f.play->walk().playTick, 1440) << "the walk goes on with the player"; });
+        // The song still ends by itself.
+        f.Tick(3, 16);
+        f.pump.Then([&] { EXPECT_EQ(f.Text(0, 1, 19), "    MAIN COMMAND   "); });
+    });
+    f.ExpectStopped("the end after a pause");
+}
+
+TEST(PlayLoop, AMuteMadeWhilePlayingIsHeardFromTheNextStartAndSaysSoUntilThen)
+{
+    PlayFixture f(2);
+    f.Fill(0, "N60:480:400 N60:480:400 N60:480:400 N60:480:400 FD");
+    f.Fill(1, "N64:480:400 N64:480:400 N64:480:400 N64:480:400 FD");
+    const std::string trackOneNote("\x90\x3C", 2);
+    f.Run([&] {
+        f.Tick(1);
+        f.pump.Then([&] {
+            EXPECT_NE(f.h.player.initBytes.find(trackOneNote), std::string::npos) << "track 1 is heard";
+            EXPECT_EQ(f.Text(0, 1, 19), "        PLAY       ");
+        });
+        f.pump.Type("=");
+        f.pump.Then([&] {
+            EXPECT_EQ(f.h.model.TrackByIndex(0)->cursor.mute, 1);
+            EXPECT_EQ(f.Text(0, 1, 19), "  PLAY MUTE PENDING");
+            EXPECT_EQ(f.Text(35, 8, 34), "[HOME][HOME] TO HEAR THE MUTE/SOLO");
+        });
+        // Unmuting again leaves nothing to wait for; muting once more does.
+        f.pump.Type("=");
+        f.pump.Then([&] {
+            EXPECT_EQ(f.Text(0, 1, 19), "        PLAY       ");
+            EXPECT_EQ(f.Text(35, 8, 34), std::string(34, ' '));
+        });
+        f.pump.Type("={Home}");
+        f.pump.Then([&] {
+            EXPECT_EQ(f.Text(0, 1, 19), "  STOP MUTE PENDING");
+            EXPECT_EQ(f.Text(35, 8, 28), "[HOME] TO HEAR THE MUTE/SOLO");
         });
         f.pump.Type("{Home}");
-        f.pump.Then([&] { EXPECT_EQ(f.Text(0, 1, 19), "        PLAY       "); });
+        f.pump.Then([&] {
+            EXPECT_EQ(f.h.player.initBytes.find(trackOneNote), std::string::npos) << "the player's file leaves track 1 out";
+            EXPECT_NE(f.h.player.initBytes.find(std::string("\x91\x40", 2)), std::string::npos) << "track 2 plays on";
+            EXPECT_EQ(f.Text(0, 1, 19), "        PLAY       ");
+            EXPECT_EQ(f.Text(35, 8, 34), std::string(34, ' '));
+            EXPECT_EQ(f.h.model.TrackByIndex(0)->mute, 0) << "the track's own mode stays";
+        });
         f.pump.Type("{Esc}");
     });
 }

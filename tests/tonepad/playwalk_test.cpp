@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filefixture.h"
+#include "smfbuild.h"
 #include "trackbuild.h"
 #include "tonepad/model/playwalk.h"
 
@@ -154,6 +155,23 @@ TEST(PlayWalk, ANoteStruckAgainWhileItSoundsGoesOnToTheLaterEnd)
     while (w.PlayStep() == -1) {
     }
     EXPECT_EQ(sent, (std::vector<std::string>{NoteText(0, 0x90, 60, 100), NoteText(640, 0x90, 60, 0)}));
+}
+
+// A MIDI file whose keys are struck again while they sound, loaded into the
+// editor and played: each attack is heard, where it falls.
+TEST(PlayWalk, AMidiFileWithKeysStruckAgainWhileTheySoundPlaysEveryAttack)
+{
+    smfbuild::Track t;
+    t.note(0, 0, 60, 100, 960).note(480, 0, 60, 90, 960).note(1440, 0, 62, 100, 960).note(2160, 0, 62, 80, 240);
+    WalkSong s(0);
+    ASSERT_EQ(s.ReadSmf(smfbuild::File(1, 480, {t})), 1);
+    const auto played = s.WalkNotes();
+    std::vector<std::string> struck;
+    for (const std::string& n : played[0])
+        if (n.substr(n.rfind(':')) != ":0")
+            struck.push_back(n);
+    EXPECT_EQ(struck, (std::vector<std::string>{NoteText(0, 0x90, 60, 100), NoteText(480, 0x90, 60, 90),
+                                                NoteText(1440, 0x90, 62, 100), NoteText(2160, 0x90, 62, 80)}));
 }
 
 TEST(PlayWalk, MutedTracksSoundNothingUnlessTheOptionSaysSo)

@@ -35,6 +35,13 @@ void Release(QWidget& w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, c
     QCoreApplication::sendEvent(&w, &e);
 }
 
+// A key event as the X backend delivers it, with the key's X keyboard code.
+void PressAt(QWidget& w, quint32 scanCode, int key, Qt::KeyboardModifiers mods, const QString& text)
+{
+    QKeyEvent e(QEvent::KeyPress, key, mods, scanCode, 0, 0, text);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
 std::vector<KeyCode> Queued(KeyInput& keys)
 {
     std::vector<KeyCode> out;
@@ -103,6 +110,72 @@ TEST(TextScreenWindow, AltWithADigitKeyIsItsOwnCode)
     EXPECT_EQ(Queued(keys), (std::vector<KeyCode>{0x233, 0x230, '3', '3'}));
 }
 
+TEST(TextScreenWindow, AQuickChordKeepsTheModifierItWentDownWith)
+{
+    // The order a fast typist and `xdotool key shift+F10` give: Shift comes
+    // up before F10 does, and F10's key up carries no modifier.
+    testutil::EnsureQtApplication();
+    KeyInput keys;
+    TextScreenWindow w("test", keys);
+    const struct {
+        int key;
+        Qt::KeyboardModifier mod;
+        int modKey;
+        KeyCode expected;
+    } chords[] = {
+        {Qt::Key_F10, Qt::ShiftModifier, Qt::Key_Shift, 0x979},
+        {Qt::Key_F3, Qt::ShiftModifier, Qt::Key_Shift, 0x972},
+        {Qt::Key_PageUp, Qt::ShiftModifier, Qt::Key_Shift, 0x8121},
+        {Qt::Key_Home, Qt::ShiftModifier, Qt::Key_Shift, 0x8124},
+        {Qt::Key_Right, Qt::ShiftModifier, Qt::Key_Shift, 0x8127},
+        {Qt::Key_F1, Qt::ControlModifier, Qt::Key_Control, 0xC70},
+        {Qt::Key_End, Qt::AltModifier, Qt::Key_Alt, 0x8223},
+    };
+    for (const auto& c : chords) {
+        SCOPED_TRACE(c.expected);
+        Press(w, c.modKey, c.mod);
+        Press(w, c.key, c.mod);
+        Release(w, c.modKey);
+        Release(w, c.key);
+        EXPECT_EQ(Queued(keys), std::vector<KeyCode>{c.expected});
+    }
+}
+
+TEST(TextScreenWindow, TheDigitRowWithShiftChoosesByTheKeysPlaceOnAnyLayout)
+{
+    testutil::EnsureQtApplication();
+    KeyInput keys;
+    TextScreenWindow w("test", keys);
+    const struct {
+        const char* what;
+        quint32 scan;
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        KeyCode code;
+        KeyCode typed; // what a text field types
+    } cases[] = {
+        {"US Shift+2", 11, Qt::Key_At, Qt::ShiftModifier, "@", ShiftDigitKey(2), '@'},
+        {"US Shift+6", 15, Qt::Key_AsciiCircum, Qt::ShiftModifier, "^", ShiftDigitKey(6), '^'},
+        {"US Shift+8", 17, Qt::Key_Asterisk, Qt::ShiftModifier, "*", ShiftDigitKey(8), '*'},
+        {"US Shift+9", 18, Qt::Key_ParenLeft, Qt::ShiftModifier, "(", ShiftDigitKey(9), '('},
+        {"US Shift+0", 19, Qt::Key_ParenRight, Qt::ShiftModifier, ")", ShiftDigitKey(0), ')'},
+        {"Japanese Shift+2", 11, Qt::Key_QuoteDbl, Qt::ShiftModifier, "\"", ShiftDigitKey(2), '"'},
+        {"French Shift+1", 10, Qt::Key_1, Qt::ShiftModifier, "1", ShiftDigitKey(1), '1'},
+        {"French Alt+1", 10, Qt::Key_Ampersand, Qt::AltModifier, "&", AltDigitKey(1), 0},
+        {"the digit itself", 11, Qt::Key_2, Qt::NoModifier, "2", '2', 0},
+        {"US @ elsewhere than the digit row", 0, Qt::Key_At, Qt::ShiftModifier, "@", '@', 0},
+        {"a keypad digit with Shift", 87, Qt::Key_1, Qt::ShiftModifier | Qt::KeypadModifier, "1", '1', 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressAt(w, c.scan, c.key, c.mods, QString::fromUtf8(c.text));
+        ASSERT_EQ(keys.KeyCount(), 1);
+        EXPECT_EQ(keys.WaitKey(), c.code);
+        EXPECT_EQ(keys.LastTypedAs(), c.typed);
+    }
+}
+
 TEST(TextScreenWindow, AScreenWaitsInTheWindowsEventLoop)
 {
     testutil::EnsureQtApplication();
@@ -111,8 +184,19 @@ TEST(TextScreenWindow, AScreenWaitsInTheWindowsEventLoop)
     QTimer::singleShot(60, &w, [&] {
         Press(w, Qt::Key_Q, Qt::NoModifier, "q");
     });
+    // A wait that never sees the key, or never sleeps, ends after a bounded
+    // number of passes with a failure instead of holding the test.
+    constexpr int kPassLimit = 250;
     int idles = 0;
-    EXPECT_EQ(keys.WaitKey([&] { return ++idles; }), 'q');
+    const KeyCode got = keys.WaitKey([&] {
+        if (++idles == kPassLimit) {
+            ADD_FAILURE() << "no key after " << kPassLimit
+                          << " passes of the wait: the window's events did not run, or the wait does not sleep";
+            keys.PutKey(27);
+        }
+        return idles;
+    });
+    EXPECT_EQ(got, 'q');
     EXPECT_GE(idles, 1);
     EXPECT_LT(idles, 60) << "the wait sleeps between passes";
 }

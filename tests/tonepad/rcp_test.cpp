@@ -44,7 +44,7 @@ RcpSong EveryKind()
         {0xF5, 5, 0x1B, 0},                                  // key: three flats, minor; its step is not a time
         {0xF8, 3, 0, 0},                                     // repeat end, three times
         {0xFD, 0, 0, 0},                                     // measure end
-        {0xFC, 0, 0, 0},                                     // same measure as measure 1
+        {0xFC, 0, 44, 0},                                    // same measure as measure 1, whose first event is at 44
         {62, 12, 255, 64},                                   // a note of the longest gate
     };
     s.tracks = {t, RcpTrack()};
@@ -164,15 +164,19 @@ TEST(TonepadRcp, TimeBaseOfTheFileAndOfTheSong)
         EXPECT_EQ(f.m.song.timeBase, 120);
         EXPECT_EQ(f.Event(0, 0).step(), 12u);
     }
-    {
+    // A file at 48 is read at the setup's time base (480), whatever the
+    // song before had: no step is rounded (at 120 a step of 12 would be 30,
+    // a gate of 10 would be 25 and a step of 5 12.5).
+    for (uint16_t before : {96, 120, 480}) {
+        SCOPED_TRACE(before);
         s.timeBase = 48;
         FileFixture f;
-        f.m.song.timeBase = 96;
+        f.m.song.timeBase = before;
         ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
-        EXPECT_EQ(f.m.song.timeBase, 96);
-        EXPECT_EQ(f.Event(0, 0).step(), 24u);
-        EXPECT_EQ(f.Event(0, 0).gate(), 20);
-        EXPECT_EQ(f.Event(0, 1).step(), 7u);
+        EXPECT_EQ(f.m.song.timeBase, 480);
+        EXPECT_EQ(f.Event(0, 0).step(), 120u);
+        EXPECT_EQ(f.Event(0, 0).gate(), 100);
+        EXPECT_EQ(f.Event(0, 1).step(), 7u) << "a repeat count is no time";
     }
     {
         s.timeBase = 0;
@@ -236,14 +240,14 @@ TEST(TonepadRcp, AStepShiftIsScaledBetweenTimeBasesLikeEveryStep)
     // Read: the file's shift at its time base becomes the song's.
     struct ReadCase {
         uint8_t fileTimeBase;
-        uint16_t songTimeBase; // before the read (a file at 48 keeps it)
+        uint16_t songTimeBase; // before the read (it has no say)
         uint8_t fileShift;
         int32_t songShift;
     } reads[] = {
         {48, 480, 1, 10},
         {48, 480, 6, 60},
         {48, 480, 0xF6, -100}, // -10
-        {48, 96, 0x81, -254},  // -127
+        {48, 96, 0x81, -1270}, // -127, read at 480 like every file at 48
         {120, 480, 7, 7},      // a file at 120 makes the song's time base 120
     };
     for (const ReadCase& c : reads) {
@@ -342,7 +346,7 @@ TEST(TonepadRcp, WhatTheFormatCannotHoldIsRefusedWithTheReason)
         const char* reason;
     } cases[] = {
         {"repeat count", "F9 N60:480:400 F8*300", nullptr, "repeat count above 255"},
-        {"measure reference", "N60:480:400 FD FC300", nullptr, "measure outside 1..256"},
+        {"measure reference", "N60:480:400 FD FC1025", nullptr, "measure outside 1..1024"},
         {"note held into a repeat", "F9 N60:480:4800 F8*2", nullptr, "across a repeat"},
         {"note held past the end", "N60:480:4800", nullptr, "past the end of the track"},
         {"value", "C:EB:0:300:1", nullptr, "value above 255"},
@@ -363,23 +367,168 @@ TEST(TonepadRcp, WhatTheFormatCannotHoldIsRefusedWithTheReason)
     }
 }
 
-TEST(TonepadRcp, ATrackPastTheSizeFieldIsRefused)
+// A track's size field holds 16 bits; past 65535 bytes its two low bits
+// (always 0 for a size, which is a multiple of 4) carry bits 16-17.
+TEST(TonepadRcp, ATrackPast64KbKeepsBits16And17InTheLowBitsOfItsSize)
+{
+    FileFixture f;
+    f.m.ClearSong(2);
+    f.m.song.timeBase = 48;
+    // 16373 notes and the header and end record make 65540 bytes.
+    std::string many;
+    for (int i = 0; i < 16373; ++i)
+        many += "N" + std::to_string(40 + i % 40) + ":" + std::to_string(1 + i % 7) + ":1 ";
+    Fill(f.m, f.Track(0), Events(many + "FD"));
+    Fill(f.m, f.Track(1), Events("N60:48:40 FD"));
+    f.m.RecalcTrack(f.Track(0));
+    const auto sounded = f.SoundedNotes();
+    Bytes b = f.WriteRcp();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(Le16(&b[kRcpHeaderSize]), (65544 & 0xFFFC) | 1) << "65544 = 0x10008";
+    EXPECT_EQ(RcpTrackSize(&b[kRcpHeaderSize]), 65544u);
+    ASSERT_EQ(b.size(), kRcpHeaderSize + 65544 + kRcpTrackHeaderSize + 12) << "the second track follows it";
+
+    FileFixture g;
+    g.m.setup.timeBase = 48;
+    ASSERT_EQ(g.ReadRcp(b), 1) << (g.notices.empty() ? "" : g.notices.back());
+    EXPECT_EQ(g.Track(0)->eventCount, 16374);
+    EXPECT_EQ(g.Track(1)->eventCount, 2) << "the second track is found behind the first";
+    EXPECT_EQ(g.SoundedNotes(), sounded);
+    EXPECT_EQ(g.WriteRcp(), b);
+
+    // Past 262140 bytes even that cannot state the size: refused. Exclusives
+    // of 200 bytes take 101 records each.
+    FileFixture h;
+    h.m.ClearSong(1);
+    std::vector<uint8_t> message{0, 0, 0x41};
+    message.resize(201, 0x10);
+    message.push_back(0xF7);
+    for (int i = 0; i < 650; ++i) {
+        SeqEvent* e = h.m.EventAt(h.Track(0), i);
+        e->clear();
+        e->setKind(kKindTrackExclusive);
+        ASSERT_TRUE(h.m.AttachBytes(*e, message));
+    }
+    std::string refusal;
+    EXPECT_TRUE(h.WriteRcp(&refusal).empty());
+    EXPECT_NE(refusal.find("262140 bytes"), std::string::npos) << refusal;
+}
+
+namespace {
+
+// The same-measure records of the first track of an RCP file: the measure
+// each names (from 0) and the offset it gives, with the offset at which each
+// measure of the track really starts, counted over the records as a reader
+// walks them (continuations belong to the record before; a 0xFD ends a
+// measure; a 0xFC is one, closing an open measure before it).
+struct SameMeasureRecords {
+    struct Record {
+        size_t at; // offset of the record from the start of the track
+        int measure;
+        size_t offset;
+    };
+    std::vector<Record> records;
+    std::vector<size_t> measureStarts;
+};
+
+SameMeasureRecords SameMeasuresOf(const Bytes& file)
+{
+    SameMeasureRecords out;
+    const uint8_t* t = &file[kRcpHeaderSize];
+    const size_t size = Le16(t);
+    bool open = false; // the measure has a record
+    out.measureStarts.push_back(kRcpTrackHeaderSize);
+    for (size_t at = kRcpTrackHeaderSize; at + 4 < size; at += 4) {
+        const uint8_t* r = t + at;
+        if (r[0] == 0xF7)
+            continue;
+        if (r[0] == 0xFC) {
+            if (open)
+                out.measureStarts.push_back(at);
+            out.records.push_back({at, r[1] | (r[2] & 3) << 8, static_cast<size_t>((r[2] & 0xFC) | r[3] << 8)});
+            out.measureStarts.push_back(at + 4);
+            open = false;
+        } else if (r[0] == 0xFD) {
+            out.measureStarts.push_back(at + 4);
+            open = false;
+        } else {
+            open = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A same-measure record names its measure by a 10-bit number and by the
+// offset of the measure's first event, which is what other readers jump to.
+TEST(TonepadRcp, SameMeasureRecordsNameTheirMeasureByNumberAndByOffset)
 {
     FileFixture f;
     f.m.ClearSong(1);
-    // 16373 events of 4 bytes and the header and end record make 65540 bytes.
-    std::string many;
-    for (int i = 0; i < 16373; ++i)
-        many += "N60:0:1 ";
-    Fill(f.m, f.Track(0), Events(many));
-    std::string refusal;
-    EXPECT_TRUE(f.WriteRcp(&refusal).empty());
-    EXPECT_NE(refusal.find("65535 bytes"), std::string::npos) << refusal;
+    f.m.song.timeBase = 48;
+    // 310 measures of a note; measure 3 with a step too long for a byte
+    // (carried on by rests) and measure 100 closed by a reference of its own.
+    std::string events;
+    for (int m = 1; m <= 310; ++m) {
+        const std::string note = "N" + std::to_string(40 + m % 50);
+        if (m == 3)
+            events += note + ":600:40 FD ";
+        else if (m == 100)
+            events += note + ":48:40 FC2 ";
+        else
+            events += note + ":48:40 FD ";
+    }
+    events += "FC1 FC255 FC300 FC700";
+    Fill(f.m, f.Track(0), Events(events));
+    f.m.RecalcTrack(f.Track(0));
+    const auto sounded = f.SoundedNotes();
+    const Bytes file = f.WriteRcp();
+    ASSERT_FALSE(file.empty());
 
-    f.m.DeleteEvents(f.Track(0), 0, 2); // 65532 bytes fit
-    Bytes b = f.WriteRcp();
-    ASSERT_FALSE(b.empty());
-    EXPECT_EQ(Le16(&b[kRcpHeaderSize]), 65532);
+    const SameMeasureRecords same = SameMeasuresOf(file);
+    ASSERT_EQ(same.records.size(), 5u);
+    const int named[] = {1, 0, 254, 299, 699};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(named[i] + 1);
+        const auto& r = same.records[i];
+        EXPECT_EQ(r.measure, named[i]);
+        ASSERT_LT(static_cast<size_t>(r.measure), same.measureStarts.size());
+        EXPECT_EQ(r.offset, same.measureStarts[static_cast<size_t>(r.measure)]) << "its first event";
+    }
+    EXPECT_EQ(same.records[1].offset, kRcpTrackHeaderSize);
+    // Measure 700 is not there: the reference plays from the track's first
+    // event, and that is where it points. Its number is kept.
+    EXPECT_EQ(same.records[4].measure, 699);
+    EXPECT_EQ(same.records[4].offset, kRcpTrackHeaderSize);
+    EXPECT_GT(same.records[3].offset, 4u * 300) << "past the records of the rests";
+
+    // Read back, the references play the measures they name.
+    FileFixture g;
+    g.m.setup.timeBase = 48;
+    ASSERT_EQ(g.ReadRcp(file), 1);
+    EXPECT_EQ(g.SoundedNotes(), sounded);
+    EXPECT_EQ(g.WriteRcp(), file);
+
+    // A reader goes where the offset says, when it lands on a measure's
+    // first event: a record naming measure 6 by number and measure 255 by
+    // offset plays measure 255. An offset of 0 (as older files of ours
+    // hold) leaves the number to say it: all ten bits of it.
+    Bytes other = file;
+    uint8_t* byOffset = &other[kRcpHeaderSize + same.records[2].at];
+    byOffset[1] = 5;
+    byOffset[2] &= 0xFC;
+    uint8_t* byNumber = &other[kRcpHeaderSize + same.records[3].at];
+    byNumber[2] &= 3;
+    byNumber[3] = 0;
+    FileFixture h;
+    h.m.setup.timeBase = 48;
+    ASSERT_EQ(h.ReadRcp(other), 1);
+    EXPECT_EQ(h.SoundedNotes(), sounded);
+    const int32_t count = h.Track(0)->eventCount;
+    EXPECT_EQ(h.Event(0, count - 3).refMeasure(), 255);
+    EXPECT_EQ(h.Event(0, count - 2).refMeasure(), 300);
+    EXPECT_EQ(h.Event(0, count - 1).refMeasure(), 700);
 }
 
 TEST(TonepadRcp, MemoLinesAreCutAtACharacterBoundary)
@@ -423,6 +572,42 @@ TEST(TonepadRcp, LoadIntoTracks19OnAndAppend)
     EXPECT_EQ(g.Track(0)->channel, 9) << "an append keeps the track's header values";
 }
 
+// Tracks read into a song ("LOAD(19-36)", "APPEND") take the song's time
+// base: only one that holds the file's steps exactly, else nothing is read.
+TEST(TonepadRcp, TracksReadIntoASongNeedATimeBaseThatHoldsTheirStepsExactly)
+{
+    RcpSong s;
+    RcpTrack t;
+    t.records = {{60, 5, 3, 90}, {62, 48, 40, 90}};
+    s.tracks = {t};
+    struct Case {
+        uint16_t songTimeBase;
+        int read;
+        uint32_t step; // of the first note
+    } cases[] = {{480, 1, 50}, {96, 1, 10}, {48, 1, 5}, {120, 0, 0}, {60, 0, 0}};
+    for (const Case& c : cases) {
+        for (int type : {kReadTracks19, kReadAppend}) {
+            SCOPED_TRACE(testing::Message() << c.songTimeBase << (type == kReadAppend ? " append" : " tracks 19 on"));
+            FileFixture f;
+            f.m.ClearSong(18);
+            f.m.song.timeBase = c.songTimeBase;
+            ASSERT_EQ(f.ReadRcp(RcpFile(s), type), c.read);
+            EXPECT_EQ(f.m.song.timeBase, c.songTimeBase);
+            const int target = type == kReadAppend ? 0 : 18;
+            if (c.read) {
+                EXPECT_EQ(f.Event(target, 0).step(), c.step);
+                EXPECT_TRUE(f.notices.empty());
+            } else {
+                ASSERT_EQ(f.notices.size(), 1u);
+                EXPECT_EQ(f.notices[0], Format("Not Supported Time Base 48 : the song's time base %u cannot hold its "
+                                               "steps exactly.", c.songTimeBase));
+                EXPECT_EQ(f.Track(0)->eventCount, 0) << "nothing is read";
+                EXPECT_EQ(f.m.TrackCount(), 18);
+            }
+        }
+    }
+}
+
 TEST(TonepadRcp, AParkedSameMeasureReferenceIsSavedAsTheEmptyMeasureItPlays)
 {
     // P: a reference whose measure the editor deleted (parked at 9998 with
@@ -460,7 +645,7 @@ TEST(TonepadRcp, AParkedSameMeasureReferenceIsSavedAsTheEmptyMeasureItPlays)
             const Bytes file = rcp ? f.WriteRcp(&why) : f.WriteG36(&why);
             ASSERT_FALSE(file.empty()) << why;
             FileFixture g;
-            g.m.song.timeBase = 48;
+            g.m.setup.timeBase = 48; // an RCP file at 48 is read at it
             ASSERT_EQ(rcp ? g.ReadRcp(file) : g.ReadG36(file), 1);
             EXPECT_EQ(Dump(g.m, g.Track(0)), c.back);
             EXPECT_EQ(g.m.MeasureCount(g.Track(0)), measures);

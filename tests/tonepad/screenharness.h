@@ -208,10 +208,17 @@ class RecordingHost : public tonepad::screen::ScreenHost {
 public:
     void EnableStartTimer(bool on) override { startTimer = on; }
     void EnableClockTimer(bool on) override { clockTimer = on; }
-    void Notice(const std::string& text) override { notices.push_back(text); }
-    int SelectFile(const std::string& title, const std::string& filter, std::string& name) override
+    void Notice(const std::string& text) override
+    {
+        notices.push_back(text);
+        if (onNotice)
+            onNotice(text);
+    }
+    int SelectFile(const std::string& title, const std::string& filter, std::string& name,
+                   tonepad::screen::FileDialogPurpose purpose) override
     {
         dialogs.push_back(title + " | " + filter + " | " + name);
+        saveDialogs.push_back(purpose == tonepad::screen::FileDialogPurpose::kSave);
         if (fileAnswers.empty())
             return 27;
         name = fileAnswers.front();
@@ -225,7 +232,10 @@ public:
     bool clockTimer = false;
     int closes = 0;
     std::vector<std::string> notices;
+    // Runs while a notice is up (the screen as the user sees it then).
+    std::function<void(const std::string&)> onNotice;
     std::vector<std::string> dialogs;
+    std::vector<bool> saveDialogs; // for each dialog: a save dialog
     std::deque<std::string> fileAnswers;
 };
 

@@ -157,6 +157,46 @@ TEST(TonepadSmfRead, NoteOnsAndOffsArePairedOnTheirOwnChannel)
         EXPECT_NE(f.Event(0, i).kind(), 40) << "the note without length is gone";
 }
 
+// A key struck again on the same channel while it still sounds: the
+// sounding note ends there and the new one is struck, in the song and in the
+// MIDI file written from it. Held on, the second attack would be lost (the
+// writer takes a note struck while its key sounds for a tie).
+TEST(TonepadSmfRead, AKeyStruckAgainWhileItSoundsEndsTheNoteThereAndKeepsEveryAttack)
+{
+    struct Case {
+        const char* what;
+        Track track;
+        std::vector<Note> written; // ch, key, velocity, start, length at division 480
+    } cases[] = {
+        {"second note-on before the first note-off", Track().note(0, 0, 60, 100, 960).note(480, 0, 60, 90, 960),
+         {{0, 60, 100, 0, 480}, {0, 60, 90, 480, 480}}},
+        {"three attacks on a key held down", Track().note(0, 0, 62, 100, 1200).note(240, 0, 62, 90, 720).note(480, 0, 62, 80, 240),
+         {{0, 62, 100, 0, 240}, {0, 62, 90, 240, 240}, {0, 62, 80, 480, 240}}},
+        {"struck again after a bar line the note was carried across",
+         Track().note(1440, 0, 64, 100, 960).note(2400, 0, 64, 90, 240),
+         {{0, 64, 100, 1440, 960}, {0, 64, 90, 2400, 240}}},
+        {"struck again right at the bar line it is carried across",
+         Track().note(1440, 0, 65, 100, 960).note(1920, 0, 65, 90, 240),
+         {{0, 65, 100, 1440, 480}, {0, 65, 90, 1920, 240}}},
+        {"the same key on another channel is another note", Track().note(0, 0, 67, 100, 960).note(480, 1, 67, 90, 960),
+         {{0, 67, 100, 0, 960}, {1, 67, 90, 480, 960}}},
+        {"two note-ons at the very same tick stay one note",
+         Track().raw(0, {0x90, 69, 100}).raw(0, {0x90, 69, 90}).raw(480, {0x80, 69, 0}).raw(960, {0x80, 69, 0}),
+         {{0, 69, 90, 0, 480}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {c.track})), 1);
+        MidiFile out = ParseMidi(f.WriteSmf());
+        ASSERT_GE(out.tracks.size(), 2u);
+        std::vector<Note> written = NotesOf(out.tracks[1]);
+        std::sort(written.begin(), written.end(),
+                  [](const Note& a, const Note& b) { return std::tie(a.start, a.channel) < std::tie(b.start, b.channel); });
+        EXPECT_EQ(written, c.written);
+    }
+}
+
 TEST(TonepadSmfRead, TheFilesOwnTimeSignatureAndKeyAtTheStartHold)
 {
     Track t;
@@ -320,17 +360,31 @@ TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
         return b;
     };
     const Bytes end{0x00, 0xFF, 0x2F, 0x00};
+    // The file with its header's track count set and bytes added at the end.
+    auto counting = [](uint8_t tracks, Bytes b, const Bytes& tail) {
+        b[11] = tracks;
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
     struct Case {
         const char* name;
         Bytes file;
-        const char* notice; // the first notice, or "" for none
+        const char* notice; // the first notice
     } cases[] = {
         {"format 2", withTrack(header(2, 480), end), "Not Supported Format."},
         {"SMPTE time", withTrack(header(1, 0xE728), end), "Not Supported Format."},
         {"division 0", withTrack(header(1, 0), end), "Not Supported Format."},
-        {"header length 7", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 7, 0, 1, 0, 1, 1, 0xE0, 0}, ""},
-        {"no header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0}, ""},
-        {"chunk past the end", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0}, ""},
+        {"header length 7", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 7, 0, 1, 0, 1, 1, 0xE0, 0},
+         "Not Supported Format : a header of 7 bytes."},
+        {"no header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0}, "Not Supported Format : no MIDI header."},
+        {"empty file", Bytes{}, "The file is empty."},
+        {"header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}, "The header is cut short : 9 of 14 bytes."},
+        {"chunk past the end", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0},
+         "Track 1 runs past the end of the file : 256 bytes, 1 there."},
+        {"chunk header cut short", counting(2, withTrack(header(1, 480), end), {'M', 'T', 'r'}),
+         "Track 2 runs past the end of the file : its chunk header is cut short."},
+        {"more tracks counted than there are", counting(3, withTrack(header(1, 480), end), {}),
+         "The header counts 3 tracks; the file ends after 1."},
         {"tempo meta of length 2", withTrack(header(1, 480), {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x2F, 0x00}),
          "Not Supported Data : meta event 51 of length 2"},
         {"time signature 4/2^40", withTrack(header(1, 480), {0x00, 0xFF, 0x58, 0x04, 4, 40, 24, 8, 0x00, 0xFF, 0x2F, 0x00}),
@@ -348,12 +402,8 @@ TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
         SCOPED_TRACE(c.name);
         FileFixture f;
         EXPECT_EQ(f.ReadSmf(c.file), 0);
-        if (*c.notice) {
-            ASSERT_FALSE(f.notices.empty());
-            EXPECT_EQ(f.notices.front(), c.notice);
-        } else {
-            EXPECT_TRUE(f.notices.empty());
-        }
+        ASSERT_FALSE(f.notices.empty());
+        EXPECT_EQ(f.notices.front(), c.notice);
     }
 }
 
@@ -363,14 +413,18 @@ TEST(TonepadSmfRead, CutAndOddInputReadsWhatIsThere)
         const char* name;
         Bytes body;
         int notes;
+        bool leftOut; // the track is cut inside an event: a notice says what is left out
     } cases[] = {
         // The chunk ends inside a delta time, an exclusive or a message.
-        {"cut delta", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x81}, 1},
-        {"exclusive longer than its chunk", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xF0, 0x40, 1, 2}, 1},
-        {"message cut", {0x00, 0x90, 60, 100, 0x60, 0x80, 60}, 0},
+        {"cut delta", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x81}, 1, true},
+        {"exclusive longer than its chunk", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xF0, 0x40, 1, 2}, 1, true},
+        // The note-off is lost: the note sounds up to where the track ends.
+        {"message cut", {0x00, 0x90, 60, 100, 0x60, 0x80, 60}, 1, true},
+        // A delta time with no event after it loses nothing.
+        {"delta at the end", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x10}, 1, false},
         // A tempo of 0 counts as 500000 microseconds.
-        {"tempo 0", {0x00, 0xFF, 0x51, 0x03, 0, 0, 0, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}, 1},
-        {"running status", {0x00, 0x90, 60, 100, 0x60, 60, 0, 0x00, 0xFF, 0x2F, 0x00}, 1},
+        {"tempo 0", {0x00, 0xFF, 0x51, 0x03, 0, 0, 0, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}, 1, false},
+        {"running status", {0x00, 0x90, 60, 100, 0x60, 60, 0, 0x00, 0xFF, 0x2F, 0x00}, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,6 +435,11 @@ TEST(TonepadSmfRead, CutAndOddInputReadsWhatIsThere)
         ASSERT_EQ(f.ReadSmf(b), 1);
         EXPECT_EQ(ModelNotes(f.m, 0).size(), static_cast<size_t>(c.notes));
         EXPECT_EQ(f.m.song.songTempo, 120);
+        EXPECT_EQ(f.m.leftOut, c.leftOut ? 1 : 0);
+        EXPECT_EQ(f.notices.size(), c.leftOut ? 1u : 0u);
+        if (c.leftOut && !f.notices.empty()) {
+            EXPECT_EQ(f.notices[0].rfind("Track 1 cut short at tick 96 : ", 0), 0u) << f.notices[0];
+        }
     }
     // An unknown chunk before the track is passed over.
     Track t;
@@ -390,6 +449,51 @@ TEST(TonepadSmfRead, CutAndOddInputReadsWhatIsThere)
     FileFixture f;
     ASSERT_EQ(f.ReadSmf(b), 1);
     EXPECT_EQ(ModelNotes(f.m, 0).size(), 1u);
+}
+
+// An event whose length runs past the end of its track: the events before
+// it are kept (a note sounding there ends there), the other tracks are read
+// whole, and a notice says what was left out.
+TEST(TonepadSmfRead, AnEventRunningPastTheEndOfItsTrackKeepsWhatCameBeforeAndSaysWhatIsLeftOut)
+{
+    struct Case {
+        const char* what;
+        Bytes event;
+        const char* notice;
+    } cases[] = {
+        {"an exclusive of 2^28 bytes", {0xF0, 0x81, 0x80, 0x80, 0x80, 0x00, 0x41, 0xF7},
+         "Track 1 cut short at tick 3960 : a system exclusive runs past the end of the track; "},
+        {"a meta event with a length of five bytes", {0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},
+         "Track 1 cut short at tick 3960 : a meta event FF 01 runs past the end of the track; "},
+        {"a text of 200 bytes with 3 there", {0xFF, 0x01, 0x81, 0x48, 'a', 'b', 'c'},
+         "Track 1 cut short at tick 3960 : a meta event FF 01 runs past the end of the track; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Sixteen notes, the event in the middle of the ninth.
+        Track one;
+        for (uint32_t i = 0; i < 16; ++i)
+            one.note(i * 480, 0, 60 + static_cast<int>(i), 100, 360);
+        one.raw(3960, c.event);
+        Track two;
+        for (uint32_t i = 0; i < 4; ++i)
+            two.note(i * 960, 1, 48, 90, 480);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {one, two})), 1);
+        ASSERT_EQ(f.notices.size(), 1u);
+        EXPECT_EQ(f.notices[0].rfind(c.notice, 0), 0u) << f.notices[0];
+        EXPECT_NE(f.notices[0].find(" bytes left out."), std::string::npos) << f.notices[0];
+        EXPECT_EQ(f.m.leftOut, 1);
+
+        const auto sounded = f.SoundedNotes();
+        ASSERT_GE(sounded.size(), 2u);
+        std::vector<Note> kept;
+        for (uint32_t i = 0; i < 8; ++i)
+            kept.push_back({0, 60 + static_cast<int>(i), 100, i * 480, 360});
+        kept.push_back({0, 68, 100, 3840, 120});
+        EXPECT_EQ(sounded[0], kept);
+        EXPECT_EQ(sounded[1].size(), 4u) << "the next track is read whole";
+    }
 }
 
 TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)

@@ -207,6 +207,28 @@ TEST(TonepadSmfWrite, TempoMetasHoldTheExactTempoTheSongPlays)
         EXPECT_LT(track[i].second, track[i - 1].second) << "faster step by step";
 }
 
+TEST(TonepadSmfWrite, ASongTempoThatDoesNotDivideAMinuteIsRoundedAndWrittenOnce)
+{
+    // 60000000 / 90 = 666666.7 microseconds: rounded, not cut. A change back
+    // to the song tempo on the track gives the same value and so no second
+    // tempo, in either format.
+    for (int format : {1, 0}) {
+        SCOPED_TRACE(format == 1 ? "format 1" : "format 0");
+        Song s("N60:960:10");
+        ASSERT_TRUE(s.m.SetSongTempo(90));
+        s.m.SetCurrentTempo(90);
+        s.Tempo(0, 0, 64, 0);
+        s.Fill(0, "N62:960:10");
+        const MidiFile f = ParseMidi(s.WriteSmf(format));
+        std::vector<std::pair<uint32_t, uint32_t>> tempos; // tick, microseconds
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if (e.isMeta(0x51) && e.bytes.size() == 5)
+                    tempos.push_back({e.tick, Be(&e.bytes[2], 3)});
+        EXPECT_EQ(tempos, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 666667}}));
+    }
+}
+
 TEST(TonepadSmfWrite, ATrackWithoutChannelWritesOnlyTempoUntilItGetsOne)
 {
     Song s("N60:480:400");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "smfbuild.h"
@@ -57,6 +58,27 @@ std::vector<TimedNote> NoteTimes(const Bytes& file)
         return std::tie(a.channel, a.note, a.seconds) < std::tie(b.channel, b.note, b.seconds);
     });
     return out;
+}
+
+// Runs tpconv on two files of the folder, where no setup file of the editor
+// lies (so that its defaults hold); its exit status.
+int RunTpconv(const testutil::TempDir& dir, const std::string& in, const std::string& out)
+{
+    const std::string command = "cd '" + dir.path() + "' && '" + std::string(SVX_BINARY_DIR) + "/bin/tpconv' " + in +
+                                " " + out + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Put(const testutil::TempDir& dir, const std::string& name, const Bytes& b)
+{
+    testutil::WriteFile(dir.file(name), std::string(b.begin(), b.end()));
+}
+
+Bytes Get(const testutil::TempDir& dir, const std::string& name)
+{
+    const std::string s = testutil::ReadFile(dir.file(name));
+    return Bytes(s.begin(), s.end());
 }
 
 } // namespace
@@ -121,6 +143,91 @@ TEST(Tpconv, AnRcpSongWithATempoChangeAndStepShiftsPlaysAsTheSameSongWrittenByHa
         EXPECT_EQ(converted[i].channel, expected[i].channel);
         EXPECT_EQ(converted[i].note, expected[i].note);
         EXPECT_NEAR(converted[i].seconds, expected[i].seconds, 0.001);
+    }
+}
+
+// The time base is two bytes of the header (448 and 487): a song at 480
+// plays as the same song at 48, note for note, second for second.
+TEST(Tpconv, AnRcpFileAtTimeBase480PlaysAsTheSameSongAt48)
+{
+    // Eighth notes and a dotted quarter, a tempo change to 90 (factor 48 of
+    // 120), the second track entering a sixteenth late. Steps at 48; at 480
+    // every step and gate is ten times as long (each still fits a byte).
+    auto song = [](int ten) {
+        auto n = [ten](int v) { return static_cast<uint8_t>(v * ten); };
+        RcpSong s;
+        s.tempo = 120;
+        RcpTrack lead;
+        for (int i = 0; i < 8; ++i)
+            lead.records.push_back({static_cast<uint8_t>(60 + i), n(24), n(20), 100});
+        lead.records.push_back({0xE7, 0, 48, 0});
+        for (int i = 0; i < 4; ++i)
+            lead.records.push_back({static_cast<uint8_t>(70 + i), n(24), n(12), 90});
+        RcpTrack bass;
+        bass.portChannel = 0x01;
+        bass.records.push_back({0, n(12), 0, 0});
+        for (int i = 0; i < 6; ++i)
+            bass.records.push_back({static_cast<uint8_t>(36 + i), n(18), n(16), 80});
+        s.tracks = {lead, bass};
+        return s;
+    };
+    RcpSong at48 = song(1);
+    RcpSong at480 = song(10);
+    Bytes file48 = RcpFile(at48);
+    Bytes file480 = RcpFile(at480);
+    file480[448] = 480 & 0xFF;
+    file480[487] = 480 >> 8;
+
+    testutil::TempDir dir;
+    Put(dir, "at48.rcp", file48);
+    Put(dir, "at480.rcp", file480);
+    ASSERT_EQ(RunTpconv(dir, "at48.rcp", "at48.mid"), 0);
+    ASSERT_EQ(RunTpconv(dir, "at480.rcp", "at480.mid"), 0);
+    const std::vector<TimedNote> slow = NoteTimes(Get(dir, "at48.mid"));
+    const std::vector<TimedNote> fast = NoteTimes(Get(dir, "at480.mid"));
+    ASSERT_EQ(slow.size(), 18u);
+    ASSERT_EQ(fast.size(), slow.size());
+    for (size_t i = 0; i < slow.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fast[i].channel, slow[i].channel);
+        EXPECT_EQ(fast[i].note, slow[i].note);
+        EXPECT_NEAR(fast[i].seconds, slow[i].seconds, 0.0005);
+    }
+    // Eight eighth notes at 120, then three at 90: the last lead note comes
+    // after 3 seconds.
+    const auto last = std::find_if(fast.begin(), fast.end(), [](const TimedNote& t) { return t.note == 73; });
+    ASSERT_NE(last, fast.end());
+    EXPECT_NEAR(last->seconds, 3.0, 0.0005);
+}
+
+// The exit status says whether the output holds the whole input, only what
+// could be read of it, or nothing was written.
+TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
+{
+    smfbuild::Track whole;
+    smfbuild::Track cut;
+    for (uint32_t i = 0; i < 8; ++i) {
+        whole.note(i * 480, 0, 60, 100, 400);
+        cut.note(i * 480, 0, 60, 100, 400);
+    }
+    cut.raw(1000, {0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}); // a meta length of five bytes
+    testutil::TempDir dir;
+    Put(dir, "whole.mid", smfbuild::File(1, 480, {whole}));
+    Put(dir, "cut.mid", smfbuild::File(1, 480, {cut}));
+    struct Case {
+        const char* in;
+        const char* out;
+        int status;
+        bool written;
+    } cases[] = {
+        {"whole.mid", "whole.rcp", 0, true},
+        {"cut.mid", "cut.rcp", 3, true},
+        {"missing.mid", "missing.rcp", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(RunTpconv(dir, c.in, c.out), c.status);
+        EXPECT_EQ(std::filesystem::exists(dir.file(c.out)), c.written);
     }
 }
 

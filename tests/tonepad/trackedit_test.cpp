@@ -5,6 +5,7 @@
 // go and come back, the quick track change and the help pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "editcheck.h"
@@ -282,6 +283,35 @@ TEST(TrackEditRanges, EraseGoesThroughTheFilterAndSoDoesTheCopyAfterIt)
     EXPECT_TRUE(Snap(f.h.model, f.track) == original) << f.dump();
 }
 
+TEST(TrackEditRanges, CopyTakesTheMeasuresFromTopThroughEnd)
+{
+    // R copies measures TOP to END of track 2, END included, into the
+    // cursor's place in track 1, TIMES times, transposed by BIAS.
+    struct Case {
+        const char* what;
+        const char* keys; // the prompt's fields after R: track, TOP, END, TIMES, BIAS
+        const char* after;
+    };
+    const char* const four = "N60:480:450:100 FD N62:480:450:100 FD N64:480:450:100 FD N65:480:450:100 FD";
+    const Case cases[] = {
+        {"two measures", "2{Enter}2{Enter}3{Enter}{Enter}{Enter}", "N62:480:450:100 FD N64:480:450:100 FD"},
+        {"one measure: TOP and END alike", "2{Enter}3{Enter}{Enter}{Enter}{Enter}", "N64:480:450:100 FD"},
+        {"up to the last measure, twice, an octave up", "2{Enter}3{Enter}4{Enter}2{Enter}12{Enter}",
+         "N76:480:450:100 FD N77:480:450:100 FD N76:480:450:100 FD N77:480:450:100 FD"},
+        {"the whole track", "2{Enter}1{Enter}4{Enter}{Enter}{Enter}", four},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditFixture f("");
+        TrackRecord* source = f.h.model.TrackByIndex(1);
+        Fill(f.h.model, source, Events(four));
+        f.h.model.RecalcTrack(source);
+        f.Run(std::string("R") + c.keys + "{Esc}{Esc}");
+        EXPECT_EQ(f.dump(), c.after);
+        EXPECT_EQ(Dump(f.h.model, source), four) << "the source stays";
+    }
+}
+
 TEST(TrackEditRanges, TheRangeShowsOnRowTwoAndInTheLines)
 {
     EditFixture f("N60:480:450 N62:480:450 N64:480:450 FD");
@@ -378,6 +408,32 @@ TEST(TrackEditKeys, QuickTrackChangeAsksForASecondDigitWhenThereAreTracksForIt)
             EXPECT_EQ(f.h.Text(0, 0, 7), " TR." + std::string(c.track < 10 ? " " : "") + std::to_string(c.track) + " ");
         });
         f.Run("{Esc}{Esc}");
+    }
+}
+
+TEST(TrackEditKeys, TheDigitRowWithShiftChoosesTracksWhateverTheLayoutPrintsOnIt)
+{
+    // Shift+2, 6, 8, 0 of a US keyboard: "@" (memo), "^" (key set) and "*"
+    // (measure end) are commands of the editor, but from these keys they
+    // choose tracks 2, 6, 8 and 10 and add no event.
+    struct Case {
+        int digit;
+        KeyCode layoutGives;
+        int track;
+    } cases[] = {{2, '@', 2}, {6, '^', 6}, {8, '*', 8}, {9, '(', 9}, {0, ')', 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track);
+        EditFixture f("N60:480:450 FD", 9);
+        f.h.pump.Then([&] { f.h.keys.PutKey(screen::ShiftDigitKey(c.digit), c.layoutGives); });
+        f.h.pump.Then([&] { EXPECT_EQ(f.h.model.currentTrack + 1, std::min(c.track, 9)); });
+        f.Run("{Esc}{Esc}");
+        EXPECT_EQ(f.dump(), "N60:480:450:100 FD") << "nothing typed into track 1";
+        // The track chosen shows an empty slot to type into, nothing more.
+        for (int t = 1; t < 9; ++t) {
+            const TrackRecord* other = f.h.model.TrackByIndex(t);
+            for (int32_t i = 0; i < other->eventCount; ++i)
+                EXPECT_EQ(f.h.model.EventKind(other, i), kKindFree) << "track " << t + 1;
+        }
     }
 }
 

@@ -337,9 +337,9 @@ TEST(TonepadBinding, ConvertsThroughTheLibraryAndNeverReadsAStaleFile)
     MusicTable table;
     int calls = 0;
     Converter fake = TonepadConverter(FAKE_TONEPAD);
-    MusicIndexer indexer(table, tmp, [&](const std::string& in, const std::string& out) {
+    MusicIndexer indexer(table, tmp, [&](const std::string& in, const std::string& out, std::string& reason) {
         ++calls;
-        fake(in, out);
+        fake(in, out, reason);
     });
 
     indexer.indexFile(rcp);
@@ -369,6 +369,61 @@ TEST(TonepadBinding, ConvertsThroughTheLibraryAndNeverReadsAStaleFile)
     indexer.indexFile(dir.file("plain.mid"));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(table.find(dir.path() + "/", "plain.mid")->title, "Plain");
+}
+
+TEST(UnreadFiles, EachFileOnceWithItsReasonAndTheLongListCut)
+{
+    UnreadFiles none;
+    EXPECT_EQ(none.summary(), "");
+
+    UnreadFiles one;
+    one.add("/m/a.rcp", "Not Loaded /m/a.rcp.");
+    one.add("/m/a.rcp", "found again under another mask");
+    EXPECT_EQ(one.summary(), "1 file could not be read:\n/m/a.rcp: Not Loaded /m/a.rcp.");
+
+    UnreadFiles many;
+    for (int i = 0; i < 25; ++i)
+        many.add("/m/" + std::to_string(i) + ".g36", "why " + std::to_string(i));
+    const std::string text = many.summary();
+    EXPECT_EQ(many.size(), 25u);
+    EXPECT_EQ(text.rfind("25 files could not be read:\n/m/0.g36: why 0\n", 0), 0u);
+    EXPECT_NE(text.find("\n/m/19.g36: why 19\n... and 5 more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/m/20.g36"), std::string::npos);
+}
+
+TEST(TonepadBinding, AFileThatCannotBeReadComesWithItsReason)
+{
+    TempDir dir;
+    std::string tmp = dir.file("tunecask.tmp");
+    testutil::WriteFile(dir.file("a.R36"), "R36 data");
+    fixture::WriteSong(dir.file("plain.mid"), {"Plain", 120, 4, 4, 0, false});
+    MusicTable table;
+    struct Case {
+        const char* what;
+        Converter converter;
+        std::string file;
+        std::string reason; // "" when read; a prefix otherwise
+    } cases[] = {
+        {"no library", TonepadConverter(dir.file("libtonepad.so")), dir.file("a.R36"), dir.file("libtonepad.so")},
+        {"the library's notices", [](const std::string&, const std::string&, std::string& r) { r = "Not found x"; },
+         dir.file("a.R36"), "Not found x"},
+        {"a converter that says nothing", [](const std::string&, const std::string&, std::string&) {},
+         dir.file("a.R36"), "the conversion wrote nothing"},
+        {"no converter", Converter{}, dir.file("a.R36"), "no converter"},
+        {"a MIDI file that is gone", Converter{}, dir.file("gone.mid"), "cannot be opened"},
+        {"a MIDI file", Converter{}, dir.file("plain.mid"), ""},
+        {"a converted file", TonepadConverter(FAKE_TONEPAD), dir.file("a.R36"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MusicIndexer indexer(table, tmp, c.converter);
+        std::string why = "stale";
+        indexer.indexFile(c.file, &why);
+        if (c.reason.empty())
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
+    }
 }
 
 TEST(TonepadBinding, AbsentLibraryConvertsNothing)

@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,51 @@ TEST_F(Window, ScansSortsSearchesStartsAndKeepsTheTable)
     EXPECT_EQ(again.table().find(m, "c.mid"), nullptr);
 }
 
+TEST_F(Window, AScanGoesPastFilesItCannotReadAndListsThemOnceAtItsEnd)
+{
+    const std::string music = dir.path() + "/music";
+    ::mkdir(music.c_str(), 0777);
+    fixture::WriteSong(music + "/good.mid", {"Good", 100, 4, 4, 0, false});
+    testutil::WriteFile(music + "/good.rcp", "RCP");
+    testutil::WriteFile(music + "/bad1.rcp", "RCP");
+    testutil::WriteFile(music + "/bad2.g36", "G36");
+    // A converter that fails as the library does on a screen: it says why in
+    // a box of its own, which waits for the user (here at most 3 s).
+    int conversions = 0;
+    bool boxWaited = false;
+    options.converter = [&](const std::string& in, const std::string& out, std::string& reason) {
+        ++conversions;
+        if (in.find("/bad") == std::string::npos) {
+            fixture::WriteSong(out, {"Converted", 90, 3, 4, 0, false});
+            return;
+        }
+        QMessageBox box;
+        box.setText(QString::fromStdString("Not Loaded " + in + "."));
+        QTimer::singleShot(3000, &box, [&] {
+            boxWaited = true;
+            box.accept();
+        });
+        box.exec();
+        reason = "Not Loaded " + in + ".";
+    };
+    platform::ScriptedMessages boxes;
+    TForm1 form(options);
+    form.setScanFolder(QString::fromStdString(music));
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        boxes.clear();
+        form.SearchBtn->click();
+        EXPECT_FALSE(boxWaited) << "the scan waited on a box";
+        EXPECT_EQ(form.table().size(), 4u) << "every file has its record";
+        ASSERT_EQ(boxes.shown().size(), 1u) << "one list at the end";
+        const std::string m = music + "/";
+        EXPECT_EQ(boxes.shown()[0].text, "2 files could not be read:\n" + m + "bad1.rcp: Not Loaded " + m +
+                                             "bad1.rcp.\n" + m + "bad2.g36: Not Loaded " + m + "bad2.g36.");
+    }
+    EXPECT_EQ(conversions, 6);
+    EXPECT_EQ(Cell(form, RowOf(form, "good.rcp"), MusicTableModel::TitleColumn), "Converted");
+}
+
 TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
 {
     // A desktop of the test's own: scorvexw's real desktop entry (its
@@ -234,6 +281,10 @@ TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
     form.setScanFolder(QString::fromStdString(music));
     form.SearchBtn->click();
     ASSERT_EQ(form.table().size(), 2u);
+    // The RCP file cannot be converted here (no library): the scan says so at its end.
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text.rfind("1 file could not be read:\n" + music + "/tune.rcp: ", 0), 0u);
+    boxes.clear();
     form.setCurrentPosition(static_cast<size_t>(RowOf(form, "It's a \"song\" $HOME.mid")));
     form.PlayBtn->click();
     for (int i = 0; i < 500 && testutil::ReadFile(out).empty(); ++i)
@@ -258,6 +309,7 @@ TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
     TForm1 other(options);
     other.setScanFolder(QString::fromStdString(music));
     other.SearchBtn->click();
+    boxes.clear();
     other.setCurrentPosition(0);
     other.SVXBtn->click();
     ASSERT_EQ(boxes.shown().size(), 1u);
@@ -356,7 +408,7 @@ TEST_F(Window, AFailedSaveKeepsTheWindowOpenUnlessTheUserLetsGo)
     ::rmdir((settings + "tunecask.xml").c_str());
 }
 
-TEST_F(Window, RendersWithAScannedFolder)
+TEST_F(Window, AScannedFolderShowsItsRowsInFolderOrderWithTheComment)
 {
     // A small library of songs, as a user's folder might hold.
     std::string lib = dir.path() + "/Music";
@@ -384,6 +436,37 @@ TEST_F(Window, RendersWithAScannedFolder)
     form.setCurrentPosition(3);
     form.show();
     QCoreApplication::processEvents();
+    // Every file a row, sorted by folder and then by name (letters in
+    // either case alike), the comment in its row, the fourth row current.
+    const std::vector<std::string> want = {
+        "Eb|12/8|88|blues.mid|Twelve Bar Blues||/",
+        "D|6/8|150|jig.mid|Irish Jig||/",
+        "|0/0|0|old_song.rcp|||/",
+        "D|4/4|60|canon.mid|Canon in D|wedding|/Classics/",
+        "D|3/4|72|GYMNOP1.MID|Gymnopedie No. 1||/Classics/",
+        "G|3/4|112|minuet.mid|Minuet in G||/Classics/",
+        "C#m|4/4|54|moonlight.mid|Piano Sonata No. 14||/Classics/",
+        "Eb|2/4|96|etude01.mid|エチュード 第1番||/練習曲/",
+        "Dm|6/8|132|etude02.mid|エチュード 第2番||/練習曲/",
+        "|4/4|120|scale.mid|||/練習曲/",
+    };
+    std::vector<std::string> rows;
+    for (int r = 0; r < form.DBGrid1->model()->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < MusicTableModel::ColumnCount; ++c)
+            cells << Cell(form, r, c);
+        const QString path = cells.takeLast();
+        cells << (path.startsWith(QString::fromStdString(lib)) ? path.mid(static_cast<int>(lib.size())) : path);
+        rows.push_back(cells.join('|').toStdString());
+    }
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 3);
+    EXPECT_EQ(form.currentRecord()->filename, "canon.mid");
+    // The rows are on the screen, not only in the model.
+    const QRect shown = form.DBGrid1->viewport()->rect();
+    for (int r : {0, 3, 9}) {
+        EXPECT_TRUE(shown.contains(form.DBGrid1->visualRect(form.DBGrid1->model()->index(r, 0)))) << "row " << r;
+    }
     QPixmap shot = form.grab();
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 548);

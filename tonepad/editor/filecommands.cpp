@@ -1,6 +1,10 @@
 #include "tonepad/editor/filecommands.h"
 
+#include <functional>
+#include <string>
+
 #include "tonepad/editor/editor.h"
+#include "tonepad/formats/songfile.h"
 #include "tonepad/model/snapshot.h"
 
 namespace tonepad {
@@ -9,7 +13,14 @@ using namespace screen;
 
 int ScreenFileMenuUi::SelectFile(const std::string& title, const std::string& filter, std::string& name)
 {
-    return s_.editor.SelectFileDialog(title, filter, name);
+    if (saveExtension_.empty())
+        return s_.editor.SelectFileDialog(title, filter, name);
+    const int r = s_.editor.SelectFileDialog(title, filter, name, FileDialogPurpose::kSave);
+    bool hasDot = false;
+    ExtensionOf(name, &hasDot);
+    if (r == kKeyEnter && !name.empty() && !hasDot)
+        name += "." + saveExtension_;
+    return r;
 }
 
 int ScreenFileMenuUi::Confirm(int column, int row, int attribute)
@@ -32,10 +43,27 @@ void ScreenFileMenuUi::HighlightFunctionKey(int entry) { s_.ui().DrawFunctionKey
 int RunFileCommand(EditorScreens& s, int command)
 {
     Model& m = s.model();
-    ScreenFileMenuUi ui(s);
+    // A notice during a file command says it failed: what the command showed
+    // on the status row (tracks loaded or saved so far) goes first.
+    struct StatusRowCleared {
+        EditorScreens& s;
+        std::function<void(const std::string&)> shown;
+        explicit StatusRowCleared(EditorScreens& screens) : s(screens), shown(screens.model().noticeSink)
+        {
+            s.model().noticeSink = [this](const std::string& text) {
+                s.ui().ClearCells(0, kStatusRow, s.screen().Columns());
+                if (shown)
+                    shown(text);
+            };
+        }
+        ~StatusRowCleared() { s.model().noticeSink = shown; }
+    } statusRow(s);
     const bool loads = command == kFileLoadSong || command == kFileAppend || command == kFileLoadTracks19;
-    if (!loads)
+    if (!loads) {
+        ScreenFileMenuUi ui(s, command == kFileSaveSong ? "G36" : "");
         return FileMenu(m, ui, command, 0);
+    }
+    ScreenFileMenuUi ui(s);
 
     // The dispatcher clears the song when a file cannot be read; the user
     // keeps the song they had instead.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/folders.h"
@@ -50,7 +51,7 @@ void RcpEditor::FormCreate(bool interactive)
     created_ = true;
     screen_.Setup();
     model_.noticeSink = [this](const std::string& text) { ShowNotice(text); };
-    model_.statusSink = [this](const std::string& text) { ui_.TextInWindow(nullptr, text, 15, 0, 2); };
+    model_.statusSink = [this](const std::string& text) { ui_.TextInWindow(nullptr, text, 15, 0, kStatusRow); };
     if (staffRedraw)
         staffRedraw(*this, 0);
     else
@@ -102,11 +103,12 @@ bool RcpEditor::OnCloseRequest() { return !loopRunning_; }
 
 void RcpEditor::OnClose() { ShutdownEditor(); }
 
-int RcpEditor::SelectFileDialog(const std::string& title, const std::string& filter, std::string& name)
+int RcpEditor::SelectFileDialog(const std::string& title, const std::string& filter, std::string& name,
+                                screen::FileDialogPurpose purpose)
 {
     if (!created_ || shutDown_)
         return 27;
-    return host_.SelectFile(title, filter, name) == 13 ? 13 : 27;
+    return host_.SelectFile(title, filter, name, purpose) == 13 ? 13 : 27;
 }
 
 int RcpEditor::ShowNotice(const std::string& text)
@@ -144,11 +146,42 @@ bool RcpEditor::PlaySong()
     return true;
 }
 
-void RcpEditor::PlayStart()
+void RcpEditor::PlayStart() { playFrom(0); }
+
+void RcpEditor::playFrom(int32_t startQuarter)
 {
-    player_.Play(playerHandle_, 0);
+    player_.Play(playerHandle_, startQuarter);
     clockRunning_ = true;
     host_.EnableClockTimer(true);
+}
+
+void RcpEditor::PlayPause()
+{
+    StopMidiClock();
+    player_.Term(playerHandle_);
+    playerHandle_ = 0;
+}
+
+bool RcpEditor::PlayResume(int32_t startQuarter)
+{
+    if (playFile_.empty())
+        return false;
+    if (playerHandle_ != 0)
+        PlayPause();
+    {
+        // The play screen stays as it is: no progress of the writer on it.
+        struct Quiet {
+            Model& m;
+            std::function<void(const std::string&)> kept;
+            ~Quiet() { m.statusSink = std::move(kept); }
+        } quiet{model_, std::exchange(model_.statusSink, nullptr)};
+        SavePlayFile(model_, playFile_);
+    }
+    playerHandle_ = player_.Init(host_.WindowHandle(), playFile_);
+    if (playerHandle_ == 0)
+        return false;
+    playFrom(startQuarter);
+    return true;
 }
 
 void RcpEditor::StopMidiClock()

@@ -16,7 +16,9 @@
 // from the start and starts the 100 ms clock, whose ticks set PlayClock
 // (whole quarter notes x time base) and put an Enter into an empty key queue
 // so that a waiting play loop wakes up; PlayEnd closes the player and deletes
-// the file.
+// the file. PlayPause closes the player (the sound stops) and keeps the file;
+// PlayResume writes the song to that file again, as it is then, opens a
+// player on it and plays from a quarter note.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,9 @@
 #include "tonepad/screen/toolkit.h"
 
 namespace tonepad {
+
+// The row where the file readers and writers show their progress.
+inline constexpr int kStatusRow = 2;
 
 // The caption of the editor's window (UTF-8).
 extern const char* const kEditorCaption;
@@ -67,7 +72,8 @@ public:
     bool LoopRunning() const { return loopRunning_; }
 
     // Services of the form.
-    int SelectFileDialog(const std::string& title, const std::string& filter, std::string& name);
+    int SelectFileDialog(const std::string& title, const std::string& filter, std::string& name,
+                         screen::FileDialogPurpose purpose = screen::FileDialogPurpose::kOpen);
     int ShowNotice(const std::string& text);
     int PumpMessages();
 
@@ -77,6 +83,13 @@ public:
     void PlayStart();
     void StopMidiClock();
     void PlayEnd();
+    // Stops the clock and closes the player; the play file stays.
+    void PlayPause();
+    // Writes the song to the play file again (when that fails, the player
+    // plays what the file held), opens a player on it and plays from
+    // `startQuarter` with the clock running. False, with no player open,
+    // when no player can be opened.
+    bool PlayResume(int32_t startQuarter);
     int32_t PlayClock() const { return playClock_; }
     void SetPlayClock(int32_t clock) { playClock_ = clock; }
     int32_t PlayerHandle() const { return playerHandle_; }
@@ -104,6 +117,8 @@ public:
     screen::ScreenHost& host() { return host_; }
 
 private:
+    void playFrom(int32_t startQuarter);
+
     Model& model_;
     screen::TextScreen screen_;
     screen::KeyInput& keys_;

@@ -51,19 +51,140 @@ PlayScreen::~PlayScreen()
         finish();
 }
 
+namespace {
+
+// The notice of a player that cannot be opened, with the player's reason.
+void SayCannotPlay(RcpEditor& ed)
+{
+    std::string text = kNdxCannotPlayText;
+    const std::string why = ed.player().LastError();
+    if (!why.empty())
+        text += "\n" + why;
+    ed.ShowNotice(platform::Utf8ToCp932(text));
+}
+
+constexpr const char* kMutePendingTitle[2] = {"  STOP MUTE PENDING", "  PLAY MUTE PENDING"};
+constexpr const char* kMutePendingHelp[2] = {"[HOME] TO HEAR THE MUTE/SOLO      ",
+                                             "[HOME][HOME] TO HEAR THE MUTE/SOLO"};
+constexpr int kMuteNoteColumn = 35, kMuteNoteRow = 8;
+
+// While it lives, the song reads as it sounds in the middle of a play: each
+// track muted as the monitor shows it, at the song's own tempo (a tempo
+// change of the song comes from the file itself). Writing the play file
+// walks the tracks with the cursors, the note-off table and the tempo clock
+// that the play walk is using; all of them are put back afterwards.
+class SongAsItSoundsNow {
+public:
+    explicit SongAsItSoundsNow(Model& m)
+        : m_(m), noteOffs_(m.song.noteOffs), pendingCount_(m.song.pendingCount), tempoClock_(m.tempoClock),
+          currentTempo_(m.song.currentTempo)
+    {
+        for (const auto& t : m.song.tracks) {
+            cursors_.push_back(t->cursor);
+            mutes_.push_back(t->mute);
+            t->mute = t->cursor.mute;
+        }
+        m.song.currentTempo =
+            static_cast<uint16_t>(std::clamp<int32_t>(m.FactorToTempo(m.song.tempoFactor), 1, 65535));
+    }
+    ~SongAsItSoundsNow()
+    {
+        for (size_t i = 0; i < m_.song.tracks.size() && i < cursors_.size(); ++i) {
+            m_.song.tracks[i]->cursor = cursors_[i];
+            m_.song.tracks[i]->mute = mutes_[i];
+        }
+        m_.song.noteOffs = noteOffs_;
+        m_.song.pendingCount = pendingCount_;
+        m_.tempoClock = tempoClock_;
+        m_.song.currentTempo = currentTempo_;
+    }
+    SongAsItSoundsNow(const SongAsItSoundsNow&) = delete;
+    SongAsItSoundsNow& operator=(const SongAsItSoundsNow&) = delete;
+
+private:
+    Model& m_;
+    std::vector<TrackCursor> cursors_;
+    std::vector<uint16_t> mutes_;
+    std::vector<PendingNoteOff> noteOffs_;
+    uint16_t pendingCount_;
+    TempoClock tempoClock_;
+    uint16_t currentTempo_;
+};
+
+} // namespace
+
 bool PlayScreen::startPlayer()
 {
     RcpEditor& ed = s_.editor;
     if (ed.PlayerHandle() == 0) {
-        std::string text = kNdxCannotPlayText;
-        const std::string why = ed.player().LastError();
-        if (!why.empty())
-            text += "\n" + why;
-        ed.ShowNotice(platform::Utf8ToCp932(text));
+        SayCannotPlay(ed);
         return false;
     }
     ed.PlayStart();
     return true;
+}
+
+void PlayScreen::pause()
+{
+    RcpEditor& ed = s_.editor;
+    s_.ui().SetPlayingFlag(0);
+    ed.PlayPause();
+    // The walk stands where the sound stopped: it has done the ticks before
+    // its tick counter.
+    ed.SetPlayClock(std::max<int32_t>(0, walk_.playTick - 1));
+}
+
+bool PlayScreen::resume()
+{
+    Model& m = s_.model();
+    RcpEditor& ed = s_.editor;
+    const int32_t quarter = walk_.playTick / std::max<int32_t>(1, m.song.timeBase);
+    bool started;
+    {
+        // The player's file is written again: the mutes and the tempo set
+        // while playing are heard from here on.
+        const SongAsItSoundsNow now(m);
+        started = ed.PlayResume(quarter);
+    }
+    if (!started) {
+        SayCannotPlay(ed);
+        return false;
+    }
+    startSongTempo_ = m.song.songTempo;
+    for (size_t i = 0; i < m.song.tracks.size() && i < silentInPlayer_.size(); ++i)
+        silentInPlayer_[i] = m.song.tracks[i]->cursor.mute == 1;
+    // The player starts at the beginning of the walk's quarter note; the
+    // walk waits for it where it stands.
+    ed.SetPlayClock(walk_.playTick);
+    lastKeyClock_ = quarter * m.song.timeBase;
+    lastClock_ = ed.PlayClock();
+    clockChangedAt_ = ed.ClockTicks();
+    s_.ui().SetPlayingFlag(1);
+    return true;
+}
+
+bool PlayScreen::mutesPending() const
+{
+    const auto& tracks = s_.model().song.tracks;
+    for (size_t i = 0; i < tracks.size() && i < silentInPlayer_.size(); ++i)
+        if ((tracks[i]->cursor.mute == 1) != silentInPlayer_[i])
+            return true;
+    return false;
+}
+
+void PlayScreen::drawMuteNote()
+{
+    Toolkit& ui = s_.ui();
+    const int playing = ui.GetPlayingFlag() != 0 ? 1 : 0;
+    if (!mutesPending()) {
+        monitor_.Draw(PlayMonitor::kPartTitle);
+        if (mode_ == 0)
+            ui.ClearCells(kMuteNoteColumn, kMuteNoteRow, s_.screen().Columns() - kMuteNoteColumn);
+        return;
+    }
+    ui.TextInWindow(nullptr, kMutePendingTitle[playing], playing ? 0xE0 : 0xD0, 0, 1);
+    if (mode_ == 0)
+        ui.TextInWindow(nullptr, kMutePendingHelp[playing], 14, kMuteNoteColumn, kMuteNoteRow);
 }
 
 screen::KeyCode PlayScreen::Run()
@@ -81,6 +202,10 @@ screen::KeyCode PlayScreen::Run()
     walk_.Start();
     ed.SetPlayClock(0);
     startSongTempo_ = m.song.songTempo;
+    // The play file leaves out the notes of the tracks muted when it was written.
+    silentInPlayer_.clear();
+    for (const auto& t : m.song.tracks)
+        silentInPlayer_.push_back(t->mute == 1);
     // The track views never add an event while the song plays: in RANGE
     // mode their refresh keeps the cursor on the track's last event.
     savedEditMode_ = s_.track.editMode;
@@ -121,11 +246,11 @@ screen::KeyCode PlayScreen::Run()
         if (current && current->cursor.measure != measureBefore)
             current->cursor.flags |= kFlagNewMeasure;
         const bool caughtUp = walk_.playTick > walk_.playClock;
-        if (playerAtEnd(caughtUp)) {
+        const bool paused = ui.GetPlayingFlag() == 0;
+        if (!paused && playerAtEnd(caughtUp)) {
             songEnded = true;
             break;
         }
-        const bool paused = ui.GetPlayingFlag() == 0;
         if (paused || songKey_ != 0 || ed.PlayClock() - lastKeyClock_ >= sixteenth ||
             (caughtUp && s_.editor.keys().KeyCount() > 0)) {
             KeyCode key = songKey_;
@@ -136,6 +261,7 @@ screen::KeyCode PlayScreen::Run()
             lastKey_ = key;
             if (HandleKey(key))
                 break;
+            drawMuteNote();
         } else {
             RefreshDisplay();
             if (caughtUp)
@@ -220,12 +346,10 @@ bool PlayScreen::HandleKey(KeyCode key)
     case kKeyShiftHome:
         return true;
     case kKeyHome:
-        if (ui.GetPlayingFlag() != 0) {
-            ui.SetPlayingFlag(0);
-        } else {
-            ed.SetPlayClock(walk_.playTick);
-            ui.SetPlayingFlag(1);
-        }
+        if (ui.GetPlayingFlag() != 0)
+            pause();
+        else
+            resume();
         monitor_.Draw(PlayMonitor::kPartTitle);
         return false;
     case '+':

@@ -15,7 +15,8 @@
 // Keys:
 //   Escape, Shift+Home  leave (Shift+Home: the caller opens the track
 //                       editor on the current track where its cursor got to)
-//   Home                pause or resume the walk's display (the title)
+//   Home                pause (the player stops, the walk stands still) or
+//                       resume from the quarter note the walk stands in
 //   "+", "-"            song tempo +-1 (10-300); the player follows
 //   Insert, Delete      PLAY BIAS +-1 (-36..36)
 //   "=", "|", "~"       mute or unmute the current track, unmute all, solo
@@ -36,9 +37,15 @@
 // then closes the player and deletes the play file (RcpEditor::PlayEnd).
 // Changes made while playing (mute, solo, parameters) stay with the play;
 // the tempo and bias keys change the song.
+//
+// The player plays a file written before it starts, so a mute or solo made
+// while it plays is heard from its next start: resuming after a pause
+// writes the file again with the mutes as they are then. Until then row 2
+// says that the change is not heard yet.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tonepad/editor/playmonitor.h"
 #include "tonepad/model/playwalk.h"
@@ -75,6 +82,11 @@ public:
 
 private:
     bool startPlayer();
+    void pause();
+    bool resume();
+    // Whether the mutes shown differ from those the player plays.
+    bool mutesPending() const;
+    void drawMuteNote();
     void finish();
     void refreshTrackView();
     void drawStaff();
@@ -94,6 +106,8 @@ private:
     screen::KeyCode lastKey_ = 0;
     // A key typed by the song (0xE5), read before the keyboard's.
     screen::KeyCode songKey_ = 0;
+    // For each track, whether the file the player plays leaves its notes out.
+    std::vector<bool> silentInPlayer_;
     // How the player's position moves: the last one seen, the clock tick at
     // which it changed, the longest stretch between two changes.
     int32_t lastClock_ = 0;

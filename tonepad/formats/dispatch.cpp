@@ -1,6 +1,7 @@
 #include "tonepad/formats/dispatch.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "platform/folders.h"
 #include "tonepad/formats/g36file.h"
@@ -27,6 +28,13 @@ std::string NoticePath(const Model& m)
     return PathForNotice(m.song.workFileName);
 }
 
+// Whether anything (a file, a folder, a device) goes by the name.
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 } // namespace
 
 
@@ -51,10 +59,13 @@ bool LoadSongFile(Model& m, int d)
     else
         m.ClearSong(0);
 
+    m.leftOut = 0;
     std::string& name = m.song.workFileName;
     bool hasDot = false;
     std::string ext = ExtensionOf(name, &hasDot);
-    if (!hasDot) {
+    // A name without an extension that is there is the file meant, whatever
+    // it turns out to be; only one that is not gets ".G36".
+    if (!hasDot && !PathExists(name)) {
         // The same name in lower case serves when the upper-case one is not there.
         if (!platform::FileExists(name + ".G36") && platform::FileExists(name + ".g36"))
             name += ".g36";
@@ -175,8 +186,8 @@ bool IsSequencerPath(const std::string& path)
     return tail == ".RCP" || tail == ".R36" || tail == ".G36" || tail == ".G18";
 }
 
-bool ConvertSongFile(const std::string& input, const std::string& output,
-                     const std::function<void(const std::string&)>& notice)
+ConvertOutcome ConvertSongFile(const std::string& input, const std::string& output,
+                               const std::function<void(const std::string&)>& notice)
 {
     Model m;
     m.noticeSink = notice;
@@ -195,8 +206,11 @@ bool ConvertSongFile(const std::string& input, const std::string& output,
         }
         ok = WriteSongTo(m, output, format, 0);
     }
+    const bool incomplete = m.leftOut > 0;
     m.Shutdown();
-    return ok;
+    if (!ok)
+        return ConvertOutcome::kNotWritten;
+    return incomplete ? ConvertOutcome::kIncomplete : ConvertOutcome::kWhole;
 }
 
 // ---------------------------------------------------------------- file menu

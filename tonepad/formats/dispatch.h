@@ -23,11 +23,13 @@ int SniffSongHeader(SongFileReader& file);
 
 // Loads the work file: d = 16 into tracks 19 on ("LOAD(19-36)"), d = 15
 // appended ("APPEND"), anything else as the song (cleared first). A name
-// without an extension is looked for with ".G36". The identification text
-// picks the reader first; without one the extension does (".G18", ".G36",
-// ".MID", ".MFF", ".R36"); any other file without the RCP identification is
-// refused ("Not Supported Format : ..."). After a failure the song is
-// cleared to 36 tracks. True when the file was read.
+// without an extension that is not there is looked for with ".G36". The
+// identification text picks the reader first; without one the extension
+// does (".G18", ".G36", ".MID", ".MFF", ".R36"); any other file without the
+// RCP identification is refused ("Not Supported Format : ..."). A reader
+// that cannot read a file says why in a notice before "Not Loaded %s.".
+// After a failure the song is cleared to 36 tracks. True when the file was read; the model's `leftOut`
+// then counts the parts of it that could not be read and were left out.
 bool LoadSongFile(Model& m, int d);
 
 enum SaveKind : int { kSaveSequencer = 1, kSaveSmf0 = 9, kSaveSmf1 = 10 };
@@ -45,13 +47,18 @@ bool SavePlayFile(Model& m, const std::string& path);
 // characters are ".RCP", ".R36", ".G36" or ".G18" in any letter case.
 bool IsSequencerPath(const std::string& path);
 
+// What a conversion came to: nothing written; written whole; written, but
+// parts of the input could not be read and are left out (notices said
+// which).
+enum class ConvertOutcome { kNotWritten, kWhole, kIncomplete };
+
 // Mode 1 of the library entry: a fresh song, the setup file, `input`
 // loaded, the song written to exactly `output` in the format its last four
 // characters name, everything freed. Nothing is written when the input could
 // not be loaded or the song not saved (the caller sees that no file came).
-// Notices go to `notice`. True when the output was written.
-bool ConvertSongFile(const std::string& input, const std::string& output,
-                     const std::function<void(const std::string&)>& notice);
+// Notices go to `notice`.
+ConvertOutcome ConvertSongFile(const std::string& input, const std::string& output,
+                               const std::function<void(const std::string&)>& notice);
 
 // What the file menu needs of the screen (the text-screen toolkit provides
 // it in the editor).

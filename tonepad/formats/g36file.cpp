@@ -63,8 +63,13 @@ BodyRecord DecodeG36Record(const uint8_t* rec)
     return BodyRecord{rec[0], Le16(rec + 2), Le16(rec + 4), rec[1], rec + 1, 5};
 }
 
+uint32_t G36TrackSize(const uint8_t* header)
+{
+    return Le32(header);
+}
+
 // The track layout of the form.
-const BodyForm kForm{"G36", kG36TrackHeaderSize, 4, 5, 6, kRecordsPerChunk, &DecodeG36Record, false};
+const BodyForm kForm{"G36", kG36TrackHeaderSize, &G36TrackSize, 5, 6, kRecordsPerChunk, &DecodeG36Record, false, false};
 
 } // namespace
 
@@ -77,7 +82,7 @@ bool ReadG36Body(Model& m, SongFileReader& file, uint64_t& offset, uint32_t reco
 int ReadG36Song(Model& m, SongFileReader& file, int defaultCount, int type)
 {
     uint8_t h[kG36HeaderSize];
-    if (!file.ReadAt(0, h, sizeof h))
+    if (!ReadFileHeader(m, file, h, sizeof h))
         return 0;
     const uint32_t fileTb = Le16(h + 522);
     if (fileTb == 0) {

@@ -64,14 +64,36 @@ bool ReadSongHeader(Model& m, const uint8_t* h)
 
 
 // A record: kind, step, value 1, value 2; a continuation or a comment holds
-// text in its last two bytes.
+// text in its last two bytes. A same-measure record holds a 10-bit measure
+// (from 0) in its step byte and the low two bits of value 1, and in the rest
+// of values 1 and 2 the offset of that measure's first event from the start
+// of the track (a multiple of 4).
 BodyRecord DecodeRcpRecord(const uint8_t* rec)
 {
+    if (rec[0] == kKindSameMeasure)
+        return BodyRecord{rec[0], static_cast<uint16_t>(rec[1] | (rec[2] & 3) << 8),
+                          static_cast<uint16_t>((rec[2] & 0xFC) | rec[3] << 8), 0, rec + 2, 2};
     return BodyRecord{rec[0], rec[1], rec[2], rec[3], rec + 2, 2};
 }
 
 // The track layout of the form.
-const BodyForm kForm{"RCP", kRcpTrackHeaderSize, 2, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true};
+const BodyForm kForm{"RCP", kRcpTrackHeaderSize, &RcpTrackSize, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true, true};
+
+// The time base a file is read at as a song: its own, so that every step is
+// held exactly and the song loaded before has no say. A file at 48 is read
+// at the default time base of the setup (480) when that holds its steps
+// exactly (a whole multiple of 48) and its measures fit there; else at 48.
+uint32_t SongTimeBaseFor(const Model& m, uint32_t fileTimeBase, const uint8_t* header)
+{
+    if (fileTimeBase != kRcpWriteTimeBase)
+        return fileTimeBase;
+    const uint32_t preferred = m.setup.timeBase;
+    if (preferred == 0 || preferred % fileTimeBase != 0)
+        return fileTimeBase;
+    if (MetreIsValid(header[450], header[451]) && MeasureSteps(header[450], header[451], preferred) == 0)
+        return fileTimeBase;
+    return preferred;
+}
 
 } // namespace
 
@@ -81,25 +103,35 @@ bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t reco
     return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm);
 }
 
+uint32_t RcpTrackSize(const uint8_t* header)
+{
+    const uint32_t field = Le16(header);
+    return (field & 0xFFFC) | (field & 3) << 16;
+}
+
 int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type)
 {
     uint8_t h[kRcpHeaderSize];
-    if (!file.ReadAt(0, h, sizeof h))
+    if (!ReadFileHeader(m, file, h, sizeof h))
         return 0;
-    const uint32_t fileTb = h[448];
+    const uint32_t fileTb = RcpTimeBase(h);
     if (fileTb == 0) {
         m.ShowNotice("Not Supported Time Base 0.");
         return 0;
     }
     if (type == kReadSong) {
-        // A file at 48 is read at the song's own time base, unless a measure
-        // of its metre would be too long there: then at 48, as it was
-        // written (the writer writes such a metre, so it must read back).
-        if (fileTb != kRcpWriteTimeBase ||
-            (MetreIsValid(h[450], h[451]) && MeasureSteps(h[450], h[451], m.song.timeBase) == 0))
-            m.SetTimeBase(fileTb);
+        const uint32_t tb = SongTimeBaseFor(m, fileTb, h);
+        if (!m.SetTimeBase(tb)) {
+            m.ShowNotice(Format("Not Supported Time Base %u.", tb));
+            return 0;
+        }
         if (!ReadSongHeader(m, h))
             return 0;
+    } else if (m.song.timeBase % fileTb != 0) {
+        // Its steps would be rounded into the song's.
+        m.ShowNotice(Format("Not Supported Time Base %u : the song's time base %u cannot hold its steps exactly.",
+                            fileTb, m.song.timeBase));
+        return 0;
     }
     const int n = h[486] ? h[486] : defaultCount;
     return ReadTrackList(m, file, kRcpHeaderSize, n, type, fileTb, kForm);
@@ -225,8 +257,8 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
                     items.push_back(it);
                 continue;
             }
-            if (e.refMeasure() < 1 || e.refMeasure() > 256)
-                return refuse("refers to a measure outside 1..256");
+            if (e.refMeasure() < 1 || e.refMeasure() > kRcpMaxMeasureReference)
+                return refuse("refers to a measure outside 1..1024");
             it.step = static_cast<uint64_t>(e.refMeasure() - 1);
             break;
         case kKindMeasureEnd:
@@ -353,15 +385,23 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
         out.push_back(c);
         out.push_back(d);
     };
-    for (const Item& it : items) {
+    // Where each item's record lands, for the offsets of same-measure records.
+    std::vector<size_t> placed(items.size());
+    for (size_t n = 0; n < items.size(); ++n) {
+        const Item& it = items[n];
         auto refuse = [&](const char* why) {
             if (refusal)
                 *refusal = EventRefusal(trackNumber, it.event + 1, why);
             return std::vector<uint8_t>();
         };
+        placed[n] = out.size();
         if (it.v1 > 255)
             return refuse("has a value above 255");
         uint64_t step = it.step;
+        if (it.kind == kKindSameMeasure) {
+            record(it.kind, static_cast<uint8_t>(step), static_cast<uint8_t>((step >> 8) & 3), 0); // offset below
+            continue;
+        }
         if (!it.timed && step > 255)
             return refuse(it.kind == kKindRepeatEnd ? "has a repeat count above 255" : "has a step above 255");
         if (IsNote(it.kind)) {
@@ -379,6 +419,29 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
             record(0, static_cast<uint8_t>(s), 0, 0);
             left -= s;
         }
+    }
+    // Each same-measure record gets the offset of its measure's first event;
+    // a measure the track does not hold (or that holds no event) is played
+    // from the track's first event, so that is where it points.
+    const std::vector<int32_t> starts = MeasureStartsOf(static_cast<int32_t>(items.size()),
+                                                        [&](int32_t i) { return items[static_cast<size_t>(i)].kind; });
+    for (size_t n = 0; n < items.size(); ++n) {
+        const Item& it = items[n];
+        if (it.kind != kKindSameMeasure)
+            continue;
+        size_t first = 0;
+        if (it.step < starts.size() && static_cast<size_t>(starts[it.step]) < items.size())
+            first = static_cast<size_t>(starts[it.step]);
+        const size_t offset = kRcpTrackHeaderSize + placed[first];
+        if (offset > kRcpMaxMeasureOffset) {
+            if (refusal)
+                *refusal = EventRefusal(trackNumber, it.event + 1,
+                                        "refers to a measure that starts past the first 65532 bytes of its track");
+            return {};
+        }
+        uint8_t* r = &out[placed[n]];
+        r[2] = static_cast<uint8_t>((r[2] & 3) | (offset & 0xFC));
+        r[3] = static_cast<uint8_t>(offset >> 8);
     }
     if (endRecord)
         record(kKindEndOfTrack, kKindEndOfTrack, kKindEndOfTrack, kKindEndOfTrack);
@@ -405,7 +468,8 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     for (int k = 0; k < 12; ++k)
         PutTextField(h + 96 + 28 * k, 28, std::string_view(s.memo[k], 30), ' ');
     std::memcpy(h + 432, s.busBlock, 16);
-    h[448] = kRcpWriteTimeBase;
+    h[448] = static_cast<uint8_t>(kRcpWriteTimeBase);
+    h[487] = static_cast<uint8_t>(kRcpWriteTimeBase >> 8);
     h[449] = static_cast<uint8_t>(s.songTempo);
     uint16_t numerator, denominator;
     FirstMetre(m, numerator, denominator);
@@ -442,10 +506,12 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         if (!ok)
             return 0;
         const size_t size = kRcpTrackHeaderSize + body.size();
-        if (size > 0xFFFF)
-            return refuse(TrackRefusal(number, "holds more events than a track of this format (65535 bytes)"));
+        if (size > kRcpMaxTrackSize)
+            return refuse(TrackRefusal(number, "holds more events than a track of this format (262140 bytes)"));
         uint8_t th[kRcpTrackHeaderSize] = {};
-        PutLe16(th, static_cast<uint32_t>(size));
+        // Past 65535 bytes, bits 16-17 of the size go in the field's two low
+        // bits (the size itself is a multiple of 4).
+        PutLe16(th, static_cast<uint32_t>((size & 0xFFFC) | (size >> 16)));
         th[2] = static_cast<uint8_t>(number);
         WriteTrackSettings(track, stepShift, th + 3);
         file.Put(th, sizeof th);

@@ -3,11 +3,18 @@
 // little-endian.
 //
 //   header (1414 bytes): identification text, title, memo, bus block, time
-//     base, tempo, metre, key, play bias, control file names, track count,
-//     rhythm names 1-32, user exclusives 1-8
+//     base (low byte at 448, high byte at 487), tempo, metre, key, play bias,
+//     control file names, track count, rhythm names 1-32, user exclusives 1-8
 //   per track: 44-byte header (size, number, rhythm byte, port/channel, key
 //     shift, step shift, mode, memo), 4-byte events (kind, step, value 1,
 //     value 2), end record FE FE FE FE
+//
+// A track's size is a multiple of 4; its 16-bit field carries bits 16-17 of
+// the size in its two low bits, so a track may reach 262140 bytes. A
+// same-measure record (0xFC) names its measure twice: by number (10 bits, from
+// 0: the step byte and the low two bits of value 1) and by the offset of the
+// measure's first event from the start of the track (the rest of values 1 and
+// 2), which is what readers that jump there go by.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +32,30 @@ extern const uint8_t kRcpIdentification[30];
 constexpr size_t kRcpHeaderSize = 1414;
 constexpr size_t kRcpTrackHeaderSize = 44;
 constexpr uint32_t kRcpWriteTimeBase = 48;
+// The longest track the size field can state, and the furthest offset a
+// same-measure record can name.
+constexpr uint32_t kRcpMaxTrackSize = 0x3FFFC;
+constexpr uint32_t kRcpMaxMeasureOffset = 0xFFFC;
+// The most measures a same-measure record can name.
+constexpr int32_t kRcpMaxMeasureReference = 1024;
+
+// The time base a header states (bytes 448 and 487).
+inline uint32_t RcpTimeBase(const uint8_t* header)
+{
+    return header[448] | static_cast<uint32_t>(header[487]) << 8;
+}
+// The size of a track from its header.
+uint32_t RcpTrackSize(const uint8_t* header);
 
 // Reads a song file (`type`: ReadType). `defaultCount` is the number of
-// tracks when the header's count is 0. 1 on success; 0 when the header
-// cannot be read, a value cannot be taken (time base 0, a metre the editor
-// cannot carry), a track's events are cut short, or no event can be had.
+// tracks when the header's count is 0. A song is read at the file's own time
+// base (a file at 48 at the setup's default, 480, when that holds it
+// exactly); tracks read into a song take its time base, which must then be a
+// whole multiple of the file's, so that no step is ever rounded. 1 on
+// success; 0 when the header cannot be read, a value cannot be taken (time
+// base 0, a metre the editor cannot carry, a time base the song cannot hold
+// the steps in), a track's events are cut short, or no event can be had. A
+// notice says which.
 int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type);
 
 // The events of one track: `records` 4-byte records at `offset`, steps
@@ -40,15 +66,19 @@ bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t reco
 
 // Writes tracks first .. first + n - 1 of the song. 1 on success; 0 when a
 // write failed or the song holds something the format cannot (a tempo
-// above 255, a repeat count above 255, a track body past 65535 bytes, ...);
-// the reason then goes to `refusal` (empty for a failed write).
+// above 255, a repeat count above 255, a track past 262140 bytes, a
+// reference to a measure past 1024 or starting past the first 65532 bytes of
+// its track, ...); the reason then goes to `refusal` (empty for a failed
+// write).
 int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* refusal);
 
 // The event records of a track at time base 48 (with the end record when
 // asked). Steps too long for a byte are carried on by rests, notes held
 // longer than a byte's gate by a note of the same number struck while they
-// sound (which holds them on, not again). Empty with `refusal` set when the
-// track cannot be held.
+// sound (which holds them on, not again). A same-measure record gets the
+// offset of its measure's first event from the start of the track (the
+// 44-byte track header comes before these records). Empty with `refusal`
+// set when the track cannot be held.
 std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
                                    std::string* refusal, bool* ok);
 

@@ -214,7 +214,7 @@ void WriteTrackSettings(const TrackRecord* t, int32_t fileStepShift, uint8_t* p)
 }
 
 bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                   uint32_t fileTimeBase, const BodyForm& form)
+                   uint32_t fileTimeBase, const BodyForm& form, BodyLayout* layout)
 {
     const uint32_t songTb = m.song.timeBase;
     auto scale = [&](uint64_t v) { return v * songTb / fileTimeBase; };  // at most 65535 x 32767: fits a step
@@ -237,6 +237,8 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
             const uint8_t kind = rec.kind, v2 = rec.v2;
             const uint16_t step = rec.step, v1 = rec.v1;
             if (kind == kKindContinuation) {
+                if (layout)
+                    layout->eventOfRecord.push_back(-1);
                 if (SeqEvent* p = m.EventIfAny(track, prev))
                     ExtendAttachment(m, *p, rec.text, rec.textSize);
                 continue;
@@ -246,6 +248,8 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
             if (!e)
                 return false;
             prev = track->eventCount - 1;
+            if (layout)
+                layout->eventOfRecord.push_back(prev);
             e->clear();
             e->setKind(kind);
             const uint64_t scaled = scale(step);
@@ -301,6 +305,8 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
                 e->setStep(step + 1u);
                 e->setWide(step + 1);
                 e->setLink(-1);
+                if (layout && form.measureOffsets)
+                    layout->references.push_back({prev, v1});
                 break;
             default:
                 e->setStep(kind >= kKindTimeless ? step : static_cast<uint32_t>(scaled));
@@ -314,11 +320,62 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
     return true;
 }
 
+namespace {
+
+// A same-measure record that names its measure by offset as well: the
+// offset wins when it lands on the first event of a measure of the track,
+// since that is where every reader that follows offsets goes. Otherwise (an
+// offset of 0, as older files of ours hold, or one that lands elsewhere) the
+// measure number stands. So does a number that names no measure holding an
+// event, when the offset is the track's first event: such a reference plays
+// from there anyway, and the writer points it there.
+void FollowMeasureOffsets(Model& m, TrackRecord* t, const BodyLayout& layout, const BodyForm& form)
+{
+    if (layout.references.empty())
+        return;
+    const std::vector<int32_t> starts = m.MeasureStarts(t);
+    for (const BodyLayout::Reference& r : layout.references) {
+        if (r.offset < form.trackHeaderSize || (r.offset - form.trackHeaderSize) % form.recordSize != 0)
+            continue;
+        const size_t record = (r.offset - form.trackHeaderSize) / form.recordSize;
+        if (record >= layout.eventOfRecord.size() || layout.eventOfRecord[record] < 0)
+            continue;
+        const int32_t event = layout.eventOfRecord[record];
+        const auto at = std::lower_bound(starts.begin(), starts.end(), event);
+        SeqEvent* e = m.EventIfAny(t, r.event);
+        if (at == starts.end() || *at != event || !e)
+            continue;
+        const int32_t named = e->refMeasure();
+        const bool namesEvents = named >= 1 && static_cast<size_t>(named) <= starts.size() &&
+            starts[static_cast<size_t>(named) - 1] < t->eventCount;
+        if (event == 0 && !namesEvents)
+            continue;
+        const int32_t measure = static_cast<int32_t>(at - starts.begin()) + 1;
+        e->setStep(static_cast<uint32_t>(measure));
+        e->setWide(measure);
+    }
+}
+
+} // namespace
+
+bool ReadFileHeader(Model& m, SongFileReader& file, uint8_t* header, size_t size)
+{
+    if (file.ReadAt(0, header, size))
+        return true;
+    if (file.Size() == 0)
+        m.ShowNotice("The file is empty.");
+    else
+        m.ShowNotice(Format("The header is cut short : %llu of %zu bytes.",
+                            static_cast<unsigned long long>(file.Size()), size));
+    return false;
+}
+
 int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, int type, uint32_t fileTimeBase,
                   const BodyForm& form)
 {
     PrepareTracks(m, count, type);
     std::vector<uint8_t> th(form.trackHeaderSize);
+    BodyLayout layout;
     for (int i = 0; i < count; ++i) {
         m.ShowStatus(Format("LOAD %s : %2d / %2d tracks", form.name, i + 1, count));
         if (!file.ReadAt(offset, th.data(), th.size()))
@@ -326,7 +383,7 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, in
         TrackRecord* t = TargetTrack(m, i, type);
         if (!t)
             break;
-        const uint32_t size = form.sizeBytes == 4 ? Le32(th.data()) : Le16(th.data());
+        const uint32_t size = form.trackSize(th.data());
         // The header and at least the end record and one more.
         const uint32_t records = size >= form.trackHeaderSize + 2 * form.recordSize
             ? static_cast<uint32_t>((size - form.trackHeaderSize) / form.recordSize - 1)
@@ -334,8 +391,18 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, in
         if (type != kReadAppend)
             ReadTrackSettings(m, t, th.data() + form.settingsAt, fileTimeBase);
         uint64_t body = offset + form.trackHeaderSize;
-        if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form))
+        layout.eventOfRecord.clear();
+        layout.references.clear();
+        if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form, form.measureOffsets ? &layout : nullptr)) {
+            if (file.Size() < offset + size)
+                m.ShowNotice(Format("Track %d runs past the end of the file : %u bytes, %llu there.", i + 1, size,
+                                    static_cast<unsigned long long>(file.Size() - offset)));
             return 0;
+        }
+        // The offsets count from the start of the file's track; the events
+        // they land on are the track's own (after the ones an append keeps).
+        if (form.measureOffsets)
+            FollowMeasureOffsets(m, t, layout, form);
         m.RecalcTrack(t);
         offset = body + form.recordSize; // the end record
     }

@@ -62,30 +62,52 @@ struct BodyRecord {
     size_t textSize = 0;
 };
 // A file form of tracks: each a header (its size in bytes, header included,
-// in the first `sizeBytes` bytes; the track settings at `settingsAt`), then
-// records of `recordSize` bytes, read `recordsPerChunk` at a time, and an
-// end record.
+// as `trackSize` reads it from the header; the track settings at
+// `settingsAt`), then records of `recordSize` bytes, read `recordsPerChunk`
+// at a time, and an end record.
 struct BodyForm {
     const char* name;  // for the status line ("RCP")
     size_t trackHeaderSize;
-    int sizeBytes;     // 2 or 4
+    uint32_t (*trackSize)(const uint8_t* header);
     size_t settingsAt;
     size_t recordSize;
     uint32_t recordsPerChunk;
     BodyRecord (*decode)(const uint8_t* record);
     bool commentHasStep;  // whether a comment keeps its record's step
+    // Whether a same-measure record carries, in its value 1, the byte offset
+    // of the referenced measure's first event from the start of the track.
+    bool measureOffsets;
 };
+
+// Where the records of a track body went, for the forms whose same-measure
+// records name their measure by offset: the event each record began (-1 for
+// a continuation), and each same-measure event with the offset it names.
+struct BodyLayout {
+    std::vector<int32_t> eventOfRecord;
+    struct Reference {
+        int32_t event;
+        uint32_t offset;
+    };
+    std::vector<Reference> references;
+};
+
 // The events of one track: `records` records at `offset`, steps scaled from
 // `fileTimeBase` to the song's. False when the file ends before them or no
-// event can be had. `offset` moves past what was read.
+// event can be had. `offset` moves past what was read. With `layout`, where
+// the records went.
 bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                   uint32_t fileTimeBase, const BodyForm& form);
+                   uint32_t fileTimeBase, const BodyForm& form, BodyLayout* layout = nullptr);
 
 // The `count` tracks of a song file from `offset` on, read the given way
-// (ReadType). 1 on success; 0 when a track's events are cut short or no
-// event can be had. The list may end early, where the file does.
+// (ReadType). 1 on success; 0 when a track's events are cut short by the end
+// of the file or no event can be had (a notice says which). The list may end
+// early, where the file does.
 int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, int type, uint32_t fileTimeBase,
                   const BodyForm& form);
+
+// Reads the `size`-byte header of a song file at offset 0; false with a
+// notice saying so when the file is empty or ends inside the header.
+bool ReadFileHeader(Model& m, SongFileReader& file, uint8_t* header, size_t size);
 
 // The settings of a track as both file forms keep them in a track's header,
 // from the rhythm byte on: rhythm flag and rest, port and channel (0xFF: no

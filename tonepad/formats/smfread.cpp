@@ -40,8 +40,10 @@ enum class Step { Next, End, Fail };
 
 class TrackConverter {
 public:
-    TrackConverter(Model& m, SongState& s, TrackRecord* t, uint32_t mask, const uint8_t* data, size_t size)
-        : m_(m), s_(s), t_(t), mask_(mask), p_(data), end_(data + size), open_(128 * 256, 0)
+    // `chunk` is the number of the track chunk in the file (from 1), for
+    // notices.
+    TrackConverter(Model& m, SongState& s, TrackRecord* t, uint32_t mask, const uint8_t* data, size_t size, int chunk)
+        : m_(m), s_(s), t_(t), mask_(mask), chunk_(chunk), p_(data), end_(data + size), open_(128 * 256, 0)
     {
     }
 
@@ -66,12 +68,17 @@ private:
     Step sysex();
     Step channelMessage(uint8_t status);
     bool noteOff(uint8_t note, uint8_t tag);
+    bool endOpenNote(uint8_t note, uint8_t tag);
+    bool restrike(uint8_t note, uint8_t tag);
+    Step cutShort(const uint8_t* at, const std::string& what);
+    void closeOpenNotes();
     uint16_t& openCount(uint8_t note, uint8_t tag) { return open_[note * 256u + tag]; }
 
     Model& m_;
     SongState& s_;
     TrackRecord* t_;
     uint32_t mask_;
+    int chunk_;
     const uint8_t* p_;
     const uint8_t* end_;
 
@@ -94,6 +101,16 @@ private:
         int32_t continues; // the note before the bar line
     };
     std::vector<Carried> carried_;
+    // Keys struck again at file tick `tick` while they sounded: the note-off
+    // of the note that the new one ended may still come at that tick, after
+    // the note-on, and must not end the new note.
+    struct Restruck {
+        uint8_t note;
+        uint8_t tag;
+        uint64_t tick;
+    };
+    std::vector<Restruck> restruck_;
+    bool cut_ = false; // the track was cut short: the rest is left out
 };
 
 SeqEvent* TrackConverter::append()
@@ -212,7 +229,7 @@ Step TrackConverter::meta()
     bool ok = true;
     const uint32_t len = common::readVarLen(q, end_, ok);
     if (!ok || len > static_cast<uint64_t>(end_ - q))
-        return Step::End; // cut short by the end of the chunk
+        return cutShort(p_, Format("a meta event FF %02X", type));
     const uint8_t* d = q;
     p_ = q + len;
     if (separationPassOfOtherChannel() && type != 0x20 && type != 0x21 && type != 0x2F)
@@ -376,7 +393,7 @@ Step TrackConverter::sysex()
     bool ok = true;
     const uint32_t len = common::readVarLen(q, end_, ok);
     if (!ok || len > static_cast<uint64_t>(end_ - q))
-        return Step::End;
+        return cutShort(p_, "a system exclusive");
     p_ = q + len;
     if (mask_ != 0 && mask_ != 1)
         return Step::Next;
@@ -395,6 +412,21 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
 {
     if (onCount_[note] == 0 || openCount(note, tag) == 0)
         return true;
+    // The note-off of a note that a note-on at this very tick ended already:
+    // it ends nothing more.
+    std::erase_if(restruck_, [this](const Restruck& r) { return r.tick != ticks_; });
+    auto r = std::find_if(restruck_.begin(), restruck_.end(),
+                          [&](const Restruck& x) { return x.note == note && x.tag == tag; });
+    if (r != restruck_.end()) {
+        restruck_.erase(r);
+        return true;
+    }
+    return endOpenNote(note, tag);
+}
+
+// Ends the open note of this number and channel here.
+bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
+{
     // Back from the end: the latest note of this number and channel that
     // is open and began before now takes the note-off; only when every open
     // one began at this very time is that note dropped (it has no length).
@@ -442,13 +474,58 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
     return true;
 }
 
+// A key struck again while it sounds on the same channel: the sounding
+// note ends here and the new one is a note of its own (held on, the two
+// would play as one). Two note-ons at the very same tick stay one note.
+bool TrackConverter::restrike(uint8_t note, uint8_t tag)
+{
+    if (openCount(note, tag) == 0)
+        return true;
+    if (!endOpenNote(note, tag))
+        return false;
+    restruck_.push_back({note, tag, ticks_});
+    return true;
+}
+
+// The chunk ends inside an event (`at`, which `what` names): what came
+// before is kept, the rest of the track is left out, and a notice says so
+// (once, in the pass that reads the track's metas).
+Step TrackConverter::cutShort(const uint8_t* at, const std::string& what)
+{
+    cut_ = true;
+    if (mask_ == 0 || mask_ == 1)
+        m_.ShowLeftOut(Format("Track %d cut short at tick %llu : %s runs past the end of the track; %zu bytes left out.",
+                              chunk_, static_cast<unsigned long long>(ticks_), what.c_str(),
+                              static_cast<size_t>(end_ - at)));
+    return Step::End;
+}
+
+// A track cut short loses the note-offs of the notes still sounding: they
+// sound up to where the track was cut (a note struck right there, one step).
+void TrackConverter::closeOpenNotes()
+{
+    if (totalOpen_ == 0)
+        return;
+    int64_t sum = 0;
+    for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
+        SeqEvent* e = m_.EventIfAny(t_, j);
+        if (IsTimed(e->kind()))
+            sum += e->step();
+        if (IsNote(e->kind()) && e->velocity() > 0 && e->gate() == 0 && openCount(e->kind(), e->tag()) > 0) {
+            e->setGate(static_cast<uint16_t>(std::clamp<int64_t>(sum, 1, 0xFFFF)));
+            --openCount(e->kind(), e->tag());
+            --totalOpen_;
+        }
+    }
+}
+
 Step TrackConverter::channelMessage(uint8_t status)
 {
     const uint8_t hi = status & 0xF0;
     const uint8_t c = status & 0x0F;
     const int n = (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
     if (end_ - p_ < n)
-        return Step::End;
+        return cutShort(p_, Format("a message %02X", status));
     const uint8_t d1 = p_[0], d2 = n == 2 ? p_[1] : 0;
     if ((d1 | d2) & 0x80) {
         broken(Format("a data byte %02X after status %02X", (d1 & 0x80) ? d1 : d2, status));
@@ -473,6 +550,8 @@ Step TrackConverter::channelMessage(uint8_t status)
         return Step::Next;
     if (off)
         return noteOff(d1, value) ? Step::Next : Step::Fail;
+    if (hi == 0x90 && !restrike(d1, value))
+        return Step::Fail;
     SeqEvent* e = append();
     if (!e)
         return Step::Fail;
@@ -525,9 +604,14 @@ int TrackConverter::Run()
     }
     while (p_ < end_) {
         bool ok = true;
+        const uint8_t* at = p_;
         const uint32_t delta = common::readVarLen(p_, end_, ok);
-        if (!ok || p_ >= end_)
-            break; // the chunk ends here
+        if (!ok) {
+            cutShort(at, "a delta time");
+            break;
+        }
+        if (p_ >= end_)
+            break; // the chunk ends here, after a delta time with nothing to wait for
         ticks_ += delta;
         const int64_t now = static_cast<int64_t>(ticks_ * timeBase() / s_.division);
         const int64_t d = now - converted_;
@@ -559,6 +643,8 @@ int TrackConverter::Run()
         if (step == Step::End)
             break;
     }
+    if (cut_)
+        closeOpenNotes();
     m_.RecalcTrack(t_);
     return 1;
 }
@@ -599,13 +685,26 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
 {
     uint8_t h[14];
     uint64_t base = 0;
-    if (!file.ReadAt(0, h, sizeof h) || std::memcmp(h, "MThd", 4) != 0) {
+    const size_t got = file.ReadUpTo(0, h, sizeof h);
+    if (got < sizeof h || std::memcmp(h, "MThd", 4) != 0) {
+        // A file that begins like a header but ends before it is whole.
+        const bool cut = got > 0 && got < sizeof h && std::memcmp(h, "MThd", std::min<size_t>(4, got)) == 0;
         base = 128; // behind a 128-byte file header
-        if (!file.ReadAt(base, h, sizeof h) || std::memcmp(h, "MThd", 4) != 0)
+        if (!file.ReadAt(base, h, sizeof h) || std::memcmp(h, "MThd", 4) != 0) {
+            if (file.Size() == 0)
+                m.ShowNotice("The file is empty.");
+            else if (cut)
+                m.ShowNotice(Format("The header is cut short : %llu of %zu bytes.",
+                                    static_cast<unsigned long long>(file.Size()), sizeof h));
+            else
+                m.ShowNotice("Not Supported Format : no MIDI header.");
             return 0;
+        }
     }
-    if (common::readBigEndian(h + 4, 4) != 6)
+    if (common::readBigEndian(h + 4, 4) != 6) {
+        m.ShowNotice(Format("Not Supported Format : a header of %u bytes.", common::readBigEndian(h + 4, 4)));
         return 0;
+    }
     const uint32_t format = common::readBigEndian(h + 8, 2);
     const int n = static_cast<int>(std::min<uint32_t>(common::readBigEndian(h + 10, 2), kMaxTracks));
     const uint32_t division = common::readBigEndian(h + 12, 2);
@@ -637,18 +736,28 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     for (int i = 0; i < n && i < m.TrackCount();) {
         m.ShowStatus(Format("LOAD format %u : %2d / %2d tracks", format, i + 1, n));
         uint8_t ch[8];
-        if (!file.ReadAt(offset, ch, sizeof ch))
+        if (!file.ReadAt(offset, ch, sizeof ch)) {
+            if (offset >= file.Size())
+                m.ShowNotice(Format("The header counts %d tracks; the file ends after %d.", n, i));
+            else
+                m.ShowNotice(Format("Track %d runs past the end of the file : its chunk header is cut short.", i + 1));
             return 0;
+        }
         const uint32_t len = common::readBigEndian(ch + 4, 4);
-        if (offset + 8 + len > file.Size())
-            return 0; // a chunk cut short
+        if (offset + 8 + len > file.Size()) {
+            m.ShowNotice(Format("Track %d runs past the end of the file : %u bytes, %llu there.", i + 1, len,
+                                static_cast<unsigned long long>(file.Size() - offset - 8)));
+            return 0;
+        }
         if (std::memcmp(ch, "MTrk", 4) != 0) {
             offset += 8 + static_cast<uint64_t>(len); // a chunk of another kind is passed over
             continue;
         }
         chunk.resize(len);
-        if (!file.ReadAt(offset + 8, chunk.data(), len))
+        if (!file.ReadAt(offset + 8, chunk.data(), len)) {
+            m.ShowNotice(Format("Track %d cannot be read.", i + 1));
             return 0;
+        }
         m.ResetBuffer(m.song.copyBuffer); // reading a chunk empties the copy buffer
         auto reset = [&](TrackRecord* t) {
             if (type == kReadAppend)
@@ -666,7 +775,7 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
                 std::string status = Format("separate ch.%2d", c + 1);
                 status.resize(56, ' ');
                 m.ShowStatus(status);
-                TrackConverter conv(m, s, t, 1u << c, chunk.data(), chunk.size());
+                TrackConverter conv(m, s, t, 1u << c, chunk.data(), chunk.size(), i + 1);
                 if (!conv.Run())
                     return 0;
             }
@@ -676,7 +785,7 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         if (!t)
             break;
         reset(t);
-        TrackConverter conv(m, s, t, 0, chunk.data(), chunk.size());
+        TrackConverter conv(m, s, t, 0, chunk.data(), chunk.size(), i + 1);
         if (!conv.Run())
             return 0;
         offset += 8 + static_cast<uint64_t>(len);

@@ -57,19 +57,12 @@ int32_t Model::FindMeasureEvent(const TrackRecord* track, int32_t measure, int32
 
 std::vector<int32_t> Model::measureTable(const TrackRecord& track) const
 {
-    std::vector<int32_t> table;
-    table.push_back(0);
-    for (int32_t i = 0; i < track.eventCount; ++i) {
-        uint8_t k = at(track, i).kind();
-        if (k == kKindSameMeasure) {
-            if (table.back() != i) // it also closes the measure before it
-                table.push_back(i);
-            table.push_back(i + 1);
-        } else if (k == kKindMeasureEnd) {
-            table.push_back(i + 1);
-        }
-    }
-    return table;
+    return MeasureStartsOf(track.eventCount, [&](int32_t i) { return at(track, i).kind(); });
+}
+
+std::vector<int32_t> Model::MeasureStarts(const TrackRecord* track) const
+{
+    return track ? measureTable(*track) : std::vector<int32_t>{0};
 }
 
 int32_t Model::MeasureCount(const TrackRecord* track) const

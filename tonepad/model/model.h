@@ -50,6 +50,29 @@ constexpr uint16_t kRepeatEndless = 0xFFFE;
 // parks the references whose measure was deleted at 9998).
 constexpr int32_t kParkedMeasure = 9998;
 
+// The index of the first event of every measure of `count` events whose
+// kinds `kindAt(i)` gives: entry k is where measure k + 1 starts (the count
+// when the measure holds no event). A 0xFD ends its measure; a 0xFC is a
+// measure by itself and also closes an open measure before it. The entries
+// rise strictly, so an index is the start of at most one measure.
+template <typename KindAt>
+std::vector<int32_t> MeasureStartsOf(int32_t count, KindAt kindAt)
+{
+    std::vector<int32_t> table;
+    table.push_back(0);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t k = kindAt(i);
+        if (k == kKindSameMeasure) {
+            if (table.back() != i) // it also closes the measure before it
+                table.push_back(i);
+            table.push_back(i + 1);
+        } else if (k == kKindMeasureEnd) {
+            table.push_back(i + 1);
+        }
+    }
+    return table;
+}
+
 // Walk limits of the cursor. A repeat or reference structure that would take
 // longer than this cannot hang a load or an edit: the walk ends there.
 constexpr uint32_t kCursorStepLimit = 1u << 20; // events passed within one step
@@ -230,6 +253,16 @@ public:
     // Where notices ("Off Limit") go; by default a message box.
     std::function<void(const std::string&)> noticeSink;
     void ShowNotice(const std::string& text);
+    // Parts of a file that a reader could not take and left out, keeping the
+    // rest (each told by a notice). The load dispatcher sets it to 0 before
+    // every load; a conversion that writes what was read then says that its
+    // output is incomplete.
+    int leftOut = 0;
+    void ShowLeftOut(const std::string& text)
+    {
+        ++leftOut;
+        ShowNotice(text);
+    }
     // Where progress texts of the readers and writers ("LOAD RCP : ...") go;
     // the text screen shows them at column 0, row 2. Nowhere by default.
     std::function<void(const std::string&)> statusSink;
@@ -295,6 +328,8 @@ public:
     int32_t PositionOf(const TrackRecord* track, int32_t endIndex, int32_t startIndex, int32_t* measure,
                        int32_t* number, int32_t* tick) const;
     int32_t MeasureCount(const TrackRecord* track) const;
+    // Where each measure of the track starts (MeasureStartsOf).
+    std::vector<int32_t> MeasureStarts(const TrackRecord* track) const;
     void RecalcTrack(TrackRecord* track);
     int ResetCursor(TrackRecord* track);
     void StepCursor(TrackRecord* track, int mode);

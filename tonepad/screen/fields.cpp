@@ -305,18 +305,18 @@ KeyCode Toolkit::EditText(bool keepCursor, int column, int row, int width, std::
                 pos = prev;
                 changed = true;
             }
-        } else if (IsTypedCharacter(key)) {
-            if (key < 0x100) {
-                buf[pos] = static_cast<char>(key);
+        } else if (const KeyCode typed = TypedCharacter(key); IsTypedCharacter(typed)) {
+            if (typed < 0x100) {
+                buf[pos] = static_cast<char>(typed);
                 if (len == 2)
                     buf.erase(pos + 1, 1);
                 pos += 1;
             } else {
-                buf[pos] = static_cast<char>(key >> 8);
+                buf[pos] = static_cast<char>(typed >> 8);
                 if (len == 2)
-                    buf[pos + 1] = static_cast<char>(key & 0xFF);
+                    buf[pos + 1] = static_cast<char>(typed & 0xFF);
                 else
-                    buf.insert(buf.begin() + pos + 1, static_cast<char>(key & 0xFF));
+                    buf.insert(buf.begin() + pos + 1, static_cast<char>(typed & 0xFF));
                 pos += 2;
             }
             changed = true;

@@ -8,6 +8,8 @@
 
 namespace tonepad::screen {
 
+enum class FileDialogPurpose { kOpen, kSave };
+
 class ScreenHost {
 public:
     virtual ~ScreenHost() = default;
@@ -17,10 +19,13 @@ public:
     virtual void EnableClockTimer(bool on) = 0;
     // A notice (code page 932) in a box with an OK button; waits for it.
     virtual void Notice(const std::string& text) = 0;
-    // The open-file dialog: title (code page 932), filter as descriptions
-    // and patterns between vertical bars ("MID|*.mid|ALL|*.*"), and the file
+    // The file dialog: title (code page 932), filter as descriptions and
+    // patterns between vertical bars ("MID|*.mid|ALL|*.*"), and the file
     // name (a native path) in and out. 13 when confirmed, 27 when cancelled.
-    virtual int SelectFile(const std::string& title, const std::string& filter, std::string& name) = 0;
+    // To open, the file must exist; to save, a new name is taken as well
+    // (the program asks itself before it replaces a file).
+    virtual int SelectFile(const std::string& title, const std::string& filter, std::string& name,
+                           FileDialogPurpose purpose) = 0;
     // Closes the window (the program's OnClose runs) and ends its modal run.
     virtual void CloseWindow() = 0;
     // A number that stands for the window (handed to the player).

@@ -56,6 +56,14 @@ inline constexpr KeyCode kKeyShiftHome = kKeyHome + kKeyShift;         // 0x8124
 constexpr KeyCode FunctionKey(int n) { return static_cast<KeyCode>(kKeyF1 + n - 1); } // n = 1..12
 constexpr KeyCode ShiftFunctionKey(int n) { return static_cast<KeyCode>(FunctionKey(n) + kKeyShift); }
 
+// The keys of the digit row held with Shift or Alt (d = 0..9), whatever
+// characters the keyboard's layout puts on them: Shift+1 .. Shift+9 are
+// the codes 33 .. 41 ("!" .. ")"), Shift+0 is 0x130, Alt+0 .. Alt+9 are
+// 0x230 .. 0x239. The track editor and the play screen take them as quick
+// track keys.
+constexpr KeyCode ShiftDigitKey(int d) { return static_cast<KeyCode>(d == 0 ? 0x130 : 32 + d); }
+constexpr KeyCode AltDigitKey(int d) { return static_cast<KeyCode>(0x230 + d); }
+
 // The function keys that end a field editor with the function-key flag:
 // F1-F10, Shift+F1-Shift+F10, and every code from F11 (0x87A) to
 // Shift+F12 (0x97B).

@@ -35,10 +35,13 @@ KeyCode NavigationCode(int vk)
     return 0;
 }
 
-int KeyInput::PutKey(KeyCode code)
+int KeyInput::PutKey(KeyCode code, KeyCode typedAs)
 {
-    if (count_ < kQueueSize)
-        queue_[count_++] = code;
+    if (count_ < kQueueSize) {
+        queue_[count_] = code;
+        typedAs_[count_] = typedAs;
+        ++count_;
+    }
     return 1;
 }
 
@@ -54,8 +57,11 @@ KeyCode KeyInput::WaitKey(const std::function<int()>& idle)
             pump_->WaitForEvents(kWaitSliceMs);
     }
     const KeyCode code = queue_[0];
-    for (int i = 1; i < count_; ++i)
+    lastTypedAs_ = typedAs_[0];
+    for (int i = 1; i < count_; ++i) {
         queue_[i - 1] = queue_[i];
+        typedAs_[i - 1] = typedAs_[i];
+    }
     --count_;
     return code;
 }
@@ -64,6 +70,7 @@ void KeyInput::Clear()
 {
     count_ = 0;
     pendingLead_ = 0;
+    lastTypedAs_ = 0;
 }
 
 void KeyInput::KeyDown(int vk, unsigned modifiers)
@@ -74,6 +81,8 @@ void KeyInput::KeyDown(int vk, unsigned modifiers)
     case kVkControl: modifiers_ |= kHeldCtrl; return;
     default: break;
     }
+    if (vk > 0 && vk < kTrackedKeys)
+        downModifiers_[static_cast<size_t>(vk)] = static_cast<uint8_t>(kWentDown | (modifiers & 7u));
     if (vk < kVkLeft || vk > kVkDown)
         return;
     // An arrow held with a modifier comes on key up with its modifier bits;
@@ -116,6 +125,12 @@ void KeyInput::KeyUp(int vk, unsigned modifiers)
     case kVkReturn: return;
     default: break;
     }
+    if (vk > 0 && vk < kTrackedKeys) {
+        uint8_t& down = downModifiers_[static_cast<size_t>(vk)];
+        if (down & kWentDown)
+            modifiers = down & 7u;
+        down = 0;
+    }
     KeyCode code = NavigationCode(vk);
     if (code == 0)
         return;
@@ -136,6 +151,7 @@ void KeyInput::FocusLost()
 {
     modifiers_ = 0;
     pendingLead_ = 0;
+    downModifiers_.fill(0);
 }
 
 } // namespace tonepad::screen

@@ -18,6 +18,12 @@
 // comes only on key up (with its modifier bits), characters only through
 // KeyPress, and a byte that cannot follow a pending lead byte is taken on its
 // own, so that no character ever turns into a navigation code.
+//
+// A key's modifier bits are those its own key-down event carried: a quick
+// chord lets go of Shift before the key itself (Shift down, F10 down, Shift
+// up, F10 up, all within a few milliseconds), and it is still Shift+F10.
+// Only a key whose key down the window never saw (it got the keyboard while
+// the key was held) takes the modifiers of its key-up event.
 #pragma once
 
 #include <array>
@@ -70,14 +76,21 @@ public:
     void SetPump(EventPump* pump) { pump_ = pump; }
     EventPump* pump() const { return pump_; }
 
-    // Appends a code; a full queue drops it silently. Returns 1.
-    int PutKey(KeyCode code);
+    // Appends a code; a full queue drops it silently. Returns 1. `typedAs`
+    // is the character the keyboard's layout gave for the key, when the code
+    // stands for the key's place instead (a digit-row key with Shift): a text
+    // field types that character (LastTypedAs), every other screen reads the
+    // code. 0: the code is what was typed.
+    int PutKey(KeyCode code, KeyCode typedAs = 0);
     int KeyCount() const { return count_; }
     // The oldest code, removed from the queue. While the queue is empty:
     // processes the pending events, calls `idle` (when given), and waits for
     // further events a slice at a time (no busy waiting). Throws
     // std::logic_error when there is no pump to wait on.
     KeyCode WaitKey(const std::function<int()>& idle = {});
+    // The character the layout gave for the key WaitKey returned last (see
+    // PutKey), or 0.
+    KeyCode LastTypedAs() const { return lastTypedAs_; }
     void Clear();
 
     void KeyDown(int virtualKey, unsigned modifiers);
@@ -94,8 +107,16 @@ public:
     std::function<void()> onFontKey;
 
 private:
+    // Modifier bits a key went down with, kept until it comes up; 0 while no
+    // key down of it was seen.
+    static constexpr uint8_t kWentDown = 0x80;
+    static constexpr int kTrackedKeys = 256;
+
     std::array<KeyCode, kQueueSize> queue_{};
+    std::array<KeyCode, kQueueSize> typedAs_{};
     int count_ = 0;
+    KeyCode lastTypedAs_ = 0;
+    std::array<uint8_t, kTrackedKeys> downModifiers_{};
     uint16_t modifiers_ = 0;
     uint16_t pendingLead_ = 0;
     EventPump* pump_;

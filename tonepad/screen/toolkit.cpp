@@ -130,6 +130,7 @@ KeyCode Toolkit::NextKey()
         return lastKey_;
     }
     lastKey_ = keys_.WaitKey(idle_);
+    lastTypedAs_ = keys_.LastTypedAs();
     return lastKey_;
 }
 
@@ -137,6 +138,8 @@ void Toolkit::UngetKey(KeyCode key)
 {
     pushedBack_ = true;
     if (key != 0) {
+        if (key != lastKey_)
+            lastTypedAs_ = 0;
         lastKey_ = key;
         keyWasRead_ = true;
     }

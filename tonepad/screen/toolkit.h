@@ -93,6 +93,10 @@ public:
     void SetKeyIdle(std::function<int()> idle) { idle_ = std::move(idle); }
     bool KeyWasRead() const { return keyWasRead_; }
     KeyCode LastKey() const { return lastKey_; }
+    // What a text field types for `key`: the character the keyboard's
+    // layout gave, when `key` is the last key read and stands for its
+    // key's place (KeyInput::PutKey); else `key` itself.
+    KeyCode TypedCharacter(KeyCode key) const { return key == lastKey_ && lastTypedAs_ != 0 ? lastTypedAs_ : key; }
     void SetPlayingFlag(int32_t value) { playing_ = value; }
     int32_t GetPlayingFlag() const { return playing_; }
     // Word 2 of the function-key options: non-zero shows rests on the Shift
@@ -160,6 +164,7 @@ private:
     KeyInput& keys_;
     std::function<int()> idle_;
     KeyCode lastKey_ = 0;
+    KeyCode lastTypedAs_ = 0;
     bool pushedBack_ = false;
     bool keyWasRead_ = false;
     int32_t playing_ = 0;

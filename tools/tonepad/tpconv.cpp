@@ -8,9 +8,11 @@
 // library is loaded by absolute path (by default the one beside this
 // program) and called once in mode 1. INPUT must be a regular file: a FIFO,
 // a device or a folder is refused before anything is read. The exit status
-// is 0 when the output was written, 1 when the conversion failed (the
+// is 0 when the output was written whole, 1 when the conversion failed (the
 // library shows why) or INPUT is missing or no regular file, 2 on a usage
-// error or a library that cannot be loaded.
+// error or a library that cannot be loaded, 3 when the output was written
+// but parts of the input could not be read and are left out (the library
+// shows which).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,9 +69,9 @@ int main(int argc, char** argv)
         return 2;
     }
     auto entry = reinterpret_cast<TonepadIfFunction>(lib->symbol("_TonepadIf"));
-    auto lastError = reinterpret_cast<TonepadLastErrorFunction>(lib->symbol("_TonepadLastError"));
-    if (!entry || !lastError) {
-        std::fprintf(stderr, "tpconv: %s lacks _TonepadIf or _TonepadLastError\n", library.c_str());
+    auto lastOutcome = reinterpret_cast<TonepadLastOutcomeFunction>(lib->symbol("_TonepadLastOutcome"));
+    if (!entry || !lastOutcome) {
+        std::fprintf(stderr, "tpconv: %s lacks _TonepadIf or _TonepadLastOutcome\n", library.c_str());
         return 2;
     }
     EditorRequest request{TONEPAD_MODE_CONVERT, output.c_str(), input.c_str()};
@@ -78,9 +80,14 @@ int main(int argc, char** argv)
     // libraries it brings along would gain nothing here.
     gKeptLibrary = lib.release();
     // The library has shown its notices on standard error already.
-    if (*lastError() != '\0') {
+    switch (lastOutcome()) {
+    case TONEPAD_CONVERTED:
+        return 0;
+    case TONEPAD_CONVERTED_INCOMPLETE:
+        std::fprintf(stderr, "tpconv: %s written without what could not be read\n", output.c_str());
+        return 3;
+    default:
         std::fprintf(stderr, "tpconv: nothing written to %s\n", output.c_str());
         return 1;
     }
-    return 0;
 }

@@ -42,6 +42,23 @@ unsigned ModifiersOf(Qt::KeyboardModifiers m)
     return out;
 }
 
+int DigitRowDigit(quint32 scan, int k)
+{
+    constexpr quint32 kKeyOne = 10, kKeyZero = 19; // X keyboard codes of "1" and "0"
+    if (scan != 0)
+        return scan >= kKeyOne && scan <= kKeyZero ? static_cast<int>((scan - kKeyOne + 1) % 10) : -1;
+    return k >= Qt::Key_0 && k <= Qt::Key_9 ? k - Qt::Key_0 : -1;
+}
+
+KeyCode SingleCharacterCode(const std::string& bytes)
+{
+    if (bytes.size() == 1)
+        return static_cast<unsigned char>(bytes[0]);
+    if (bytes.size() == 2 && platform::IsCp932Lead(static_cast<unsigned char>(bytes[0])))
+        return static_cast<KeyCode>(static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]));
+    return 0;
+}
+
 std::string TextBytes(const QString& text)
 {
     std::string out;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <string>
 
+#include "tonepad/screen/keycodes.h"
+
 namespace tonepad::screen {
 
 // The virtual-key number of a Qt key (Page Up 33 .. Down 40, Insert 45,
@@ -23,6 +25,18 @@ unsigned ModifiersOf(Qt::KeyboardModifiers modifiers);
 // character the code page cannot hold is left out); Ctrl with a letter whose
 // event has no text gives the control character.
 std::string CharacterBytes(const QKeyEvent& event);
+
+// The digit (0-9) of a key of the digit row, by the key's place on the
+// keyboard, whatever the layout prints on it; -1 for any other key. The
+// place is the event's native scan code: an X keyboard code (the X and the
+// Wayland backends both report them; 10 .. 19 are the keys "1" .. "0" on
+// every keyboard). An event without one (0) falls back to its Qt key, which
+// names a digit only where the layout puts the digit on the key.
+int DigitRowDigit(quint32 nativeScanCode, int qtKey);
+
+// The code of bytes the character path would receive for one key: a single
+// byte, or a double-byte character; 0 for none (or more than one character).
+KeyCode SingleCharacterCode(const std::string& bytes);
 
 // Text committed by an input method, in code page 932 (characters the code
 // page cannot hold are left out).

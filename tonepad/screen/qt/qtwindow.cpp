@@ -107,12 +107,16 @@ QString TextScreenWindow::DialogFilter(const std::string& filter)
     return entries.join(QStringLiteral(";;"));
 }
 
-int TextScreenWindow::SelectFile(const std::string& title, const std::string& filter, std::string& name)
+int TextScreenWindow::SelectFile(const std::string& title, const std::string& filter, std::string& name,
+                                 FileDialogPurpose purpose)
 {
     if (!platform::CanShowWindows())
         return 27;
-    const QString chosen = QFileDialog::getOpenFileName(this, FromCp932(title), QString::fromStdString(name),
-                                                        DialogFilter(filter));
+    const QString chosen = purpose == FileDialogPurpose::kSave
+        // The screen asks its own question before a file is replaced.
+        ? QFileDialog::getSaveFileName(this, FromCp932(title), QString::fromStdString(name), DialogFilter(filter),
+                                       nullptr, QFileDialog::DontConfirmOverwrite)
+        : QFileDialog::getOpenFileName(this, FromCp932(title), QString::fromStdString(name), DialogFilter(filter));
     if (chosen.isEmpty())
         return 27;
     name = chosen.toStdString();
@@ -136,12 +140,18 @@ void TextScreenWindow::WaitForEvents(int maxMs)
 
 void TextScreenWindow::keyPressEvent(QKeyEvent* e)
 {
-    // Alt with a digit key is a code of its own (Alt+0 .. Alt+9: 0x230 ..
-    // 0x239, the track editor's quick track keys), whatever character the
-    // keyboard layout puts on the key.
-    const Qt::KeyboardModifiers held = e->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
-    if (held == Qt::AltModifier && e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9) {
-        keys_.PutKey(static_cast<KeyCode>(0x230 + (e->key() - Qt::Key_0)));
+    // The digit row with Shift or Alt gives the quick track keys by the
+    // key's place, whatever character the layout puts on it: Shift+2 on a
+    // layout that gives "@" must choose track 2, never type the "@" command.
+    // A text field still types the layout's character.
+    const Qt::KeyboardModifiers held =
+        e->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    const int digit = DigitRowDigit(e->nativeScanCode(), e->key());
+    if (digit >= 0 && (held == Qt::AltModifier || held == Qt::ShiftModifier)) {
+        if (held == Qt::AltModifier)
+            keys_.PutKey(AltDigitKey(digit));
+        else
+            keys_.PutKey(ShiftDigitKey(digit), SingleCharacterCode(CharacterBytes(*e)));
         e->accept();
         return;
     }

@@ -32,7 +32,8 @@ public:
     void EnableStartTimer(bool on) override;
     void EnableClockTimer(bool on) override;
     void Notice(const std::string& text) override;
-    int SelectFile(const std::string& title, const std::string& filter, std::string& name) override;
+    int SelectFile(const std::string& title, const std::string& filter, std::string& name,
+                   FileDialogPurpose purpose) override;
     void CloseWindow() override;
     std::uintptr_t WindowHandle() const override;
 
