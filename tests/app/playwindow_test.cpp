@@ -24,8 +24,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include "app/widgets/nstringgrid.h"
 #include <QTimer>
 #include <QToolButton>
@@ -935,6 +937,35 @@ TEST_F(PlayMenu, TheTempoGraphOpensOnceAndDrawsTheCurve)
     const int level = TempoLevel(picture.height(), 120);
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, level), QColor(255, 0, 0));
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, level + 3), QColor(Qt::white));
+
+    // The scale's numbers stand over the grid lines at the left edge; the
+    // bottom edge marks the measures.
+    auto inked = [&](QRect r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += picture.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+        return n;
+    };
+    const int line = picture.height() / 5; // the 200 BPM line
+    EXPECT_GT(inked(QRect(2, line - 12, 24, 10)), 10);
+    EXPECT_EQ(inked(QRect(picture.width() / 2, line - 12, 24, 10)), 0); // no text out in the picture
+    const TempoCurve curve = MakeTempoCurve(*e->Song(), picture.width(), picture.height());
+    ASSERT_GE(curve.measures.size(), 2u);
+    const TempoMeasureMark second = curve.measures[1];
+    EXPECT_NE(picture.pixelColor(second.x, picture.height() - 2), QColor(Qt::white));
+    EXPECT_GT(inked(QRect(second.x + 2, picture.height() - 18, 12, 12)), 5);
+
+    // The pointer's place and tempo go to the main window's status bar.
+    const QPoint at(second.x + 1, picture.height() / 2);
+    QMouseEvent move(QEvent::MouseMove, at, graph->Image1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(graph->Image1, &move);
+    const std::optional<TempoReading> reading = TempoAt(*e->Song(), graph->Image1->width(), at.x());
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->measure, second.measure);
+    EXPECT_EQ(reading->bpm, 120);
+    EXPECT_EQ(e->StatusBar->currentMessage(), TempoReadingText(*reading));
 }
 
 // --------------------------------------------------------------------------
