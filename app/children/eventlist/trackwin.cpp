@@ -12,6 +12,7 @@
 #include "platform/dc.h"
 #include "platform/msgbox.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStatusBar>
@@ -26,6 +27,12 @@ namespace {
 constexpr int kColumnWidths[EventGridModel::kColumns] = {73, 23, 64, 64, 85};
 constexpr int kRowHeight = 12;
 constexpr int kFontPixels = 11;
+// Fitting the columns to their texts: the rows looked at (a long track is
+// judged by its beginning), the room beside a text (it is drawn 2 pixels
+// right of the cell's edge) and the widest a column gets.
+constexpr int kFittedRows = 1000;
+constexpr int kTextRoom = 6;
+constexpr int kMaxFittedColumn = 360;
 
 const char* const kIntervals[12] = {
     "&1:半音(短2度)",      "&2:１音(長２度)",   "&3:１音半(短３度)",       "&4:２音(長３度)",
@@ -107,6 +114,44 @@ TSmfChild::TSmfChild(TSmfEditor* editor, const EventFilter& filter, int track, T
         filter_.flags[k] = filterActions_[k]->isChecked() ? 0 : 1;
     }
     RefreshSong();
+    StringGrid1->ColWidthsChanged();
+}
+
+void TSmfChild::showEvent(QShowEvent* e)
+{
+    TMyForm::showEvent(e);
+    if (!fitted_) {
+        fitted_ = true;
+        FitColumns();
+    }
+}
+
+void TSmfChild::FitColumns()
+{
+    const QFontMetrics metrics(StringGrid1->font());
+    const int rows = std::min(rows_->EventRows(), kFittedRows);
+    int total = 0;
+    for (int c = 0; c < EventGridModel::kColumns; ++c) {
+        int width = std::max(kColumnWidths[c], metrics.horizontalAdvance(
+                                                   rows_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                                                   kTextRoom);
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, metrics.horizontalAdvance(rows_->CellText(r, c)) + kTextRoom);
+        width = std::min(width, std::max(kColumnWidths[c], kMaxFittedColumn));
+        if (c + 1 < EventGridModel::kColumns)
+            StringGrid1->SetColWidth(c, width);
+        total += width;
+    }
+    // The window grows (within the area it lives in) until every column
+    // shows; the last one then takes what is left.
+    QWidget* frame = parentWidget() ? parentWidget() : this;
+    const int missing = total - StringGrid1->viewport()->width();
+    if (missing > 0) {
+        int wanted = frame->width() + missing;
+        if (QWidget* area = frame->parentWidget())
+            wanted = std::min(wanted, std::max(frame->width(), area->width() - frame->x()));
+        frame->resize(wanted, frame->height());
+    }
     StringGrid1->ColWidthsChanged();
 }
 
