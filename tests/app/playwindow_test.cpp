@@ -6,6 +6,7 @@
 #include "apptest.h"
 #include "diskaudio.h"
 
+#include "app/children/playback/playcursor.h"
 #include "app/children/playback/shuffle.h"
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
@@ -15,6 +16,7 @@
 #include "engine/logfont.h"
 #include "engine/miditext.h"
 #include "engine/pagedraw.h"
+#include "engine/paginate.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtprinter.h"
@@ -516,11 +518,12 @@ TEST_F(Shuffle, MarksTheMeasureAMidiPositionFallsInAndTurnsThePages)
     EXPECT_TRUE(d->Edit1->isVisible());
     EXPECT_EQ(d->Edit1->value(), 120);
     EXPECT_TRUE(player.ratios.empty()); // the song plays at its own tempo
-    EXPECT_EQ(d->PagePicture().size(), w->PageImage().size());
 
     // Quarter 8 at division 480: tick 3600, measure 2.
     player.positions = {8};
     d->Timer1Timer();
+    const QSize page(w->Engine()->GetPageWidth(), w->Engine()->GetPageHeight());
+    EXPECT_EQ(d->PagePicture().size(), playcursor::FitToWidth(page, d->Image1->width()));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("演奏中：2 小節目"));
     EXPECT_EQ(d->MeasureMarked(), 1);
     EXPECT_EQ(d->PageShown(), 1);
@@ -542,6 +545,47 @@ TEST_F(Shuffle, MarksTheMeasureAMidiPositionFallsInAndTurnsThePages)
     EXPECT_EQ(d->PageShown(), w->PageCount());
     EXPECT_GT(d->PageShown(), 1);
     EXPECT_TRUE(QRect(d->ViewOrigin(), d->Image1->size()).contains(d->MarkRect().topLeft()));
+}
+
+TEST_F(Shuffle, TheFollowedPageFitsTheViewsWidthSoNoMeasureLeavesIt)
+{
+    TStuffChild* w = Open(ScoreSong(16));
+    ASSERT_NE(w, nullptr);
+    player.midi = true;
+    auto d = Dialog(w, kShuffleFollow);
+    d->resize(520, 400); // narrower than the score window's page picture
+    QCoreApplication::processEvents();
+    ASSERT_LT(d->Image1->width(), w->PageImage().width());
+    // Every measure of the first page, the last of each row included: the
+    // view never scrolls sideways (the staff names stay in sight) and the
+    // whole mark lies inside it.
+    const int lastOnPage = GetPageFirstMeasure(w->Engine(), 1, 1);
+    ASSERT_GE(lastOnPage, 8);
+    for (int m = 1; m <= lastOnPage; ++m) {
+        player.positions = {4 * (m - 1) + 2};
+        d->Timer1Timer();
+        ASSERT_EQ(d->MeasureMarked(), m - 1);
+        EXPECT_EQ(d->PagePicture().width(), d->Image1->width()) << m;
+        EXPECT_EQ(d->ViewOrigin().x(), 0) << m;
+        EXPECT_GE(d->MarkRect().left(), 0) << m;
+        EXPECT_LT(d->MarkRect().right(), d->Image1->width()) << m;
+        EXPECT_TRUE(QRect(d->ViewOrigin(), d->Image1->size()).contains(d->MarkRect().topLeft())) << m;
+    }
+    // The page keeps its proportions; a wider window draws it anew.
+    const QSize page(w->Engine()->GetPageWidth(), w->Engine()->GetPageHeight());
+    EXPECT_EQ(d->PagePicture().size(), playcursor::FitToWidth(page, d->Image1->width()));
+    d->resize(800, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->PagePicture().size(), playcursor::FitToWidth(page, d->Image1->width()));
+    EXPECT_EQ(d->PageShown(), 1);
+    int inked = 0;
+    for (int x = 0; x < d->PagePicture().width(); x += 2)
+        for (int y = 0; y < d->PagePicture().height() / 3; y += 2)
+            inked += d->PagePicture().pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(inked, 50); // drawn again, not left blank
+    player.positions = {2};
+    d->Timer1Timer();
+    EXPECT_LT(d->MarkRect().right(), d->Image1->width());
 }
 
 TEST_F(Shuffle, FollowsAWaveThroughTheSyncTimesWithTheTempoControlsHidden)
@@ -689,7 +733,10 @@ TEST_F(Shuffle, KaraokeRunsTheDialogInTheKaraokeViewAndStopsAfterIt)
         sawDialog = true;
         EXPECT_TRUE(d->windowState() & Qt::WindowMaximized);
         EXPECT_FALSE(Master()->IsShown(5)); // the karaoke view: this window alone
-        EXPECT_EQ(d->PagePicture().size(), w->PageImage().size());
+        // The karaoke page, laid out for the screen, across the view's width.
+        const QSize page(w->Engine()->GetPageWidth(), w->Engine()->GetPageHeight());
+        EXPECT_EQ(d->PagePicture().size(), playcursor::FitToWidth(page, d->Image1->width()));
+        EXPECT_EQ(d->ViewOrigin().x(), 0);
         closer->stop();
         closer->deleteLater();
         d->reject();
