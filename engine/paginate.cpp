@@ -305,7 +305,7 @@ int measureCost(SVX_ENGN* engine, int j)
 {
     const Measure* ms = MeasureAt(engine, j);
     int c = (ms ? ms->width : 0) + 40;
-    if (j >= GetMeasureCount(engine) - 1) {
+    if (j >= layout::MeasureCount(engine) - 1) {
         c += 5;
     } else {
         const int kw = KeyAndBarline(engine, j + 1, 0, 0, 0, 2);
@@ -325,7 +325,7 @@ int FillRow(SVX_ENGN* engine, int R, int& j, int available)
     const int saved = engine->drawing;
     engine->drawing = 0;
     SetLineInterval(engine, nullptr);
-    const int count = GetMeasureCount(engine);
+    const int count = layout::MeasureCount(engine);
     if (j == R) {
         sys->rowWidth = 0;
         sys->rowMeasures = 0;
@@ -364,7 +364,7 @@ void JustifyRow(SVX_ENGN* engine, int spare, int R)
     if (!sys || !song || sys->rowMeasures <= 0)
         return;
     const int last = R + sys->rowMeasures - 1;
-    if (last >= GetMeasureCount(engine) - 1) {
+    if (last >= layout::MeasureCount(engine) - 1) {
         const long long want =
             (static_cast<long long>(sys->rowWidth) + spare) * song->settings.lastRowRatio / 100 - sys->rowWidth;
         spare = want > 0 ? static_cast<int>(std::min<long long>(want, spare)) : 0;
@@ -420,7 +420,7 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     Song* song = SongOf(engine);
     // A song that could not be read has no measures: there is nothing to
     // lay out at any size.
-    if (!sys || !song || GetMeasureCount(engine) <= 0)
+    if (!sys || !song || layout::MeasureCount(engine) <= 0)
         return kLayoutAbandoned;
     engine->drawing = 0;
     const PrintSettings& st = song->settings;
@@ -429,7 +429,7 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     const int spacing = std::max(1, static_cast<int>(st.minQuarterSpacing));
     const int limit = std::max(1, W / (4 * spacing));
     sys->rowMeasureLimit = limit;
-    const int count = GetMeasureCount(engine);
+    const int count = layout::MeasureCount(engine);
     const bool namesAlways = st.printMode & PrintModeNameAlways;
 
     // Row capacities.

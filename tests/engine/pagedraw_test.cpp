@@ -394,6 +394,34 @@ TEST(PageDrawStaff, RepeatsDrawThickAndThinBarsWithDots)
     EXPECT_EQ(best, 5);
 }
 
+TEST(PageDrawStaff, ASongThatEndsARepeatEndsWithTheRepeatSign)
+{
+    DrawFixture f(4);
+    f.measure(1)->flags |= kMeasureRepeatStart;
+    f.measure(3)->flags |= kMeasureRepeatEnd;
+    draw_score(&f.engine, 0, 0, 0);
+    // Dots before the start's thick bar and before the end's: no plain
+    // final bar after the repeat.
+    EXPECT_EQ(f.imagesOf(GLYPH_DOT).size(), 4u);
+    EXPECT_TRUE(f.imagesOf(GLYPH_RECT).empty());
+    const auto dots = sortedByX(f.imagesOf(GLYPH_DOT));
+    int run = 0, best = 0;
+    for (int x = dots[2].x; x < dots[2].x + 60; ++x) {
+        run = f.verticalLinesAt(x) > 0 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    EXPECT_EQ(best, 5);
+    // The staff lines end at the thick bar.
+    int longest = 0, barEnd = 0;
+    for (const DrawnLine& l : f.lines()) {
+        if (l.y1 == 100 && l.y2 == 100)
+            longest = std::max(longest, l.x2);
+        if (l.x1 == l.x2 && l.y1 != l.y2)
+            barEnd = std::max(barEnd, l.x1);
+    }
+    EXPECT_GE(longest, barEnd);
+}
+
 TEST(PageDrawStaff, AGrandStaffGetsABraceAnyOtherGroupABracket)
 {
     {

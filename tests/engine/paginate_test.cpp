@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -298,6 +299,63 @@ TEST(PaginateEngrave, ASongWithLyricsLaysOutDrawsAndFindsItsWords)
     EXPECT_EQ(row, 0);
     ASSERT_TRUE(GetWordsRect(&b.engine, 2, 0, 3, &left, &top, &right, &bottom));
     EXPECT_EQ(HitTestWordsRect(&b.engine, left + 1, bottom + 2, &row, &measure), 4);
+}
+
+TEST(PaginateEngrave, ARepeatThatEndsTheSongShowsNoMeasureTheSongLacks)
+{
+    // Sixteen measures; 13 to 16 are the same as 5 to 8. The reader extends
+    // the measure list to 17 (the measure after the repeat), which the song
+    // does not have.
+    PageBench b;
+    b.load(SmfSong(16, 4, 4), "Repeat\t5,8,13,16\r\n小節番号\t1\r\n");
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_EQ(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+    EXPECT_EQ(GetMeasureCount(&b.engine), 17);
+    int covered = 0;
+    for (const PageState* s = b.engine.pageStates; s; s = s->next)
+        if (s->page > 0)
+            covered = s->firstMeasure + s->measures;
+    EXPECT_EQ(covered, 16);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 1, 1), 16);
+
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+    std::vector<int> numbers;
+    for (const auto& r : b.dc.recordsOf("text"))
+        if (!r.text.empty() && std::all_of(r.text.begin(), r.text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            numbers.push_back(std::stoi(r.text));
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST(PaginateEngrave, AMeasureOnlyTheSettingsTextNamesIsNotShownOneTheSongsTextsReachIs)
+{
+    // Notes in four measures and a marker of the file in the sixth; the
+    // settings text has a chord name for the ninth.
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4).marker(5 * 1920, "Fine");
+    smfbuild::Track part;
+    for (int m = 0; m < 4; ++m)
+        part.note(static_cast<uint32_t>(m * 1920), 0, 72, 100, 1920);
+    PageBench b;
+    b.load(smfbuild::File(1, 480, {conductor, part}), "ChordName\t1段目 9[C]\r\n小節番号\t1\r\n");
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_EQ(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+    EXPECT_EQ(GetMeasureCount(&b.engine), 9);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 1, 1), 6);
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+    bool fine = false, chord = false;
+    int highest = 0;
+    for (const auto& r : b.dc.recordsOf("text")) {
+        fine = fine || r.text == "Fine";
+        chord = chord || r.text == "C";
+        if (!r.text.empty() && std::all_of(r.text.begin(), r.text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            highest = std::max(highest, std::stoi(r.text));
+    }
+    EXPECT_TRUE(fine);
+    EXPECT_FALSE(chord);
+    EXPECT_EQ(highest, 6);
 }
 
 namespace {
