@@ -580,10 +580,10 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
                     PutGlyph(engine, kPutRight, xm, R, GLYPH_DAL_SEGNO);
                 if (rowEnd) {
                     // Ties from the row's last notes into the next measure
-                    // end at the row's end.
+                    // end at the row's last bar line.
                     const Measure* next = MeasureAt(engine, m + 1);
                     if (layout::Shown(next))
-                        DrawMeasureNotes(engine, xBar - 20, (dan.GFCT == 'T' && lines == 6) ? R - L : R, t, m + 1, 1);
+                        DrawMeasureNotes(engine, xBar, (dan.GFCT == 'T' && lines == 6) ? R - L : R, t, m + 1, 1);
                     break;
                 }
             }
