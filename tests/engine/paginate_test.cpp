@@ -358,6 +358,66 @@ TEST(PaginateEngrave, AMeasureOnlyTheSettingsTextNamesIsNotShownOneTheSongsTexts
     EXPECT_EQ(highest, 6);
 }
 
+TEST(PaginateEngrave, LongTextEventsWrapBeforeTheNextTextAndThePagesEdge)
+{
+    // Texts of the file over narrow measures: each longer than its measure,
+    // the last one far longer than what is left of its row.
+    const std::vector<std::pair<int, std::string>> texts = {
+        {0, "This arrangement is for a small band with a lot of long words"},
+        {1, "Multi-channel setup for every instrument of the whole band"},
+        {7, "Fine, and thank you for listening to the very end of this song"},
+    };
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track part;
+    part.name("Part");
+    for (int m = 0; m < 8; ++m)
+        part.note(static_cast<uint32_t>(m * 1920), 0, 72, 100, 1920);
+    for (const auto& [m, t] : texts)
+        part.text(static_cast<uint32_t>(m * 1920), t);
+    PageBench b;
+    b.load(smfbuild::File(1, 480, {conductor, part}));
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+
+    // The page draws its texts a character at a time: the characters of
+    // each text line, left to right, and the right end of the staves.
+    struct Char {
+        int x, right;
+        char c;
+    };
+    std::map<int, std::vector<Char>> lines;
+    int staffEnd = 0;
+    for (const auto& r : b.dc.records()) {
+        if (r.op == "line" && r.args[1] == r.args[3])
+            staffEnd = std::max(staffEnd, std::max(r.args[0], r.args[2]));
+        if (r.op == "text" && r.text.size() == 1)
+            lines[r.args[1]].push_back(
+                {r.args[0], r.args[0] + platform::RecordingDC::SingleWidth(r.state.font), r.text[0]});
+    }
+    std::string all;
+    int textLines = 0;
+    for (auto& [y, chars] : lines) {
+        std::sort(chars.begin(), chars.end(), [](const Char& a, const Char& b) { return a.x < b.x; });
+        for (size_t i = 0; i < chars.size(); ++i) {
+            // Inside the page, and into no other character on the line.
+            EXPECT_LE(chars[i].right, staffEnd) << "'" << chars[i].c << "' at " << chars[i].x << "," << y;
+            if (i > 0)
+                EXPECT_GE(chars[i].x, chars[i - 1].right) << "'" << chars[i].c << "' at " << chars[i].x << "," << y;
+            all += chars[i].c;
+        }
+        all += "|";
+        textLines += chars.size() > 8 ? 1 : 0;
+    }
+    // Every word of every text is there, and the texts took more lines than
+    // there are texts.
+    for (const char* word : {"arrangement", "Multi-channel", "instrument", "whole", "listening", "song"})
+        EXPECT_NE(all.find(word), std::string::npos) << word << " in " << all;
+    EXPECT_GT(textLines, 3);
+}
+
 namespace {
 
 // A recording device that places glyphs itself (as a printer does) and
