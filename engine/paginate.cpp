@@ -397,6 +397,12 @@ bool wrapRowTexts(SVX_ENGN* engine, int R, int available)
 {
     System* sys = engine->system;
     const int last = R + sys->rowMeasures - 1;
+    bool any = false;
+    for (int m = R; m <= last && !any; ++m)
+        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && ms->chords)
+            any = true;
+    if (!any)
+        return false;
     // Where each shown measure's texts start, from the first one's, as the
     // staff drawing advances.
     struct Start {
