@@ -435,6 +435,23 @@ TEST_F(EventGrid, ColumnsFitTheirTextsWhenShownAndKeepWhatTheUserSets)
     g->parentWidget()->hide();
     g->parentWidget()->show();
     EXPECT_EQ(g->StringGrid1->ColWidth(EventGridModel::kValues), 90);
+
+    // In a main window too narrow for every text, the grid still shows all
+    // its columns, none narrower than designed.
+    g->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    editor->resize(560, 500);
+    QCoreApplication::processEvents();
+    g = OpenGrid(1);
+    ASSERT_NE(g, nullptr);
+    QCoreApplication::processEvents();
+    sum = 0;
+    for (int c = 0; c < EventGridModel::kColumns; ++c) {
+        EXPECT_GE(g->StringGrid1->ColWidth(c), designed[c]) << c;
+        sum += g->StringGrid1->ColWidth(c);
+    }
+    EXPECT_LE(sum, g->StringGrid1->viewport()->width());
+    EXPECT_LE(g->parentWidget()->geometry().right(), g->parentWidget()->parentWidget()->width());
 }
 
 TEST(NStringGridTest, TheLastColumnFillsTheClientWidth)

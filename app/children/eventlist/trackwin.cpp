@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <unordered_set>
 
@@ -130,6 +131,7 @@ void TSmfChild::FitColumns()
 {
     const QFontMetrics metrics(StringGrid1->font());
     const int rows = std::min(rows_->EventRows(), kFittedRows);
+    int widths[EventGridModel::kColumns];
     int total = 0;
     for (int c = 0; c < EventGridModel::kColumns; ++c) {
         int width = std::max(kColumnWidths[c], metrics.horizontalAdvance(
@@ -137,20 +139,35 @@ void TSmfChild::FitColumns()
                                                    kTextRoom);
         for (int r = 0; r < rows; ++r)
             width = std::max(width, metrics.horizontalAdvance(rows_->CellText(r, c)) + kTextRoom);
-        width = std::min(width, std::max(kColumnWidths[c], kMaxFittedColumn));
-        if (c + 1 < EventGridModel::kColumns)
-            StringGrid1->SetColWidth(c, width);
-        total += width;
+        widths[c] = std::min(width, std::max(kColumnWidths[c], kMaxFittedColumn));
+        total += widths[c];
     }
-    // The window grows (within the area it lives in) until every column
-    // shows; the last one then takes what is left.
+    // The window grows until every column shows, moving left where it would
+    // leave the area it lives in; in an area too narrow even for that, the
+    // widest columns give up what they took beyond their designed widths.
     QWidget* frame = parentWidget() ? parentWidget() : this;
-    const int missing = total - StringGrid1->viewport()->width();
-    if (missing > 0) {
-        int wanted = frame->width() + missing;
-        if (QWidget* area = frame->parentWidget())
-            wanted = std::min(wanted, std::max(frame->width(), area->width() - frame->x()));
-        frame->resize(wanted, frame->height());
+    QWidget* area = frame != this ? frame->parentWidget() : nullptr;
+    const int chrome = frame->width() - StringGrid1->viewport()->width();
+    const int widest = area ? area->width() : std::numeric_limits<int>::max();
+    for (int excess = total + chrome - widest; excess > 0;) {
+        int c = -1;
+        for (int k = 0; k < EventGridModel::kColumns; ++k)
+            if (widths[k] > kColumnWidths[k] && (c < 0 || widths[k] - kColumnWidths[k] > widths[c] - kColumnWidths[c]))
+                c = k;
+        if (c < 0)
+            break;
+        const int give = std::min(excess, widths[c] - kColumnWidths[c]);
+        widths[c] -= give;
+        total -= give;
+        excess -= give;
+    }
+    for (int c = 0; c + 1 < EventGridModel::kColumns; ++c)
+        StringGrid1->SetColWidth(c, widths[c]);
+    const int wanted = total + chrome;
+    if (wanted > frame->width()) {
+        const int width = std::min(wanted, widest);
+        const int x = area ? std::clamp(frame->x(), 0, std::max(0, widest - width)) : frame->x();
+        frame->setGeometry(x, frame->y(), width, frame->height());
     }
     StringGrid1->ColWidthsChanged();
 }
