@@ -5,10 +5,17 @@
 
 namespace layout {
 
+int MeasureCount(SVX_ENGN* engine)
+{
+    const Song* song = engine && engine->system ? engine->system->song : nullptr;
+    if (!song)
+        return 0;
+    return song->songMeasureCount > 0 ? std::min(song->measureCount, song->songMeasureCount) : song->measureCount;
+}
+
 Measure* MeasureAt(SVX_ENGN* engine, int m)
 {
-    Song* song = engine && engine->system ? engine->system->song : nullptr;
-    if (!song || m < 0 || m >= song->measureCount)
+    if (m < 0 || m >= MeasureCount(engine))
         return nullptr;
     return GetMeasure(engine, m);
 }

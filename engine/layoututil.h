@@ -8,8 +8,12 @@
 
 namespace layout {
 
-// Measure m of the song (null outside 0 .. count - 1), by the engine's
-// index of the measures.
+// The measures a layout lays out and draws: the song's own
+// (Song::songMeasureCount), never more than the measure list holds.
+int MeasureCount(SVX_ENGN* engine);
+
+// Measure m of the song (null outside 0 .. MeasureCount - 1), by the
+// engine's index of the measures.
 Measure* MeasureAt(SVX_ENGN* engine, int m);
 
 // A measure that is printed (not a repeated copy).

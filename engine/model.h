@@ -304,6 +304,12 @@ struct Song {
     char credit3[256];
     char fileName[256];      // file name part of the settings-text path
     Measure* lastMeasure;
+    // The measures the song itself has: its notes reach them, or the SMF's
+    // own texts (lyrics, markers, text events) do. The list may hold more,
+    // which only the settings text names (the measure after a repeat or a
+    // coda that ends the song, a lyric past its end); no page shows those.
+    // 0 until the reader and the measure table have set it: all count.
+    int32_t songMeasureCount;
 };
 
 // One laid-out row group, filled by the pagination and replayed by the page

@@ -413,6 +413,15 @@ bool TieDirection(SVX_ENGN*, const Track* track, const Note* note, int* directio
     return true;
 }
 
+namespace {
+
+// The first part of a tie into the next row: the room it leaves before the
+// bar line, and the least it is long.
+constexpr int kTieBarGap = 4;
+constexpr int kMinContinuedTie = 24;
+
+} // namespace
+
 void DrawMeasureNotes(SVX_ENGN* engine, int x, int R, Track* track, int m, int continuation)
 {
     if (!engine || !track)
@@ -659,6 +668,13 @@ void DrawNote(SVX_ENGN* engine, int x, int R, Track* track, int, Note* note, int
             if (tab) {
                 x1 += sd < 0 ? 12 : -12;
                 x2 += sd < 0 ? 12 : -12;
+            }
+            if (continuation) {
+                // The first part of a tie into the next row ends before the
+                // row's last bar line (at measureX), however close to it the
+                // earlier note stands.
+                x2 = measureX - kTieBarGap;
+                x1 = std::min(x1, x2 - kMinContinuedTie);
             }
             if (slash) {
                 const int base = continuation ? (track->tail < 0 ? R - 4 * L : R - 2 * L) : y;

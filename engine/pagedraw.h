@@ -137,7 +137,8 @@ int ClefOffset(char clef, int L);
 // Notes, rests and measure texts
 
 // Draws the track's notes of measure m (the measure's content starts at x);
-// with `continuation` only the ties reaching into it.
+// with `continuation` only the ties reaching into it, which end short of x:
+// there x is the last bar line of the row before the measure.
 void DrawMeasureNotes(SVX_ENGN* engine, int x, int R, Track* track, int m, int continuation);
 // Draws one note at x (measure start + its x offset).
 void DrawNote(SVX_ENGN* engine, int x, int R, Track* track, int index, Note* note, int continuation);

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <string>
 #include <vector>
 
 using layout::MeasureAt;
@@ -299,13 +301,14 @@ void rowHeights(SVX_ENGN* engine, int R)
     sys->rowHeight = rowHeight;
 }
 
+
 // The width a measure takes in a row: its content, its margin and what
 // stands between it and the next measure.
 int measureCost(SVX_ENGN* engine, int j)
 {
     const Measure* ms = MeasureAt(engine, j);
     int c = (ms ? ms->width : 0) + 40;
-    if (j >= GetMeasureCount(engine) - 1) {
+    if (j >= layout::MeasureCount(engine) - 1) {
         c += 5;
     } else {
         const int kw = KeyAndBarline(engine, j + 1, 0, 0, 0, 2);
@@ -313,6 +316,156 @@ int measureCost(SVX_ENGN* engine, int j)
         c += (kw == 0 && mw == 0) ? 5 : kw + mw;
     }
     return c;
+}
+
+// ---------------------------------------------------------------------------
+// Texts over the staves (text events and chord names): a long line is
+// wrapped so that it ends before the next text of its staff row starts, or
+// before the page's right edge, and never runs into either.
+
+constexpr int kChordFont = 3;
+
+// A line of a measure text, with whether it is plain: without the
+// separators that put pieces on notes (TAB, ";", "|"), which only a plain
+// line may be broken at will.
+struct TextLine {
+    std::string text;
+    bool plain = true;
+};
+
+// The lines of an engine text, split at the two characters "\n" (a
+// double-byte character's trail byte is never taken for the backslash).
+std::vector<TextLine> textLines(const char* text)
+{
+    std::vector<TextLine> lines(1);
+    for (const char* p = text; *p;) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (IsLeadByteChar(c) && p[1]) {
+            lines.back().text.append(p, 2);
+            p += 2;
+        } else if (c == '\\' && p[1] == 'n') {
+            lines.emplace_back();
+            p += 2;
+        } else {
+            if (c == '\t' || c == ';' || c == '|')
+                lines.back().plain = false;
+            lines.back().text.push_back(*p++);
+        }
+    }
+    return lines;
+}
+
+// A plain line broken into pieces no wider than `room` (each at least one
+// character), at the last blank that fits where there is one; the blanks at
+// a break go.
+std::vector<std::string> wrapLine(SVX_ENGN* engine, const std::string& line, int room)
+{
+    std::vector<std::string> pieces;
+    const size_t n = line.size();
+    size_t i = 0;
+    while (i < n) {
+        while (!pieces.empty() && i < n && line[i] == ' ')
+            ++i;
+        if (i >= n)
+            break;
+        size_t end = i;
+        size_t blank = std::string::npos;
+        while (end < n) {
+            const size_t next = end + (IsLeadByteChar(static_cast<unsigned char>(line[end])) && end + 1 < n ? 2 : 1);
+            if (end > i && TextWidth(engine, kChordFont, line.substr(i, next - i).c_str()) > room)
+                break;
+            if (line[end] == ' ')
+                blank = end;
+            end = next;
+        }
+        const size_t cut = end < n && blank != std::string::npos && blank > i ? blank : end;
+        std::string piece = line.substr(i, cut - i);
+        while (!piece.empty() && piece.back() == ' ')
+            piece.pop_back();
+        pieces.push_back(piece);
+        i = cut;
+    }
+    return pieces;
+}
+
+// The texts over the staves of the row from R, after it was stretched:
+// each staff row's plain lines that would run into the next text of that
+// row, or past the right edge, are wrapped. `available` is the row's width
+// as FillRow had it. True when a text changed (the row's heights must be
+// measured again).
+bool wrapRowTexts(SVX_ENGN* engine, int R, int available)
+{
+    System* sys = engine->system;
+    const int last = R + sys->rowMeasures - 1;
+    bool any = false;
+    for (int m = R; m <= last && !any; ++m)
+        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && ms->chords)
+            any = true;
+    if (!any)
+        return false;
+    // Where each shown measure's texts start, from the first one's, as the
+    // staff drawing advances.
+    struct Start {
+        int measure;
+        int x;
+    };
+    std::vector<Start> starts;
+    int x = 0;
+    for (int m = R; m <= last; ++m) {
+        if (!layout::Shown(MeasureAt(engine, m)))
+            continue;
+        starts.push_back({m, x});
+        x += measureCost(engine, m);
+    }
+    // The room from the first text's start to the right edge of the page:
+    // the name width and the 15 of the available width, the clef, key and
+    // metre before the first measure, the 20 its texts stand in.
+    const int lead = ClefAreaWidth() + KeyAndBarline(engine, R, 0, 0, 0, 1) + DrawMetre(engine, R, 0, 0, 1);
+    const int toEdge = available - 15 - lead;
+    const int gap = TextWidth(engine, kChordFont, " ");
+    const int least = TextWidth(engine, kChordFont, "MMMM");
+    bool changed = false;
+    for (int row = 0; row < sys->danCount; ++row) {
+        for (size_t k = 0; k < starts.size(); ++k) {
+            if (!GetChordText(engine, row, starts[k].measure))
+                continue;
+            int room = toEdge - starts[k].x - gap;
+            for (size_t j = k + 1; j < starts.size(); ++j)
+                if (GetChordText(engine, row, starts[j].measure)) {
+                    room = std::min(room, starts[j].x - starts[k].x - gap);
+                    break;
+                }
+            room = std::max(room, std::min(least, toEdge - starts[k].x));
+            if (room <= 0)
+                continue;
+            for (MeasureText* t = MeasureAt(engine, starts[k].measure)->chords; t; t = t->next) {
+                if (t->row != row || !t->text)
+                    continue;
+                std::vector<std::string> out;
+                for (const TextLine& line : textLines(t->text)) {
+                    if (!line.plain || TextWidth(engine, kChordFont, line.text.c_str()) <= room) {
+                        out.push_back(line.text);
+                        continue;
+                    }
+                    for (std::string& piece : wrapLine(engine, line.text, room))
+                        out.push_back(std::move(piece));
+                }
+                std::string wrapped;
+                for (size_t l = 0; l < out.size(); ++l)
+                    wrapped += (l ? "\\n" : "") + out[l];
+                if (wrapped == t->text)
+                    continue;
+                changed = true;
+                auto* copy = static_cast<char*>(nalloc(engine, wrapped.size() + 1));
+                if (!copy)
+                    continue;
+                std::memcpy(copy, wrapped.c_str(), wrapped.size() + 1);
+                nfree(engine, t->text);
+                t->text = copy;
+            }
+        }
+    }
+    return changed;
 }
 
 } // namespace
@@ -325,7 +478,7 @@ int FillRow(SVX_ENGN* engine, int R, int& j, int available)
     const int saved = engine->drawing;
     engine->drawing = 0;
     SetLineInterval(engine, nullptr);
-    const int count = GetMeasureCount(engine);
+    const int count = layout::MeasureCount(engine);
     if (j == R) {
         sys->rowWidth = 0;
         sys->rowMeasures = 0;
@@ -364,7 +517,7 @@ void JustifyRow(SVX_ENGN* engine, int spare, int R)
     if (!sys || !song || sys->rowMeasures <= 0)
         return;
     const int last = R + sys->rowMeasures - 1;
-    if (last >= GetMeasureCount(engine) - 1) {
+    if (last >= layout::MeasureCount(engine) - 1) {
         const long long want =
             (static_cast<long long>(sys->rowWidth) + spare) * song->settings.lastRowRatio / 100 - sys->rowWidth;
         spare = want > 0 ? static_cast<int>(std::min<long long>(want, spare)) : 0;
@@ -420,7 +573,7 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     Song* song = SongOf(engine);
     // A song that could not be read has no measures: there is nothing to
     // lay out at any size.
-    if (!sys || !song || GetMeasureCount(engine) <= 0)
+    if (!sys || !song || layout::MeasureCount(engine) <= 0)
         return kLayoutAbandoned;
     engine->drawing = 0;
     const PrintSettings& st = song->settings;
@@ -429,7 +582,7 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     const int spacing = std::max(1, static_cast<int>(st.minQuarterSpacing));
     const int limit = std::max(1, W / (4 * spacing));
     sys->rowMeasureLimit = limit;
-    const int count = GetMeasureCount(engine);
+    const int count = layout::MeasureCount(engine);
     const bool namesAlways = st.printMode & PrintModeNameAlways;
 
     // Row capacities.
@@ -484,6 +637,11 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     // A complete row: a new page when it does not fit below the rows
     // before it, stretched to the width and kept.
     auto closeRow = [&](int available) {
+        // Stretched first: where the texts over the staves stand decides
+        // how they wrap, and so how high the row is.
+        JustifyRow(engine, std::max(0, available - sys->rowWidth), R);
+        if (wrapRowTexts(engine, R, available))
+            rowHeights(engine, R);
         const long long height = sys->rowHeight;
         if (height > H) {
             // A row taller than a page never fits, whatever page it is on.
@@ -501,7 +659,6 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
             N = namesEveryRow;
             U = 0;
         }
-        JustifyRow(engine, std::max(0, available - sys->rowWidth), R);
         PageState values{};
         values.page = pages;
         values.nameWidth = N;

@@ -692,6 +692,13 @@ private:
     {
         s_.Get(1);
         const int type = s_.Get(1);
+        // The song has the measures its texts stand in, whether they are
+        // read from here or (with a settings text) from there.
+        if (type == 0x01 || type == 0x05 || type == 0x06) {
+            const int m = measureNow();
+            if (m >= 0 && m < 0xFFFF)
+                song_->songMeasureCount = std::max(song_->songMeasureCount, static_cast<int32_t>(m) + 1);
+        }
         switch (type) {
         case 0x00:
         case 0x20:

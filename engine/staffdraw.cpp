@@ -271,7 +271,7 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
     const int rows = sys->danCount;
     const int count = std::max(0, sys->rowMeasures);
     const bool firstSystem = m0 == st.printStart && st.countIn >= m0;
-    const int measureCount = song->measureCount;
+    const int measureCount = layout::MeasureCount(engine);
     int lastPrinted = -1;
     for (int i = measureCount - 1; i >= 0 && lastPrinted < 0; --i)
         if (layout::Shown(MeasureAt(engine, i)))
@@ -553,6 +553,11 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
                 DrawMeasureNotes(engine, xm + 20, (dan.GFCT == 'T' && lines == 6) ? R - L : R, t, m, 0);
                 xm += width + 40;
                 if (m == lastPrinted) {
+                    if (ms->flags & kMeasureRepeatEnd) {
+                        // The song ends with a repeat: its end sign closes it.
+                        xm += KeyAndBarline(engine, m + 1, xm, top, e, 3, t);
+                        break;
+                    }
                     BarLine(engine, xm, top, 0);
                     xm += 5;
                     AddPageImage(engine, xm, top, xm + 5, top + gBarHeight, 1, 0, GLYPH_RECT);
@@ -575,10 +580,10 @@ int draw_score(SVX_ENGN* engine, int x, int y, int m0)
                     PutGlyph(engine, kPutRight, xm, R, GLYPH_DAL_SEGNO);
                 if (rowEnd) {
                     // Ties from the row's last notes into the next measure
-                    // end at the row's end.
+                    // end at the row's last bar line.
                     const Measure* next = MeasureAt(engine, m + 1);
                     if (layout::Shown(next))
-                        DrawMeasureNotes(engine, xBar - 20, (dan.GFCT == 'T' && lines == 6) ? R - L : R, t, m + 1, 1);
+                        DrawMeasureNotes(engine, xBar, (dan.GFCT == 'T' && lines == 6) ? R - L : R, t, m + 1, 1);
                     break;
                 }
             }

@@ -653,7 +653,11 @@ void BuildMeasureTable(SVX_ENGN* engine, int endTick)
     long long n = m;
     if (song->settings.printEnd > 0 && song->settings.printEnd <= m)
         n = song->settings.printEnd;
-    EnsureMeasures(engine, static_cast<int>(std::clamp<long long>(n, 1, 0xFFFF)));
+    n = std::clamp<long long>(n, 1, 0xFFFF);
+    EnsureMeasures(engine, static_cast<int>(n));
+    // Measures the settings text added past these stay in the list, but the
+    // song does not have them.
+    song->songMeasureCount = std::max(song->songMeasureCount, static_cast<int32_t>(n));
 
     const int spacing = song->settings.minQuarterSpacing;
     Meter* meter = song->meters;

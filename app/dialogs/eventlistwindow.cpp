@@ -273,21 +273,26 @@ void TEventListWindow::addClick()
 {
     if (!data_)
         return;
-    int index = SelectedIndex();
-    int top = TopIndex();
-    TTONEGENERATOR* t = data_->Insert(index < 0 ? 0 : index);
-    // A copy of the selected template goes in front of it.
-    if (const TTONEGENERATOR* model = t->next) {
-        t->format = model->format;
-        t->name = model->name;
-        t->comment = model->comment;
-    }
+    const int index = SelectedIndex();
+    const int top = TopIndex();
+    const int position = index < 0 ? 0 : index;
+    TTONEGENERATOR* t = data_->Insert(position);
+    // The new template is what the three fields hold: with a selection they
+    // show the selected template (edits go to it at once), so a copy of it
+    // goes in front of it; without one they hold what the user typed.
+    auto field = [](const QLineEdit* edit) { return platform::Utf8ToCp932(edit->text().toStdString()); };
+    SetTemplateFormat(*t, field(format));
+    SetTemplateName(*t, field(name));
+    SetTemplateComment(*t, field(comment));
     filling_ = true;
     ListBox1->clear();
     filling_ = false;
     FillList();
-    SelectEntry(index);
+    // The new entry is selected and in sight.
+    SelectEntry(position);
     SetTopIndex(top);
+    if (QListWidgetItem* item = ListBox1->item(position))
+        ListBox1->scrollToItem(item, QAbstractItemView::EnsureVisible);
     ListBox1Click();
     modified_ = true;
 }

@@ -3,7 +3,9 @@
 // program's one template list (TTGDATA) once it has been read.
 //
 // The list box shows one entry per template, in list order, with the field
-// the radio buttons choose; entry i is template i. Edits change the list in
+// the radio buttons choose; entry i is template i. "&Add" puts a template
+// made of the three fields in front of the selected one (at the head without
+// a selection) and selects it. Edits change the list in
 // memory at once and set the modified flag; "&Select and Quit" hides the
 // window and, when anything was changed, writes scorvexw.evt. A failed write
 // is reported and the changes stay marked, so that the next "&Select and

@@ -248,6 +248,9 @@ bool TSmfEditor::WriteSongFile(const std::string& path)
         return false;
     }
     song_->ClearChanged();
+    // The writer's progress ("writeSMF track3") is over: the bar says what
+    // is true now.
+    ShowStatus(QStringLiteral("保存しました: ") + FromNative(path));
     return true;
 }
 

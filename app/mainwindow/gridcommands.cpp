@@ -64,7 +64,7 @@ void TSmfEditor::EventList1Click()
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         auto* grid = qobject_cast<TSmfChild*>((*it)->widget());
         if (grid && grid->Tag == index) {
-            BaseImage->setActiveSubWindow(*it);
+            BringToFront(*it);
             return;
         }
     }

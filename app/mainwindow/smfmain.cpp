@@ -436,6 +436,7 @@ void TSmfEditor::BuildMenus()
             &TSmfEditor::EventList1Click);
     StuffView = AddItem(PopupMenu1, QStringLiteral("StuffView"), QStringLiteral("全体の楽譜表示(&S)"));
     connect(StuffView, &QAction::triggered, this, &TSmfEditor::StuffViewClick);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TSmfEditor::UpdateStuffViewCaption);
     AddItem(PopupMenu1, QStringLiteral("K2"), QStringLiteral("カラオケ(&K)"));
     QMenu* copy = AddMenu(PopupMenu1, QStringLiteral("K1"), QStringLiteral("複写(&C)"));
     AddItem(copy, QStringLiteral("KS1"), QStringLiteral("同一(&S)"))->setData(0);

@@ -187,6 +187,9 @@ public:
 
     // --- Track list and display menu
     void ListBox1Click();
+    // The popup's score item names what it opens: the score of the track
+    // selected now (a right-click selects without a click).
+    void UpdateStuffViewCaption();
     void StuffViewClick();
     void FilterItemClick(EventFilter::Kind kind);
     void fControllsClick();
@@ -204,6 +207,12 @@ public:
     void SetTimeFormat(int format);
 
     // --- Window menu
+    // Brings a child window to the front and activates it; a minimised one
+    // is restored first.
+    void BringToFront(QMdiSubWindow* window);
+    // Lays the windows over each other, each one title bar lower and to the
+    // right of the one before, the active one on top; each keeps most of
+    // the area (cascadedSize).
     void WindowCascadeItemClick();
     void WindowTileItemTClick(); // one above the other, each as wide as the area
     void WindowTileItemYClick(); // side by side, each as high as the area

@@ -22,10 +22,16 @@ void TSmfEditor::ListBox1Click()
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         auto* f = qobject_cast<TMyForm*>((*it)->widget());
         if (f && f->Tag == index) {
-            BaseImage->setActiveSubWindow(*it);
+            BringToFront(*it);
             break;
         }
     }
+    UpdateStuffViewCaption();
+}
+
+void TSmfEditor::UpdateStuffViewCaption()
+{
+    const int index = ListBox1->currentRow();
     if (index == 0) {
         StuffView->setText(QStringLiteral("全体の楽譜表示(&S)"));
     } else {
@@ -42,7 +48,7 @@ void TSmfEditor::StuffViewClick()
         for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
             auto* f = qobject_cast<TMyForm*>((*it)->widget());
             if (f && f->Tag == index && f->IsScoreView()) {
-                BaseImage->setActiveSubWindow(*it);
+                BringToFront(*it);
                 return;
             }
         }
@@ -85,7 +91,7 @@ void TSmfEditor::ShowTempoClick()
         return;
     for (QMdiSubWindow* s : BaseImage->subWindowList())
         if (auto* f = qobject_cast<TMyForm*>(s->widget()); f && f->Tag == kTempoGraphTag) {
-            BaseImage->setActiveSubWindow(s);
+            BringToFront(s);
             return;
         }
     auto* graph = new TTempoChild(song_.get());

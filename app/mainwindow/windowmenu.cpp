@@ -1,5 +1,5 @@
 // The main window's window menu: cascade, tile, arrange, minimise and the
-// list of open windows.
+// list of open windows, and bringing a child window to the front.
 #include "app/mainwindow/smfmain.h"
 
 #include "app/mainwindow/texts.h"
@@ -8,16 +8,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
+
+#include <algorithm>
 
 using namespace smfmain;
 
 // ---------------------------------------------------------------------------
 // Window menu
-
-void TSmfEditor::WindowCascadeItemClick()
-{
-    BaseImage->cascadeSubWindows();
-}
 
 namespace {
 
@@ -29,6 +27,52 @@ std::vector<QMdiSubWindow*> Tileable(QMdiArea* area)
             out.push_back(s);
     return out;
 }
+
+// The share of the area a cascaded window keeps at the least, in each
+// direction: the windows stay readable however many there are.
+constexpr int kCascadeShareNum = 2;
+constexpr int kCascadeShareDen = 3;
+
+} // namespace
+
+void TSmfEditor::BringToFront(QMdiSubWindow* window)
+{
+    if (!window)
+        return;
+    // Activating a minimised window would leave it an icon.
+    if (window->isMinimized())
+        window->showNormal();
+    BaseImage->setActiveSubWindow(window);
+}
+
+void TSmfEditor::WindowCascadeItemClick()
+{
+    std::vector<QMdiSubWindow*> subs = Tileable(BaseImage);
+    if (subs.empty())
+        return;
+    // The active window goes last, so that it ends on top.
+    QMdiSubWindow* active = BaseImage->activeSubWindow();
+    if (auto it = std::find(subs.begin(), subs.end(), active); it != subs.end())
+        std::rotate(it, it + 1, subs.end());
+    const QRect area = BaseImage->viewport()->rect();
+    const int n = static_cast<int>(subs.size());
+    const int step = std::max(8, subs.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs.front()));
+    const int width = std::max(area.width() * kCascadeShareNum / kCascadeShareDen, area.width() - step * (n - 1));
+    const int height = std::max(area.height() * kCascadeShareNum / kCascadeShareDen, area.height() - step * (n - 1));
+    // Windows that would reach out of the area start again at the top left.
+    const int perRound = 1 + std::max(0, std::min(area.width() - width, area.height() - height) / step);
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* s = subs[static_cast<size_t>(i)];
+        if (s->isMaximized())
+            s->showNormal();
+        const int offset = (i % perRound) * step;
+        s->setGeometry(offset, offset, width, height);
+        s->raise();
+    }
+    BaseImage->setActiveSubWindow(subs.back());
+}
+
+namespace {
 
 // Lays the windows side by side: one above the other (rows) or one beside
 // the other (columns), sharing the area evenly.
@@ -106,7 +150,7 @@ void TSmfEditor::RebuildWindowList()
         QAction* a = windowMenu_->addAction(QStringLiteral("&%1 ").arg(n++) + EscapeAmpersands(s->windowTitle()));
         a->setCheckable(true);
         a->setChecked(s == BaseImage->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, s] { BaseImage->setActiveSubWindow(s); });
+        connect(a, &QAction::triggered, this, [this, s] { BringToFront(s); });
         windowListActions_.push_back(a);
     }
 }

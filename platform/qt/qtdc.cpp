@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPagedPaintDevice>
@@ -314,10 +315,36 @@ QFont QtDeviceContext::makeFont(const LogFont& lf)
     return f;
 }
 
+namespace {
+
+// From this pixel size on the raster engine draws text as outlines, and
+// those lose the emboldening of a face that has no bold style of its own.
+constexpr int kOutlinedTextPixels = 64;
+
+// Whether the family has a style of its own at least as heavy as `weight`.
+bool FamilyHasWeight(const QString& family, int weight)
+{
+    static std::mutex guard;
+    static QHash<QString, int> heaviest;
+    std::lock_guard<std::mutex> lock(guard);
+    auto it = heaviest.find(family);
+    if (it == heaviest.end()) {
+        int most = 0;
+        for (const QString& style : QFontDatabase::styles(family))
+            most = std::max(most, QFontDatabase::weight(family, style));
+        it = heaviest.insert(family, most);
+    }
+    return it.value() >= weight;
+}
+
+} // namespace
+
 const QFont& QtDeviceContext::font()
 {
     if (fontDirty_) {
         font_ = MakeFont(state_.font);
+        strokeBold_ = font_.weight() >= QFont::DemiBold && font_.pixelSize() >= kOutlinedTextPixels &&
+                      !FamilyHasWeight(font_.family(), QFont::DemiBold);
         fontDirty_ = false;
     }
     return font_;
@@ -650,6 +677,13 @@ void QtDeviceContext::TextOut(int x, int y, std::string_view text)
     painter_->setFont(f);
     painter_->setPen(toQColor(state_.textColor));
     painter_->drawText(QPointF(left, baseline), s);
+    if (strokeBold_ && rasterTarget()) {
+        // As wide again as the emboldening would make it: a 24th of the em.
+        QPainterPath outline;
+        outline.addText(QPointF(left, baseline), f, s);
+        painter_->strokePath(outline, QPen(toQColor(state_.textColor), f.pixelSize() / 24.0, Qt::SolidLine,
+                                           Qt::RoundCap, Qt::RoundJoin));
+    }
     penDirty_ = true;
     penApplied_ = false;
 }

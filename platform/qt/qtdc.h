@@ -98,6 +98,9 @@ private:
     bool brushDirty_ = true;
     bool fontDirty_ = true;
     QFont font_;
+    // The font is bold only by Qt's emboldening of its regular face, which
+    // text drawn as outlines does not get: TextOut strokes those itself.
+    bool strokeBold_ = false;
     // What the painter was last given, so that an unchanged pen or brush is
     // not given again.
     Pen appliedPen_;

@@ -3,6 +3,7 @@
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -42,6 +43,9 @@ QString shownFamily(const std::string& faceCp932)
     return face;
 }
 
+// A weight from which a font counts as bold.
+constexpr int kBoldFrom = QFont::DemiBold;
+
 class ScoreFontDialog : public QDialog {
 public:
     ScoreFontDialog(QWidget* owner, const QFont& start, const QColor& color) : QDialog(owner), color_(color)
@@ -52,6 +56,20 @@ public:
         chooser_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         chooser_->setCurrentFont(start);
         shown_ = chooser_->currentFont();
+        // A face without a bold style (the Japanese stand-ins have none)
+        // shows as "Regular" in the style list, though it is drawn bold: the
+        // box says what the font is, and sets it.
+        boldBox_ = new QCheckBox(QString::fromUtf8("太字(&B)"), this);
+        boldBox_->setObjectName(QStringLiteral("boldBox"));
+        boldBox_->setChecked(start.weight() >= kBoldFrom);
+        styleWeight_ = shown_.weight();
+        connect(chooser_, &QFontDialog::currentFontChanged, this, [this](const QFont& f) {
+            // A style of another weight was picked: the box follows it.
+            if (f.weight() != styleWeight_) {
+                styleWeight_ = f.weight();
+                boldBox_->setChecked(f.weight() >= kBoldFrom);
+            }
+        });
         colorButton_ = new QPushButton(QString::fromUtf8("色(&C)..."), this);
         showColor();
         connect(colorButton_, &QPushButton::clicked, this, [this]() {
@@ -66,6 +84,7 @@ public:
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         auto* row = new QHBoxLayout;
         row->addWidget(colorButton_);
+        row->addWidget(boldBox_);
         row->addStretch(1);
         row->addWidget(buttons);
         auto* layout = new QVBoxLayout(this);
@@ -78,6 +97,7 @@ public:
     // italic style shows as its nearest style.
     QFont shownFont() const { return shown_; }
     QColor chosenColor() const { return color_; }
+    bool boldChosen() const { return boldBox_->isChecked(); }
 
 private:
     void showColor()
@@ -88,6 +108,8 @@ private:
     }
 
     QFontDialog* chooser_ = nullptr;
+    QCheckBox* boldBox_ = nullptr;
+    int styleWeight_ = 0; // the weight of the style the list shows
     QPushButton* colorButton_ = nullptr;
     QColor color_;
     QFont shown_;
@@ -127,6 +149,10 @@ bool QtFontDialog(void* owner, DeviceContext*, LogFont* font, int* pointTenths, 
     font->setFace(face);
     if (chosen.weight() != shown.weight())
         font->weight = chosen.weight();
+    // The bold box decides where it disagrees with the weight.
+    const int weight = font->weight <= 0 ? QFont::Normal : static_cast<int>(font->weight);
+    if (dialog.boldChosen() != (weight >= kBoldFrom))
+        font->weight = dialog.boldChosen() ? QFont::Bold : QFont::Normal;
     if (chosen.italic() != shown.italic())
         font->italic = chosen.italic() ? 1 : 0;
     if (chosen.underline() != shown.underline())

@@ -1,5 +1,6 @@
 // The font dialog of the score fonts on Qt: the font chooser (face, style,
-// size, underline, strike-out) with a colour button. Its signature is that
+// size, underline, strike-out) with a colour button and a bold box (the
+// stored weight shows there even for a face whose only style is regular). Its signature is that
 // of the engine's font-dialog hook (SetFontDialogHook in engine/fonts.h):
 //
 //   SetFontDialogHook(platform::QtFontDialog);

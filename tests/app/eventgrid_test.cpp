@@ -391,6 +391,69 @@ TEST_F(EventGrid, HiddenDeleteAndInsertEditTheTrack)
 // ---------------------------------------------------------------------------
 // The grid component
 
+TEST_F(EventGrid, ColumnsFitTheirTextsWhenShownAndKeepWhatTheUserSets)
+{
+    const char kLong[] = "Multi-channel setup of the whole band";
+    smfbuild::Track conductor;
+    conductor.name("Conductor").tempoBpm(0, 120).meter(0, 4, 4);
+    smfbuild::Track part;
+    part.name("Part").text(0, kLong).note(0, 0, 60, 100, 480);
+    const std::string path = home.file("long.mid");
+    apptest::WriteBytes(path, smfbuild::File(1, 480, {conductor, part}));
+    apptest::OpenThroughMenu(*editor, chooser, path);
+    editor->resize(1000, 700);
+    editor->show();
+    TSmfChild* g = OpenGrid(1);
+    ASSERT_NE(g, nullptr);
+    QCoreApplication::processEvents();
+
+    // Every column is at least as wide as the design says and as its
+    // widest text, and the grid shows all of them.
+    const QFontMetrics metrics(g->StringGrid1->font());
+    const int designed[] = {73, 23, 64, 64, 85};
+    for (int c = 0; c < EventGridModel::kColumns; ++c) {
+        EXPECT_GE(g->StringGrid1->ColWidth(c), designed[c]) << c;
+        for (int r = 0; r < g->Rows()->EventRows(); ++r)
+            EXPECT_GE(g->StringGrid1->ColWidth(c), metrics.horizontalAdvance(g->Rows()->CellText(r, c)) + 2)
+                << "column " << c << " row " << r << ": " << g->Rows()->CellText(r, c).toStdString();
+    }
+    EXPECT_EQ(g->Rows()->CellText(1, EventGridModel::kValues), QString::fromLatin1(kLong));
+    int sum = 0;
+    for (int c = 0; c < EventGridModel::kColumns; ++c)
+        sum += g->StringGrid1->ColWidth(c);
+    EXPECT_LE(sum, g->StringGrid1->viewport()->width());
+
+    // A width the user sets stays through refreshes and filter changes.
+    g->StringGrid1->horizontalHeader()->resizeSection(EventGridModel::kValues, 90);
+    g->StringGrid1->horizontalHeader()->resizeSection(EventGridModel::kTime, 120);
+    g->RefreshSong();
+    g->Item(QStringLiteral("fNoteOff"))->trigger();
+    editor->RefreshChildren();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->StringGrid1->ColWidth(EventGridModel::kValues), 90);
+    EXPECT_EQ(g->StringGrid1->ColWidth(EventGridModel::kTime), 120);
+    g->parentWidget()->hide();
+    g->parentWidget()->show();
+    EXPECT_EQ(g->StringGrid1->ColWidth(EventGridModel::kValues), 90);
+
+    // In a main window too narrow for every text, the grid still shows all
+    // its columns, none narrower than designed.
+    g->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    editor->resize(560, 500);
+    QCoreApplication::processEvents();
+    g = OpenGrid(1);
+    ASSERT_NE(g, nullptr);
+    QCoreApplication::processEvents();
+    sum = 0;
+    for (int c = 0; c < EventGridModel::kColumns; ++c) {
+        EXPECT_GE(g->StringGrid1->ColWidth(c), designed[c]) << c;
+        sum += g->StringGrid1->ColWidth(c);
+    }
+    EXPECT_LE(sum, g->StringGrid1->viewport()->width());
+    EXPECT_LE(g->parentWidget()->geometry().right(), g->parentWidget()->parentWidget()->width());
+}
+
 TEST(NStringGridTest, TheLastColumnFillsTheClientWidth)
 {
     testutil::EnsureQtApplication();

@@ -126,10 +126,51 @@ TEST_F(TemplateWindow, AddToAnEmptyListMakesAnEmptyTemplate)
     testutil::TempDir empty;
     window->SetTemplates(std::make_unique<TTGDATA>(empty.path() + "/"));
     window->ListBox1->clear();
+    for (QLineEdit* e : {window->format, window->name, window->comment})
+        e->clear();
     window->addClick();
     ASSERT_EQ(data().Count(), 1);
     EXPECT_EQ(data().first->format, "");
     EXPECT_EQ(window->ListBox1->count(), 1);
+    EXPECT_EQ(window->SelectedIndex(), 0);
+}
+
+TEST_F(TemplateWindow, AddWithoutASelectionMakesTheTypedTemplateAndSelectsIt)
+{
+    // A first start: no file, no template, nothing selected; the user types
+    // the three fields and presses "&Add".
+    testutil::TempDir empty;
+    window->SetTemplates(std::make_unique<TTGDATA>(empty.path() + "/"));
+    window->ListBox1->clear();
+    window->format->setText(QStringLiteral("C0"));
+    window->name->setText(QStringLiteral("Program"));
+    window->comment->setText(QStringLiteral("any program"));
+    EXPECT_FALSE(window->Modified()); // typing alone changes no template
+    window->addClick();
+    ASSERT_EQ(data().Count(), 1);
+    EXPECT_EQ(data().first->format, "C0");
+    EXPECT_EQ(data().first->name, "Program");
+    EXPECT_EQ(data().first->comment, "any program");
+    EXPECT_EQ(Entries(*window), (std::vector<std::string>{"C0"}));
+    EXPECT_EQ(window->SelectedIndex(), 0);
+    ASSERT_NE(window->SelectedFormat(), nullptr);
+    EXPECT_EQ(*window->SelectedFormat(), "C0");
+    EXPECT_TRUE(window->Modified());
+    // Typing now edits the new template.
+    window->comment->setText(QStringLiteral("a program change"));
+    EXPECT_EQ(data().first->comment, "a program change");
+
+    // In a list with nothing selected, the typed template goes to the head.
+    window->ListBox1->setCurrentRow(-1);
+    window->ListBox1->clearSelection();
+    window->format->setText(QStringLiteral("B0 07"));
+    window->name->setText(QStringLiteral("Volume"));
+    window->comment->clear();
+    window->addClick();
+    ASSERT_EQ(data().Count(), 2);
+    EXPECT_EQ(Entries(*window), (std::vector<std::string>{"B0 07", "C0"}));
+    EXPECT_EQ(window->SelectedIndex(), 0);
+    EXPECT_EQ(data().At(1)->name, "Program");
 }
 
 TEST_F(TemplateWindow, DeleteTakesOnlyTheSelectedTemplate)

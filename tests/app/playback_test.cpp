@@ -372,4 +372,56 @@ TEST(TempoGraph, TheCurveStepsFromTempoToTempoAcrossTheSong)
     EXPECT_TRUE(c.points.empty());
 }
 
+TEST(TempoGraph, TheScaleNamesTheLinesAndTheBottomEdgeCountsMeasures)
+{
+    // Sixteen measures of 4/4 at division 480.
+    smfbuild::Track t;
+    t.tempoBpm(0, 120).meter(0, 4, 4).note(0, 0, 60, 100, 16 * 1920);
+    auto song = SongOf({t});
+    TempoCurve c = MakeTempoCurve(*song, 640, 400);
+    EXPECT_EQ(c.gridTempos, (std::vector<int>{200, 150, 100, 50}));
+    for (size_t k = 0; k < c.gridLines.size(); ++k)
+        EXPECT_EQ(TempoLevel(400, c.gridTempos[k]), c.gridLines[k]) << k;
+    // 40 pixels a measure: every measure is numbered.
+    EXPECT_EQ(c.measureStep, 1);
+    ASSERT_EQ(c.measures.size(), 16u);
+    EXPECT_EQ(c.measures[0], (TempoMeasureMark{0, 1}));
+    EXPECT_EQ(c.measures[15], (TempoMeasureMark{600, 16}));
+    // 12.5 pixels a measure: numbers at every fifth, from measure 1.
+    c = MakeTempoCurve(*song, 200, 400);
+    EXPECT_EQ(c.measureStep, 5);
+    EXPECT_EQ(c.measures, (std::vector<TempoMeasureMark>{{0, 1}, {62, 6}, {125, 11}, {187, 16}}));
+    for (size_t k = 1; k < c.measures.size(); ++k)
+        EXPECT_GE(c.measures[k].x - c.measures[k - 1].x, kTempoMeasureRoom - 1);
+}
+
+TEST(TempoGraph, ThePointerReadsThePositionAndTheTempoInForce)
+{
+    smfbuild::Track steps;
+    steps.meter(0, 4, 4).tempoBpm(1920, 50).tempoBpm(3840, 250).note(0, 0, 60, 100, 7680);
+    auto song = SongOf({steps});
+    const struct {
+        const char* what;
+        int x;
+        int measure, beat, bpm;
+    } cases[] = {
+        {"before the first tempo event: 120", 10, 1, 1, 120},
+        {"on the first tempo event's tick", 100, 2, 1, 50},
+        {"half a measure after it", 150, 2, 3, 50},
+        {"under the last tempo", 399, 4, 4, 250},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TempoReading> r = TempoAt(*song, 400, c.x);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->measure, c.measure) << c.what;
+        EXPECT_EQ(r->beat, c.beat) << c.what;
+        EXPECT_EQ(r->bpm, c.bpm) << c.what;
+    }
+    EXPECT_EQ(TempoReadingText(*TempoAt(*song, 400, 150)), QStringLiteral("2小節目 3拍目  テンポ 50"));
+    EXPECT_FALSE(TempoAt(*song, 400, 400));
+    EXPECT_FALSE(TempoAt(*song, 400, -1));
+    smfbuild::Track empty;
+    EXPECT_FALSE(TempoAt(*SongOf({empty}), 400, 10));
+}
+
 } // namespace

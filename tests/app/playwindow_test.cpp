@@ -6,6 +6,7 @@
 #include "apptest.h"
 #include "diskaudio.h"
 
+#include "app/children/playback/playcursor.h"
 #include "app/children/playback/shuffle.h"
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
@@ -15,6 +16,7 @@
 #include "engine/logfont.h"
 #include "engine/miditext.h"
 #include "engine/pagedraw.h"
+#include "engine/paginate.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtprinter.h"
@@ -24,8 +26,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include "app/widgets/nstringgrid.h"
 #include <QTimer>
 #include <QToolButton>
@@ -514,11 +518,12 @@ TEST_F(Shuffle, MarksTheMeasureAMidiPositionFallsInAndTurnsThePages)
     EXPECT_TRUE(d->Edit1->isVisible());
     EXPECT_EQ(d->Edit1->value(), 120);
     EXPECT_TRUE(player.ratios.empty()); // the song plays at its own tempo
-    EXPECT_EQ(d->PagePicture().size(), w->PageImage().size());
 
     // Quarter 8 at division 480: tick 3600, measure 2.
     player.positions = {8};
     d->Timer1Timer();
+    const QSize page(w->Engine()->GetPageWidth(), w->Engine()->GetPageHeight());
+    EXPECT_EQ(d->PagePicture().size(), playcursor::FitToWidth(page, d->Image1->width()));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("演奏中：2 小節目"));
     EXPECT_EQ(d->MeasureMarked(), 1);
     EXPECT_EQ(d->PageShown(), 1);
@@ -540,6 +545,47 @@ TEST_F(Shuffle, MarksTheMeasureAMidiPositionFallsInAndTurnsThePages)
     EXPECT_EQ(d->PageShown(), w->PageCount());
     EXPECT_GT(d->PageShown(), 1);
     EXPECT_TRUE(QRect(d->ViewOrigin(), d->Image1->size()).contains(d->MarkRect().topLeft()));
+}
+
+TEST_F(Shuffle, TheFollowedPageFitsTheViewsWidthSoNoMeasureLeavesIt)
+{
+    TStuffChild* w = Open(ScoreSong(16));
+    ASSERT_NE(w, nullptr);
+    player.midi = true;
+    auto d = Dialog(w, kShuffleFollow);
+    d->resize(520, 400); // narrower than the score window's page picture
+    QCoreApplication::processEvents();
+    ASSERT_LT(d->Image1->width(), w->PageImage().width());
+    // Every measure of the first page, the last of each row included: the
+    // view never scrolls sideways (the staff names stay in sight) and the
+    // whole mark lies inside it.
+    const int lastOnPage = GetPageFirstMeasure(w->Engine(), 1, 1);
+    ASSERT_GE(lastOnPage, 8);
+    for (int m = 1; m <= lastOnPage; ++m) {
+        player.positions = {4 * (m - 1) + 2};
+        d->Timer1Timer();
+        ASSERT_EQ(d->MeasureMarked(), m - 1);
+        EXPECT_EQ(d->PagePicture().width(), d->Image1->width()) << m;
+        EXPECT_EQ(d->ViewOrigin().x(), 0) << m;
+        EXPECT_GE(d->MarkRect().left(), 0) << m;
+        EXPECT_LT(d->MarkRect().right(), d->Image1->width()) << m;
+        EXPECT_TRUE(QRect(d->ViewOrigin(), d->Image1->size()).contains(d->MarkRect().topLeft())) << m;
+    }
+    // The page keeps its proportions; a wider window draws it anew.
+    const QSize page(w->Engine()->GetPageWidth(), w->Engine()->GetPageHeight());
+    EXPECT_EQ(d->PagePicture().size(), playcursor::FitToWidth(page, d->Image1->width()));
+    d->resize(800, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->PagePicture().size(), playcursor::FitToWidth(page, d->Image1->width()));
+    EXPECT_EQ(d->PageShown(), 1);
+    int inked = 0;
+    for (int x = 0; x < d->PagePicture().width(); x += 2)
+        for (int y = 0; y < d->PagePicture().height() / 3; y += 2)
+            inked += d->PagePicture().pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(inked, 50); // drawn again, not left blank
+    player.positions = {2};
+    d->Timer1Timer();
+    EXPECT_LT(d->MarkRect().right(), d->Image1->width());
 }
 
 TEST_F(Shuffle, FollowsAWaveThroughTheSyncTimesWithTheTempoControlsHidden)
@@ -692,7 +738,10 @@ TEST_F(Shuffle, KaraokeRunsTheDialogInTheKaraokeViewAndStopsAfterIt)
         EXPECT_GE(d->MeasureMarked(), 0) << "the play's measure is marked";
         EXPECT_TRUE(d->windowState() & Qt::WindowMaximized);
         EXPECT_FALSE(Master()->IsShown(5)); // the karaoke view: this window alone
-        EXPECT_EQ(d->PagePicture().size(), w->PageImage().size());
+        // The karaoke page, laid out for the screen, across the view's width.
+        const QSize page(w->Engine()->GetPageWidth(), w->Engine()->GetPageHeight());
+        EXPECT_EQ(d->PagePicture().size(), playcursor::FitToWidth(page, d->Image1->width()));
+        EXPECT_EQ(d->ViewOrigin().x(), 0);
         d->reject();
     });
     closer->start();
@@ -939,6 +988,35 @@ TEST_F(PlayMenu, TheTempoGraphOpensOnceAndDrawsTheCurve)
     const int level = TempoLevel(picture.height(), 120);
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, level), QColor(255, 0, 0));
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, level + 3), QColor(Qt::white));
+
+    // The scale's numbers stand over the grid lines at the left edge; the
+    // bottom edge marks the measures.
+    auto inked = [&](QRect r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += picture.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+        return n;
+    };
+    const int line = picture.height() / 5; // the 200 BPM line
+    EXPECT_GT(inked(QRect(2, line - 12, 24, 10)), 10);
+    EXPECT_EQ(inked(QRect(picture.width() / 2, line - 12, 24, 10)), 0); // no text out in the picture
+    const TempoCurve curve = MakeTempoCurve(*e->Song(), picture.width(), picture.height());
+    ASSERT_GE(curve.measures.size(), 2u);
+    const TempoMeasureMark second = curve.measures[1];
+    EXPECT_NE(picture.pixelColor(second.x, picture.height() - 2), QColor(Qt::white));
+    EXPECT_GT(inked(QRect(second.x + 2, picture.height() - 18, 12, 12)), 5);
+
+    // The pointer's place and tempo go to the main window's status bar.
+    const QPoint at(second.x + 1, picture.height() / 2);
+    QMouseEvent move(QEvent::MouseMove, at, graph->Image1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(graph->Image1, &move);
+    const std::optional<TempoReading> reading = TempoAt(*e->Song(), graph->Image1->width(), at.x());
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->measure, second.measure);
+    EXPECT_EQ(reading->bpm, 120);
+    EXPECT_EQ(e->StatusBar->currentMessage(), TempoReadingText(*reading));
 }
 
 // --------------------------------------------------------------------------

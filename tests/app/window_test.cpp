@@ -14,12 +14,14 @@
 #include "platform/profile.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
@@ -175,6 +177,8 @@ TEST_F(Window, OpenSaveAddAndAppendThroughTheMenu)
     std::string backup = songs + "twinkle." + kStamp + ".mid";
     EXPECT_EQ(ReadFile(backup), original);
     EXPECT_TRUE(boxes.shown().empty());
+    // The bar tells the save is done, not where the writer last was.
+    EXPECT_EQ(e->StatusBar->currentMessage(), QStringLiteral("保存しました: ") + QString::fromStdString(twinkle));
 
     // Add the tracks of another file: listed, nothing refreshed.
     auto* probe = new Probe;
@@ -682,6 +686,149 @@ TEST_F(Window, MenuStatesAndTheWindowCommandsFollowTheChildren)
     EXPECT_TRUE(e->Children().empty());
     for (const char* item : windowItems)
         EXPECT_FALSE(e->Item(item)->isEnabled()) << item;
+}
+
+namespace {
+
+// The window menu's entry for a child, as the menu shows it when it opens.
+QAction* WindowListEntry(TSmfEditor& e, const QString& title)
+{
+    QMenu* menu = e.Menu(QStringLiteral("Window1"));
+    Q_EMIT menu->aboutToShow();
+    for (QAction* a : menu->actions())
+        if (a->text().endsWith(QLatin1Char(' ') + title))
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(Window, AMinimisedWindowComesBackFromTheWindowListAndTheTrackList)
+{
+    auto e = Make();
+    e->resize(900, 700);
+    e->show();
+    for (const char* entry : {"Tr.0", "Tr.1", "Tr.2"})
+        e->ListBox1->addItem(QString::fromLatin1(entry));
+    auto* full = new Probe(true);
+    auto* score = new Probe(true);
+    auto* other = new Probe;
+    score->Tag = 1;
+    other->Tag = 2;
+    full->setWindowTitle(QStringLiteral("full"));
+    score->setWindowTitle(QStringLiteral("score"));
+    other->setWindowTitle(QStringLiteral("other"));
+    for (Probe* p : {full, score, other})
+        e->AddChild(p);
+    auto* fullSub = static_cast<QMdiSubWindow*>(full->parentWidget());
+    auto* scoreSub = static_cast<QMdiSubWindow*>(score->parentWidget());
+    auto* otherSub = static_cast<QMdiSubWindow*>(other->parentWidget());
+
+    // From the window list.
+    scoreSub->showMinimized();
+    e->BaseImage->setActiveSubWindow(otherSub);
+    QAction* entry = WindowListEntry(*e, QStringLiteral("score"));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_FALSE(scoreSub->isMinimized());
+    EXPECT_EQ(e->BaseImage->activeSubWindow(), scoreSub);
+
+    // A click on its track, and a double click (the score command).
+    scoreSub->showMinimized();
+    e->ListBox1->setCurrentRow(1);
+    e->ListBox1Click();
+    EXPECT_FALSE(scoreSub->isMinimized());
+    EXPECT_EQ(e->BaseImage->activeSubWindow(), scoreSub);
+    scoreSub->showMinimized();
+    e->BaseImage->setActiveSubWindow(otherSub);
+    e->StuffViewClick();
+    EXPECT_FALSE(scoreSub->isMinimized());
+    EXPECT_EQ(e->BaseImage->activeSubWindow(), scoreSub);
+
+    // Every window minimised at once: the one chosen comes back, the others
+    // stay icons.
+    e->Item("WindowMinimizeItem")->trigger();
+    ASSERT_NE(WindowListEntry(*e, QStringLiteral("full")), nullptr);
+    WindowListEntry(*e, QStringLiteral("full"))->trigger();
+    EXPECT_FALSE(fullSub->isMinimized());
+    EXPECT_EQ(e->BaseImage->activeSubWindow(), fullSub);
+    EXPECT_TRUE(scoreSub->isMinimized());
+    EXPECT_TRUE(otherSub->isMinimized());
+}
+
+TEST_F(Window, CascadedWindowsKeepMostOfTheArea)
+{
+    // Children whose layouts ask for little, like the score window's.
+    class Small : public Probe {
+    public:
+        QSize sizeHint() const override { return {300, 80}; }
+        QSize minimumSizeHint() const override { return {120, 40}; }
+    };
+    auto e = Make();
+    e->resize(1000, 800);
+    e->show();
+    std::vector<QMdiSubWindow*> subs;
+    for (int i = 0; i < 4; ++i) {
+        auto* p = new Small;
+        e->AddChild(p);
+        subs.push_back(static_cast<QMdiSubWindow*>(p->parentWidget()));
+    }
+    subs[3]->showMaximized();
+    e->BaseImage->setActiveSubWindow(subs[1]);
+    e->Item("WindowCascadeItem")->trigger();
+    const QRect area = e->BaseImage->viewport()->rect();
+    ASSERT_GT(area.width(), 300);
+    for (QMdiSubWindow* s : subs) {
+        EXPECT_FALSE(s->isMaximized());
+        EXPECT_GE(s->width(), area.width() * 2 / 3);
+        EXPECT_GE(s->height(), area.height() * 2 / 3);
+        EXPECT_TRUE(area.contains(s->geometry())) << s->geometry().x() << "," << s->geometry().y();
+    }
+    // Each a step further down and to the right; the active one last, on top.
+    EXPECT_EQ(e->BaseImage->activeSubWindow(), subs[1]);
+    EXPECT_LT(subs[0]->y(), subs[2]->y());
+    EXPECT_LT(subs[2]->y(), subs[3]->y());
+    EXPECT_LT(subs[3]->y(), subs[1]->y());
+    EXPECT_LT(subs[3]->x(), subs[1]->x());
+}
+
+TEST_F(Window, ThePopupsScoreItemNamesTheTrackARightClickChose)
+{
+    auto e = Make<PrintingEditor>();
+    e->resize(900, 700);
+    e->show();
+    Open(*e, ode);
+    ASSERT_GE(e->ListBox1->count(), 4);
+    // A click on track 2 names its score.
+    e->ListBox1->setCurrentRow(2);
+    e->ListBox1Click();
+    const QString bass = QString::fromStdString(e->Song()->TrackAt(2)->name) + QStringLiteral("の楽譜表示(&S)");
+    EXPECT_EQ(e->StuffView->text(), bass);
+
+    // A right-click on track 3 selects it without a click; the popup it
+    // brings up names track 3, which is what its item opens.
+    QWidget* viewport = e->ListBox1->viewport();
+    const QPoint at = e->ListBox1->visualItemRect(e->ListBox1->item(3)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QCoreApplication::sendEvent(viewport, &release);
+    ASSERT_EQ(e->ListBox1->currentRow(), 3);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &menu);
+    ASSERT_TRUE(e->PopupMenu1->isVisible());
+    const QString drums = QString::fromStdString(e->Song()->TrackAt(3)->name) + QStringLiteral("の楽譜表示(&S)");
+    EXPECT_EQ(e->StuffView->text(), drums);
+    e->PopupMenu1->hide();
+    e->StuffView->trigger();
+    EXPECT_EQ(e->madeFor, 3);
+
+    // Back on the full score's entry.
+    e->ListBox1->setCurrentRow(0);
+    Q_EMIT e->PopupMenu1->aboutToShow();
+    EXPECT_EQ(e->StuffView->text(), QStringLiteral("全体の楽譜表示(&S)"));
 }
 
 TEST_F(Window, MenuCaptionsAndHintsAsTheSystemWritesThem)

@@ -394,6 +394,34 @@ TEST(PageDrawStaff, RepeatsDrawThickAndThinBarsWithDots)
     EXPECT_EQ(best, 5);
 }
 
+TEST(PageDrawStaff, ASongThatEndsARepeatEndsWithTheRepeatSign)
+{
+    DrawFixture f(4);
+    f.measure(1)->flags |= kMeasureRepeatStart;
+    f.measure(3)->flags |= kMeasureRepeatEnd;
+    draw_score(&f.engine, 0, 0, 0);
+    // Dots before the start's thick bar and before the end's: no plain
+    // final bar after the repeat.
+    EXPECT_EQ(f.imagesOf(GLYPH_DOT).size(), 4u);
+    EXPECT_TRUE(f.imagesOf(GLYPH_RECT).empty());
+    const auto dots = sortedByX(f.imagesOf(GLYPH_DOT));
+    int run = 0, best = 0;
+    for (int x = dots[2].x; x < dots[2].x + 60; ++x) {
+        run = f.verticalLinesAt(x) > 0 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    EXPECT_EQ(best, 5);
+    // The staff lines end at the thick bar.
+    int longest = 0, barEnd = 0;
+    for (const DrawnLine& l : f.lines()) {
+        if (l.y1 == 100 && l.y2 == 100)
+            longest = std::max(longest, l.x2);
+        if (l.x1 == l.x2 && l.y1 != l.y2)
+            barEnd = std::max(barEnd, l.x1);
+    }
+    EXPECT_GE(longest, barEnd);
+}
+
 TEST(PageDrawStaff, AGrandStaffGetsABraceAnyOtherGroupABracket)
 {
     {
@@ -597,6 +625,39 @@ TEST(PageDrawNotes, ATieIntoTheNextRowIsDrawnInTwoParts)
     EXPECT_EQ(s[0].x, next->drawX - 88);
     EXPECT_EQ(s[0].width, next->drawX - 12);
     EXPECT_EQ(s[0].y, next->drawY - 12); // above the heads (stems down: t = 1)
+}
+
+TEST(PageDrawNotes, ATieIntoTheNextRowEndsBeforeTheRowsLastBarLine)
+{
+    const struct {
+        const char* what;
+        int lastX;  // the tied note's place in its measure (300 wide)
+        int nextX;  // the note it is tied to, in the next measure
+    } cases[] = {
+        {"both at their measures' starts", 20, 20},
+        {"the earlier note close to the bar line", 290, 20},
+        {"the later note far into its measure", 20, 90},
+        {"both", 285, 120},
+    };
+    for (const auto& c : cases) {
+        DrawFixture f(3, 1, 1, 300);
+        Note* last = f.note(0, 1920, 1920, 4, kGlyphWhole, -1, 0, c.lastX); // measure 1
+        Note* next = f.note(0, 3840, 1920, 4, kGlyphWhole, -1, 0, c.nextX); // measure 2
+        next->tie = -1;
+        f.engine.system->rowMeasures = 2; // the row ends with measure 1
+        draw_score(&f.engine, 0, 0, 0);
+        // The row's last bar line: the rightmost line across the staff.
+        int bar = 0;
+        for (const DrawnLine& l : f.lines())
+            if (l.x1 == l.x2 && l.y1 <= 100 && l.y2 >= 180)
+                bar = std::max(bar, l.x1);
+        const auto s = f.slurs();
+        ASSERT_EQ(s.size(), 1u) << c.what;
+        EXPECT_LT(s[0].width, bar) << c.what;            // ends before the bar line
+        EXPECT_GE(s[0].width, bar - 12) << c.what;       // and reaches up to it
+        EXPECT_GE(s[0].width - s[0].x, 20) << c.what;    // long enough to be seen
+        EXPECT_GE(s[0].x, last->drawX) << c.what;        // from the note on
+    }
 }
 
 TEST(PageDrawNotes, ColourModesPaintTheHead)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -298,6 +299,123 @@ TEST(PaginateEngrave, ASongWithLyricsLaysOutDrawsAndFindsItsWords)
     EXPECT_EQ(row, 0);
     ASSERT_TRUE(GetWordsRect(&b.engine, 2, 0, 3, &left, &top, &right, &bottom));
     EXPECT_EQ(HitTestWordsRect(&b.engine, left + 1, bottom + 2, &row, &measure), 4);
+}
+
+TEST(PaginateEngrave, ARepeatThatEndsTheSongShowsNoMeasureTheSongLacks)
+{
+    // Sixteen measures; 13 to 16 are the same as 5 to 8. The reader extends
+    // the measure list to 17 (the measure after the repeat), which the song
+    // does not have.
+    PageBench b;
+    b.load(SmfSong(16, 4, 4), "Repeat\t5,8,13,16\r\n小節番号\t1\r\n");
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_EQ(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+    EXPECT_EQ(GetMeasureCount(&b.engine), 17);
+    int covered = 0;
+    for (const PageState* s = b.engine.pageStates; s; s = s->next)
+        if (s->page > 0)
+            covered = s->firstMeasure + s->measures;
+    EXPECT_EQ(covered, 16);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 1, 1), 16);
+
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+    std::vector<int> numbers;
+    for (const auto& r : b.dc.recordsOf("text"))
+        if (!r.text.empty() && std::all_of(r.text.begin(), r.text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            numbers.push_back(std::stoi(r.text));
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST(PaginateEngrave, AMeasureOnlyTheSettingsTextNamesIsNotShownOneTheSongsTextsReachIs)
+{
+    // Notes in four measures and a marker of the file in the sixth; the
+    // settings text has a chord name for the ninth.
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4).marker(5 * 1920, "Fine");
+    smfbuild::Track part;
+    for (int m = 0; m < 4; ++m)
+        part.note(static_cast<uint32_t>(m * 1920), 0, 72, 100, 1920);
+    PageBench b;
+    b.load(smfbuild::File(1, 480, {conductor, part}), "ChordName\t1段目 9[C]\r\n小節番号\t1\r\n");
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_EQ(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+    EXPECT_EQ(GetMeasureCount(&b.engine), 9);
+    EXPECT_EQ(GetPageFirstMeasure(&b.engine, 1, 1), 6);
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+    bool fine = false, chord = false;
+    int highest = 0;
+    for (const auto& r : b.dc.recordsOf("text")) {
+        fine = fine || r.text == "Fine";
+        chord = chord || r.text == "C";
+        if (!r.text.empty() && std::all_of(r.text.begin(), r.text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            highest = std::max(highest, std::stoi(r.text));
+    }
+    EXPECT_TRUE(fine);
+    EXPECT_FALSE(chord);
+    EXPECT_EQ(highest, 6);
+}
+
+TEST(PaginateEngrave, LongTextEventsWrapBeforeTheNextTextAndThePagesEdge)
+{
+    // Texts of the file over narrow measures: each longer than its measure,
+    // the last one far longer than what is left of its row.
+    const std::vector<std::pair<int, std::string>> texts = {
+        {0, "This arrangement is for a small band with a lot of long words"},
+        {1, "Multi-channel setup for every instrument of the whole band"},
+        {7, "Fine, and thank you for listening to the very end of this song"},
+    };
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track part;
+    part.name("Part");
+    for (int m = 0; m < 8; ++m)
+        part.note(static_cast<uint32_t>(m * 1920), 0, 72, 100, 1920);
+    for (const auto& [m, t] : texts)
+        part.text(static_cast<uint32_t>(m * 1920), t);
+    PageBench b;
+    b.load(smfbuild::File(1, 480, {conductor, part}));
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+
+    // The page draws its texts a character at a time: the characters of
+    // each text line, left to right, and the right end of the staves.
+    struct Char {
+        int x, right;
+        char c;
+    };
+    std::map<int, std::vector<Char>> lines;
+    int staffEnd = 0;
+    for (const auto& r : b.dc.records()) {
+        if (r.op == "line" && r.args[1] == r.args[3])
+            staffEnd = std::max(staffEnd, std::max(r.args[0], r.args[2]));
+        if (r.op == "text" && r.text.size() == 1)
+            lines[r.args[1]].push_back(
+                {r.args[0], r.args[0] + platform::RecordingDC::SingleWidth(r.state.font), r.text[0]});
+    }
+    std::string all;
+    int textLines = 0;
+    for (auto& [y, chars] : lines) {
+        std::sort(chars.begin(), chars.end(), [](const Char& a, const Char& b) { return a.x < b.x; });
+        for (size_t i = 0; i < chars.size(); ++i) {
+            // Inside the page, and into no other character on the line.
+            EXPECT_LE(chars[i].right, staffEnd) << "'" << chars[i].c << "' at " << chars[i].x << "," << y;
+            if (i > 0)
+                EXPECT_GE(chars[i].x, chars[i - 1].right) << "'" << chars[i].c << "' at " << chars[i].x << "," << y;
+            all += chars[i].c;
+        }
+        all += "|";
+        textLines += chars.size() > 8 ? 1 : 0;
+    }
+    // Every word of every text is there, and the texts took more lines than
+    // there are texts.
+    for (const char* word : {"arrangement", "Multi-channel", "instrument", "whole", "listening", "song"})
+        EXPECT_NE(all.find(word), std::string::npos) << word << " in " << all;
+    EXPECT_GT(textLines, 3);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -186,6 +187,63 @@ TEST_F(QtDc, JapaneseFacesMapToTheirStandIns)
     dc->TextOut(0, 0, Utf8ToCp932("楽譜"));
     dc->End();
     EXPECT_TRUE(Inked(img, 0, 60));
+}
+
+TEST_F(QtDc, BoldStaysBoldAtEverySizeAlsoForAFaceWithoutABoldStyle)
+{
+    // The ink of a word in a face at a pixel size and weight: drawn through
+    // the device context, and straight with a painter.
+    auto ink = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
+    };
+    auto drawn = [&](const char* face, int pixels, int weight) {
+        QImage img = WhiteImage(12 * pixels, 2 * pixels);
+        auto dc = QtDeviceContext::ForImage(img);
+        LogFont f;
+        f.setFace(Utf8ToCp932(face));
+        f.height = -pixels;
+        f.weight = weight;
+        dc->SelectFont(f);
+        dc->SetBkMode(TRANSPARENT);
+        dc->TextOut(pixels / 4, pixels / 4, "Melody");
+        dc->End();
+        return ink(img);
+    };
+    auto straight = [&](const char* face, int pixels, int weight) {
+        QImage img = WhiteImage(12 * pixels, 2 * pixels);
+        LogFont f;
+        f.setFace(Utf8ToCp932(face));
+        f.height = -pixels;
+        f.weight = weight;
+        QPainter p(&img);
+        p.setFont(QtDeviceContext::MakeFont(f));
+        p.drawText(QPointF(pixels / 4, pixels / 4 + QFontMetricsF(p.font()).ascent()), QStringLiteral("Melody"));
+        p.end();
+        return ink(img);
+    };
+    const struct {
+        const char* face;
+        int pixels;
+    } cases[] = {
+        {"ＭＳ 明朝", 40}, // the mincho stand-in has only a regular style
+        {"ＭＳ 明朝", 64}, // from here on text is drawn as outlines
+        {"ＭＳ 明朝", 90},
+        {"Times New Roman", 90}, // a face with a bold style of its own
+    };
+    for (const auto& c : cases) {
+        const int regular = drawn(c.face, c.pixels, 400);
+        const int bold = drawn(c.face, c.pixels, 700);
+        EXPECT_GT(bold, regular * 13 / 10) << c.face << " " << c.pixels;
+        // No more than the emboldening Qt gives where it gives it.
+        EXPECT_LT(bold, regular * 3) << c.face << " " << c.pixels;
+    }
+    // A face with a bold style is drawn as the painter draws it, nothing added.
+    EXPECT_EQ(drawn("Times New Roman", 90, 700), straight("Times New Roman", 90, 700));
+    EXPECT_EQ(drawn("ＭＳ 明朝", 40, 700), straight("ＭＳ 明朝", 40, 700));
 }
 
 TEST_F(QtDc, MemoryBitmapsAreStretchedWithRasterOperations)

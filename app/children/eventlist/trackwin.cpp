@@ -12,12 +12,14 @@
 #include "platform/dc.h"
 #include "platform/msgbox.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <unordered_set>
 
@@ -26,6 +28,12 @@ namespace {
 constexpr int kColumnWidths[EventGridModel::kColumns] = {73, 23, 64, 64, 85};
 constexpr int kRowHeight = 12;
 constexpr int kFontPixels = 11;
+// Fitting the columns to their texts: the rows looked at (a long track is
+// judged by its beginning), the room beside a text (it is drawn 2 pixels
+// right of the cell's edge) and the widest a column gets.
+constexpr int kFittedRows = 1000;
+constexpr int kTextRoom = 6;
+constexpr int kMaxFittedColumn = 360;
 
 const char* const kIntervals[12] = {
     "&1:半音(短2度)",      "&2:１音(長２度)",   "&3:１音半(短３度)",       "&4:２音(長３度)",
@@ -107,6 +115,60 @@ TSmfChild::TSmfChild(TSmfEditor* editor, const EventFilter& filter, int track, T
         filter_.flags[k] = filterActions_[k]->isChecked() ? 0 : 1;
     }
     RefreshSong();
+    StringGrid1->ColWidthsChanged();
+}
+
+void TSmfChild::showEvent(QShowEvent* e)
+{
+    TMyForm::showEvent(e);
+    if (!fitted_) {
+        fitted_ = true;
+        FitColumns();
+    }
+}
+
+void TSmfChild::FitColumns()
+{
+    const QFontMetrics metrics(StringGrid1->font());
+    const int rows = std::min(rows_->EventRows(), kFittedRows);
+    int widths[EventGridModel::kColumns];
+    int total = 0;
+    for (int c = 0; c < EventGridModel::kColumns; ++c) {
+        int width = std::max(kColumnWidths[c], metrics.horizontalAdvance(
+                                                   rows_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                                                   kTextRoom);
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, metrics.horizontalAdvance(rows_->CellText(r, c)) + kTextRoom);
+        widths[c] = std::min(width, std::max(kColumnWidths[c], kMaxFittedColumn));
+        total += widths[c];
+    }
+    // The window grows until every column shows, moving left where it would
+    // leave the area it lives in; in an area too narrow even for that, the
+    // widest columns give up what they took beyond their designed widths.
+    QWidget* frame = parentWidget() ? parentWidget() : this;
+    QWidget* area = frame != this ? frame->parentWidget() : nullptr;
+    const int chrome = frame->width() - StringGrid1->viewport()->width();
+    const int widest = area ? area->width() : std::numeric_limits<int>::max();
+    for (int excess = total + chrome - widest; excess > 0;) {
+        int c = -1;
+        for (int k = 0; k < EventGridModel::kColumns; ++k)
+            if (widths[k] > kColumnWidths[k] && (c < 0 || widths[k] - kColumnWidths[k] > widths[c] - kColumnWidths[c]))
+                c = k;
+        if (c < 0)
+            break;
+        const int give = std::min(excess, widths[c] - kColumnWidths[c]);
+        widths[c] -= give;
+        total -= give;
+        excess -= give;
+    }
+    for (int c = 0; c + 1 < EventGridModel::kColumns; ++c)
+        StringGrid1->SetColWidth(c, widths[c]);
+    const int wanted = total + chrome;
+    if (wanted > frame->width()) {
+        const int width = std::min(wanted, widest);
+        const int x = area ? std::clamp(frame->x(), 0, std::max(0, widest - width)) : frame->x();
+        frame->setGeometry(x, frame->y(), width, frame->height());
+    }
     StringGrid1->ColWidthsChanged();
 }
 

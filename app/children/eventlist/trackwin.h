@@ -76,7 +76,15 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    // On the first show: every column as wide as its widest text (never
+    // narrower than designed, never wider than kMaxFittedColumn), the
+    // window widened within the main window's area so that all show. Later
+    // refreshes keep the widths the user set.
+    void FitColumns();
     void BuildMenu();
     void AfterEdit();
     int TimeFormatOfEditor() const;
@@ -86,4 +94,5 @@ private:
     EventFilter filter_;
     EventGridModel* rows_ = nullptr;
     std::array<QAction*, EventFilter::Count> filterActions_{};
+    bool fitted_ = false;
 };

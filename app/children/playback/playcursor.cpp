@@ -75,6 +75,14 @@ QPoint PictureToPage(QPoint at, QSize picture, QSize page, int reduction)
                   static_cast<int>(int64_t{at.y()} * page.height() / picture.height() * 100 / r));
 }
 
+QSize FitToWidth(QSize page, int width)
+{
+    if (page.width() <= 0 || page.height() <= 0 || width <= 0)
+        return {};
+    const int64_t height = int64_t{width} * page.height() / page.width();
+    return QSize(width, static_cast<int>(std::clamp<int64_t>(height, 1, 32767)));
+}
+
 QPoint ScrollOrigin(const QRect& mark, QSize view)
 {
     // The mark's coordinates are its edges (right and bottom as drawn).

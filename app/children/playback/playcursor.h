@@ -50,6 +50,11 @@ QRect PageToPicture(const QRect& box, QSize picture, QSize page, int reduction);
 // Picture units back to page units (the inverse of PageToPicture).
 QPoint PictureToPage(QPoint at, QSize picture, QSize page, int reduction);
 
+// The picture of a page of `page` size that fills `width`: as wide, and as
+// high as the page's proportions make it (at least 1 x 1). Empty when a
+// size is not positive.
+QSize FitToWidth(QSize page, int width);
+
 // Where a view of `view` size over the picture starts so that it shows the
 // mark: its bottom-right corner on the mark's, moved right and down to stay
 // at 0 or more, then left and up until the mark's left and top are inside.

@@ -260,6 +260,30 @@ void TChangeShuffle::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
     PlacePageButtons();
+    // A new width draws the page anew; the next tick marks the measure.
+    if (mode_ == kShuffleFollow && pageShown_ > 0 && FitPicture()) {
+        DrawPage(pageShown_);
+        mark_ = QRect();
+        measureMarked_ = -1;
+        Image1->update();
+    }
+}
+
+bool TChangeShuffle::FitPicture()
+{
+    if (mode_ != kShuffleFollow)
+        return false;
+    const QSize size = playcursor::FitToWidth(PageSize(), Image1->width());
+    if (size.isEmpty() || size == ImageMaster.size())
+        return false;
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    if (!ImageMaster.isNull()) {
+        picture.setDotsPerMeterX(ImageMaster.dotsPerMeterX());
+        picture.setDotsPerMeterY(ImageMaster.dotsPerMeterY());
+    }
+    ImageMaster = picture;
+    return true;
 }
 
 void TChangeShuffle::PlacePageButtons()
@@ -280,7 +304,10 @@ void TChangeShuffle::Timer1Timer()
 
 void TChangeShuffle::DrawPage(int page)
 {
-    if (!window_ || ImageMaster.isNull())
+    if (!window_)
+        return;
+    FitPicture();
+    if (ImageMaster.isNull())
         return;
     window_->drawPageImage(ImageMaster, page);
     pageShown_ = page;

@@ -2,8 +2,9 @@
 // that is already running (it never starts or stops one).
 //
 // Play-with-score mode (kShuffleFollow): the page of the score being played
-// fills the window, the measure being played is marked and the view turns
-// pages and scrolls with the music. A MIDI player's tempo can be changed
+// fills the window's width (the whole width of the page shows, from the
+// staff names to the row ends), the measure being played is marked and the
+// view turns pages and scrolls down with the music. A MIDI player's tempo can be changed
 // with the tempo control, and tapped with the Space key. A wave player is
 // followed through the song's "SyncTime:" texts.
 //
@@ -107,6 +108,9 @@ private:
     void FollowPlayer();
     void ShowFirstPage();
     void DrawPage(int page);
+    // Follow mode: the picture takes the view's width at the page's
+    // proportions; true when its size changed.
+    bool FitPicture();
     void PlacePageButtons();
     void FormKeyDown(int key, const QString& text);
     void FormKeyUp(int key, const QString& text);
