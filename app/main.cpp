@@ -3,9 +3,8 @@
 // runs once the message loop does.
 #include "app/dialogs/about.h"
 #include "app/dialogs/debugwin.h"
+#include "app/mainwindow/musicfont.h"
 #include "app/mainwindow/smfmain.h"
-#include "engine/glyphs.h"
-#include "engine/settings.h"
 
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -21,28 +20,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The music font for the whole run: svx_font.dat overlays the built-in
-// glyphs at start and the font is written back when the program ends,
-// with whatever the glyph editor changed in between.
-class MusicFontSession {
-public:
-    MusicFontSession() { LoadMusicFont(); }
-    ~MusicFontSession()
-    {
-        std::string error;
-        const std::string path = GetFontFileName();
-        if (!SvxFontManager::Instance().Save(path, &error))
-            platform::ShowInfo(platform::Utf8ToCp932("フォントファイルを保存できませんでした。\n" + path + "\n" + error),
-                               "SCORVEX", platform::MsgIcon::Error);
-    }
-    MusicFontSession(const MusicFontSession&) = delete;
-    MusicFontSession& operator=(const MusicFontSession&) = delete;
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
 #ifdef __GLIBC__
@@ -57,9 +34,10 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("SCORVEX"));
     app.setWindowIcon(QIcon(ProgramIconPixmap(64)));
     platform::InstallQtMessageBoxes();
-    MusicFontSession musicFont;
     // QApplication has taken its own options out of argv.
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool commandLinePrint = !arguments.empty() && arguments[0] == "/P";
+    MusicFontSession musicFont(!commandLinePrint);
     try {
         TSmfEditor::Options options;
         options.arguments = arguments;
@@ -68,7 +46,7 @@ int main(int argc, char** argv)
         // into it only while a developer shows it.
         TDebugWindow debugWindow;
         // A command-line print shows no window.
-        if (arguments.empty() || arguments[0] != "/P")
+        if (!commandLinePrint)
             editor.show();
         int rc = app.exec();
         return editor.ExitCode() != 0 ? editor.ExitCode() : rc;

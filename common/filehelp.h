@@ -22,6 +22,8 @@ constexpr long long kMaxWholeFile = 1LL << 30;
 void* AllocZeroed(size_t size);
 void FreeBlock(void* block);
 
+// Opens a regular file for reading; anything else (a folder, a FIFO, a
+// device) gives -1 at once, without waiting for a writer.
 int OpenFileRead(const char* path);
 // Opens for reading and writing, creating the file when missing. An existing
 // file keeps its contents and length.

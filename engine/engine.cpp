@@ -212,7 +212,7 @@ int SVX_ENGN::ReadyToGo(int width, int height, const PrintSettings* settings)
 
     SetLineInterval(this, nullptr);
     Song* song = system->song;
-    std::string name = platform::Cp932Cut(platform::Utf8ToCp932(FileNamePart(textPath)), sizeof song->fileName - 1);
+    std::string name = platform::Cp932Cut(platform::PathToCp932(FileNamePart(textPath)), sizeof song->fileName - 1);
     std::memcpy(song->fileName, name.data(), name.size());
     song->settings = *settings;
     song->settings.printStart = settings->printStart > 0 ? settings->printStart - 1 : settings->countIn;

@@ -40,8 +40,9 @@ NMidiText::NMidiText(SVX_ENGN* engine) : owner(engine)
 NMidiText::~NMidiText()
 {
     if (modified && owner) {
-        const std::string caption = platform::Utf8ToCp932(GetFileName());
-        if (nMessageBox(kAskSaveText, caption, 0) && owner->stages.WriteMidiText)
+        // The question names its file in the text too: a caption may be cut.
+        const std::string caption = platform::PathToCp932(GetFileName());
+        if (nMessageBox(std::string(kAskSaveText) + "\n\n" + caption, caption, 0) && owner->stages.WriteMidiText)
             owner->stages.WriteMidiText(this, 1);
     }
     FreeLists();
@@ -434,7 +435,7 @@ int NMidiText::ReadMidiText(PrintSettings* caller)
     Song* song = e->system->song;
     song->settings = *caller;
     const std::string name =
-        platform::Cp932Cut(platform::Utf8ToCp932(FileNamePart(e->GetTextFileName())), sizeof song->fileName - 1);
+        platform::Cp932Cut(platform::PathToCp932(FileNamePart(e->GetTextFileName())), sizeof song->fileName - 1);
     std::memcpy(song->fileName, name.data(), name.size());
 
     // The lists hold every staff row by the song's own numbering, whatever
@@ -951,7 +952,7 @@ void NMidiText::WriteMidiText(int save)
         } else {
             if (error.empty())
                 error = path.empty() ? "no file name" : "cannot write the file";
-            nError(owner, std::string(kSaveTextFailed) + "\n" + platform::Utf8ToCp932(path) + "\n" +
+            nError(owner, std::string(kSaveTextFailed) + "\n" + platform::PathToCp932(path) + "\n" +
                               platform::Utf8ToCp932(error),
                    kCaptionFileError);
         }

@@ -237,7 +237,7 @@ std::string ExpandPageMacros(SVX_ENGN* engine, int n)
             append(std::string_view(song->fileName, strnlen(song->fileName, sizeof song->fileName)));
             i += 9;
         } else if (is("%fullname")) {
-            append(platform::Utf8ToCp932(engine->midiPath));
+            append(platform::PathToCp932(engine->midiPath));
             i += 9;
         } else {
             append("%");

@@ -188,6 +188,7 @@ namespace {
 // The settings file of an IniBatch.
 struct Batch {
     int depth = 0;
+    int readOnly = 0; // IniReadOnly sessions alive
     std::unique_ptr<platform::IniFile> ini;
 };
 
@@ -230,14 +231,19 @@ void writeValue(const SvxIniRow& r, const std::string& key, std::string_view val
     if (!r.used)
         return;
     Batch& b = batch();
-    if (b.ini) {
-        b.ini->set(r.section, key, value);
+    platform::IniFile single;
+    platform::IniFile* ini = b.ini.get();
+    if (!ini) {
+        single.setPath(GetIniFileName());
+        single.load();
+        ini = &single;
+    }
+    if (!ini->set(r.section, key, value)) {
+        reportWriteFailure(ini->path(), "the value of " + key + " holds a line break or another control character");
         return;
     }
-    platform::IniFile ini(GetIniFileName());
-    ini.set(r.section, key, value);
-    if (!ini.saveIfChanged())
-        reportWriteFailure(ini.path(), ini.lastError());
+    if (ini == &single && !single.saveIfChanged())
+        reportWriteFailure(single.path(), single.lastError());
 }
 
 // The leading decimal number of a value, as the profile call reads it.
@@ -270,8 +276,21 @@ IniBatch::~IniBatch()
     if (--b.depth > 0)
         return;
     std::unique_ptr<platform::IniFile> ini = std::move(b.ini);
-    if (ini && !ini->saveIfChanged())
+    if (ini && b.readOnly == 0 && !ini->saveIfChanged())
         reportWriteFailure(ini->path(), ini->lastError());
+}
+
+IniReadOnly::IniReadOnly() : batch_(std::make_unique<IniBatch>())
+{
+    ++batch().readOnly;
+}
+
+IniReadOnly::~IniReadOnly()
+{
+    --batch().readOnly;
+    if (batch().depth == 1)
+        batch().ini.reset(); // what was written goes unsaved
+    batch_.reset();
 }
 
 int GetIniInt(SVX_ENGN*, int row)

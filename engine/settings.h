@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -143,6 +144,21 @@ public:
     ~IniBatch();
     IniBatch(const IniBatch&) = delete;
     IniBatch& operator=(const IniBatch&) = delete;
+};
+
+// While an IniReadOnly lives, the accessors read the settings file as
+// always, and what they write is kept in memory only: nothing reaches the
+// file, so a run that must leave the settings alone (the command line's
+// print) cannot change them. Hold it outside every IniBatch.
+class IniReadOnly {
+public:
+    IniReadOnly();
+    ~IniReadOnly();
+    IniReadOnly(const IniReadOnly&) = delete;
+    IniReadOnly& operator=(const IniReadOnly&) = delete;
+
+private:
+    std::unique_ptr<IniBatch> batch_;
 };
 
 // ---------------------------------------------------------------------------

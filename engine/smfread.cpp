@@ -150,6 +150,21 @@ bool spend(SVX_ENGN* e, long long steps)
     return false;
 }
 
+// Tells `text` about the engine's image unless it was told about this image
+// before: the image is read again for every layout, the user hears it once.
+void tellOnce(SVX_ENGN* e, const std::string& text, const char* caption)
+{
+    auto& told = e->toldAboutImage;
+    if (told.image != e->image.data()) {
+        told.image = e->image.data();
+        told.texts.clear();
+    }
+    if (std::find(told.texts.begin(), told.texts.end(), text) != told.texts.end())
+        return;
+    told.texts.push_back(text);
+    nError(e, text, caption);
+}
+
 // A warning box, at most kMaxWarnings per song.
 void warn(SVX_ENGN* e, const std::string& text, const char* caption)
 {
@@ -1268,8 +1283,8 @@ void reportTruncated(SVX_ENGN* e)
     if (!g.chunkTruncated || g.reportedTruncated)
         return;
     g.reportedTruncated = true;
-    nError(e, "This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
-           kCaptionFileError);
+    tellOnce(e, "This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+             kCaptionFileError);
 }
 
 // Whether four bytes can be a chunk's id: printable ASCII characters.
@@ -1311,7 +1326,7 @@ void reportNoData(SVX_ENGN* e, size_t offset)
     std::snprintf(text, sizeof text,
                   "This MIDI file is damaged: from byte %zu on it holds no MIDI data. What comes before is read.",
                   offset);
-    nError(e, text, kCaptionFileError);
+    tellOnce(e, text, kCaptionFileError);
 }
 
 // Counts the track chunks from `offset` to the end of the image (or to
@@ -1441,11 +1456,11 @@ void ReadMThd(SVX_ENGN* e, SmfStream& s)
     for (uint8_t& b : tag)
         b = static_cast<uint8_t>(s.Get(1));
     if (std::memcmp(tag, "MThd", 4) != 0) {
-        nError(e, kMsgNotSmf, kCaptionFileError);
+        tellOnce(e, kMsgNotSmf, kCaptionFileError);
         return;
     }
     if (s.ReadBigEndian(4) != 6 || s.Size() < 14) {
-        nError(e, "The header of this MIDI file is damaged.", kCaptionFileError);
+        tellOnce(e, "The header of this MIDI file is damaged.", kCaptionFileError);
         return;
     }
     const int format = static_cast<int>(s.ReadBigEndian(2));
@@ -1459,7 +1474,7 @@ void ReadMThd(SVX_ENGN* e, SmfStream& s)
                       "This MIDI file counts its time in SMPTE frames or has no time division (division %d). "
                       "Only files that count ticks per quarter note can be read.",
                       division);
-        nError(e, text, kCaptionFileError);
+        tellOnce(e, text, kCaptionFileError);
         return;
     }
     // Never below 24 ticks a quarter note: even a division of 1 is laid out.
@@ -1470,17 +1485,26 @@ void ReadMThd(SVX_ENGN* e, SmfStream& s)
     const int present = chunksFrom(e->image, s.Size(), 0xFFFF, &noData);
     if (noData != SIZE_MAX)
         reportNoData(e, noData);
+    const int declared = count;
     if (format != 0)
         count = std::min(count, present);
     if (count > kMaxSmfTracks) {
-        std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
-                      kMaxSmfTracks);
-        nError(e, text, kCaptionFileError);
+        // Said with the tracks the file holds, not the count its header
+        // may promise.
+        if (format != 0 && declared > present)
+            std::snprintf(text, sizeof text,
+                          "The header of this MIDI file names %d tracks and the file holds %d; only the first %d are "
+                          "read.",
+                          declared, present, kMaxSmfTracks);
+        else
+            std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
+                          kMaxSmfTracks);
+        tellOnce(e, text, kCaptionFileError);
         count = kMaxSmfTracks;
     }
     if (count <= 0) {
         if (!g.reportedNoData)
-            nError(e, "This MIDI file has no tracks.", kCaptionFileError);
+            tellOnce(e, "This MIDI file has no tracks.", kCaptionFileError);
         return;
     }
     g.divisionFactor = factor;

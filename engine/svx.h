@@ -266,6 +266,12 @@ public:
     std::string midiPath;
     std::string textPath;
     std::vector<uint8_t> image;               // own copy of the SMF image
+    // What the SMF reader has told about `image`: every layout reads the
+    // image again, and each thing is told once (until another image comes).
+    struct {
+        const uint8_t* image = nullptr;
+        std::vector<std::string> texts;
+    } toldAboutImage;
     NMidiText* midiText = nullptr;            // owned
     int pageCount = 0;
     int readyFlag = 0;

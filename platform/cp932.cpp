@@ -176,4 +176,103 @@ size_t Cp932CutLength(std::string_view text, size_t maxBytes)
     return pos;
 }
 
+bool IsValidUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        unsigned char low = 0x80, high = 0xBF; // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                low = 0xA0; // no overlong forms
+            else if (c == 0xED)
+                high = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < len || p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < len; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+namespace {
+
+void appendEscaped(std::string& out, unsigned char c)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+}
+
+// UTF-8 text with its control characters escaped.
+std::string escapeControls(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F)
+            appendEscaped(out, c);
+        else
+            out += ch;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string PathForDisplay(std::string_view path)
+{
+    if (IsValidUtf8(path))
+        return escapeControls(path);
+    const std::string read = Cp932ToUtf8(path);
+    if (read.find(kReplacement) == std::string::npos)
+        return escapeControls(read);
+    // Neither: the well-formed UTF-8 stays, every other byte is escaped.
+    std::string out;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t len = 1;
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x80) {
+            len = utf8SequenceLength(reinterpret_cast<const unsigned char*>(path.data()) + i, path.size() - i);
+            if (len == 1 || !IsValidUtf8(path.substr(i, len))) {
+                appendEscaped(out, c);
+                ++i;
+                continue;
+            }
+        }
+        out += escapeControls(path.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::string PathToCp932(std::string_view path)
+{
+    return Utf8ToCp932(PathForDisplay(path));
+}
+
 } // namespace platform

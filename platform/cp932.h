@@ -32,4 +32,20 @@ inline std::string Cp932Cut(std::string_view text, size_t maxBytes)
     return std::string(text.substr(0, Cp932CutLength(text, maxBytes)));
 }
 
+// Whether `text` is well-formed UTF-8 (no stray, overlong or surrogate
+// sequences).
+bool IsValidUtf8(std::string_view text);
+
+// A file path (native bytes, as the file system holds them) as UTF-8 text
+// to show: a UTF-8 name as it is; a name that is not UTF-8 but reads whole
+// as code page 932 (as names from old archives do) in that reading; any
+// other byte that is not UTF-8 as "\xNN". Control characters are always
+// shown as "\xNN", so that a name never breaks a line or a menu. Only for
+// showing: the path itself stays the bytes it is.
+std::string PathForDisplay(std::string_view path);
+
+// The same as code page 932 text, for messages and page texts of the
+// system's own code page.
+std::string PathToCp932(std::string_view path);
+
 } // namespace platform

@@ -95,6 +95,50 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+PathKind KindOfPath(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return PathKind::Missing;
+    if (S_ISREG(st.st_mode))
+        return PathKind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return PathKind::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return PathKind::Fifo;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return PathKind::Device;
+    if (S_ISSOCK(st.st_mode))
+        return PathKind::Socket;
+    return PathKind::Other;
+}
+
+std::string WhyNotRegularFile(const std::string& path)
+{
+    const char* what = nullptr;
+    switch (KindOfPath(path)) {
+    case PathKind::Regular:
+        return {};
+    case PathKind::Missing:
+        return path + ": no such file";
+    case PathKind::Folder:
+        what = "a folder";
+        break;
+    case PathKind::Fifo:
+        what = "a FIFO";
+        break;
+    case PathKind::Device:
+        what = "a device";
+        break;
+    case PathKind::Socket:
+        what = "a socket";
+        break;
+    case PathKind::Other:
+        return path + " is not a regular file";
+    }
+    return path + " is " + what + ", not a regular file";
+}
+
 bool FolderExists(const std::string& path)
 {
     struct stat st;

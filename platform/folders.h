@@ -23,6 +23,17 @@ std::optional<std::string> MusicFolder();
 // Creates a folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
 bool FileExists(const std::string& path);   // a regular file (or a link to one)
+
+// What a path names, as far as a program that reads files cares: only a
+// regular file is ever opened for reading. A FIFO, a device or a socket
+// would block the reader or feed it endless bytes. Found without opening
+// anything, so the question never blocks.
+enum class PathKind { Missing, Regular, Folder, Fifo, Device, Socket, Other };
+PathKind KindOfPath(const std::string& path);
+// Empty when `path` is a regular file; else why it is not read, in English
+// for the tools' messages ("x: no such file", "x is a FIFO, not a regular
+// file").
+std::string WhyNotRegularFile(const std::string& path);
 bool FolderExists(const std::string& path);
 bool IsAbsolutePath(const std::string& path);
 // Joins a folder and a name with one slash.

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "cp932.h"
+#include "folders.h"
 
 #include <cerrno>
 #include <climits>
@@ -76,7 +77,63 @@ char asciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool isControl(char ch, bool tabAllowed)
+{
+    const auto c = static_cast<unsigned char>(ch);
+    return (c < 0x20 && !(tabAllowed && c == '\t')) || c == 0x7F;
+}
+
+bool hasControl(std::string_view s, bool tabAllowed)
+{
+    for (char c : s)
+        if (isControl(c, tabAllowed))
+            return true;
+    return false;
+}
+
+// A name that reads back as itself from a new header line "[name]": no
+// control character, no ']' of its own (a trail byte of a double-byte
+// character is no bracket).
+bool sectionNameWritable(std::string_view name)
+{
+    if (name.empty() || hasControl(name, false))
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (IsCp932Lead(c) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (c == ']')
+            return false;
+    }
+    return true;
+}
+
+// A name that reads back as itself from a new line "key=value": not empty,
+// no control character, no '=', and not taken for a section's header.
+bool keyNameWritable(std::string_view name)
+{
+    return !name.empty() && !hasControl(name, false) && name.find('=') == std::string_view::npos &&
+           name.front() != '[';
+}
+
 } // namespace
+
+bool ProfileValueWritable(std::string_view value)
+{
+    return !hasControl(value, true);
+}
+
+bool ProfileValueReadsBack(std::string_view value)
+{
+    if (!ProfileValueWritable(value))
+        return false;
+    const bool blankEnds = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    const bool quotedPair = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                            value.back() == value.front();
+    return !blankEnds && !quotedPair;
+}
 
 bool ProfileNameEquals(std::string_view a, std::string_view b)
 {
@@ -104,6 +161,13 @@ bool IniFile::load()
     changed_ = false;
     error_.clear();
     unreadable_ = false;
+    // Only a regular file is read: a FIFO would wait for a writer for ever.
+    const PathKind kind = KindOfPath(path_);
+    if (kind != PathKind::Regular && kind != PathKind::Missing) {
+        unreadable_ = true;
+        error_ = WhyNotRegularFile(path_);
+        return false;
+    }
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
         // A file that exists but cannot be read must not be replaced by
@@ -269,18 +333,22 @@ std::vector<std::string> IniFile::keys(std::string_view section) const
     return out;
 }
 
-void IniFile::set(std::string_view section, std::string_view key, std::string_view value)
+bool IniFile::set(std::string_view section, std::string_view key, std::string_view value)
 {
+    if (!ProfileValueWritable(value))
+        return false;
     std::string_view sec = trim(section);
     std::string_view k = trim(key);
     long h = findSection(sec);
     if (h < 0) {
+        if (!sectionNameWritable(sec) || !keyNameWritable(k))
+            return false;
         std::string header(1, '[');
         header.append(sec).push_back(']');
         lines_.push_back(Line{std::move(header)});
         lines_.push_back(Line{std::string(k) + "=" + std::string(value)});
         changed_ = true;
-        return;
+        return true;
     }
     long at = findKey(static_cast<size_t>(h), k);
     if (at >= 0) {
@@ -292,8 +360,10 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
             lines_[static_cast<size_t>(at)].raw = std::move(line);
             changed_ = true;
         }
-        return;
+        return true;
     }
+    if (!keyNameWritable(k))
+        return false;
     // A new key goes behind the last non-blank line of its section.
     size_t end = sectionEnd(static_cast<size_t>(h));
     size_t insert = end;
@@ -301,11 +371,12 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
         --insert;
     lines_.insert(lines_.begin() + static_cast<long>(insert), Line{std::string(k) + "=" + std::string(value)});
     changed_ = true;
+    return true;
 }
 
-void IniFile::setInt(std::string_view section, std::string_view key, int value)
+bool IniFile::setInt(std::string_view section, std::string_view key, int value)
 {
-    set(section, key, std::to_string(value));
+    return set(section, key, std::to_string(value));
 }
 
 void IniFile::removeKey(std::string_view section, std::string_view key)
@@ -347,8 +418,7 @@ bool ProfileWriteString(const std::string& path, std::string_view section, std::
                         std::string_view value)
 {
     IniFile ini(path);
-    ini.set(section, key, value);
-    return ini.saveIfChanged();
+    return ini.set(section, key, value) && ini.saveIfChanged();
 }
 
 } // namespace platform

@@ -44,8 +44,14 @@ public:
     std::vector<std::string> sections() const;
     std::vector<std::string> keys(std::string_view section) const;
 
-    void set(std::string_view section, std::string_view key, std::string_view value);
-    void setInt(std::string_view section, std::string_view key, int value);
+    // Sets a value; a missing section or key is added. No value adds a line,
+    // a key or a section: a value with a line break or another control
+    // character (a tab aside) is refused, as are a new key or section whose
+    // name would not read back as itself. False when refused; nothing is
+    // changed then. (A value is read back trimmed and without one pair of
+    // surrounding quotes: see ProfileValueReadsBack.)
+    bool set(std::string_view section, std::string_view key, std::string_view value);
+    bool setInt(std::string_view section, std::string_view key, int value);
     void removeKey(std::string_view section, std::string_view key);
     void removeSection(std::string_view section);
 
@@ -68,6 +74,13 @@ private:
     bool unreadable_ = false;
     std::string error_;
 };
+
+// Whether `value` can be written as a value (see IniFile::set): no control
+// character but the tab.
+bool ProfileValueWritable(std::string_view value);
+// Whether `value`, written, reads back as itself: writable, without blanks
+// at its ends and not inside a pair of quotes.
+bool ProfileValueReadsBack(std::string_view value);
 
 // Case-insensitive comparison of names in CP932: ASCII letters fold, the
 // bytes of a double-byte character compare exactly.

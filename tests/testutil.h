@@ -1,7 +1,11 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -9,8 +13,10 @@
 #include <string_view>
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <filesystem>
@@ -152,5 +158,68 @@ int WithFileSizeLimit(rlim_t limit, Fn fn)
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Runs a shell command (its words quoted by the caller) and gives its exit
+// status and what it wrote to standard output and standard error.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+inline ProgramRun RunProgram(const std::string& command)
+{
+    ProgramRun run;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return run;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        run.output.append(buffer, n);
+    const int status = ::pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A FIFO at `path` that never leaves a test waiting: a watcher opens its
+// writing end whenever a reader waits on it and closes it at once, so a
+// reader gets an empty file instead of blocking for ever. opened() tells
+// whether anyone ever opened it for reading: code that refuses a FIFO
+// before opening it never does.
+class Fifo {
+public:
+    explicit Fifo(std::string path) : path_(std::move(path))
+    {
+        made_ = ::mkfifo(path_.c_str(), 0600) == 0;
+        watcher_ = std::thread([this] {
+            while (!stop_) {
+                const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    opened_ = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~Fifo()
+    {
+        stop_ = true;
+        watcher_.join();
+        ::unlink(path_.c_str());
+    }
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+
+    bool made() const { return made_; }
+    bool opened() const { return opened_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread watcher_;
+};
 
 } // namespace testutil

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
+#include "platform/folders.h"
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -231,6 +232,16 @@ bool TableFromXml(const QByteArray& data, MusicTable& table, std::string* error)
 LoadResult LoadTableFile(const std::string& path, MusicTable& table, std::string* error)
 {
     table.clear();
+    switch (platform::KindOfPath(path)) {
+    case platform::PathKind::Regular:
+        break;
+    case platform::PathKind::Missing:
+        return LoadResult::Missing;
+    default:
+        if (error)
+            *error = platform::WhyNotRegularFile(path);
+        return LoadResult::NotAFile;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         struct stat st;

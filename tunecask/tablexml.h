@@ -27,9 +27,11 @@ QByteArray TableToXml(const MusicTable& table);
 // left empty.
 bool TableFromXml(const QByteArray& xml, MusicTable& table, std::string* error = nullptr);
 
-enum class LoadResult { Loaded, Missing, Failed };
+enum class LoadResult { Loaded, Missing, Failed, NotAFile };
 
-// Reads the table file. A missing file gives an empty table.
+// Reads the table file. A missing file gives an empty table. A path that is
+// no regular file (a FIFO, a device, a folder) is not opened at all, so it
+// never blocks the start: NotAFile, with what it is in `error`.
 LoadResult LoadTableFile(const std::string& path, MusicTable& table, std::string* error = nullptr);
 
 // Replaces the table file atomically. False, with the reason, when it could

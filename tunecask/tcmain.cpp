@@ -372,7 +372,13 @@ void TForm1::loadTable()
 {
     std::string error;
     LoadResult r = LoadTableFile(tablePath_, table_, &error);
-    if (r == LoadResult::Failed) {
+    if (r == LoadResult::NotAFile) {
+        // Not ours to move aside or to replace: it stays, and the table is
+        // written over it only when the user agrees at the end.
+        mayReplaceStore_ = false;
+        message(error + ".\nThe table starts empty; " + tablePath_ +
+                " is not replaced unless you agree when the window closes.");
+    } else if (r == LoadResult::Failed) {
         std::string kept = SetAsideBrokenFile(tablePath_);
         if (kept.empty()) {
             mayReplaceStore_ = false;

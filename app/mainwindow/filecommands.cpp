@@ -3,6 +3,7 @@
 // and the file association.
 #include "app/mainwindow/smfmain.h"
 
+#include "app/children/score/stuff.h"
 #include "app/mainwindow/texts.h"
 #include "app/widgets/qtext.h"
 #include "app/model/config.h"
@@ -15,6 +16,7 @@
 #include "platform/desktopentry.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
+#include "platform/profile.h"
 
 #include <QFileDialog>
 #include <QListWidget>
@@ -65,7 +67,7 @@ bool TSmfEditor::OpenFile()
     std::unique_ptr<TSONG> song = ReadNewSong(pendingFile_, report, &gs);
     if (!song)
         return false;
-    if (!CloseAllChildren())
+    if (!AskToSaveSettingsText() || !CloseAllChildren())
         return false;
     FreeMaster();
     AdoptSong(std::move(song), report, gs, pendingFile_);
@@ -94,14 +96,14 @@ std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostL
     songfile::Context ctx;
     report.templates = Templates();
     ctx.host = &report;
-    ctx.status = [this](const std::string& s) { ShowStatus(FromNative(s)); };
+    ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
     ctx.tempFolder = GetSettingsFolder();
     ctx.converter = [this](const std::string& out, const std::string& in) { return CallTonepad(1, out, in); };
     ctx.clock = options_.clock;
     std::string why;
     std::unique_ptr<TSONG> song = songfile::ReadSongFile(ctx, path, gsReset, &why);
     if (!song && !why.empty())
-        Report(why + "\n" + path, false);
+        Report(why + "\n" + platform::PathForDisplay(path), false);
     return song;
 }
 
@@ -116,6 +118,9 @@ void TSmfEditor::AdoptSong(std::unique_ptr<TSONG> song, const SmfHostLog& report
     song_ = std::move(song);
     gsReset_ = gsReset;
     songFile_ = path;
+    // Save As proposes the new song's own name, never one saved before.
+    saveFile_ = path;
+    saveFolder_ = platform::FolderOf(path);
 }
 
 bool TSmfEditor::AskToSaveChangedSong()
@@ -123,7 +128,7 @@ bool TSmfEditor::AskToSaveChangedSong()
     if (!song_ || !song_->IsChanged())
         return true;
     platform::MessageRequest r;
-    r.text = platform::Utf8ToCp932("曲の変更内容を保存しますか？\n\n" + songFile_);
+    r.text = platform::Utf8ToCp932("曲の変更内容を保存しますか？\n\n" + platform::PathForDisplay(songFile_));
     r.caption = kMessageCaption;
     r.buttons = platform::MsgButtons::YesNoCancel;
     r.icon = platform::MsgIcon::Warning;
@@ -142,6 +147,17 @@ bool TSmfEditor::AskToSaveChangedSong()
     }
 }
 
+bool TSmfEditor::AskToSaveSettingsText()
+{
+    SVXMASTER* master = Master();
+    if (!master)
+        return true;
+    for (TMyForm* c : Children())
+        if (auto* score = qobject_cast<TStuffChild*>(c))
+            CommitToMaster(master, score->Engine(), score->Tag);
+    return AskToSaveMasterText(master);
+}
+
 void TSmfEditor::ReadOtherFile(int mode)
 {
     if (!song_)
@@ -157,14 +173,16 @@ void TSmfEditor::ReadOtherFile(int mode)
     openFolder_ = platform::FolderOf(*chosen);
     // The chosen file is read into the song; the song's own file stays the
     // one a save writes.
+    std::string refusal = songfile::WhyNotASongFile(*chosen);
     size_t size = 0;
-    char* image = common::ReadWholeFile(chosen->c_str(), &size);
+    char* image = refusal.empty() ? common::ReadWholeFile(chosen->c_str(), &size) : nullptr;
     if (!image) {
-        Report((platform::FileExists(*chosen) ? "ファイルが空か、読めません。\n" : "ファイルがありません。\n") + *chosen,
+        Report((refusal.empty() ? std::string("ファイルが空か、読めません。") : refusal) + "\n" +
+                   platform::PathForDisplay(*chosen),
                false);
         return;
     }
-    ShowStatus(FromNative(*chosen));
+    ShowStatus(ShownPath(*chosen));
     if (readSMF(this, *song_, reinterpret_cast<const uint8_t*>(image), size, mode) == 1)
         song_->MarkChanged();
     common::FreeBlock(image);
@@ -219,14 +237,14 @@ bool TSmfEditor::WriteSongFile(const std::string& path)
         return false;
     songfile::Context ctx;
     ctx.host = this;
-    ctx.status = [this](const std::string& s) { ShowStatus(FromNative(s)); };
+    ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
     ctx.tempFolder = GetSettingsFolder();
     ctx.converter = [this](const std::string& out, const std::string& in) { return CallTonepad(1, out, in); };
     ctx.clock = options_.clock;
     std::string error;
     if (!songfile::WriteSongFile(ctx, *song_, path, &error)) {
-        Report("保存できませんでした。元のファイルはそのままです。\n" + path + "\n" + error, true);
-        ShowStatus(QStringLiteral("保存できませんでした: ") + FromNative(path));
+        Report("保存できませんでした。元のファイルはそのままです。\n" + platform::PathForDisplay(path) + "\n" + error, true);
+        ShowStatus(QStringLiteral("保存できませんでした: ") + ShownPath(path));
         return false;
     }
     song_->ClearChanged();
@@ -285,7 +303,10 @@ void TSmfEditor::UpdateRecentFiles(const std::string& path)
     std::array<std::string, 5> list;
     for (size_t i = 0; i < list.size(); ++i)
         list[i] = config::ConfigReadString(kSection, "file" + std::to_string(i + 1), "");
-    if (!path.empty()) {
+    // A print from the command line leaves the list alone; a name the
+    // settings file cannot hold as it stands (a line break or another
+    // control character in it, blanks at its ends) stays out of the list.
+    if (!path.empty() && !printing_ && platform::ProfileValueReadsBack(path)) {
         bool written = config::ConfigWriteString(kSection, "dir", platform::FolderOf(path));
         size_t n = list.size() - 1;
         for (size_t i = 0; i < list.size(); ++i)
@@ -310,7 +331,7 @@ void TSmfEditor::UpdateRecentFiles(const std::string& path)
     recentActions_.clear();
     QAction* exit = Item(QStringLiteral("FileExitItem"));
     for (size_t i = 0; i < list.size(); ++i) {
-        auto* a = new QAction(QStringLiteral("&%1 ").arg(i + 1) + EscapeAmpersands(FromNative(list[i])), file);
+        auto* a = new QAction(QStringLiteral("&%1 ").arg(i + 1) + EscapeAmpersands(ShownPath(list[i])), file);
         a->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
         a->setData(QByteArray::fromStdString(list[i]));
         // An empty entry would open nothing after closing every window.

@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -44,6 +46,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -98,7 +101,7 @@ std::optional<std::string> FileChooser::Choose(QWidget* parent, const Request& r
         dialog.selectFile(FromNative(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return ToNative(dialog.selectedFiles().first());
+    return NativePathFromDialog(dialog.selectedFiles().first(), request.fileName);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,6 +473,12 @@ void TSmfEditor::FormCreate()
     LoadBackground();
 
     CommandLine cl = ParseCommandLine(options_.arguments, [](const std::string& p) { return platform::FileExists(p); });
+    if (cl.kind == CommandLine::Print) {
+        // A print from the command line changes no setting: not the recent
+        // files, not the window's place, not what the score's layout found.
+        printing_ = true;
+        settingsReadOnly_ = std::make_unique<IniReadOnly>();
+    }
     if (cl.kind != CommandLine::None) {
         std::error_code ec;
         std::filesystem::path whole = cl.path.empty() ? std::filesystem::path() : std::filesystem::absolute(cl.path, ec);
@@ -516,13 +525,29 @@ void TSmfEditor::loadWindowPlacement()
         at.setX(x);
     if (y >= 0)
         at.setY(y);
-    move(at);
     QSize size = this->size();
     if (w > 0)
         size.setWidth(w);
     if (h > 0)
         size.setHeight(h);
-    resize(size);
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect rect = PlacementOnScreen(at, size, shownOn ? shownOn->availableGeometry() : QRect());
+    move(rect.topLeft());
+    resize(rect.size());
+}
+
+QRect PlacementOnScreen(QPoint at, QSize size, const QRect& available)
+{
+    if (!available.isValid())
+        return QRect(at, size);
+    // A window too small to use grows to a size that can be used.
+    const int minWidth = std::min(kMinWindowWidth, available.width());
+    const int minHeight = std::min(kMinWindowHeight, available.height());
+    const int width = std::clamp(size.width(), minWidth, available.width());
+    const int height = std::clamp(size.height(), minHeight, available.height());
+    const int left = std::clamp(at.x(), available.left(), available.left() + available.width() - width);
+    const int top = std::clamp(at.y(), available.top(), available.top() + available.height() - height);
+    return QRect(left, top, width, height);
 }
 
 void TSmfEditor::saveWindowPlacement()
@@ -572,19 +597,6 @@ void TSmfEditor::AppMessage(QEvent::Type type)
         OpenPrintAndClose();
 }
 
-namespace {
-
-// Whether a file holds more than a MIDI file's 14-byte header: track data
-// that could have been read.
-bool FileHoldsMoreThanAHeader(const std::string& path)
-{
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return !ec && size > 14;
-}
-
-} // namespace
-
 void TSmfEditor::OpenPrintAndClose()
 {
     printing_ = true;
@@ -593,15 +605,16 @@ void TSmfEditor::OpenPrintAndClose()
     if (platform::CanShowWindows())
         platform::SetMessageHandler({});
     hide();
-    std::string path = pendingFile_;
+    const std::string path = pendingFile_;
+    const std::string shown = platform::PathForDisplay(path);
     if (!OpenFile()) {
         std::fprintf(stderr, "scorvexw: /P: %s could not be opened; nothing was printed\n",
-                     path.empty() ? "(no file given)" : path.c_str());
+                     path.empty() ? "(no file given)" : shown.c_str());
         exitCode_ = 1;
-    } else if (!songfile::HasNotes(*song_) && FileHoldsMoreThanAHeader(path)) {
-        // A blank page is no print of a file whose tracks could not be read
-        // (the reader has said why).
-        std::fprintf(stderr, "scorvexw: /P: %s: no note could be read; nothing was printed\n", path.c_str());
+    } else if (!songfile::HasNotes(*song_)) {
+        // A blank page is no print of a file from which no note could be
+        // read (the reader has said why, when the file was damaged).
+        std::fprintf(stderr, "scorvexw: /P: %s: no note could be read; nothing was printed\n", shown.c_str());
         exitCode_ = 1;
     } else {
         TMyForm* score = nullptr;
@@ -612,7 +625,7 @@ void TSmfEditor::OpenPrintAndClose()
                     break;
             }
         if (!score || !PrintStuffChild(score)) {
-            std::fprintf(stderr, "scorvexw: /P: %s: no score window could be printed\n", path.c_str());
+            std::fprintf(stderr, "scorvexw: /P: %s: no score window could be printed\n", shown.c_str());
             exitCode_ = 1;
         }
     }
@@ -632,7 +645,7 @@ void TSmfEditor::dropEvent(QDropEvent* e)
     if (!m || !m->hasUrls() || m->urls().isEmpty() || !m->urls().first().isLocalFile())
         return;
     // The first file only, its path whole.
-    pendingFile_ = ToNative(m->urls().first().toLocalFile());
+    pendingFile_ = NativePathFromUrl(m->urls().first());
     e->acceptProposedAction();
     OpenFile();
 }
@@ -650,7 +663,7 @@ bool TSmfEditor::CloseAllChildren()
 
 void TSmfEditor::closeEvent(QCloseEvent* e)
 {
-    if (!AskToSaveChangedSong() || !CloseAllChildren()) {
+    if (!AskToSaveChangedSong() || !AskToSaveSettingsText() || !CloseAllChildren()) {
         e->ignore();
         return;
     }
@@ -662,6 +675,8 @@ void TSmfEditor::closeEvent(QCloseEvent* e)
 
 void TSmfEditor::FormClose()
 {
+    if (printing_)
+        return;
     bool written = true;
     for (const FilterItem& f : kFilterItems)
         if (!config::ConfigWriteInteger(kSection, f.key, filterActions_[f.kind]->isChecked() ? 1 : 0))

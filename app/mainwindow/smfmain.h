@@ -37,6 +37,7 @@ class QStatusBar;
 class QToolButton;
 class QUrl;
 class TEventListWindow;
+class IniReadOnly;
 
 // The messages the window posts to itself.
 constexpr QEvent::Type kMsgOpen = static_cast<QEvent::Type>(0x8000);
@@ -89,6 +90,15 @@ private:
 
 // The picture the area shows when the settings folder holds no svx_back.jpg.
 QImage BuiltInBackground();
+
+// Where the main window goes for a place and size read from the settings
+// (any numbers: a rectangle of them could not even be formed):
+// inside the available screen, no larger than it and not smaller than a
+// usable window (kMinWindowWidth x kMinWindowHeight, or the screen). An
+// invalid screen leaves the place as asked.
+constexpr int kMinWindowWidth = 320;
+constexpr int kMinWindowHeight = 240;
+QRect PlacementOnScreen(QPoint at, QSize size, const QRect& available);
 
 struct SmfEditorOptions {
     // The command line without the program's name (native bytes).
@@ -325,6 +335,11 @@ private:
     // save it. False when the user cancels, or said yes and the save was
     // cancelled or failed: the song then stays open.
     bool AskToSaveChangedSong();
+    // Before the score windows close for good (another song, the end of the
+    // program): hands the full score's edits to the master settings and
+    // asks whether to save a changed settings text. False when the user
+    // cancels or the save failed: nothing is closed then.
+    bool AskToSaveSettingsText();
     // The save dialog and the write; true when the song was written.
     bool SaveThroughDialog();
     void Report(const std::string& utf8Text, bool error);
@@ -359,7 +374,8 @@ private:
     std::string tonepadLibrary_;
     QString openFilter_;
     QString saveFilter_;
-    bool printing_ = false;
+    bool printing_ = false; // the command line's print: nothing is asked, no setting is written
+    std::unique_ptr<IniReadOnly> settingsReadOnly_; // held while printing_
     int exitCode_ = 0;
     bool opened_ = false;
     bool timeFormat_ = true;

@@ -108,8 +108,14 @@ std::string iniSection(const std::string& section, const std::string& key)
     return s;
 }
 
-bool saveIni(platform::IniFile& ini)
+// Sets the value and writes the file; a value the file cannot hold as it
+// is (see IniFile::set) is not written at all.
+bool setAndSave(platform::IniFile& ini, const std::string& section, const std::string& key, const std::string& value)
 {
+    if (!ini.set(section, key, value)) {
+        state().lastError = "[" + section + "] " + key + ": a line break or another control character cannot be stored";
+        return false;
+    }
     if (ini.saveIfChanged())
         return true;
     state().lastError = ini.lastError().empty() ? "cannot write " + ini.path() : ini.lastError();
@@ -216,8 +222,7 @@ bool ConfigWriteInteger(const std::string& section, const std::string& key, int 
     if (!ConfigInIni(section))
         return registry().Write(src.registryKey, section, key, std::to_string(value));
     platform::IniFile ini(src.iniPath);
-    ini.set(iniSection(section, key), key, std::to_string(value));
-    return saveIni(ini);
+    return setAndSave(ini, iniSection(section, key), key, std::to_string(value));
 }
 
 bool ConfigWriteString(const std::string& section, const std::string& key, const std::string& value)
@@ -229,8 +234,7 @@ bool ConfigWriteString(const std::string& section, const std::string& key, const
     std::string s = section;
     std::string v = value;
     ConfigExpandPath(s, key, v);
-    ini.set(s, key, v);
-    return saveIni(ini);
+    return setAndSave(ini, s, key, v);
 }
 
 const std::string& LastWriteError()

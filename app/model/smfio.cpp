@@ -246,6 +246,23 @@ bool IsForeignChunkId(const uint8_t* p)
     return true;
 }
 
+// How many track chunks (MTrk or XF) the image holds from `pos` on, passing
+// over chunks of other kinds as the reading does, up to `limit`: no more
+// tracks than that can be read, whatever the header promises.
+int CountTrackChunks(const uint8_t* image, size_t size, size_t pos, int limit)
+{
+    int count = 0;
+    while (count < limit && pos <= size && size - pos >= 8) {
+        if (IsChunkId(image + pos))
+            ++count;
+        else if (!IsForeignChunkId(image + pos))
+            break;
+        const uint32_t length = common::readBigEndian(image + pos + 4, 4);
+        pos += 8 + std::min<size_t>(length, size - pos - 8);
+    }
+    return count;
+}
+
 // A track that holds one of the XF information chunks.
 bool IsXfPseudoTrack(const TTRACK& t)
 {
@@ -343,26 +360,25 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         host->ClearTrackList();
     }
 
-    int oldCount = song.trackCount;
-    song.AddTracksUpTo(mode == kSmfAddTracks ? song.trackCount + n : n, TTRACK::kNoName);
-    int firstTarget = mode == kSmfAddTracks ? song.trackCount - n : 0;
+    // Tracks are made for the chunks the file holds, not for more that the
+    // header may promise; those no chunk reached are dropped again below.
+    const int oldCount = song.trackCount;
+    const int made = std::min(n, CountTrackChunks(image, size, off + 14, n));
+    const int firstTarget = mode == kSmfAddTracks ? song.trackCount : 0;
+    song.AddTracksUpTo(firstTarget + made, TTRACK::kNoName);
     if (mode == kSmfMedley)
         reader.base = song.CloseEnd(templates);
 
-    std::vector<bool> listed(static_cast<size_t>(std::max(song.trackCount, 0)), false);
-    auto list = [&](int index, const TTRACK& t) {
-        if (index < oldCount)
-            return;
-        if (static_cast<size_t>(index) >= listed.size())
-            listed.resize(static_cast<size_t>(index) + 1, false);
-        if (listed[static_cast<size_t>(index)])
-            return;
-        listed[static_cast<size_t>(index)] = true;
-        host->AddTrackListEntry("Tr." + std::to_string(index) + " " + t.name);
+    std::vector<bool> reached(static_cast<size_t>(std::max(song.trackCount, 0)), false);
+    auto reach = [&](int index) {
+        if (static_cast<size_t>(index) >= reached.size())
+            reached.resize(static_cast<size_t>(index) + 1, false);
+        reached[static_cast<size_t>(index)] = true;
     };
+    int sequenceRead = 0; // chunks read into the file's own tracks (not XF)
 
-    // Chunk i goes to track first + i (walked along, not looked up), an XF
-    // chunk that follows a chunk to the track added for it. Chunks of other
+    // The file's n-th track chunk goes to track first + n (walked along, not
+    // looked up), an XF chunk that follows a chunk to the track added for it. Chunks of other
     // kinds are passed over, as the format asks. What the file holds of a
     // damaged track is kept (its end added); the user is told of every
     // damage at the end.
@@ -381,20 +397,21 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
             }
             pos += 8 + static_cast<size_t>(length);
         }
-        if (pos >= size) {
-            damage.push_back("ヘッダーには " + std::to_string(total) + " トラックとありますが、" + std::to_string(i) +
-                             " トラックしかありません。");
+        if (pos >= size)
             break;
-        }
         if (size - pos < 8 || !IsChunkId(image + pos)) {
             damage.push_back("ファイルの " + std::to_string(pos) + " バイト目から後は MIDI のデータではありません。");
             break;
         }
+        // An XF chunk goes to the track made for it; the file's own tracks
+        // walk along the tracks made for them.
         TTRACK* target = xf ? xf : sequence;
-        int index = xf ? xfIndex : firstTarget + i;
-        xf = nullptr;
-        if (sequence)
+        const int index = xf ? xfIndex : firstTarget + sequenceRead;
+        if (!xf && sequence) {
+            ++sequenceRead;
             sequence = sequence->next;
+        }
+        xf = nullptr;
         if (!target)
             break;
         uint32_t length = common::readBigEndian(image + pos + 4, 4);
@@ -404,7 +421,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         const bool cut = length > available;
         // An empty chunk (as a track without events is written) holds nothing.
         const bool whole = chunkSize == 0 || ReadTrack(reader, chunk, chunkSize, *target) == 1;
-        list(index, *target);
+        reach(index);
         if (cut)
             damage.push_back("トラック " + std::to_string(index) + " がファイルの終わりで切れています。");
         else if (!whole)
@@ -412,18 +429,24 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         pos += 8 + chunkSize;
         if (size - pos >= 4 && IsXfChunkId(image + pos) && song.trackCount < kSmfMaxTracks) {
             ++total;
-            bool wasLast = !sequence;
             xf = song.AddTrack(std::string(reinterpret_cast<const char*>(image + pos), 4));
             xfIndex = song.trackCount - 1;
-            if (wasLast && firstTarget + i + 1 == xfIndex)
-                sequence = xf; // the sequence runs on into the new track
         }
     }
-    // Tracks this read added but did not reach are listed too, so that the
-    // list shows every track of the song.
+    if (sequenceRead < n)
+        damage.push_back("ヘッダーには " + std::to_string(n) + " トラックとありますが、読めたのは " +
+                         std::to_string(sequenceRead) + " トラックです。残りの " + std::to_string(n - sequenceRead) +
+                         " トラックはファイルにありません。");
+    // The song holds the tracks that were read: a track this read made for a
+    // chunk that never came goes again (from the last, so that the indices
+    // below stay), and the list shows the new tracks in their order.
+    for (int index = song.trackCount - 1; index >= oldCount; --index)
+        if (static_cast<size_t>(index) >= reached.size() || !reached[static_cast<size_t>(index)])
+            song.DeleteTrack(index);
     int index = 0;
     for (TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index)
-        list(index, *t);
+        if (index >= oldCount)
+            host->AddTrackListEntry("Tr." + std::to_string(index) + " " + t->name);
 
     if (song.tempo == 1)
         song.tempo = 120;

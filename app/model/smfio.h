@@ -43,9 +43,11 @@ enum SmfReadMode {
 // was wrong in one message: a track chunk without its end or cut short by
 // the end of the file keeps the events it holds (its end added) and the
 // chunks after it are still read; chunks of other kinds are passed over, as
-// the format asks; bytes that are no chunk end the reading (the tracks they
-// should have held stay empty), as does an image that ends before the
-// header's track count was reached. The result is then still 1.
+// the format asks; bytes that are no chunk end the reading, as does an
+// image that ends before the header's track count was reached. The song
+// then holds the tracks that were read, no more (whatever count the header
+// promises), and the message says how many the header promised and how many
+// the file holds. The result is then still 1.
 //
 // When tracks are added or appended, the file's ticks are converted to the
 // song's division. Reports go to `host` (may be null).

@@ -98,8 +98,13 @@ std::string BackupName(const std::string& path, const std::tm& when)
     return path.substr(0, dot + 1) + stamp + path.substr(dot);
 }
 
-bool CopyFileNoReplace(const std::string& from, const std::string& to)
+bool CopyFileNoReplace(const std::string& from, const std::string& to, std::string* error)
 {
+    auto failed = [&](const std::string& what) {
+        if (error)
+            *error = what + ": " + errnoText();
+        return false;
+    };
     // A write beyond the file-size limit must fail, not end the program.
     static const bool ignored = [] {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -108,37 +113,42 @@ bool CopyFileNoReplace(const std::string& from, const std::string& to)
     (void)ignored;
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return false;
+        return failed("cannot read " + from);
     struct stat st;
     mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0644;
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
+        const int e = errno;
         ::close(in);
-        return false;
+        errno = e;
+        return failed("cannot create " + to);
     }
-    bool ok = true;
+    std::string why;
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = n == 0;
+        if (n < 0)
+            why = "cannot read " + from + ": " + errnoText();
+        if (n <= 0)
             break;
-        }
         if (common::WriteAt(out, -1, buffer, static_cast<size_t>(n)) != 0) {
-            ok = false;
+            why = "cannot write " + to + ": " + errnoText();
             break;
         }
     }
-    if (::fsync(out) != 0)
-        ok = false;
-    if (::close(out) != 0)
-        ok = false;
+    if (::fsync(out) != 0 && why.empty())
+        why = "cannot write " + to + ": " + errnoText();
+    if (::close(out) != 0 && why.empty())
+        why = "cannot write " + to + ": " + errnoText();
     ::close(in);
-    if (!ok)
-        ::unlink(to.c_str());
-    return ok;
+    if (why.empty())
+        return true;
+    ::unlink(to.c_str());
+    if (error)
+        *error = why;
+    return false;
 }
 
 std::string MakeTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix)
@@ -178,11 +188,37 @@ bool HasNotes(const TSONG& song)
     return false;
 }
 
+std::string WhyNotASongFile(const std::string& path)
+{
+    switch (platform::KindOfPath(path)) {
+    case platform::PathKind::Regular:
+        return {};
+    case platform::PathKind::Missing:
+        return "ファイルがありません。";
+    case platform::PathKind::Folder:
+        return "フォルダーです。曲のファイルを選んでください。";
+    case platform::PathKind::Fifo:
+        return "通常のファイルではありません（FIFO）。読み込みません。";
+    case platform::PathKind::Device:
+        return "通常のファイルではありません（デバイス）。読み込みません。";
+    case platform::PathKind::Socket:
+        return "通常のファイルではありません（ソケット）。読み込みません。";
+    case platform::PathKind::Other:
+        break;
+    }
+    return "通常のファイルではありません。読み込みません。";
+}
+
 std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path, bool* gsReset, std::string* why)
 {
     say(ctx, "read " + path);
     if (why)
         why->clear();
+    if (std::string refusal = WhyNotASongFile(path); !refusal.empty()) {
+        if (why)
+            *why = refusal;
+        return nullptr;
+    }
     std::string source = path;
     std::string temp;
     if (IsSequenceFile(path)) {
@@ -208,8 +244,6 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
         if (why) {
             if (!temp.empty())
                 *why = "ファイルを変換できませんでした。";
-            else if (!exists(path))
-                *why = "ファイルがありません。";
             else
                 *why = "ファイルが空か、読めません。";
         }
@@ -233,8 +267,14 @@ bool WriteSongFile(const Context& ctx, const TSONG& song, const std::string& pat
             *error = why;
         return false;
     };
-    if (exists(path) && path != TemporaryFileName(ctx.tempFolder))
-        CopyFileNoReplace(path, BackupName(path, localNow(ctx))); // a name already taken is skipped
+    if (exists(path) && path != TemporaryFileName(ctx.tempFolder)) {
+        // A backup of this second is there already: it holds what was
+        // before, and is never replaced.
+        const std::string backup = BackupName(path, localNow(ctx));
+        std::string why;
+        if (!exists(backup) && !CopyFileNoReplace(path, backup, &why))
+            return fail("バックアップを作れないため、保存しませんでした。\n" + why);
+    }
 
     if (!IsSequenceFile(path)) {
         std::string why;

@@ -48,8 +48,9 @@ bool IsSequenceFile(const std::string& path);
 std::string BackupName(const std::string& path, const std::tm& when);
 
 // Copies `from` to `to` unless a file of that name exists (which is never
-// replaced). False when nothing was copied; a half-written copy is removed.
-bool CopyFileNoReplace(const std::string& from, const std::string& to);
+// replaced). False when nothing was copied, with the reason in `error`
+// (UTF-8); a half-written copy is removed.
+bool CopyFileNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 // Creates an empty file of a fresh name: folder + prefix + six characters
 // + suffix. Empty on failure.
@@ -59,6 +60,12 @@ std::string MakeTempFile(const std::string& folder, const std::string& prefix, c
 bool IsGsReset(const TEVENT& e);
 // Whether any track holds the GS Reset message.
 bool HasGsReset(const TSONG& song);
+
+// Why the file at `path` cannot be read as a song, as the user is told it
+// (UTF-8), or empty when it is a regular file. Found without opening the
+// file: a FIFO, a device or a socket is refused at once instead of blocking
+// the program or feeding it endless bytes.
+std::string WhyNotASongFile(const std::string& path);
 
 // Whether any track of the song strikes a note: without one a score has
 // nothing to print.
@@ -74,8 +81,10 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
                                     std::string* why = nullptr);
 
 // Writes the song to `path`: a copy of an existing file goes to its backup
-// name first (an existing backup is not replaced), then the file is
-// replaced as a whole; an RCP-family path is written as a Standard MIDI File
+// name first (an existing backup is not replaced: a save within the same
+// second keeps the first backup), then the file is replaced as a whole. A
+// backup that cannot be made (no room, no right) stops the save before
+// anything is replaced; an RCP-family path is written as a Standard MIDI File
 // to a temporary file and converted into a temporary file beside the target,
 // which replaces the target only when the conversion wrote something. On
 // failure the old file stays as it was and `error` (UTF-8) tells why.

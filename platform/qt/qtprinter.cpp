@@ -170,6 +170,7 @@ void PrintJob::abandon()
         dc_.reset();
     }
     writer_.reset();
+    file_.reset();
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
@@ -202,9 +203,19 @@ bool PrintJob::BeginPdf(const std::string& path, const QString& title, const QPa
         target_.clear();
         return false;
     }
-    ::close(fd);
     temp_ = buf.data();
-    writer_ = std::make_unique<QPdfWriter>(fromNative(temp_));
+    // The writer writes through the descriptor: a file name that is not
+    // UTF-8 would not survive Qt's conversion of names.
+    file_ = std::make_unique<QFile>();
+    if (!file_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = target_ + ": the file could not be written";
+        abandon();
+        target_.clear();
+        return false;
+    }
+    writer_ = std::make_unique<QPdfWriter>(file_.get());
     writer_->setResolution(resolution > 0 ? resolution : kPdfResolution);
     writer_->setPageLayout(layout);
     writer_->setTitle(title);
@@ -259,6 +270,12 @@ bool PrintJob::End(std::string* error)
     bool ok = dc_->End();
     dc_.reset();
     writer_.reset(); // the PDF is complete once its writer is gone
+    if (file_) {
+        if (!file_->flush() || file_->error() != QFileDevice::NoError)
+            ok = false;
+        file_->close();
+        file_.reset();
+    }
     if (temp_.empty()) {
         printer_ = nullptr;
         if (!ok && error)

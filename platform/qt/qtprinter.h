@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+class QFile;
 class QPdfWriter;
 class QPrinter;
 
@@ -85,6 +86,7 @@ private:
     void abandon();
 
     QPrinter* printer_ = nullptr;
+    std::unique_ptr<QFile> file_; // what the writer writes to: the temporary file
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QtDeviceContext> dc_;
     std::string target_;

@@ -8,6 +8,7 @@
 #include "app/dialogs/stroke.h"
 #include "app/dialogs/svxinst.h"
 #include "app/dialogs/userassign.h"
+#include "app/mainwindow/musicfont.h"
 #include "engine/glyphs.h"
 #include "engine/miditext.h"
 #include "engine/settings.h"
@@ -435,24 +436,12 @@ TEST_F(GlyphEditor, TheMainWindowOpensItFromTheEditMenu)
 TEST_F(GlyphEditor, TheProgramReadsTheFontAtStartAndWritesItAtExit)
 {
     enginetest::TestHome home;
-    const std::string song = home.file("song.mid");
-    apptest::WriteBytes(song, apptest::SongBytes(2));
     const std::string font = home.settingsFolder() + "svx_font.dat";
-    auto run = [&] {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(SCORVEXW), {QStringLiteral("/P"), QString::fromStdString(song)});
-        EXPECT_TRUE(p.waitForFinished(180000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    };
     const std::vector<uint8_t> builtin = SvxFontManager::Instance().Image();
 
     // No file: the built-in font is written at exit.
     std::filesystem::remove(font);
-    run();
+    { MusicFontSession session(true); }
     const std::string written = testutil::ReadFile(font);
     EXPECT_EQ(written, std::string(builtin.begin(), builtin.end()));
 
@@ -462,8 +451,34 @@ TEST_F(GlyphEditor, TheProgramReadsTheFontAtStartAndWritesItAtExit)
     SvxFontManager::Instance().SetPoints(GLYPH_SHARP, moved.data(), static_cast<int>(moved.size()));
     const std::vector<uint8_t> changed = SvxFontManager::Instance().Image();
     testutil::WriteFile(font, std::string(changed.begin(), changed.end()));
-    run();
+    SvxFontManager::Instance().Reset(); // the built-in glyphs again
+    {
+        MusicFontSession session(true);
+        EXPECT_EQ(SvxFontManager::Instance().Image(), changed);
+        std::filesystem::remove(font);
+    }
     EXPECT_EQ(testutil::ReadFile(font), std::string(changed.begin(), changed.end()));
+}
+
+TEST_F(GlyphEditor, ACommandLinePrintWritesNoSettingsFile)
+{
+    enginetest::TestHome home;
+    const std::string song = home.file("song.mid");
+    apptest::WriteBytes(song, apptest::SongBytes(2));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SCORVEXW), {QStringLiteral("/P"), QString::fromStdString(song)});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(home.file("song.pdf")));
+    // Neither the font, nor the settings, nor anything else.
+    std::vector<std::string> left;
+    for (const auto& f : std::filesystem::directory_iterator(home.settingsFolder()))
+        left.push_back(f.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 } // namespace

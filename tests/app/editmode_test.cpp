@@ -572,7 +572,7 @@ TEST_F(EditModeEngine, ALyricTypedIntoTheFullScoreIsSavedAndShownWhenTheSongOpen
     editor->close();
     editor.reset(); // the program ends
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, kAskSaveMaster);
+    EXPECT_EQ(boxes.shown()[0].text, kAskSaveMaster + std::string("\n\n") + textPath);
     const std::string saved = testutil::ReadFile(textPath);
     EXPECT_NE(saved.find(Utf8ToCp932("2段目")), std::string::npos);
     EXPECT_NE(saved.find(Utf8ToCp932("2[ラ\tラ]")), std::string::npos);

@@ -428,7 +428,8 @@ TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
     EXPECT_TRUE(msgs.shown().empty());
 
     // A valid header, then megabytes of random bytes: no track is read,
-    // and the user is told where the file stops being MIDI data.
+    // none is made, and the user is told where the file stops being MIDI
+    // data.
     msgs.clear();
     Bytes random = Header(1, 3, 480);
     uint32_t x = 7;
@@ -439,17 +440,10 @@ TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
     random[14] = 0x9C;
     SmfHostLog host;
     song = Read(random, &host);
-    ASSERT_EQ(song->trackCount, 3);
-    for (int t = 0; t < 3; ++t)
-        EXPECT_EQ(song->TrackAt(t)->events, nullptr);
-    EXPECT_EQ(host.trackList.size(), 3u);
+    EXPECT_EQ(song->trackCount, 0);
+    EXPECT_TRUE(host.trackList.empty());
     EXPECT_TRUE(told("ファイルの 14 バイト目から後は MIDI のデータではありません"));
-
-    // Fewer chunks than the header says: the tracks are listed all the same.
-    msgs.clear();
-    song = Read(Join({Header(1, 4, 480), good}), &host);
-    EXPECT_EQ(host.trackList.size(), 4u);
-    EXPECT_TRUE(told("4 トラックとありますが、1 トラックしかありません"));
+    EXPECT_TRUE(told("3 トラックとありますが、読めたのは 0 トラックです。残りの 3 トラックはファイルにありません"));
 
     // A damaged chunk (a data byte before any status, a meta running past
     // the chunk) keeps what was read before it and gets its end; the chunks
@@ -471,6 +465,61 @@ TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
         EXPECT_TRUE(song->TrackAt(1)->LastEvent()->IsEndOfTrack());
         EXPECT_EQ(song->TrackAt(2)->name, "good");
         EXPECT_EQ(msgs.shown().size(), 1u);
+    }
+}
+
+TEST(SmfChunks, TheSongHoldsTheTracksTheFileHoldsWhateverTheHeaderPromises)
+{
+    auto part = [](const char* name, int key) { return Track().name(name).note(0, 0, key, 64, 10).chunk(); };
+    Bytes xfih = Chunk("XFIH", {0x00, 0xFF, 0x2F, 0x00});
+    Bytes five = Join({part("a", 60), part("b", 61), part("c", 62), part("d", 63), part("e", 64)});
+    Bytes twelve = Header(1, 12, 480);
+    for (int i = 0; i < 12; ++i)
+        twelve = Join({twelve, part("p", 60 + i)});
+    const size_t chunk = part("p", 60).size();
+    const Bytes cutInFourth(twelve.begin(), twelve.begin() + static_cast<long>(14 + 4 * chunk - 2));
+    struct Case {
+        const char* what;
+        Bytes base; // the song read first (empty: none)
+        int mode;
+        Bytes file;
+        std::vector<std::string> list; // what the read adds to the track list
+        int tracks;                    // the song's tracks afterwards
+        const char* told;              // part of the message (UTF-8); null: none
+    } cases[] = {
+        {"a header that promises 65535 tracks", {}, kSmfNewSong, Join({Header(1, 65535, 480), five}),
+         {"Tr.0 a", "Tr.1 b", "Tr.2 c", "Tr.3 d", "Tr.4 e"}, 5,
+         "65535 トラックとありますが、読めたのは 5 トラックです。残りの 65530 トラックはファイルにありません"},
+        {"a file cut inside its fourth track", {}, kSmfNewSong, cutInFourth, {"Tr.0 p", "Tr.1 p", "Tr.2 p", "Tr.3 p"}, 4,
+         "残りの 8 トラックはファイルにありません"},
+        {"a header with no chunk after it", {}, kSmfNewSong, Header(1, 3, 480), {}, 0,
+         "3 トラックとありますが、読めたのは 0 トラックです"},
+        {"an XF chunk between the tracks", {}, kSmfNewSong, Join({Header(1, 3, 480), part("a", 60), xfih, part("b", 61)}),
+         {"Tr.0 a", "Tr.1 b", "Tr.2 XFIH"}, 3, "読めたのは 2 トラックです"},
+        {"added tracks", Join({Header(1, 2, 480), part("s", 50), part("t", 51)}), kSmfAddTracks,
+         Join({Header(1, 6, 480), part("a", 60), part("b", 61)}), {"Tr.2 a", "Tr.3 b"}, 4, "読めたのは 2 トラックです"},
+        {"a medley onto fewer tracks", Join({Header(1, 1, 480), part("s", 50)}), kSmfMedley,
+         Join({Header(1, 5, 480), part("a", 60), part("b", 61)}), {"Tr.1 b"}, 2, "読めたのは 2 トラックです"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScriptedMessages msgs;
+        auto song = std::make_unique<TSONG>();
+        if (!c.base.empty()) {
+            ASSERT_EQ(readSMF(nullptr, *song, c.base.data(), c.base.size(), kSmfNewSong), 1);
+        }
+        msgs.clear();
+        SmfHostLog host;
+        ASSERT_EQ(readSMF(&host, *song, c.file.data(), c.file.size(), c.mode), 1);
+        EXPECT_EQ(song->trackCount, c.tracks);
+        int linked = 0;
+        for (const TTRACK* t = song->tracks; t; t = t->next)
+            ++linked;
+        EXPECT_EQ(linked, c.tracks);
+        EXPECT_EQ(host.trackList, c.list);
+        ASSERT_EQ(msgs.shown().size(), 1u) << "one message tells it all";
+        EXPECT_NE(platform::Cp932ToUtf8(msgs.shown()[0].text).find(c.told), std::string::npos)
+            << platform::Cp932ToUtf8(msgs.shown()[0].text);
     }
 }
 

@@ -161,6 +161,44 @@ TEST_F(SongFiles, AFailedWriteLeavesTheOldFile)
     EXPECT_EQ(FilesIn(songs), (std::vector<std::string>{"song.20120305090702.mid", "song.mid"}));
 }
 
+TEST_F(SongFiles, ASaveWhoseBackupCannotBeMadeReplacesNothing)
+{
+    // The disk has less room than the old file: its backup cannot be made.
+    const std::string path = songs + "song.mid";
+    const std::string old = Text(Song(300));
+    ASSERT_GT(old.size(), 2000u);
+    WriteFile(path, old);
+    auto song = Load(Song(2));
+    std::string error;
+    bool written = true;
+    {
+        rlimit was{};
+        ::getrlimit(RLIMIT_FSIZE, &was);
+        rlimit small = was;
+        small.rlim_cur = 1000; // the new song fits, the old one does not
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        written = WriteSongFile(ctx, *song, path, &error);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find("バックアップを作れない"), std::string::npos) << error;
+    EXPECT_TRUE(ReadFile(path) == old) << "the old file stays as it was";
+    EXPECT_EQ(FilesIn(songs), std::vector<std::string>{"song.mid"}) << "no half backup, no temporary file";
+}
+
+TEST_F(SongFiles, AFifoIsRefusedWithoutBeingOpened)
+{
+    testutil::Fifo fifo(songs + "pipe.mid");
+    ASSERT_TRUE(fifo.made());
+    std::string why;
+    EXPECT_EQ(ReadSongFile(ctx, fifo.path(), nullptr, &why), nullptr);
+    EXPECT_NE(why.find("FIFO"), std::string::npos) << why;
+    EXPECT_EQ(WhyNotASongFile(fifo.path()), why);
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_NE(WhyNotASongFile(songs).find("フォルダー"), std::string::npos);
+    EXPECT_TRUE(WhyNotASongFile(testutil::SourcePath("sample/01-twinkle.mid")).empty());
+}
+
 TEST_F(SongFiles, ReadRefusesWhatGivesNoSongAndSaysWhy)
 {
     std::string why;

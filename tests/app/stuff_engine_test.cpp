@@ -8,6 +8,7 @@
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
 #include "engine/miditext.h"
+#include "engine/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtprinter.h"
@@ -66,6 +67,23 @@ smfbuild::Bytes LongSong(int measures)
 class ScoreEngine : public apptest::ScoreWindowTest {
 protected:
     TStuffChild* Open(const std::string& path) { return apptest::ShowAndOpenScore(Editor(), chooser, path); }
+
+    // Prints `song` as the command line does; the exit code.
+    int PrintFromCommandLine(const std::string& song)
+    {
+        editor.reset();
+        FreeMaster();
+        TSmfEditor& p = Editor({"/P", song});
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const int code = p.ExitCode();
+        editor.reset();
+        // The print asked the application to end: a loop that runs and
+        // ends takes that request away.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        return code;
+    }
 };
 
 TEST_F(ScoreEngine, ASampleSongShowsPageOne)
@@ -150,6 +168,7 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
         {"cut", smfbuild::Bytes(whole.begin(), whole.end() - 1), 0, "ファイルの終わりで切れています"},
         {"foreign", foreign, 0, nullptr},
         {"random", random, 1, "MIDI のデータではありません"},
+        {"header", smfbuild::Bytes(whole.begin(), whole.begin() + 14), 1, "読めたのは 0 トラックです"},
     };
     int pages = 0;
     for (const Case& c : cases) {
@@ -216,7 +235,7 @@ TEST_F(ScoreEngine, PartScoresPrintEachPartAndTheScreenShowsTheFullScoreAgain)
     const bool printed = w->PrintButtonClick(1);
     TStuffChild::SetDialogs(nullptr);
     ASSERT_TRUE(printed);
-    EXPECT_GE(PdfPageCount(songs + "long.pdf"), 2);
+    EXPECT_GE(PdfPageCount(songs + "long-parts.pdf"), 2);
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("パート譜印刷：完了"));
     EXPECT_TRUE(w->Engine()->rowMask.empty());
     EXPECT_EQ(w->PageCount(), pages);
@@ -286,3 +305,113 @@ TEST_F(ScoreEngine, ATracksWindowShowsItsOwnRowAfterTracksOfAnotherFileWereAdded
 }
 
 } // namespace
+
+TEST_F(ScoreEngine, ASongThatOnlyFitsSmallerChangesNoLaterPrint)
+{
+    const std::string plain = songs + "plain.mid";
+    const std::string wide = songs + "wide.mid";
+    apptest::WriteBytes(plain, LongSong(24));
+    // Forty staves of eight bars: taller than a page at the reduction set,
+    // the song fits only smaller.
+    apptest::WriteBytes(wide, apptest::SongBytes(41, 8 * 1920));
+    const int reduction = GetIniInt(nullptr, INI_REDUCTION);
+
+    // The wide song is laid out smaller than the reduction set; the record
+    // every later layout starts from keeps the reduction set.
+    TStuffChild* w = Open(wide);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(w->PageCount(), 1);
+    EXPECT_LT(w->Engine()->GetReduction(), reduction) << "the wide song fits only smaller";
+    EXPECT_EQ(Master()->settings.reduction, reduction);
+    ASSERT_TRUE(w->printWithoutDialog());
+    EXPECT_EQ(Master()->settings.reduction, reduction);
+    // Closed as the user closes the program: the settings keep the reduction.
+    boxes.answer(platform::MsgAnswer::No);
+    editor->close();
+    editor.reset();
+    FreeMaster();
+    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), reduction);
+
+    // Printed from the command line before and after the wide song, the
+    // plain song has the same pages.
+    ASSERT_EQ(PrintFromCommandLine(plain), 0);
+    const int pages = PdfPageCount(songs + "plain.pdf");
+    ASSERT_GE(pages, 2);
+    ASSERT_EQ(PrintFromCommandLine(wide), 0);
+    ASSERT_EQ(PrintFromCommandLine(plain), 0);
+    EXPECT_EQ(PdfPageCount(songs + "plain.pdf"), pages);
+    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), reduction);
+}
+
+TEST_F(ScoreEngine, SettingsOutOfRangeAreHeldToWhatTheDialogOffersOrNamed)
+{
+    const std::string song = songs + "song.mid";
+    apptest::WriteBytes(song, LongSong(8));
+    // Values no dialog would store: the song still prints.
+    const struct {
+        const char* what;
+        int row;
+        int value;
+    } read[] = {
+        {"a reduction of 0", INI_REDUCTION, 0},
+        {"a reduction below 0", INI_REDUCTION, -40},
+        {"a negative margin", INI_LEFT_MARGIN, -5000},
+        {"a margin wider than the page", INI_RIGHT_MARGIN, 2000000000},
+    };
+    for (const auto& c : read) {
+        SCOPED_TRACE(c.what);
+        PutIniInt(nullptr, c.row, c.value);
+        boxes.clear();
+        std::filesystem::remove(songs + "song.pdf");
+        EXPECT_EQ(PrintFromCommandLine(song), 0);
+        EXPECT_GE(PdfPageCount(songs + "song.pdf"), 1);
+        EXPECT_EQ(GetIniInt(nullptr, c.row), c.value) << "a print from the command line writes no setting";
+        PutIniInt(nullptr, c.row, c.row == INI_REDUCTION ? 100 : 0);
+    }
+
+    // A settings text of the song's own that no layout can use: nothing is
+    // printed, and the message names the value.
+    const struct {
+        const char* line;
+        const char* named;
+    } texts[] = {
+        {"縮小倍率 0", "縮小倍率が 0%"},
+        {"上余白 2000000000", "上下の余白"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.line);
+        testutil::WriteFile(songs + "song.txt", platform::Utf8ToCp932(std::string(t.line) + "\r\n"));
+        boxes.clear();
+        std::filesystem::remove(songs + "song.pdf");
+        EXPECT_NE(PrintFromCommandLine(song), 0);
+        EXPECT_FALSE(std::filesystem::exists(songs + "song.pdf"));
+        std::string told;
+        for (const auto& b : boxes.shown())
+            told += platform::Cp932ToUtf8(b.text) + "\n";
+        EXPECT_NE(told.find(t.named), std::string::npos) << told;
+    }
+}
+
+TEST_F(ScoreEngine, ASongNamedInCodePage932PrintsBesideItselfUnderItsOwnName)
+{
+    const std::string name = "\x83\x65\x83\x58\x83\x67"; // テスト in code page 932
+    const std::string song = songs + name + ".mid";
+    apptest::WriteBytes(song, LongSong(4));
+    ASSERT_EQ(PrintFromCommandLine(song), 0);
+    EXPECT_GE(PdfPageCount(songs + name + ".pdf"), 1);
+    // Said readably.
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_NE(platform::Cp932ToUtf8(boxes.shown().back().text).find(songs + "テスト.pdf"), std::string::npos)
+        << platform::Cp932ToUtf8(boxes.shown().back().text);
+}
+
+TEST_F(ScoreEngine, ACommandLinePrintRefusesAFifoAtOnce)
+{
+    testutil::Fifo fifo(songs + "pipe.mid");
+    ASSERT_TRUE(fifo.made());
+    EXPECT_NE(PrintFromCommandLine(fifo.path()), 0);
+    EXPECT_FALSE(fifo.opened());
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_NE(platform::Cp932ToUtf8(boxes.shown()[0].text).find("FIFO"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(songs + "pipe.pdf"));
+}

@@ -33,6 +33,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 
 using testutil::ReadFile;
 using testutil::WriteFile;
@@ -279,26 +280,30 @@ TEST_F(Score, PrintsPageRangesThePageShownAndWithoutADialog)
     EXPECT_EQ(dialogs.printedTo, pdf);
     EXPECT_FALSE(std::filesystem::exists(pdf));
 
+    // Each extent goes to a PDF of its own: none replaces another.
     struct Case {
         PrintChoice choice;
         std::vector<int> pages;
+        const char* pdf;
     } cases[] = {
-        {{1, 3, false}, {1, 2, 3}},
-        {{2, 3, false}, {2, 3}},
-        {{1, 3, true}, {2}}, // the page shown
-        {{3, 9, false}, {3}},
+        {{1, 3, false}, {1, 2, 3}, "song.pdf"},
+        {{2, 3, false}, {2, 3}, "song-p2-3.pdf"},
+        {{1, 3, true}, {2}, "song-p2.pdf"}, // the page shown
+        {{3, 9, false}, {3}, "song-p3.pdf"},
     };
     w->PageUp->click();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf);
         dialogs.print = c.choice;
         g_drawn.clear();
         boxes.clear();
         ASSERT_TRUE(w->PrintButtonClick(0));
         EXPECT_EQ(g_drawn, c.pages);
-        EXPECT_EQ(PdfPages(pdf), static_cast<int>(c.pages.size()));
+        EXPECT_EQ(PdfPages(songs + c.pdf), static_cast<int>(c.pages.size()));
         ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_NE(Shown(0).find(pdf), std::string::npos) << Shown(0); // says where
+        EXPECT_NE(Shown(0).find(songs + c.pdf), std::string::npos) << Shown(0); // says where
     }
+    EXPECT_EQ(PdfPages(pdf), 3) << "the whole score's PDF was not replaced";
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Print 3/3"));
 
     // Without the dialog: every page.
@@ -308,11 +313,12 @@ TEST_F(Score, PrintsPageRangesThePageShownAndWithoutADialog)
     EXPECT_EQ(dialogs.printCounts.size(), asked);
     EXPECT_EQ(g_drawn, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(PdfPages(pdf), 3);
-    // No temporary file is left beside it.
-    int files = 0;
+    // No temporary file is left beside them.
+    std::set<std::string> files;
     for (const auto& f : std::filesystem::directory_iterator(songs))
-        files += f.path().extension() == ".pdf" ? 1 : 0;
-    EXPECT_EQ(files, 1);
+        if (f.path().extension() == ".pdf")
+            files.insert(f.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"song.pdf", "song-p2-3.pdf", "song-p2.pdf", "song-p3.pdf"}));
 }
 
 TEST_F(Score, PrintsThePartScoresAndReturnsToTheFullScore)
@@ -323,10 +329,15 @@ TEST_F(Score, PrintsThePartScoresAndReturnsToTheFullScore)
     const int modified = w->Engine()->GetMidiText()->IsModified();
     dialogs.print = PrintChoice{1, 3, false};
     g_drawn.clear();
+    ASSERT_TRUE(w->PrintButtonClick(0));
+    EXPECT_EQ(PdfPages(songs + "song.pdf"), 3);
+    g_drawn.clear();
     ASSERT_TRUE(w->PrintButtonClick(1));
     // Part 1 shows two rows (two pages), part 2 one row (one page); then the
-    // screen's full score is drawn again.
+    // screen's full score is drawn again. The parts go to a PDF of their
+    // own: the full score printed before stays.
     EXPECT_EQ(g_drawn, (std::vector<int>{1, 2, 1, 1}));
+    EXPECT_EQ(PdfPages(songs + "song-parts.pdf"), 3);
     EXPECT_EQ(PdfPages(songs + "song.pdf"), 3);
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("パート譜印刷：完了"));
     EXPECT_TRUE(w->Engine()->rowMask.empty());
@@ -459,6 +470,36 @@ TEST(PdfPathTable, Cases)
     EXPECT_EQ(platform::PdfPathFor("/m/song.pdf"), "/m/song.pdf.pdf");
 }
 
+TEST(PrintPdfName, EachExtentHasANameOfItsOwn)
+{
+    struct Case {
+        PrintExtent extent;
+        const char* pdf;
+    } cases[] = {
+        {{0, false, 1, 5, 5}, "/m/song.pdf"},
+        {{0, false, 2, 4, 5}, "/m/song-p2-4.pdf"},
+        {{0, false, 5, 5, 5}, "/m/song-p5.pdf"},
+        {{0, true, 1, 5, 5}, "/m/song-parts.pdf"},
+        {{3, false, 1, 2, 2}, "/m/song-track3.pdf"},
+        {{3, false, 2, 2, 2}, "/m/song-track3-p2.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintPdfName("/m/song.mid", c.extent), c.pdf);
+    EXPECT_EQ(PrintPdfName("/m.d/song", {0, true, 1, 1, 1}), "/m.d/song-parts.pdf");
+}
+
+TEST_F(Score, AScoreOfOneTrackPrintsBesideTheFullScore)
+{
+    TStuffChild* full = OpenSong();
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(full->printWithoutDialog());
+    TStuffChild* track = OpenTrack(2);
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(track->printWithoutDialog());
+    EXPECT_EQ(PdfPages(songs + "song-track2.pdf"), track->PageCount());
+    EXPECT_EQ(PdfPages(songs + "song.pdf"), full->PageCount()) << "the full score's PDF stays";
+}
+
 // ---------------------------------------------------------------------------
 // The master settings text
 
@@ -499,15 +540,16 @@ TEST_F(Score, AChangedFullScoreTextReachesTheOtherWindowsAndIsSavedOnAnswer)
     editor->BaseImage->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(track->parentWidget()));
     EXPECT_NE(std::string(m->GetText()).find("lu"), std::string::npos);
 
-    // Closing the program asks once; No leaves no file.
+    // Closing the program asks once, naming the file, while the program
+    // can still stay open; No leaves no file.
     const std::string text = m->GetText();
     boxes.answer(platform::MsgAnswer::No);
     editor->close();
     editor.reset();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, kAskSaveMaster);
+    EXPECT_EQ(boxes.shown()[0].text, kAskSaveMaster + std::string("\n\n") + songs + "song.TXT");
     EXPECT_EQ(platform::Cp932ToUtf8(boxes.shown()[0].caption), songs + "song.TXT");
-    EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
     EXPECT_FALSE(std::filesystem::exists(songs + "song.TXT"));
     EXPECT_EQ(Master(), nullptr);
 
@@ -525,6 +567,46 @@ TEST_F(Score, AChangedFullScoreTextReachesTheOtherWindowsAndIsSavedOnAnswer)
     EXPECT_EQ(ReadFile(songs + "song.TXT"), saved);
 }
 
+TEST_F(Score, CancelAtTheSettingsTextQuestionKeepsEverythingOpen)
+{
+    TStuffChild* full = OpenSong();
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(OpenTrack(2), nullptr);
+    // A lyric typed and not yet handed over: the question still comes.
+    full->Engine()->GetMidiText()->SetWords(1, 0, "la");
+    full->Engine()->GetMidiText()->SetModified(1);
+
+    // Closing the program: Cancel keeps the program, its windows and the
+    // changed text.
+    boxes.answer(platform::MsgAnswer::Cancel);
+    EXPECT_FALSE(editor->close());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_NE(Shown(0).find(songs + "song.TXT"), std::string::npos) << Shown(0);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Children().size(), 2u);
+    ASSERT_NE(Master(), nullptr);
+    EXPECT_TRUE(Master()->modified);
+    EXPECT_NE(std::string(Master()->GetText()).find("la"), std::string::npos);
+
+    // Opening another song: Cancel keeps this one.
+    const std::string other = songs + "other.mid";
+    apptest::WriteBytes(other, apptest::SongBytes(2));
+    boxes.answer(platform::MsgAnswer::Cancel);
+    apptest::OpenThroughMenu(*editor, chooser, other);
+    EXPECT_EQ(editor->CurrentFileName(), song);
+    EXPECT_EQ(editor->Children().size(), 2u);
+    EXPECT_TRUE(Master()->modified);
+
+    // Yes saves it, and the program ends without asking again.
+    boxes.clear();
+    boxes.answer(platform::MsgAnswer::Yes);
+    EXPECT_TRUE(editor->close());
+    editor.reset();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(ReadFile(songs + "song.TXT").find("la"), std::string::npos);
+}
+
 TEST_F(Score, ATracksChangedTextAsksWhenItsWindowCloses)
 {
     ASSERT_NE(OpenSong(), nullptr);
@@ -537,7 +619,7 @@ TEST_F(Score, ATracksChangedTextAsksWhenItsWindowCloses)
     track->parentWidget()->close();
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, kAskSaveText);
+    EXPECT_EQ(boxes.shown()[0].text, kAskSaveText + std::string("\n\n") + songs + "song.TXT");
     EXPECT_NE(ReadFile(songs + "song.TXT").find("Am7"), std::string::npos);
     EXPECT_EQ(editor->Children().size(), 1u);
 }
@@ -551,10 +633,17 @@ TEST_F(Score, AFailedMasterWriteIsReportedAndLeavesTheFile)
     full->Engine()->GetMidiText()->SetWords(1, 0, "la");
     full->SetEditState(true, true);
     boxes.answer(platform::MsgAnswer::Yes);
-    editor->close();
-    editor.reset();
+    EXPECT_FALSE(editor->close()) << "a text that could not be saved keeps the program open";
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_NE(Shown(1).find("保存できませんでした"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(songs + "song.TXT"));
+    ASSERT_NE(Master(), nullptr);
+    EXPECT_TRUE(Master()->modified);
+    // Asked again, No lets it go.
+    boxes.answer(platform::MsgAnswer::No);
+    EXPECT_TRUE(editor->close());
+    editor.reset();
+    EXPECT_EQ(boxes.shown().size(), 3u);
     EXPECT_TRUE(std::filesystem::is_directory(songs + "song.TXT"));
     EXPECT_EQ(Master(), nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/cmdline.h"
 #include "app/model/smfio.h"
+#include "app/widgets/qtext.h"
 #include "engine/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -15,11 +16,13 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -228,6 +231,152 @@ TEST_F(Window, AFailedSaveIsReportedAndLeavesTheFile)
     EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
+TEST_F(Window, SaveAsProposesTheSongNowOpen)
+{
+    auto e = Make();
+    Open(*e, twinkle);
+    chooser.answers.push_back(twinkle);
+    e->Item("FileSaveItem")->trigger();
+    ASSERT_EQ(chooser.requests.back().fileName, twinkle);
+
+    // Another song: Save As offers its own name, never the one saved before.
+    Open(*e, ode);
+    e->Song()->MarkChanged();
+    chooser.answers.push_back(std::nullopt);
+    e->Item("FileSaveAsItem")->trigger();
+    EXPECT_EQ(chooser.requests.back().fileName, ode);
+    EXPECT_EQ(chooser.requests.back().folder, songs);
+    // Saved under a new name, Save As offers that name next.
+    chooser.answers.push_back(songs + "copy.mid");
+    e->Item("FileSaveAsItem")->trigger();
+    chooser.answers.push_back(std::nullopt);
+    e->Item("FileSaveAsItem")->trigger();
+    EXPECT_EQ(chooser.requests.back().fileName, songs + "copy.mid");
+    boxes.answer(platform::MsgAnswer::No);
+}
+
+TEST_F(Window, ANameWithALineBreakAddsNothingToTheSettings)
+{
+    auto e = Make();
+    Open(*e, twinkle);
+    const std::string odd = songs + "a\n[Section]\nKey=1\nb.mid";
+    std::filesystem::copy_file(twinkle, odd);
+    Open(*e, odd);
+    ASSERT_NE(e->Song(), nullptr);
+    EXPECT_EQ(e->CurrentFileName(), odd) << "opened all the same";
+    e->close();
+    platform::IniFile ini(GetIniFileName());
+    EXPECT_FALSE(ini.hasSection("Section"));
+    EXPECT_FALSE(ini.get("Scorvex", "Key"));
+    EXPECT_EQ(Ini("file1"), twinkle) << "left out of the recent files";
+    EXPECT_EQ(ReadFile(GetIniFileName()).find("Key=1"), std::string::npos);
+    // The menu shows it nowhere either.
+    EXPECT_EQ(e->Item("RecentFile1")->text(), QStringLiteral("&1 ") + QString::fromStdString(twinkle));
+}
+
+TEST_F(Window, ThePlaceReadFromTheSettingsIsOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(screen.isValid());
+    struct Case {
+        const char* what;
+        int x, y, w, h;
+    } cases[] = {
+        {"the largest size", 10, 10, 2147483647, 2147483647},
+        {"off the screen", 5000, 5000, 400, 300},
+        {"a sliver", 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            IniBatch batch;
+            PutIniInt(nullptr, INI_REOPEN, 0);
+            PutIniInt(nullptr, INI_WINDOW_X, c.x);
+            PutIniInt(nullptr, INI_WINDOW_Y, c.y);
+            PutIniInt(nullptr, INI_WINDOW_W, c.w);
+            PutIniInt(nullptr, INI_WINDOW_H, c.h);
+        }
+        auto e = Make();
+        const QRect placed(e->pos(), e->size());
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                             << placed.height();
+        EXPECT_GE(placed.width(), std::min(kMinWindowWidth, screen.width()));
+        EXPECT_GE(placed.height(), std::min(kMinWindowHeight, screen.height()));
+        e->close(); // what is saved is what was placed
+        EXPECT_LE(GetIniInt(nullptr, INI_WINDOW_W), screen.width());
+        EXPECT_LE(GetIniInt(nullptr, INI_WINDOW_H), screen.height());
+    }
+}
+
+TEST(WindowPlacement, InsideTheAvailableScreen)
+{
+    const QRect screen(0, 30, 1280, 994);
+    struct Case {
+        QPoint at;
+        QSize size;
+        QRect placed;
+    } cases[] = {
+        {{100, 100}, {692, 599}, {100, 100, 692, 599}},
+        {{10, 10}, {2147483647, 2147483647}, {0, 30, 1280, 994}},
+        {{5000, 5000}, {400, 300}, {880, 724, 400, 300}},
+        {{-300, 40}, {400, 300}, {0, 40, 400, 300}},
+        {{10, 40}, {1, 1}, {10, 40, kMinWindowWidth, kMinWindowHeight}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlacementOnScreen(c.at, c.size, screen), c.placed) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(PlacementOnScreen({5000, 5000}, {9, 9}, QRect()), QRect(5000, 5000, 9, 9)) << "no screen known";
+}
+
+TEST_F(Window, ANameThatIsNotUtf8StaysTheBytesItIs)
+{
+    const std::string name = songs + "\x83\x65\x83\x58\x83\x67.mid"; // テスト in code page 932
+    std::filesystem::copy_file(twinkle, name);
+    // Dropped: the URL's bytes, not Qt's reading of them.
+    auto e = Make();
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls({QUrl::fromEncoded(QByteArray("file://") + QByteArray::fromStdString(name).toPercentEncoding("/"))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(e.get(), &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(e.get(), &drop);
+    EXPECT_EQ(e->CurrentFileName(), name);
+    ASSERT_NE(e->Song(), nullptr);
+    EXPECT_EQ(Ini("file1"), name);
+    // Shown readably in the recent files.
+    EXPECT_EQ(e->Item("RecentFile1")->text(), QStringLiteral("&1 ") + QString::fromStdString(songs + "テスト.mid"));
+
+    // Chosen in a dialog: Qt hands the name back as it shows it.
+    const QString shown = FromNative(name);
+    ASSERT_NE(ToNative(shown), name) << "Qt's conversion loses the name";
+    EXPECT_EQ(NativePathFromDialog(shown), name);
+    EXPECT_EQ(NativePathFromDialog(shown, name), name);
+    // A new name in a folder of that kind keeps the folder's bytes.
+    const std::string folder = songs + "\x8B\xC8/"; // 曲
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(NativePathFromDialog(FromNative(folder) + QStringLiteral("new.mid")), folder + "new.mid");
+    EXPECT_EQ(NativePathFromDialog(QString::fromStdString(twinkle)), twinkle);
+}
+
+TEST_F(Window, AFifoIsNeitherOpenedNorAddedNorAppended)
+{
+    testutil::Fifo fifo(songs + "pipe.mid");
+    ASSERT_TRUE(fifo.made());
+    auto e = Make();
+    Open(*e, twinkle);
+    const int tracks = e->Song()->trackCount;
+    for (const char* item : {"FileOpenItem", "FileAddItem", "FileMedleyItem"}) {
+        SCOPED_TRACE(item);
+        boxes.clear();
+        chooser.answers.push_back(fifo.path());
+        e->Item(item)->trigger();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_NE(platform::Cp932ToUtf8(boxes.shown()[0].text).find("FIFO"), std::string::npos);
+        EXPECT_EQ(e->CurrentFileName(), twinkle);
+        EXPECT_EQ(e->Song()->trackCount, tracks);
+    }
+    EXPECT_FALSE(fifo.opened());
+}
+
 TEST_F(Window, AChangedSongIsNotLostWithoutAQuestion)
 {
     using platform::MsgAnswer;
@@ -434,6 +583,8 @@ TEST_F(Window, ACommandLineFileOpensOnceTheLoopRuns)
 
 TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
 {
+    const std::string settings = "[Scorvex]\r\nNoteOn=0\r\nfile1=/m/earlier.mid\r\n";
+    WriteFile(GetIniFileName(), settings);
     auto e = Make<PrintingEditor>({"/P", twinkle});
     e->show();
     Pump();
@@ -441,7 +592,10 @@ TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
     EXPECT_EQ(e->madeFor, 0);
     EXPECT_FALSE(e->isVisible());
     EXPECT_EQ(e->ExitCode(), 0);
-    EXPECT_EQ(Ini("NoteOn"), "1"); // closed: the filter keys were written
+    // Closed, and nothing written: not the filter keys, not the recent
+    // files, not the window's place.
+    e.reset();
+    EXPECT_EQ(ReadFile(GetIniFileName()), settings);
 
     // The lower-case switch is no switch: nothing happens.
     auto lower = Make<PrintingEditor>({"/p", twinkle});

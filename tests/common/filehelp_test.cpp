@@ -54,6 +54,22 @@ TEST(FileHelpers, ShortReadsAreFailuresAndLeaveNoStaleBytes)
     EXPECT_EQ(CloseFile(-1), -1);
 }
 
+TEST(FileHelpers, OnlyRegularFilesAreOpenedForReading)
+{
+    testutil::TempDir dir;
+    testutil::Fifo fifo(dir.file("fifo"));
+    ASSERT_TRUE(fifo.made());
+    // Each answers at once; a FIFO no one writes to would otherwise hold
+    // the reader for ever.
+    for (const std::string& path : {fifo.path(), dir.path(), std::string("/dev/zero")}) {
+        EXPECT_EQ(OpenFileRead(path.c_str()), -1) << path;
+        size_t size = 7;
+        EXPECT_EQ(ReadWholeFile(path.c_str(), &size), nullptr) << path;
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(FileSize(path.c_str()), -1) << path;
+    }
+}
+
 TEST(FileHelpers, WritingAtOffsetsAppendsAndNeverTruncates)
 {
     testutil::TempDir dir;

@@ -183,7 +183,7 @@ TEST(EngineLoadFile, AFailedLoadKeepsThePreviousImageTextAndLayout)
     boxes.answer(MsgAnswer::No);
     EXPECT_STREQ(engine.LoadFile(good.c_str(), &ps, "THIRD", nullptr, 0), "THIRD");
     ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(boxes.shown()[1].text, kAskSaveText);
+    EXPECT_EQ(boxes.shown()[1].text, kAskSaveText + std::string("\n\n") + textPath); // names its file
     EXPECT_EQ(boxes.shown()[1].caption, textPath);
     EXPECT_EQ(engine.GetPageCount(), 0);
     EXPECT_FALSE(engine.IsReady());
@@ -554,7 +554,7 @@ TEST(EngineSettings, CloseSettingsAsksOnceWritesTheSettingsAndEmptiesThePool)
 
     engine.CloseSettings(&ps);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, kAskSaveText);
+    EXPECT_EQ(boxes.shown()[0].text, kAskSaveText + std::string("\n\n") + dir.file("song.TXT"));
     EXPECT_EQ(boxes.shown()[0].caption, dir.file("song.TXT"));
     EXPECT_EQ(writes, std::vector<int>{1});
     EXPECT_EQ(fontsDeleted, 1);

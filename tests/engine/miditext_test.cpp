@@ -549,7 +549,7 @@ TEST(SettingsTextSave, AChangedModelAsksBeforeItGoes)
         engine.SetMidiText(nullptr);
         delete model;
         ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].text, kAskSaveText);
+        EXPECT_EQ(boxes.shown()[0].text, kAskSaveText + std::string("\n\n") + path); // names its file
         EXPECT_EQ(boxes.shown()[0].caption, path);
         EXPECT_EQ(std::filesystem::exists(path), answer == MsgAnswer::Yes);
         if (answer == MsgAnswer::Yes) {

@@ -730,6 +730,38 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
     }
 }
 
+TEST(SmfRead, WhatTheReaderTellsOfAnImageIsToldOnce)
+{
+    std::vector<smfbuild::Track> tracks(70);
+    for (auto& t : tracks)
+        t.note(0, 0, 60, 100, 480);
+    Bytes file = smfbuild::File(1, 480, tracks);
+    file[10] = 0xFF; // the header promises 65535
+    file[11] = 0xFF;
+    Reader r(file);
+    auto told = [&r] {
+        int n = 0;
+        for (const auto& box : r.boxes.shown())
+            n += box.text.find("only the first 64 are read") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    // Every layout reads the image again: the user hears it once, with the
+    // tracks the file holds.
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_EQ(r.song()->trackCount, kMaxSmfTracks);
+    }
+    EXPECT_EQ(told(), 1);
+    ASSERT_EQ(r.boxes.shown().size(), 1u);
+    EXPECT_NE(r.boxes.shown()[0].text.find("names 65535 tracks and the file holds 70"), std::string::npos)
+        << r.boxes.shown()[0].text;
+    // Another image is told of again.
+    r.engine.image = smfbuild::File(1, 480, tracks);
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_EQ(told(), 2);
+    EXPECT_NE(r.boxes.shown()[1].text.find("has 70 tracks"), std::string::npos) << r.boxes.shown()[1].text;
+}
+
 TEST(SmfRead, UnexpectedEventsAreReportedInABoundedBuffer)
 {
     smfbuild::Track t;

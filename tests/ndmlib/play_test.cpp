@@ -194,6 +194,18 @@ TEST(NdmlibPlay, InitGivesZeroWithAReasonWhenItCannotPlay)
     }
 }
 
+TEST(NdmlibPlay, NdmplayRefusesAFifoUnread)
+{
+    testutil::TempDir dir;
+    testutil::Fifo fifo(dir.file("pipe.mid"));
+    ASSERT_TRUE(fifo.made());
+    const testutil::ProgramRun run =
+        testutil::RunProgram("'" + std::string(NDMLIB_DIR) + "/ndmplay' '" + fifo.path() + "' --seconds 1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("pipe.mid is a FIFO, not a regular file"), std::string::npos) << run.output;
+    EXPECT_FALSE(fifo.opened());
+}
+
 TEST(NdmlibPlay, TakesAPathInCodePage932)
 {
     testutil::TempDir dir;

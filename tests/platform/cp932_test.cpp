@@ -57,3 +57,44 @@ TEST(Cp932, LeadByteBoundaries)
     for (int c : others)
         EXPECT_FALSE(platform::IsCp932Lead(static_cast<unsigned char>(c))) << std::hex << c;
 }
+
+TEST(Cp932, PathsAreShownReadablyWhateverTheirBytes)
+{
+    const std::string sjis = "/m/\x83\x65\x83\x58\x83\x67.mid"; // テスト in code page 932
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"UTF-8", "/m/曲/ソナタ.mid", "/m/曲/ソナタ.mid"},
+        {"code page 932", sjis, "/m/テスト.mid"},
+        {"neither: the stray bytes escaped", "/m/\xFF\xFEsong\x83.mid", "/m/\\xFF\\xFEsong\\x83.mid"},
+        {"UTF-8 beside stray bytes stays", "/曲/\xFF.mid", "/曲/\\xFF.mid"},
+        {"a line break", "/m/a\n[Section]\nb.mid", "/m/a\\x0A[Section]\\x0Ab.mid"},
+        {"a tab and a delete", "/m/a\tb\x7F.mid", "/m/a\\x09b\\x7F.mid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::PathForDisplay(c.path), c.shown);
+        EXPECT_EQ(platform::PathToCp932(c.path), platform::Utf8ToCp932(c.shown));
+    }
+    // A name of code page 932 goes back to its own bytes.
+    EXPECT_EQ(platform::PathToCp932(sjis), sjis);
+}
+
+TEST(Cp932, Utf8IsCheckedWhole)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"plain", true},
+        {"曲𝄞", true},
+        {"\xC0\xAF", false},         // overlong '/'
+        {"\xE0\x80\xAF", false},     // overlong, three bytes
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // beyond U+10FFFF
+        {"\xE3\x81", false},         // cut short
+        {"\x83\x65", false},         // code page 932
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(platform::IsValidUtf8(text), valid) << testing::PrintToString(text);
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 TEST(Folders, ProgramFolderHoldsTheRunningExecutable)
 {
@@ -30,6 +31,31 @@ TEST(Folders, MusicFolderFromUserDirs)
 
     ::setenv("XDG_CONFIG_HOME", "relative/path", 1); // ignored: not absolute
     EXPECT_EQ(platform::ConfigHome(), dir.path() + "/.config");
+}
+
+TEST(Folders, OnlyARegularFileIsOneToRead)
+{
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.file("song.mid"), "MThd");
+    std::filesystem::create_directory(dir.file("folder"));
+    testutil::Fifo fifo(dir.file("fifo.mid"));
+    ASSERT_TRUE(fifo.made());
+    struct Case {
+        std::string path;
+        platform::PathKind kind;
+        std::string why; // empty: a file to read
+    } cases[] = {
+        {dir.file("song.mid"), platform::PathKind::Regular, ""},
+        {dir.file("missing.mid"), platform::PathKind::Missing, dir.file("missing.mid") + ": no such file"},
+        {dir.file("folder"), platform::PathKind::Folder, dir.file("folder") + " is a folder, not a regular file"},
+        {fifo.path(), platform::PathKind::Fifo, fifo.path() + " is a FIFO, not a regular file"},
+        {"/dev/null", platform::PathKind::Device, "/dev/null is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::KindOfPath(c.path), c.kind) << c.path;
+        EXPECT_EQ(platform::WhyNotRegularFile(c.path), c.why);
+    }
+    EXPECT_FALSE(fifo.opened()) << "asking opened nothing";
 }
 
 TEST(DynamicLibrary, LoadsOnlyByAbsolutePath)

@@ -130,6 +130,85 @@ TEST(Profile, LoneLineFeedsAreReadAndWrittenAsCrLf)
     EXPECT_EQ(ini.text(), "[a]\r\nx=1\r\ny=2\r\n");
 }
 
+TEST(Profile, NoWriteAddsALineAKeyOrASection)
+{
+    // What a name from outside (a file name, a typed text) may hold.
+    struct Case {
+        const char* what;
+        std::string section, key, value;
+    } cases[] = {
+        {"a value with lines of its own", "Scorvex", "file1", "/m/a\n[Section]\nKey=1\nb.mid"},
+        {"a value with a carriage return", "Scorvex", "file1", "/m/a\r[Section]"},
+        {"a value with another control character", "Scorvex", "dir", std::string("/m/\x01\0x", 6)},
+        {"a new section with a line break", "New\n[Other]", "k", "1"},
+        {"a new section with a bracket", "New]x=1", "k", "1"},
+        {"a new key with an equals sign", "Scorvex", "k=v", "1"},
+        {"a new key read as a header", "Scorvex", "[Other]", "1"},
+        {"a new key with a line break", "Scorvex", "k\nx", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile ini;
+        ini.parse(sampleIni());
+        const std::string before = ini.text();
+        EXPECT_FALSE(ini.set(c.section, c.key, c.value));
+        EXPECT_EQ(ini.text(), before) << "nothing changed";
+        IniFile back;
+        back.parse(ini.text());
+        EXPECT_EQ(back.sections(), ini.sections());
+        EXPECT_FALSE(back.hasSection("Section"));
+        EXPECT_FALSE(back.hasSection("Other"));
+    }
+    // What may be written is, and reads back.
+    IniFile ini;
+    ini.parse(sampleIni());
+    for (const std::string& value :
+         std::vector<std::string>{"/m/a b.mid", "/m/a\tb.mid", Utf8ToCp932("/m/ソナタ.mid"), "a=b"}) {
+        EXPECT_TRUE(ini.set("Scorvex", "file1", value));
+        IniFile back;
+        back.parse(ini.text());
+        EXPECT_EQ(back.getString("Scorvex", "file1", ""), value);
+    }
+    // A double-byte section name whose trail byte is ']' is a name, not an end.
+    EXPECT_TRUE(ini.set(Utf8ToCp932("ソ"), "k", "1")); // ソ is 83 5D
+    IniFile back;
+    back.parse(ini.text());
+    EXPECT_EQ(back.getString(Utf8ToCp932("ソ"), "k", ""), "1");
+}
+
+TEST(Profile, ValuesThatReadBackAsThemselves)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"/m/song.mid", true}, {"a\tb", true}, {"", true},
+        {" lead", false}, {"trail ", false}, {"\"quoted\"", false}, {"'single'", false}, {"\"half", true},
+        {"a\nb", false}, {"a\rb", false},
+    };
+    for (const auto& [value, readsBack] : cases) {
+        EXPECT_EQ(platform::ProfileValueReadsBack(value), readsBack) << testing::PrintToString(value);
+        IniFile ini;
+        if (ini.set("s", "k", value)) {
+            EXPECT_EQ(ini.getString("s", "k", "(none)") == value, readsBack) << testing::PrintToString(value);
+        }
+    }
+}
+
+TEST(Profile, ASettingsFileThatIsAFifoIsNeitherReadNorReplaced)
+{
+    testutil::TempDir dir;
+    testutil::Fifo fifo(dir.file("scorvexw.ini"));
+    ASSERT_TRUE(fifo.made());
+    IniFile ini(fifo.path());
+    EXPECT_EQ(ini.lastError(), fifo.path() + " is a FIFO, not a regular file");
+    EXPECT_TRUE(ini.set("Scorvex", "NoteOn", "1"));
+    EXPECT_FALSE(ini.save());
+    EXPECT_FALSE(platform::ProfileWriteString(fifo.path(), "Scorvex", "NoteOn", "0"));
+    EXPECT_EQ(platform::ProfileGetString(fifo.path(), "Scorvex", "NoteOn", "none"), "none");
+    EXPECT_FALSE(fifo.opened());
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST(Profile, FailedSaveLeavesTheOldFileAndSaysWhy)
 {
     testutil::TempDir dir;

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
-#include <filesystem>
 #include <sys/wait.h>
 #include <vector>
 
@@ -229,4 +229,21 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
         EXPECT_EQ(RunTpconv(dir, c.in, c.out), c.status);
         EXPECT_EQ(std::filesystem::exists(dir.file(c.out)), c.written);
     }
+}
+
+TEST(Tpconv, AnInputThatIsNoRegularFileIsRefusedUnread)
+{
+    testutil::TempDir dir;
+    testutil::Fifo fifo(dir.file("pipe.rcp"));
+    ASSERT_TRUE(fifo.made());
+    const std::string tpconv = "'" + std::string(SVX_BINARY_DIR) + "/bin/tpconv' ";
+    const testutil::ProgramRun run = testutil::RunProgram(tpconv + "'" + fifo.path() + "' '" + dir.file("out.mid") + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("pipe.rcp is a FIFO, not a regular file"), std::string::npos) << run.output;
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.mid")));
+    const testutil::ProgramRun missing =
+        testutil::RunProgram(tpconv + "'" + dir.file("none.rcp") + "' '" + dir.file("out.mid") + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("none.rcp: no such file"), std::string::npos) << missing.output;
 }

@@ -279,6 +279,20 @@ TEST(TableXml, ReadsMissingBrokenAndOlderFiles)
     EXPECT_EQ(LoadTableFile(dir.file("none.xml"), t, &error), LoadResult::Missing);
     EXPECT_TRUE(t.empty());
 
+    // What is no regular file is not opened: a FIFO would wait for a
+    // writer for ever, a folder holds no table.
+    std::filesystem::create_directory(dir.file("folder.xml"));
+    testutil::Fifo fifo(dir.file("fifo.xml"));
+    ASSERT_TRUE(fifo.made());
+    for (const std::string& path : {dir.file("fifo.xml"), dir.file("folder.xml")}) {
+        t.append(Rec("/a/", "left.mid", "MID"));
+        error.clear();
+        EXPECT_EQ(LoadTableFile(path, t, &error), LoadResult::NotAFile) << path;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_TRUE(t.empty());
+    }
+    EXPECT_FALSE(fifo.opened());
+
     struct Case {
         const char* name;
         std::string text;

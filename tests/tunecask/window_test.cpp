@@ -369,6 +369,29 @@ TEST_F(Window, UnreadableTableIsKeptAsideAndReported)
     EXPECT_EQ(LoadTableFile(settings + "tunecask.xml", t), LoadResult::Loaded);
 }
 
+TEST_F(Window, ATableFileThatIsAFifoIsNeitherOpenedNorMovedNorReplacedUnasked)
+{
+    testutil::Fifo fifo(settings + "tunecask.xml");
+    ASSERT_TRUE(fifo.made());
+    platform::ScriptedMessages boxes;
+    TForm1 form(options); // starts: the FIFO blocks nothing
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const std::string text = platform::Cp932ToUtf8(boxes.shown()[0].text);
+    EXPECT_NE(text.find("is a FIFO, not a regular file"), std::string::npos) << text;
+    EXPECT_TRUE(form.table().empty());
+    EXPECT_FALSE(fifo.opened());
+    std::vector<std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(settings))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"tunecask.xml"}) << "nothing set aside";
+    // Closed without the user's agreement, the FIFO stays.
+    boxes.answer(platform::MsgAnswer::No);
+    EXPECT_TRUE(form.close());
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(Window, AFailedSaveKeepsTheWindowOpenUnlessTheUserLetsGo)
 {
     TForm1 form(options);

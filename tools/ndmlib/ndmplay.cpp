@@ -5,8 +5,10 @@
 //
 // --tempo sets the tempo ratio (wanted / the song's own) after --tempo-at
 // seconds (default 0). Playing ends after --seconds (default: when the
-// position has stood still for two seconds), or with Ctrl+C.
+// position has stood still for two seconds), or with Ctrl+C. FILE must be a
+// regular file: a FIFO or a device is refused before anything is read.
 #include "common/ndx_if.h"
+#include "platform/folders.h"
 
 #include <chrono>
 #include <csignal>
@@ -63,6 +65,11 @@ int main(int argc, char** argv)
     }
     if (file.empty())
         return Usage();
+    // Reading a FIFO or a device would wait for a writer, or never end.
+    if (const std::string why = platform::WhyNotRegularFile(file); !why.empty()) {
+        std::fprintf(stderr, "ndmplay: %s; nothing played\n", why.c_str());
+        return 1;
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -6,11 +6,13 @@
 // characters of OUTPUT pick what is written (".rcp"/".r36": RCP,
 // ".g36"/".g18": G36, anything else: a Standard MIDI File of format 1). The
 // library is loaded by absolute path (by default the one beside this
-// program) and called once in mode 1. The exit status is 0 when the output
-// was written whole, 1 when the conversion failed (the library shows why), 2
-// on a usage error or a library that cannot be loaded, 3 when the output was
-// written but parts of the input could not be read and are left out (the
-// library shows which).
+// program) and called once in mode 1. INPUT must be a regular file: a FIFO,
+// a device or a folder is refused before anything is read. The exit status
+// is 0 when the output was written whole, 1 when the conversion failed (the
+// library shows why) or INPUT is missing or no regular file, 2 on a usage
+// error or a library that cannot be loaded, 3 when the output was written
+// but parts of the input could not be read and are left out (the library
+// shows which).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,6 +56,11 @@ int main(int argc, char** argv)
     }
     if (positional != 2)
         return Usage();
+    // Reading a FIFO or a device would wait for a writer, or never end.
+    if (const std::string why = platform::WhyNotRegularFile(input); !why.empty()) {
+        std::fprintf(stderr, "tpconv: %s; nothing written to %s\n", why.c_str(), output.c_str());
+        return 1;
+    }
 
     std::string error;
     auto lib = platform::DynamicLibrary::open(library, &error);

@@ -1,6 +1,7 @@
 #include "app/children/score/stuff.h"
 
 #include "app/dialogs/edittext/edittext.h"
+#include "app/dialogs/edittext/printer.h"
 #include "app/mainwindow/smfmain.h"
 #include "app/model/songfile.h"
 #include "app/widgets/waitcursor.h"
@@ -167,7 +168,6 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     engine_->OpenSettings(&m->settings);
     if (made)
         m->dpi360 = static_cast<uint8_t>(engine_->Get360dpi());
-    fallback_ = m->settings;
 
     // 4. The form's canvas, the printer, the colour mode.
     formImage_ = QImage(8, 8, QImage::Format_RGB32);
@@ -176,6 +176,11 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     engine_->SetCanvas(formCanvas_.get());
     BindEngineDevice();
     colorMode_ = engine_->GetColorMode();
+    // Values just read from the settings file are held to what the settings
+    // dialog offers (the margins at the resolution bound just now).
+    if (made)
+        edittext::HoldToPageRanges(m->settings, engine_->GetDpiX(), engine_->GetDpiY());
+    fallback_ = m->settings;
 
     // 5. The song and its settings text.
     engine_->LoadFile(path.c_str(), &m->settings, nullptr, m->Image(), m->ImageSize());
@@ -346,6 +351,17 @@ void TStuffChild::showEvent(QShowEvent* e)
 
 // ---------------------------------------------------------------------------
 // State
+
+std::string TStuffChild::WhyNoPages()
+{
+    if (!engine_)
+        return {};
+    // The values the last layout used: the settings text's, when it has one.
+    NMidiText* model = engine_->GetMidiText();
+    const PrintSettings& s = model ? *model->GetPrintSettings() : *settings();
+    return edittext::WhyNoPageFits(s, engine_->GetPageWidth(), engine_->GetPageHeight(), engine_->GetDpiX(),
+                                   engine_->GetDpiY());
+}
 
 PrintSettings* TStuffChild::settings()
 {
@@ -529,10 +545,10 @@ void TStuffChild::Layout()
         if (image_.isNull()) {
             // Nobody sees the window (the command line's print): the layout
             // needs a canvas, not the page image.
-            pages = engine_->CalcPage(formCanvas_.get(), settings(), text ? text->c_str() : nullptr);
+            pages = LayOutForView(engine_.get(), formCanvas_.get(), settings(), text ? text->c_str() : nullptr);
         } else {
             std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
-            pages = engine_->CalcPage(dc.get(), settings(), text ? text->c_str() : nullptr);
+            pages = LayOutForView(engine_.get(), dc.get(), settings(), text ? text->c_str() : nullptr);
         }
         RestoreFormCanvas();
         return pages;

@@ -53,6 +53,22 @@ struct PrintChoice {
     bool selection = false; // only the page shown
 };
 
+// What one print holds: the full score (track 0) or one track's score, the
+// part scores, and which of the page count's pages.
+struct PrintExtent {
+    int track = 0;
+    bool parts = false;
+    int from = 1;
+    int to = 1;
+    int pageCount = 1;
+};
+
+// The PDF that stands in for the printer: the song's path with ".pdf" for
+// the whole full score; any other extent adds what it holds to the name
+// ("-track3", "-parts", "-p2-4", "-p5"), so that one print never replaces
+// another that holds something else.
+std::string PrintPdfName(const std::string& songPath, const PrintExtent& extent);
+
 // The dialogs of a score window. The standard one shows Qt's dialogs; tests
 // put scripted answers in its place (TStuffChild::SetDialogs).
 class StuffDialogs {
@@ -174,6 +190,9 @@ public:
     // --- The window's state (for its companions and tests)
     SVX_ENGN* Engine() const { return engine_.get(); }
     int PageCount() const;
+    // Why the last layout gave no page, when a setting is the cause (UTF-8,
+    // naming the setting and its value); empty otherwise.
+    std::string WhyNoPages();
     int CurrentPage() const; // from 1; 0 when none
     bool InEditState() const { return editState_; }
     // A track's window whose track the layout put on no staff row (no

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -36,6 +37,22 @@ std::string BitmapNameFor(const std::string& path)
 }
 
 } // namespace
+
+std::string PrintPdfName(const std::string& songPath, const PrintExtent& extent)
+{
+    const std::string pdf = platform::PdfPathFor(songPath);
+    std::string name = pdf.substr(0, pdf.size() - 4);
+    if (extent.track > 0)
+        name += "-track" + std::to_string(extent.track);
+    if (extent.parts) {
+        name += "-parts";
+    } else if (extent.from > 1 || extent.to < extent.pageCount) {
+        name += "-p" + std::to_string(extent.from);
+        if (extent.to != extent.from)
+            name += "-" + std::to_string(extent.to);
+    }
+    return name + ".pdf";
+}
 
 // ---------------------------------------------------------------------------
 // The standard dialogs
@@ -78,7 +95,7 @@ std::optional<std::string> StuffDialogs::SaveBitmap(QWidget* parent, const std::
     dialog.selectFile(FromNative(proposed));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return ToNative(dialog.selectedFiles().first());
+    return NativePathFromDialog(dialog.selectedFiles().first(), proposed);
 }
 
 std::optional<QString> StuffDialogs::AskWidth(QWidget* parent, int currentWidth)
@@ -98,17 +115,24 @@ std::optional<QString> StuffDialogs::AskWidth(QWidget* parent, int currentWidth)
 bool TStuffChild::PrintButtonClick(int senderTag)
 {
     const int count = PageCount();
-    if (!engine_ || count <= 0)
+    if (!engine_)
         return false;
+    if (count <= 0) {
+        Report("印刷するページがありません。" + WhyNoPages(), false);
+        return false;
+    }
     // Without the dialog and without a printer no printer is needed at all:
     // the pages go straight to the PDF.
     const bool direct = printWithoutDialog_ && !platform::PrinterInstalled();
+    const bool parts = senderTag == 1;
+    // The PDF that stands in for a printer is named after what it holds.
+    const std::string proposedPdf = PrintPdfName(path_, PrintExtent{Tag, parts, 1, count, count});
     std::unique_ptr<QPrinter> printer;
     PrintChoice choice{1, count, false};
     if (!direct) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        platform::SetupPrinter(*printer, platform::PdfPathFor(path_));
-        printer->setDocName(FromNative(path_));
+        platform::SetupPrinter(*printer, proposedPdf);
+        printer->setDocName(ShownPath(path_));
         if (!printWithoutDialog_ && !Dialogs().Print(this, *printer, count, choice))
             return false;
     }
@@ -119,11 +143,23 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     if (choice.selection && CurrentPage() > 0)
         from = to = CurrentPage();
 
+    // A file named in the print dialog is taken as the bytes on disk; the
+    // name proposed, kept, becomes the name of the pages chosen.
+    const std::string pdf = PrintPdfName(path_, PrintExtent{Tag, parts, from, to, count});
+    auto pdfOfPrinter = [&]() {
+        const QString named = printer->outputFileName();
+        return QDir::cleanPath(named) == QDir::cleanPath(FromNative(proposedPdf)) ? pdf
+                                                                                 : NativePathFromDialog(named, proposedPdf);
+    };
     platform::PrintJob job;
     std::string error;
-    const bool begun = printer ? job.Begin(*printer, &error)
-                               : job.BeginPdf(platform::PdfPathFor(path_), FromNative(path_), platform::PdfPageLayout(),
-                                              platform::kPdfResolution, &error);
+    bool begun = false;
+    if (!printer)
+        begun = job.BeginPdf(pdf, ShownPath(path_), platform::PdfPageLayout(), platform::kPdfResolution, &error);
+    else if (platform::PrintsToFile(*printer))
+        begun = job.BeginPdf(pdfOfPrinter(), printer->docName(), printer->pageLayout(), printer->resolution(), &error);
+    else
+        begun = job.Begin(*printer, &error);
     if (!begun) {
         Report("印刷を始められませんでした。\n" + error, true);
         return false;
@@ -145,7 +181,6 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         }
     };
 
-    const bool parts = senderTag == 1;
     NMidiText* model = engine_->GetMidiText();
     const int wasModified = model ? model->IsModified() : 0;
     if (!parts) {
@@ -160,7 +195,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         for (size_t k = 0; k < masks.size(); ++k) {
             ShowStatus(QStringLiteral("パート譜印刷：No.%1").arg(k + 1));
             SetRowMask(engine_.get(), &masks[k]);
-            const int pages = engine_->CalcPage(dc, settings(), hasText ? ownText.c_str() : nullptr);
+            const int pages = LayOutForView(engine_.get(), dc, settings(), hasText ? ownText.c_str() : nullptr);
             if (pages > 0)
                 printPages(1, pages);
         }
@@ -176,7 +211,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
             Report("印刷できませんでした。\n" + error, true);
         else if (!job.outputFile().empty())
             Report(std::string(platform::PrinterInstalled() ? "" : "プリンターがないため、") + "PDF ファイルに出力しました。\n" +
-                       job.outputFile(),
+                       platform::PathForDisplay(job.outputFile()),
                    false);
     } else {
         Report("印刷するページがありません。", false);
@@ -245,9 +280,9 @@ bool TStuffChild::bmpBtnClick()
     buffer.open(QIODevice::WriteOnly);
     std::string error;
     if (!out.save(&buffer, format) || !platform::WriteFileAtomic(*file, std::string_view(bytes.constData(), bytes.size()), &error)) {
-        Report("画像を保存できませんでした。\n" + *file + (error.empty() ? std::string() : "\n" + error), true);
+        Report("画像を保存できませんでした。\n" + platform::PathForDisplay(*file) + (error.empty() ? std::string() : "\n" + error), true);
         return false;
     }
-    ShowStatus(QStringLiteral("保存しました: ") + FromNative(*file));
+    ShowStatus(QStringLiteral("保存しました: ") + ShownPath(*file));
     return true;
 }

@@ -76,27 +76,75 @@ void CommitToMaster(SVXMASTER* master, SVX_ENGN* engine, int tag)
     model->SetModified(0);
 }
 
+int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettings* settings, const char* text)
+{
+    if (!engine || !settings)
+        return 0;
+    // The layout may read the text into the record it is given, and the
+    // record may be the text model's own: it works on a copy.
+    PrintSettings work = *settings;
+    const int pages = engine->CalcPage(canvas, &work, text);
+    NMidiText* model = engine->GetMidiText();
+    const int asked = model ? model->GetPrintSettings()->reduction : settings->reduction;
+    *settings = work;
+    settings->reduction = asked;
+    return pages;
+}
+
+namespace {
+
+// The question names the file it asks about, in its text as well as in its
+// caption (a caption is cut short where a window is narrow).
+platform::MsgAnswer askAboutMasterText(const SVXMASTER& master, platform::MsgButtons buttons)
+{
+    const std::string shown = platform::PathToCp932(master.textPath);
+    platform::MessageRequest ask;
+    ask.text = std::string(kAskSaveMaster) + "\n\n" + shown;
+    ask.caption = shown;
+    ask.buttons = buttons;
+    ask.icon = platform::MsgIcon::Warning;
+    ask.defaultAnswer = platform::MsgAnswer::No;
+    return platform::ShowMessage(ask);
+}
+
+bool writeMasterText(SVXMASTER& master)
+{
+    std::string error;
+    if (!platform::WriteFileAtomic(master.textPath, master.text ? *master.text : std::string(), &error)) {
+        // "テキストファイルを保存できませんでした。"
+        platform::ShowInfo(std::string(kSaveTextFailed) + "\n" + platform::PathToCp932(master.textPath) + "\n" +
+                               platform::Utf8ToCp932(error),
+                           "SCORVEX", platform::MsgIcon::Error);
+        return false;
+    }
+    master.modified = 0;
+    return true;
+}
+
+} // namespace
+
 bool saveMasterText(SVXMASTER* master)
 {
     if (!master || !master->modified)
         return true;
-    platform::MessageRequest ask;
-    ask.text = kAskSaveMaster;
-    ask.caption = platform::Utf8ToCp932(master->textPath);
-    ask.buttons = platform::MsgButtons::YesNo;
-    ask.icon = platform::MsgIcon::Warning;
-    ask.defaultAnswer = platform::MsgAnswer::No;
-    if (platform::ShowMessage(ask) != platform::MsgAnswer::Yes)
+    if (askAboutMasterText(*master, platform::MsgButtons::YesNo) != platform::MsgAnswer::Yes)
         return true;
-    std::string error;
-    if (!platform::WriteFileAtomic(master->textPath, master->text ? *master->text : std::string(), &error)) {
-        // "テキストファイルを保存できませんでした。"
-        platform::ShowInfo(std::string(kSaveTextFailed) + "\n" + platform::Utf8ToCp932(master->textPath + "\n" + error),
-                           "SCORVEX", platform::MsgIcon::Error);
+    return writeMasterText(*master);
+}
+
+bool AskToSaveMasterText(SVXMASTER* master)
+{
+    if (!master || !master->modified)
+        return true;
+    switch (askAboutMasterText(*master, platform::MsgButtons::YesNoCancel)) {
+    case platform::MsgAnswer::Yes:
+        return writeMasterText(*master);
+    case platform::MsgAnswer::No:
+        master->modified = 0; // asked once: not again when the master goes
+        return true;
+    default:
         return false;
     }
-    master->modified = 0;
-    return true;
 }
 
 void FreeMaster()

@@ -19,6 +19,9 @@
 #include <vector>
 
 class SVX_ENGN;
+namespace platform {
+class DeviceContext;
+}
 
 class SVXMASTER {
 public:
@@ -76,14 +79,30 @@ SVXMASTER* MakeMaster(const std::string& midiPath, SVXMASTER::ImageSource source
 // model's changed mark.
 void CommitToMaster(SVXMASTER* master, SVX_ENGN* engine, int tag);
 
+// Lays the song out (SVX_ENGN::CalcPage) for this view or print only. A song
+// that does not fit at the reduction asked for is laid out smaller, and the
+// engine draws it at the reduction it found (SVX_ENGN::GetReduction); the
+// record keeps the reduction the user set, so that neither the settings
+// file, nor the next song, nor the settings text inherits the smaller one.
+// The reduction the user set is the one the settings text names when a text
+// is given (the text model holds it after the layout), else the record's.
+int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettings* settings, const char* text);
+
 // When the master exists: saveMasterText, then no master.
 void FreeMaster();
 
-// When the master is modified, asks whether to save it (the text path as the
-// caption, Yes and No, default No) and on Yes writes the master text to the
-// text path as a whole (a temporary file renamed over it: a failed write is
-// reported and leaves the file as it was). True unless a write failed.
+// When the master is modified, asks whether to save it (the question names
+// the text path, also the caption; Yes and No, default No) and on Yes writes
+// the master text to the text path as a whole (a temporary file renamed over
+// it: a failed write is reported and leaves the file as it was). True unless
+// a write failed.
 bool saveMasterText(SVXMASTER* master);
+
+// The same question with Cancel, asked while whatever is about
+// to free the master can still be called off: false when the user cancels
+// or the write failed. After No the master counts as unchanged, so that it
+// is not asked about again when it goes.
+bool AskToSaveMasterText(SVXMASTER* master);
 
 // The question, in CP932.
 extern const char* const kAskSaveMaster;

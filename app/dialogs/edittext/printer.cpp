@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace edittext {
@@ -28,6 +30,45 @@ int MillimetresFromUnits(int units, int dpi)
 int UnitsFromMillimetres(int mm, int dpi)
 {
     return dpi > 0 ? MulDivRound(mm, dpi * 10, 254) : 0;
+}
+
+bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY)
+{
+    bool changed = false;
+    auto hold = [&](int32_t& value, int low, int high) {
+        const int32_t held = std::clamp<int32_t>(value, low, high);
+        changed = changed || held != value;
+        value = held;
+    };
+    hold(settings.reduction, kMinReduction, kMaxReduction);
+    const int maxX = UnitsFromMillimetres(kMaxMillimetres, dpiX);
+    const int maxY = UnitsFromMillimetres(kMaxMillimetres, dpiY);
+    hold(settings.leftMargin, 0, maxX);
+    hold(settings.rightMargin, 0, maxX);
+    hold(settings.topMargin, 0, maxY);
+    hold(settings.bottomMargin, 0, maxY);
+    return changed;
+}
+
+std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight, int dpiX, int dpiY)
+{
+    const auto text = [](int n) { return std::to_string(n); };
+    if (s.reduction <= 1)
+        return "縮小倍率が " + text(s.reduction) + "% では割り付けられません（" + text(kMinReduction) + "〜" +
+               text(kMaxReduction) + "% にしてください）。";
+    // The layout's page is the printer's page enlarged by 100 / reduction.
+    const long long width = static_cast<long long>(pageWidth) * 100 / s.reduction;
+    const long long height = static_cast<long long>(pageHeight) * 100 / s.reduction;
+    const auto mm = [](long long units, int dpi) {
+        return std::to_string(MillimetresFromUnits(static_cast<int>(std::clamp<long long>(units, INT_MIN, INT_MAX)), dpi));
+    };
+    if (static_cast<long long>(s.leftMargin) + s.rightMargin >= width)
+        return "左右の余白（左 " + mm(s.leftMargin, dpiX) + " mm・右 " + mm(s.rightMargin, dpiX) +
+               " mm）がページの幅 " + mm(width, dpiX) + " mm を超えています。";
+    if (static_cast<long long>(s.topMargin) + s.bottomMargin >= height)
+        return "上下の余白（上 " + mm(s.topMargin, dpiY) + " mm・下 " + mm(s.bottomMargin, dpiY) +
+               " mm）がページの高さ " + mm(height, dpiY) + " mm を超えています。";
+    return {};
 }
 
 QStringList PrinterMemoLines(const QString& printerName, int deviceWidth, int deviceHeight, int dpiX, int dpiY,
@@ -88,7 +129,7 @@ void TPrinterPage::BuildControls()
     auto* sizes = new QGroupBox(QStringLiteral("余白と間隔"), this);
     auto* sg = new QGridLayout(sizes);
     auto addMm = [&](QSpinBox*& spin, const QString& caption, int min, const char* name) {
-        spin = MakeSpin(min, 100, 1, sizes, name);
+        spin = MakeSpin(min, kMaxMillimetres, 1, sizes, name);
         const int row = sg->rowCount();
         auto* label = new QLabel(caption, sizes);
         label->setBuddy(spin);
@@ -103,7 +144,7 @@ void TPrinterPage::BuildControls()
     addMm(DanDuration, QStringLiteral("段と段の最小間隔"), 1, "DanDuration");
     addMm(QuaterDuration, QStringLiteral("４分音符の最小間隔"), 1, "QuaterDuration");
     LineWidth = MakeSpin(1, 5, 1, sizes, "LineWidth");
-    Shukusho = MakeSpin(30, 200, 1, sizes, "Shukusho");
+    Shukusho = MakeSpin(kMinReduction, kMaxReduction, 1, sizes, "Shukusho");
     int row = sg->rowCount();
     sg->addWidget(new QLabel(QStringLiteral("線の太さ"), sizes), row, 0);
     sg->addWidget(LineWidth, row, 1);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <string>
 
 class QCheckBox;
 class QLineEdit;
@@ -25,6 +26,23 @@ namespace edittext {
 // 10 / 254. A dpi below 1 gives 0.
 int MillimetresFromUnits(int units, int dpi);
 int UnitsFromMillimetres(int mm, int dpi);
+
+// What the page offers: a reduction of 30 to 200 percent, margins and
+// spacings of up to 100 millimetres.
+constexpr int kMinReduction = 30;
+constexpr int kMaxReduction = 200;
+constexpr int kMaxMillimetres = 100;
+
+// Holds the reduction and the four margins of `settings` (margins in layout
+// units at dpiX and dpiY) to what the page offers, as values read from a
+// settings file must be. True when anything changed.
+bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY);
+
+// Why a song could not be laid out on any page with `settings` (UTF-8), when
+// one of them is the cause: a reduction the layout cannot use, or margins
+// that leave no room on a page of `pageWidth` x `pageHeight` layout units at
+// dpiX and dpiY. Empty when none is.
+std::string WhyNoPageFits(const PrintSettings& settings, int pageWidth, int pageHeight, int dpiX, int dpiY);
 
 // The lines of MemoPrinter (UTF-8): the printer's name ("DISPLAY" when
 // none is installed), its size in dots, and the layout's resolution and

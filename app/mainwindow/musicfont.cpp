@@ -1,0 +1,25 @@
+#include "app/mainwindow/musicfont.h"
+
+#include "engine/glyphs.h"
+#include "engine/settings.h"
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+
+#include <string>
+
+MusicFontSession::MusicFontSession(bool writeBack) : writeBack_(writeBack)
+{
+    LoadMusicFont();
+}
+
+MusicFontSession::~MusicFontSession()
+{
+    if (!writeBack_)
+        return;
+    std::string error;
+    const std::string path = GetFontFileName();
+    if (!SvxFontManager::Instance().Save(path, &error))
+        platform::ShowInfo(platform::Utf8ToCp932("フォントファイルを保存できませんでした。\n") + platform::PathToCp932(path) +
+                               "\n" + platform::Utf8ToCp932(error),
+                           "SCORVEX", platform::MsgIcon::Error);
+}
