@@ -3,11 +3,11 @@
 // its notes (quantizing, beat lengths and spelling, timed without the read):
 // appending in time order costs no search, and volume changes and pitch
 // bends look only at the notes that still sound.
-#include "engine/model.h"
-#include "engine/notes.h"
-#include "engine/quant.h"
-#include "engine/smfread.h"
-#include "engine/spell.h"
+#include "engine/model/model.h"
+#include "engine/model/notes.h"
+#include "engine/notation/quant.h"
+#include "engine/read/smfread.h"
+#include "engine/notation/spell.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 #include "smfbuild.h"

@@ -1,14 +1,14 @@
 // The display list: adding records and rendering them.
-#include "engine/canvas.h"
+#include "draw/canvas.h"
 
-#include "engine/glyphs.h"
-#include "engine/logfont.h"
+#include "draw/glyphs.h"
+#include "draw/logfont.h"
 #include "platform/dc.h"
 
 #include <algorithm>
 #include <vector>
 
-void SetDrawColor(SVX_ENGN* engine, uint32_t color)
+void SetDrawColor(SvxDrawState* engine, uint32_t color)
 {
     if (engine)
         engine->display.currentColor = color;
@@ -145,4 +145,24 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts)
             SlurBMP(dc, s->x, s->y, s->width, s->height, s->flip, 0);
     }
     Clear();
+}
+
+void NCanvas::Clear()
+{
+    DeleteChain(lines);
+    DeleteChain(arcs);
+    DeleteChain(images);
+    DeleteChain(slurs);
+    DeleteChain(texts);
+}
+
+void ClearWordsRects(SvxDrawState* engine)
+{
+    for (NWordsRect*& head : engine->wordsRects) {
+        while (head) {
+            NWordsRect* next = head->next;
+            nfree(engine, head);
+            head = next;
+        }
+    }
 }

@@ -1,4 +1,4 @@
-#include "enginedc.h"
+#include "draw/enginedc.h"
 
 #include "platform/cp932.h"
 

@@ -1,8 +1,8 @@
 // The engine object's score fonts and the placing of texts.
-#include "engine/fonts.h"
+#include "draw/fonts.h"
 
-#include "engine/enginedc.h"
-#include "engine/settings.h"
+#include "draw/enginedc.h"
+#include "model/settings.h"
 
 #include <algorithm>
 #include <string_view>
@@ -17,7 +17,7 @@ FontDialogHook gFontDialog = nullptr;
 // the loop.
 constexpr int kMaxFitSteps = 2000;
 
-bool validFont(SVX_ENGN* engine, int n)
+bool validFont(SvxDrawState* engine, int n)
 {
     return engine && n >= 1 && n <= kScoreFonts && engine->fonts[n];
 }
@@ -57,28 +57,8 @@ bool NLogFont::ChooseLogFont(void* owner, platform::DeviceContext* printer)
 
 // ---------------------------------------------------------------------------
 
-int nSetLFPointer(SVX_ENGN* engine, int code, void* recordOrOwner, platform::DeviceContext* printer)
-{
-    if (!engine)
-        return 0;
-    if (code == NPT_NEW) {
-        engine->OpenSettings(static_cast<PrintSettings*>(recordOrOwner));
-        return 1;
-    }
-    if (code == NPT_DELETE) {
-        engine->CloseSettings(static_cast<PrintSettings*>(recordOrOwner));
-        return 1;
-    }
-    if (!validFont(engine, code))
-        return 0;
-    NLogFont* font = engine->fonts[code];
-    if (!font->ChooseLogFont(recordOrOwner, printer))
-        return 0;
-    font->WriteLogFont(nullptr);
-    return 1;
-}
 
-void NewFonts(SVX_ENGN* engine)
+void NewFonts(SvxDrawState* engine)
 {
     if (!engine)
         return;
@@ -89,7 +69,7 @@ void NewFonts(SVX_ENGN* engine)
     }
 }
 
-void DeleteFonts(SVX_ENGN* engine)
+void DeleteFonts(SvxDrawState* engine)
 {
     if (!engine)
         return;
@@ -99,7 +79,7 @@ void DeleteFonts(SVX_ENGN* engine)
     }
 }
 
-void SetDCAll(SVX_ENGN* engine, platform::DeviceContext* dc, int dpi)
+void SetDCAll(SvxDrawState* engine, platform::DeviceContext* dc, int dpi)
 {
     if (!engine)
         return;
@@ -108,18 +88,18 @@ void SetDCAll(SVX_ENGN* engine, platform::DeviceContext* dc, int dpi)
             engine->fonts[k]->SetDC(dc, dpi);
 }
 
-NLogFont* GetFont(SVX_ENGN* engine, int n)
+NLogFont* GetFont(SvxDrawState* engine, int n)
 {
     return validFont(engine, n) ? engine->fonts[n] : nullptr;
 }
 
-void SetFitWidth(SVX_ENGN* engine, int n, const char*, int value)
+void SetFitWidth(SvxDrawState* engine, int n, const char*, int value)
 {
     if (validFont(engine, n))
         engine->fonts[n]->fitWidth = value;
 }
 
-void SetFitHeight(SVX_ENGN* engine, int n, const char*, int value)
+void SetFitHeight(SvxDrawState* engine, int n, const char*, int value)
 {
     if (validFont(engine, n))
         engine->fonts[n]->fitHeight = value;
@@ -132,17 +112,17 @@ platform::DcSize TextExtent(const NLogFont& font, const char* text)
     return MeasureTextLines(font.dc, font.logFont, text);
 }
 
-int TextWidth(SVX_ENGN* engine, int n, const char* text)
+int TextWidth(SvxDrawState* engine, int n, const char* text)
 {
     return validFont(engine, n) ? TextExtent(*engine->fonts[n], text).cx : 0;
 }
 
-int TextHeight(SVX_ENGN* engine, int n, const char* text)
+int TextHeight(SvxDrawState* engine, int n, const char* text)
 {
     return validFont(engine, n) ? TextExtent(*engine->fonts[n], text).cy : 0;
 }
 
-platform::DcSize MeasureFitted(SVX_ENGN* engine, NLogFont& copy, const char* text)
+platform::DcSize MeasureFitted(SvxDrawState* engine, NLogFont& copy, const char* text)
 {
     const platform::DcSize first = TextExtent(copy, text);
     const Song* song = SongOf(engine);
@@ -182,7 +162,7 @@ void align(int& x, int& y, int w, int h, unsigned flags)
 
 } // namespace
 
-int PlaceText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned flags)
+int PlaceText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags)
 {
     if (!validFont(engine, n) || !text)
         return 0;
@@ -198,7 +178,7 @@ int PlaceText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned 
     return m.cy;
 }
 
-int PutText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned flags)
+int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags)
 {
     const Song* song = SongOf(engine);
     if (n != 3 || !song || !(song->settings.printMode & PrintModeChord) || !text)
@@ -238,7 +218,7 @@ int PutText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned fl
     return H;
 }
 
-bool DrawTextBitmap(SVX_ENGN* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
+bool DrawTextBitmap(SvxDrawState* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
                     platform::DeviceContext* target, int x, int y, int width, int height, int targetDpi)
 {
     const int n = kind == 1 ? 4 : kind == 2 ? 3 : 13;

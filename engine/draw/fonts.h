@@ -4,13 +4,11 @@
 // rendering one text into a bitmap for the edit mode, and the font dialog.
 #pragma once
 
-#include "engine/logfont.h"
-#include "engine/svx.h"
+#include "draw/logfont.h"
+#include "draw/state.h"
 #include "platform/dc.h"
 
 // nSetLFPointer codes besides the font numbers 1 to 21.
-constexpr int NPT_NEW = 100;     // create the fonts and read the settings
-constexpr int NPT_DELETE = 101;  // delete the fonts, free the song, write the settings
 
 // Placement flags of PlaceText and PutText (x, y is the top-left corner
 // without them). Other bits have no effect.
@@ -19,47 +17,40 @@ constexpr unsigned kTextCenter = 0x4000;   // x is the centre (not with kTextRig
 constexpr unsigned kTextBottom = 0x1000;   // y is the bottom edge
 constexpr unsigned kTextMiddle = 0x800;    // y is the vertical middle (not with kTextBottom)
 
-// NPT_NEW: OpenSettings (the fonts from the settings file, then the record,
-// which may be null). NPT_DELETE: CloseSettings. 1 to 21: the font dialog
-// for that font (`recordOrOwner` is the owner window), and when the user
-// confirms, the font is written to the settings file at once; returns 1
-// then. Any other code does nothing (0).
-int nSetLFPointer(SVX_ENGN* engine, int code, void* recordOrOwner, platform::DeviceContext* printer);
-
 // Font k from key row 60 + 2(k - 1), for k = 1..21.
-void NewFonts(SVX_ENGN* engine);
-void DeleteFonts(SVX_ENGN* engine);
+void NewFonts(SvxDrawState* engine);
+void DeleteFonts(SvxDrawState* engine);
 // Binds fonts 1 to 21 to the device at the resolution.
-void SetDCAll(SVX_ENGN* engine, platform::DeviceContext* dc, int dpi);
+void SetDCAll(SvxDrawState* engine, platform::DeviceContext* dc, int dpi);
 // Font n, or null.
-NLogFont* GetFont(SVX_ENGN* engine, int n);
+NLogFont* GetFont(SvxDrawState* engine, int n);
 // The fit width and height of font n; they stay until changed.
-void SetFitWidth(SVX_ENGN* engine, int n, const char* text, int value);
-void SetFitHeight(SVX_ENGN* engine, int n, const char* text, int value);
+void SetFitWidth(SvxDrawState* engine, int n, const char* text, int value);
+void SetFitHeight(SvxDrawState* engine, int n, const char* text, int value);
 // The extent of a text (lines split at "\n") in font n on its device; 0
 // without the font or a device.
-int TextWidth(SVX_ENGN* engine, int n, const char* text);
-int TextHeight(SVX_ENGN* engine, int n, const char* text);
+int TextWidth(SvxDrawState* engine, int n, const char* text);
+int TextHeight(SvxDrawState* engine, int n, const char* text);
 platform::DcSize TextExtent(const NLogFont& font, const char* text);
 // The extent of a text in a copy of a font as the page will show it: when
 // the song's reduction setting is not 100, the copy takes the fixed
 // character size of its binding and its width is moved until the text is
 // as wide as at first.
-platform::DcSize MeasureFitted(SVX_ENGN* engine, NLogFont& copy, const char* text);
+platform::DcSize MeasureFitted(SvxDrawState* engine, NLogFont& copy, const char* text);
 // Adds a text in font n to the display list (page margins added, aligned by
 // the flags) when drawing is on; returns its height.
-int PlaceText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned flags);
+int PlaceText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags);
 // PlaceText, except that chord names (font 3) with the chord option of the
 // song are split into parts in fonts 3, 14 (raised) and 15 (lowered),
 // aligned as one text.
-int PutText(SVX_ENGN* engine, int x, int y, const char* text, int n, unsigned flags);
+int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags);
 // Draws a lyric (kind 1, font 4), a chord name (kind 2, font 3) or a marker
 // (other kinds, font 13) at the top-left of the text bitmap, then whitens
 // the rectangle (x, y, width, height) of the target, scaled from the
 // engine's resolution to the target's and by the current reduction, and
 // ANDs the bitmap's area (0, 0, width, height) into it. False when nothing
 // could be drawn.
-bool DrawTextBitmap(SVX_ENGN* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
+bool DrawTextBitmap(SvxDrawState* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
                     platform::DeviceContext* target, int x, int y, int width, int height, int targetDpi);
 
 // The font dialog: shows `font` (face and style), its size in tenths of a

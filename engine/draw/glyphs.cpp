@@ -1,9 +1,9 @@
 // The music font: glyph lookup, the renderer of glyph outlines and the font
 // file.
-#include "engine/glyphs.h"
+#include "draw/glyphs.h"
 
 #include "common/filehelp.h"
-#include "engine/settings.h"
+#include "model/settings.h"
 #include "platform/atomicfile.h"
 #include "platform/outlinefont.h"
 

@@ -1,7 +1,7 @@
 // The built-in music font: 55 glyph headers and their point lists.
-// Written by svx-glyphgen from engine/musicfont.txt; change the source and
+// Written by svx-glyphgen from engine/draw/musicfont.txt; change the source and
 // run the generator (see the top of the source) instead of editing this file.
-#include "engine/glyphs.h"
+#include "draw/glyphs.h"
 
 namespace musicfont {
 

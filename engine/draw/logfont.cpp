@@ -1,10 +1,11 @@
 // The score fonts: reading and writing the key table rows and the one-text
 // form of the settings text; binding to a device, measuring and drawing.
-#include "engine/logfont.h"
+#include "draw/logfont.h"
 
-#include "engine/enginedc.h"
-#include "engine/settings.h"
-#include "engine/support.h"
+#include "draw/enginedc.h"
+#include "draw/state.h"
+#include "model/settings.h"
+#include "model/support.h"
 #include "platform/cp932.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ constexpr int kListDefaults[16] = {0, 9, 0, 0, 700, 0, 0, 0, 128, 3, 2, 1, 17, 0
 
 } // namespace
 
-NLogFont::NLogFont(int keyRow, SVX_ENGN* engine) : key(keyRow), engine_(engine)
+NLogFont::NLogFont(int keyRow, SvxDrawState* engine) : key(keyRow), engine_(engine)
 {
     ReadLogFont(nullptr);
 }

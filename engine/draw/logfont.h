@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-class SVX_ENGN;
+struct SvxDrawState;
 
 // Number of score fonts; font k lives in entry k of the engine's table.
 constexpr int kScoreFonts = 21;
@@ -28,7 +28,7 @@ class NLogFont {
 public:
     // A font read from the key table: `keyRow` is the row of its face name,
     // the row after it holds the parameter list.
-    explicit NLogFont(int keyRow, SVX_ENGN* engine = nullptr);
+    explicit NLogFont(int keyRow, SvxDrawState* engine = nullptr);
     ~NLogFont();
     // A copy of every field but the device font, which starts released.
     NLogFont(const NLogFont& other);
@@ -62,7 +62,7 @@ public:
     // Squeezes the logical width or height until the text fits.
     void FitWidth(const char* text, int width);
     void FitHeight(const char* text, int height);
-    // The font dialog (engine/fonts.h): starts from this font, its size and
+    // The font dialog (draw/fonts.h): starts from this font, its size and
     // colour; when the user confirms, takes the chosen font, size (4 to 128
     // points) and colour and returns true.
     bool ChooseLogFont(void* owner, platform::DeviceContext* printer);
@@ -93,7 +93,7 @@ public:
 
 private:
     void applyList(std::string_view list);
-    SVX_ENGN* engine_ = nullptr;
+    SvxDrawState* engine_ = nullptr;
 };
 
 // The parameter list of a font: "%d," sixteen times.

@@ -2,13 +2,13 @@
 // dots, accidentals, ties, ledger lines, tuplet brackets, hairpins and
 // accents, tablature frets, note colours, and the chord names, lyrics and
 // markers placed on the notes.
-#include "engine/pagedraw.h"
+#include "draw/pagedraw.h"
 
-#include "engine/canvas.h"
-#include "engine/fonts.h"
-#include "engine/glyphs.h"
-#include "engine/layoututil.h"
-#include "engine/notes.h"
+#include "draw/canvas.h"
+#include "draw/fonts.h"
+#include "draw/glyphs.h"
+#include "layout/layoututil.h"
+#include "model/notes.h"
 #include "platform/cp932.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ int stemDir(const Note* n)
     return n->tail < 0 ? -1 : 1;
 }
 
-bool isDrum(SVX_ENGN* engine, const Track* track, const Note* n)
+bool isDrum(SvxDrawState* engine, const Track* track, const Note* n)
 {
     return track->GFCT != 'T' && IsRhythmChannel(engine, n->channel);
 }
@@ -49,7 +49,7 @@ struct Placement {
     bool moved = false;
 };
 
-Placement placeNote(SVX_ENGN* engine, int R, const Track* track, const Note* n)
+Placement placeNote(SvxDrawState* engine, int R, const Track* track, const Note* n)
 {
     const int L = engine->lineInterval;
     Placement pl;
@@ -80,7 +80,7 @@ Placement placeNote(SVX_ENGN* engine, int R, const Track* track, const Note* n)
 }
 
 // The x of a note's stem and where its stem starts.
-int stemX(SVX_ENGN* engine, const Track* track, const Note* n, int x)
+int stemX(SvxDrawState* engine, const Track* track, const Note* n, int x)
 {
     const int sd = stemDir(n);
     if (n->flags & kNoteSlash)
@@ -106,7 +106,7 @@ int stemStartY(const Track* track, const Note* n, int y)
 }
 
 // The staff row's measure width (for hairpins running to the bar line).
-int measureWidth(SVX_ENGN* engine, int m)
+int measureWidth(SvxDrawState* engine, int m)
 {
     const Measure* ms = layout::MeasureAt(engine, m);
     return ms ? ms->width : 0;
@@ -128,7 +128,7 @@ void forChord(Note* n, F f)
         f(a);
 }
 
-void drawTabFret(SVX_ENGN* engine, int x, int y, const Track* track, Note* n)
+void drawTabFret(SvxDrawState* engine, int x, int y, const Track* track, Note* n)
 {
     const int L = engine->lineInterval;
     const int string = std::clamp(static_cast<int>(n->channel) - static_cast<int>(track->base_channel), 0, 5);
@@ -164,7 +164,7 @@ void drawTabFret(SVX_ENGN* engine, int x, int y, const Track* track, Note* n)
 }
 
 // The tuplet bracket over (or under) the run of notes that starts at n.
-void drawTuplet(SVX_ENGN* engine, int measureX, int R, Track* track, Note* n)
+void drawTuplet(SvxDrawState* engine, int measureX, int R, Track* track, Note* n)
 {
     const int L = engine->lineInterval;
     const bool tab = track->GFCT == 'T';
@@ -256,7 +256,7 @@ void drawTuplet(SVX_ENGN* engine, int measureX, int R, Track* track, Note* n)
 }
 
 // The beams and stubs that start at a note's stem end.
-void drawBeams(SVX_ENGN* engine, int measureX, int R, Track* track, Note* n, int sx, int ye)
+void drawBeams(SvxDrawState* engine, int measureX, int R, Track* track, Note* n, int sx, int ye)
 {
     const int sd = stemDir(n);
     const int flags = n->beamFlags;
@@ -304,7 +304,7 @@ void drawBeams(SVX_ENGN* engine, int measureX, int R, Track* track, Note* n, int
 }
 
 // Slanted strokes in place of a head (slash notation).
-void drawStrokes(SVX_ENGN* engine, const Track* track, const Note* n, int x, int y)
+void drawStrokes(SvxDrawState* engine, const Track* track, const Note* n, int x, int y)
 {
     const int L = engine->lineInterval;
     const int sd = stemDir(n);
@@ -334,7 +334,7 @@ void drawStrokes(SVX_ENGN* engine, const Track* track, const Note* n, int x, int
 
 // ---------------------------------------------------------------------------
 
-void NoteColor(SVX_ENGN* engine, const Note* note)
+void NoteColor(SvxDrawState* engine, const Note* note)
 {
     const int mode = engine->display.fColor;
     if (!note || mode == 0 || IsRhythmChannel(engine, note->channel)) {
@@ -357,7 +357,7 @@ void NoteColor(SVX_ENGN* engine, const Note* note)
     }
 }
 
-void AddThickLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int n)
+void AddThickLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int n)
 {
     // The band the n lines cover, drawn as one line of its height through
     // its middle (a beam is one stroke, not eight); the line's round ends
@@ -380,7 +380,7 @@ void AddThickLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int n)
     AddPageLine(engine, x1, y1 + mid, x2, y2 + mid, width);
 }
 
-bool TieDirection(SVX_ENGN*, const Track* track, const Note* note, int* direction)
+bool TieDirection(SvxDrawState*, const Track* track, const Note* note, int* direction)
 {
     if (!note || note->tie == 0 || isRest(note))
         return false;
@@ -422,7 +422,7 @@ constexpr int kMinContinuedTie = 24;
 
 } // namespace
 
-void DrawMeasureNotes(SVX_ENGN* engine, int x, int R, Track* track, int m, int continuation)
+void DrawMeasureNotes(SvxDrawState* engine, int x, int R, Track* track, int m, int continuation)
 {
     if (!engine || !track)
         return;
@@ -438,7 +438,7 @@ void DrawMeasureNotes(SVX_ENGN* engine, int x, int R, Track* track, int m, int c
     }
 }
 
-void DrawNote(SVX_ENGN* engine, int x, int R, Track* track, int, Note* note, int continuation)
+void DrawNote(SvxDrawState* engine, int x, int R, Track* track, int, Note* note, int continuation)
 {
     Song* song = SongOf(engine);
     if (!song || !note || !track)
@@ -878,7 +878,7 @@ std::string TransposeChordName(const char* text, int key, int capo)
     return out;
 }
 
-void DrawMeasureText(SVX_ENGN* engine, int kind, Note* first, const char* text, int m, int x, int y,
+void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
                      const Track* track)
 {
     if (!engine || !text || !*text)

@@ -1,13 +1,13 @@
 // Drawing one page: the page-offset adds of the display list, glyph
 // placement, the page texts and their macros, the title block, the rows of
 // the page evened out over its height, and the hit rectangles of the texts.
-#include "engine/pagedraw.h"
+#include "draw/pagedraw.h"
 
-#include "engine/canvas.h"
-#include "engine/fonts.h"
-#include "engine/glyphs.h"
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "draw/canvas.h"
+#include "draw/fonts.h"
+#include "draw/glyphs.h"
+#include "model/miditext.h"
+#include "model/settings.h"
 #include "platform/cp932.h"
 
 #include <algorithm>
@@ -22,19 +22,19 @@ namespace {
 int gDrawingPage = 0;
 int gDrawingFirstMeasure = -1;
 
-int leftMargin(SVX_ENGN* engine)
+int leftMargin(SvxDrawState* engine)
 {
     const Song* s = SongOf(engine);
     return s ? s->settings.leftMargin : 0;
 }
 
-int topMargin(SVX_ENGN* engine)
+int topMargin(SvxDrawState* engine)
 {
     const Song* s = SongOf(engine);
     return s ? s->settings.topMargin : 0;
 }
 
-bool drawingOn(SVX_ENGN* engine)
+bool drawingOn(SvxDrawState* engine)
 {
     return engine && engine->drawing;
 }
@@ -50,12 +50,12 @@ GlyphHeader headerOf(unsigned flags, int id)
 }
 
 // The inner page size: page size less the margins.
-int innerWidth(SVX_ENGN* engine)
+int innerWidth(SvxDrawState* engine)
 {
     return engine->system ? static_cast<int>(engine->system->pageWidth) : 0;
 }
 
-int innerHeight(SVX_ENGN* engine)
+int innerHeight(SvxDrawState* engine)
 {
     return engine->system ? engine->system->pageHeight : 0;
 }
@@ -84,13 +84,13 @@ int GetDrawingPageFirstMeasure()
 // ---------------------------------------------------------------------------
 // Page-offset adds
 
-void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2)
+void AddPageLine(SvxDrawState* engine, int x1, int y1, int x2, int y2)
 {
     const Song* s = SongOf(engine);
     AddPageLine(engine, x1, y1, x2, y2, s ? std::max(1, static_cast<int>(s->settings.lineWidth)) : 1);
 }
 
-void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int width)
+void AddPageLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int width)
 {
     if (!drawingOn(engine))
         return;
@@ -98,7 +98,7 @@ void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int width)
     engine->display.AddLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy, std::max(1, width));
 }
 
-void AddPageArc(SVX_ENGN* engine, int cx, int cy, int rx, int ry, int startAngle, int endAngle)
+void AddPageArc(SvxDrawState* engine, int cx, int cy, int rx, int ry, int startAngle, int endAngle)
 {
     if (!drawingOn(engine))
         return;
@@ -109,7 +109,7 @@ void AddPageArc(SVX_ENGN* engine, int cx, int cy, int rx, int ry, int startAngle
                            py(startAngle) + dy, px(endAngle) + dx, py(endAngle) + dy);
 }
 
-void AddPageSlur(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth,
+void AddPageSlur(SvxDrawState* engine, int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth,
                  int boxHeight, int direction)
 {
     if (!drawingOn(engine))
@@ -118,7 +118,7 @@ void AddPageSlur(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int boxLeft, 
     engine->display.AddSlur(x1 + dx, y1 + dy, x2 + dx, y2 + dy, boxLeft, boxTop, boxWidth, boxHeight, direction);
 }
 
-void AddTie(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int direction, int id)
+void AddTie(SvxDrawState* engine, int x1, int y1, int x2, int y2, int direction, int id)
 {
     if (id != 0) {
         const GlyphHeader g = headerOf(0, id);
@@ -128,7 +128,7 @@ void AddTie(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int direction, int
     }
 }
 
-void AddPageImage(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int direction, int, int id)
+void AddPageImage(SvxDrawState* engine, int x1, int y1, int x2, int y2, int direction, int, int id)
 {
     if (!drawingOn(engine))
         return;
@@ -138,7 +138,7 @@ void AddPageImage(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int directio
                              direction != 1 ? 1 : 0);
 }
 
-GlyphBox PutGlyph(SVX_ENGN* engine, unsigned flags, int x, int y, int id)
+GlyphBox PutGlyph(SvxDrawState* engine, unsigned flags, int x, int y, int id)
 {
     const GlyphHeader g = headerOf(flags & kGlyphSheet53, id);
     int width = g.width, height = g.height;
@@ -179,7 +179,7 @@ int GlyphHeight(int id)
 // ---------------------------------------------------------------------------
 // Page texts
 
-std::string ExpandPageMacros(SVX_ENGN* engine, int n)
+std::string ExpandPageMacros(SvxDrawState* engine, int n)
 {
     constexpr size_t kLimit = 519;
     const Song* song = SongOf(engine);
@@ -247,7 +247,7 @@ std::string ExpandPageMacros(SVX_ENGN* engine, int n)
     return out;
 }
 
-void DrawPageTexts(SVX_ENGN* engine)
+void DrawPageTexts(SvxDrawState* engine)
 {
     const Song* song = SongOf(engine);
     if (!song)
@@ -274,7 +274,7 @@ void DrawPageTexts(SVX_ENGN* engine)
     }
 }
 
-int DrawTitleBlock(SVX_ENGN* engine, int y)
+int DrawTitleBlock(SvxDrawState* engine, int y)
 {
     const Song* song = SongOf(engine);
     if (!song)
@@ -309,7 +309,7 @@ int DrawTitleBlock(SVX_ENGN* engine, int y)
 namespace {
 
 // The line interval of a staff row: that of the row's first track.
-int rowInterval(SVX_ENGN* engine, int row)
+int rowInterval(SvxDrawState* engine, int row)
 {
     const Song* song = SongOf(engine);
     for (const Track* t = engine->system->tracks; t; t = t->next) {
@@ -332,7 +332,7 @@ bool isFirstSystem(const Song* song, const PageState* st)
 
 } // namespace
 
-void StretchHeight(SVX_ENGN* engine, int extra)
+void StretchHeight(SvxDrawState* engine, int extra)
 {
     System* sys = engine->system;
     if (!sys || extra <= 0)
@@ -361,7 +361,7 @@ void StretchHeight(SVX_ENGN* engine, int extra)
     sys->rowHeight += static_cast<unsigned>(extra);
 }
 
-void DrawPage(SVX_ENGN* engine, int page)
+void DrawPage(SvxDrawState* engine, int page)
 {
     System* sys = engine->system;
     Song* song = SongOf(engine);
@@ -450,7 +450,7 @@ void DrawPage(SVX_ENGN* engine, int page)
 
 namespace {
 
-void insertRect(SVX_ENGN* engine, int kind, int row, int measure, int left, int top, int right, int bottom)
+void insertRect(SvxDrawState* engine, int kind, int row, int measure, int left, int top, int right, int bottom)
 {
     auto* r = nallocRecord<NWordsRect>(engine);
     if (!r)
@@ -476,7 +476,7 @@ bool contains(const NWordsRect* r, int x, int y)
 
 } // namespace
 
-void AddWordsRect(SVX_ENGN* engine, int kind, int row, int measure, int x, int y, int width, int height)
+void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, int y, int width, int height)
 {
     if (!engine || kind < 1 || kind > 3)
         return;
@@ -513,7 +513,7 @@ void AddWordsRect(SVX_ENGN* engine, int kind, int row, int measure, int x, int y
     }
 }
 
-int HitTestWordsRect(SVX_ENGN* engine, int x, int y, int* row, int* measure)
+int HitTestWordsRect(SvxDrawState* engine, int x, int y, int* row, int* measure)
 {
     if (!engine)
         return 0;
@@ -540,7 +540,7 @@ int HitTestWordsRect(SVX_ENGN* engine, int x, int y, int* row, int* measure)
     return 0;
 }
 
-bool GetWordsRect(SVX_ENGN* engine, int kind, int row, int measure, int* left, int* top, int* right, int* bottom)
+bool GetWordsRect(SvxDrawState* engine, int kind, int row, int measure, int* left, int* top, int* right, int* bottom)
 {
     if (!engine || kind < 1 || kind > 3)
         return false;

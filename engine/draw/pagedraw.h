@@ -14,8 +14,8 @@
 // placed from the reference line R one interval below the bottom line.
 #pragma once
 
-#include "engine/model.h"
-#include "engine/svx.h"
+#include "model/model.h"
+#include "draw/state.h"
 
 #include <cstdint>
 #include <string>
@@ -43,26 +43,26 @@ struct GlyphBox {
 // recorded while the drawing switch is off.
 
 // A line in the pen width of the settings, or in the width given.
-void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2);
-void AddPageLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int width);
+void AddPageLine(SvxDrawState* engine, int x1, int y1, int x2, int y2);
+void AddPageLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int width);
 // An arc of the ellipse around (cx, cy) from the start angle to the end
 // angle (degrees, counter-clockwise; 0 the right end, 90 the top).
-void AddPageArc(SVX_ENGN* engine, int cx, int cy, int rx, int ry, int startAngle, int endAngle);
+void AddPageArc(SvxDrawState* engine, int cx, int cy, int rx, int ry, int startAngle, int endAngle);
 // A slur between two points, with the box of the glyph named by the caller.
-void AddPageSlur(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth,
+void AddPageSlur(SvxDrawState* engine, int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth,
                  int boxHeight, int direction);
 // A tie between two points: the glyph's box and, for direction 1, bulging
 // upward; glyph id 0 gives the box (direction, 0, -1, -1) and direction 1.
-void AddTie(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int direction, int id);
+void AddTie(SvxDrawState* engine, int x1, int y1, int x2, int y2, int direction, int id);
 // A glyph filling the box from (min x, min y) to (max x, max y) inclusive,
 // mirrored top to bottom when the direction is not 1.
-void AddPageImage(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int direction, int flags, int id);
+void AddPageImage(SvxDrawState* engine, int x1, int y1, int x2, int y2, int direction, int flags, int id);
 // Places a glyph by a reference point: its own size, or with size bit 0x1
 // to 0x20 a fixed box (4 x 8 to 24 x 48, the lowest bit winning); kPutDouble
 // doubles the width; the alignment flags move the point; kPutMirror mirrors
 // it; kGlyphSheet53 takes sheet 53 for ids above 52. Returns the box (the
 // width is the advance callers use), also while drawing is off.
-GlyphBox PutGlyph(SVX_ENGN* engine, unsigned flags, int x, int y, int id);
+GlyphBox PutGlyph(SvxDrawState* engine, unsigned flags, int x, int y, int id);
 // The width and height of a glyph as it is drawn now.
 int GlyphWidth(int id);
 int GlyphHeight(int id);
@@ -72,18 +72,18 @@ int GlyphHeight(int id);
 
 // Draws page `page` (from 1) into the display list and flushes it onto the
 // canvas; a page without rows draws nothing.
-void DrawPage(SVX_ENGN* engine, int page);
+void DrawPage(SvxDrawState* engine, int page);
 // The six page texts of the settings' "PageText" bits.
-void DrawPageTexts(SVX_ENGN* engine);
+void DrawPageTexts(SvxDrawState* engine);
 // Page text n (0 to 5) with its macros expanded: %title, %page, %max,
 // %year, %month, %day, %time, %filename, %fullname; at most 519 bytes (cut
 // at a character boundary).
-std::string ExpandPageMacros(SVX_ENGN* engine, int n);
+std::string ExpandPageMacros(SvxDrawState* engine, int n);
 // Draws the title and the credits from y (the room for the tempo marks
 // after them); returns the y below them.
-int DrawTitleBlock(SVX_ENGN* engine, int y);
+int DrawTitleBlock(SvxDrawState* engine, int y);
 // Spreads `extra` units over the gaps between the staves of the current row.
-void StretchHeight(SVX_ENGN* engine, int extra);
+void StretchHeight(SvxDrawState* engine, int extra);
 // The page DrawPage draws (for %page), and the first measure of it (from 1;
 // -1 unknown).
 int GetDrawingPage();
@@ -96,35 +96,35 @@ int GetDrawingPageFirstMeasure();
 // song's own row through the row mask) in measure `measure`; lyrics and
 // markers of a measure that later measures repeat get one more rectangle
 // per repeat, each one text height lower.
-void AddWordsRect(SVX_ENGN* engine, int kind, int row, int measure, int x, int y, int width, int height);
+void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, int y, int width, int height);
 // 0 nothing, 1 a lyric, 2 a chord name, 3 a marker, 4 between a chord name
 // and the lyric line of the same row and measure; the row and measure are
 // written only for a result above 0.
-int HitTestWordsRect(SVX_ENGN* engine, int x, int y, int* row, int* measure);
+int HitTestWordsRect(SvxDrawState* engine, int x, int y, int* row, int* measure);
 // The first rectangle of that kind, row and measure; false (outputs
 // untouched) when there is none.
-bool GetWordsRect(SVX_ENGN* engine, int kind, int row, int measure, int* left, int* top, int* right,
+bool GetWordsRect(SvxDrawState* engine, int kind, int row, int measure, int* left, int* top, int* right,
                   int* bottom);
 
 // ---------------------------------------------------------------------------
 // A row of staves
 
 // Draws the row at (x, y) starting with measure m0; returns 0.
-int draw_score(SVX_ENGN* engine, int x, int y, int m0);
+int draw_score(SvxDrawState* engine, int x, int y, int m0);
 // With a height: keeps it as the bar height. With 0: a bar line from (x, y)
 // down by the kept height. Returns the width, 5.
-int BarLine(SVX_ENGN* engine, int x, int y, int height);
+int BarLine(SvxDrawState* engine, int x, int y, int height);
 // The signs between the measure before m and m: cancelled key, repeat or
 // double bar lines, the key signature. Kind 1 at a row start, 2 inside a
 // row, 3 at a row end. `track` is the staff's track (null: the current
 // track). Returns the width.
-int KeyAndBarline(SVX_ENGN* engine, int m, int x, int top, int clefOffset, int kind, const Track* track = nullptr);
+int KeyAndBarline(SvxDrawState* engine, int m, int x, int top, int clefOffset, int kind, const Track* track = nullptr);
 // The metre of measure m when it is shown there (and at a row start a
 // start-repeat sign after it). Kind 1 row start, 2 inside a row. Returns
 // the width.
-int DrawMetre(SVX_ENGN* engine, int m, int x, int top, int kind, const Track* track = nullptr);
+int DrawMetre(SvxDrawState* engine, int m, int x, int top, int kind, const Track* track = nullptr);
 // The y of the lyric line of staff row `row`.
-int LyricTop(SVX_ENGN* engine, int row, int R, int L);
+int LyricTop(SvxDrawState* engine, int row, int R, int L);
 // The room on either side of the clef and after a key signature: signs
 // never touch each other or the system line.
 constexpr int kSignGap = 8;
@@ -139,23 +139,23 @@ int ClefOffset(char clef, int L);
 // Draws the track's notes of measure m (the measure's content starts at x);
 // with `continuation` only the ties reaching into it, which end short of x:
 // there x is the last bar line of the row before the measure.
-void DrawMeasureNotes(SVX_ENGN* engine, int x, int R, Track* track, int m, int continuation);
+void DrawMeasureNotes(SvxDrawState* engine, int x, int R, Track* track, int m, int continuation);
 // Draws one note at x (measure start + its x offset).
-void DrawNote(SVX_ENGN* engine, int x, int R, Track* track, int index, Note* note, int continuation);
+void DrawNote(SvxDrawState* engine, int x, int R, Track* track, int index, Note* note, int continuation);
 // The display list's colour for a note (null: black), by the colour mode:
 // 0 black, 1 the note's own colour, 2 by note name, 3 by pitch class.
-void NoteColor(SVX_ENGN* engine, const Note* note);
+void NoteColor(SvxDrawState* engine, const Note* note);
 // The band of n lines, each one unit lower than the one before (drawn as
 // one line as high as the band).
-void AddThickLine(SVX_ENGN* engine, int x1, int y1, int x2, int y2, int n);
+void AddThickLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int n);
 // Places a marker (kind 13), chord name (3) or lyric (4) of measure m on the
 // notes of the measure, from `first` (the track's first note at or after
 // the measure).
-void DrawMeasureText(SVX_ENGN* engine, int kind, Note* first, const char* text, int m, int x, int y,
+void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
                      const Track* track = nullptr);
 // How a tie into `note` is drawn: +1 bulging upward (above the heads), -1
 // downward. False when no tie is to be drawn.
-bool TieDirection(SVX_ENGN* engine, const Track* track, const Note* note, int* direction);
+bool TieDirection(SvxDrawState* engine, const Track* track, const Note* note, int* direction);
 // A chord name with its roots respelled for a capo: key index `key` (0..14)
 // of the sounding key; roots not in the key's row stay as they are.
 std::string TransposeChordName(const char* text, int key, int capo);

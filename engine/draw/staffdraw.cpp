@@ -2,12 +2,12 @@
 // tablature letters, key signatures and metres, tempo marks, measure
 // numbers, voltas, repeat signs, segno and coda marks, bar lines and staff
 // lines; the notes and texts of each measure go through notedraw.cpp.
-#include "engine/pagedraw.h"
+#include "draw/pagedraw.h"
 
-#include "engine/fonts.h"
-#include "engine/glyphs.h"
-#include "engine/layoututil.h"
-#include "engine/smfread.h"
+#include "draw/fonts.h"
+#include "draw/glyphs.h"
+#include "layout/layoututil.h"
+#include "read/smfread.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +41,7 @@ std::string nameText(const char* field)
 }
 
 // A thick bar of L / 4 lines one unit apart; returns its width.
-int thickBar(SVX_ENGN* engine, int x, int top, int L)
+int thickBar(SvxDrawState* engine, int x, int top, int L)
 {
     const int n = std::max(1, L / 4);
     for (int i = 0; i < n; ++i)
@@ -50,7 +50,7 @@ int thickBar(SVX_ENGN* engine, int x, int top, int L)
 }
 
 // The two repeat dots, in the spaces around the middle line.
-int repeatDots(SVX_ENGN* engine, int x, int top, int L)
+int repeatDots(SvxDrawState* engine, int x, int top, int L)
 {
     PutGlyph(engine, kPutMiddle, x, top + 3 * L / 2, GLYPH_DOT);
     PutGlyph(engine, kPutMiddle, x, top + 5 * L / 2, GLYPH_DOT);
@@ -58,7 +58,7 @@ int repeatDots(SVX_ENGN* engine, int x, int top, int L)
 }
 
 // Thick bar, thin bar, dots: the start of a repeat. Returns its width.
-int startRepeat(SVX_ENGN* engine, int x, int top, int L)
+int startRepeat(SvxDrawState* engine, int x, int top, int L)
 {
     int f = thickBar(engine, x, top, L);
     f += L / 4;
@@ -69,7 +69,7 @@ int startRepeat(SVX_ENGN* engine, int x, int top, int L)
 }
 
 // Dots, thin bar, thick bar: the end of a repeat.
-int endRepeat(SVX_ENGN* engine, int x, int top, int L)
+int endRepeat(SvxDrawState* engine, int x, int top, int L)
 {
     int f = repeatDots(engine, x, top, L);
     f += L / 4;
@@ -89,7 +89,7 @@ int digitsWidth(int value)
     return w;
 }
 
-void drawDigits(SVX_ENGN* engine, int value, int left, int cy)
+void drawDigits(SvxDrawState* engine, int value, int left, int cy)
 {
     const std::string digits = std::to_string(value);
     int x = left;
@@ -97,7 +97,7 @@ void drawDigits(SVX_ENGN* engine, int value, int left, int cy)
         x += PutGlyph(engine, kPutMiddle, x, cy, GLYPH_DIGIT0 + (c - '0')).width;
 }
 
-int spaceHeight(SVX_ENGN* engine, int font)
+int spaceHeight(SvxDrawState* engine, int font)
 {
     return TextHeight(engine, font, " ");
 }
@@ -114,7 +114,7 @@ int ClefOffset(char clef, int L)
     return clef == 'F' ? L : clef == 'C' ? L / 2 : 0;
 }
 
-int BarLine(SVX_ENGN* engine, int x, int y, int height)
+int BarLine(SvxDrawState* engine, int x, int y, int height)
 {
     if (height != 0) {
         gBarHeight = height;
@@ -124,7 +124,7 @@ int BarLine(SVX_ENGN* engine, int x, int y, int height)
     return 5;
 }
 
-int LyricTop(SVX_ENGN* engine, int row, int R, int L)
+int LyricTop(SvxDrawState* engine, int row, int R, int L)
 {
     const System* sys = engine->system;
     if (!sys || row < 0 || row >= sys->danCount)
@@ -133,7 +133,7 @@ int LyricTop(SVX_ENGN* engine, int row, int R, int L)
     return R + d.height - L * staffLines(d) - d.upper - d.heightWS;
 }
 
-int KeyAndBarline(SVX_ENGN* engine, int m, int x, int top, int e, int kind, const Track* track)
+int KeyAndBarline(SvxDrawState* engine, int m, int x, int top, int e, int kind, const Track* track)
 {
     if (!track && engine->system)
         track = engine->system->currentTrack;
@@ -213,7 +213,7 @@ int KeyAndBarline(SVX_ENGN* engine, int m, int x, int top, int e, int kind, cons
     return f;
 }
 
-int DrawMetre(SVX_ENGN* engine, int m, int x, int top, int kind, const Track* track)
+int DrawMetre(SvxDrawState* engine, int m, int x, int top, int kind, const Track* track)
 {
     if (!track && engine->system)
         track = engine->system->currentTrack;
@@ -260,7 +260,7 @@ int DrawMetre(SVX_ENGN* engine, int m, int x, int top, int kind, const Track* tr
     return f;
 }
 
-int draw_score(SVX_ENGN* engine, int x, int y, int m0)
+int draw_score(SvxDrawState* engine, int x, int y, int m0)
 {
     System* sys = engine->system;
     Song* song = SongOf(engine);

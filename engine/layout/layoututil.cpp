@@ -1,11 +1,11 @@
-#include "engine/layoututil.h"
+#include "layout/layoututil.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace layout {
 
-int MeasureCount(SVX_ENGN* engine)
+int MeasureCount(SvxLayoutState* engine)
 {
     const Song* song = engine && engine->system ? engine->system->song : nullptr;
     if (!song)
@@ -13,14 +13,14 @@ int MeasureCount(SVX_ENGN* engine)
     return song->songMeasureCount > 0 ? std::min(song->measureCount, song->songMeasureCount) : song->measureCount;
 }
 
-Measure* MeasureAt(SVX_ENGN* engine, int m)
+Measure* MeasureAt(SvxLayoutState* engine, int m)
 {
     if (m < 0 || m >= MeasureCount(engine))
         return nullptr;
     return GetMeasure(engine, m);
 }
 
-int PrevShown(SVX_ENGN* engine, int m)
+int PrevShown(SvxLayoutState* engine, int m)
 {
     for (int i = m - 1; i >= 0; --i)
         if (Shown(MeasureAt(engine, i)))
@@ -28,7 +28,7 @@ int PrevShown(SVX_ENGN* engine, int m)
     return -1;
 }
 
-int NextShown(SVX_ENGN* engine, int m)
+int NextShown(SvxLayoutState* engine, int m)
 {
     for (int i = std::max(m, 0);; ++i) {
         Measure* ms = MeasureAt(engine, i);
@@ -39,7 +39,7 @@ int NextShown(SVX_ENGN* engine, int m)
     }
 }
 
-KeySigns KeyOf(SVX_ENGN* engine, int m, int capo)
+KeySigns KeyOf(SvxLayoutState* engine, int m, int capo)
 {
     const Measure* ms = MeasureAt(engine, m);
     const int k = ms && ms->key && ms->key->keyIndex <= 14 ? ms->key->keyIndex : 7;
@@ -58,7 +58,7 @@ bool MeterDiffers(const Measure* a, const Measure* b)
            a->meter->scale != b->meter->scale;
 }
 
-Track* RowTrack(SVX_ENGN* engine, int row)
+Track* RowTrack(SvxLayoutState* engine, int row)
 {
     if (!engine || !engine->system)
         return nullptr;
@@ -68,7 +68,7 @@ Track* RowTrack(SVX_ENGN* engine, int row)
     return nullptr;
 }
 
-int IntervalOf(SVX_ENGN* engine, const Track* track)
+int IntervalOf(SvxLayoutState* engine, const Track* track)
 {
     const Song* song = engine && engine->system ? engine->system->song : nullptr;
     if (!track || track->tab == 0 || !song)

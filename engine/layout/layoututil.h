@@ -3,18 +3,18 @@
 // line, keys as a staff shows them, and the first track of a staff row.
 #pragma once
 
-#include "engine/model.h"
-#include "engine/svx.h"
+#include "model/model.h"
+#include "layout/state.h"
 
 namespace layout {
 
 // The measures a layout lays out and draws: the song's own
 // (Song::songMeasureCount), never more than the measure list holds.
-int MeasureCount(SVX_ENGN* engine);
+int MeasureCount(SvxLayoutState* engine);
 
 // Measure m of the song (null outside 0 .. MeasureCount - 1), by the
 // engine's index of the measures.
-Measure* MeasureAt(SVX_ENGN* engine, int m);
+Measure* MeasureAt(SvxLayoutState* engine, int m);
 
 // A measure that is printed (not a repeated copy).
 inline bool Shown(const Measure* m)
@@ -23,8 +23,8 @@ inline bool Shown(const Measure* m)
 }
 
 // The last printed measure before m, and the first from m on (-1: none).
-int PrevShown(SVX_ENGN* engine, int m);
-int NextShown(SVX_ENGN* engine, int m);
+int PrevShown(SvxLayoutState* engine, int m);
+int NextShown(SvxLayoutState* engine, int m);
 
 // Sharps and flats of measure m's key as a staff with that capo shows it.
 struct KeySigns {
@@ -32,14 +32,14 @@ struct KeySigns {
     int flats = 0;
     bool operator==(const KeySigns&) const = default;
 };
-KeySigns KeyOf(SVX_ENGN* engine, int m, int capo);
+KeySigns KeyOf(SvxLayoutState* engine, int m, int capo);
 
 // True when the two measures' metres are written differently.
 bool MeterDiffers(const Measure* a, const Measure* b);
 
 // The first track (in track order) on staff row `row`, or null.
-Track* RowTrack(SVX_ENGN* engine, int row);
+Track* RowTrack(SvxLayoutState* engine, int row);
 // The staff line interval of a track's staff (20, or scaled for tablature).
-int IntervalOf(SVX_ENGN* engine, const Track* track);
+int IntervalOf(SvxLayoutState* engine, const Track* track);
 
 } // namespace layout

@@ -1,15 +1,13 @@
 // Pagination: measures into rows, rows into pages, each row kept as a page
 // snapshot.
-#include "engine/paginate.h"
+#include "layout/paginate.h"
 
-#include "engine/fonts.h"
-#include "engine/glyphs.h"
-#include "engine/layoututil.h"
-#include "engine/model.h"
-#include "engine/notes.h"
-#include "engine/notevalues.h"
-#include "engine/pagedraw.h"
-#include "engine/stems.h"
+#include "layout/layoututil.h"
+#include "model/glyphids.h"
+#include "model/model.h"
+#include "model/notes.h"
+#include "notation/notevalues.h"
+#include "notation/stems.h"
 
 #include <algorithm>
 #include <climits>
@@ -44,7 +42,7 @@ int stemDir(const Note* n)
 // first one copied, for the next window (preparing later measures never
 // changes or removes the notes of earlier ones, and puts new notes after
 // them).
-Note* copyWindow(SVX_ENGN* engine, Note* full, Note*& before, int from, int to, int& count)
+Note* copyWindow(SvxLayoutState* engine, Note* full, Note*& before, int from, int to, int& count)
 {
     Note* head = nullptr;
     Note* tail = nullptr;
@@ -64,7 +62,7 @@ Note* copyWindow(SVX_ENGN* engine, Note* full, Note*& before, int from, int to, 
     return head;
 }
 
-void freeList(SVX_ENGN* engine, Note*& head)
+void freeList(SvxLayoutState* engine, Note*& head)
 {
     while (head) {
         Note* next = head->next;
@@ -86,7 +84,7 @@ int recount(const Track* t)
 // ---------------------------------------------------------------------------
 // Spacing of a measure
 
-void SpaceMeasure(SVX_ENGN* engine, int m)
+void SpaceMeasure(SvxLayoutState* engine, int m)
 {
     System* sys = engine->system;
     Song* song = SongOf(engine);
@@ -100,9 +98,9 @@ void SpaceMeasure(SVX_ENGN* engine, int m)
         unsigned marks;
     };
     constexpr unsigned kMarkDisplaced = 1, kMarkAccidental = 2, kMarkSecond = 4;
-    const int graceWidth = GlyphWidth(GLYPH_GRACE_UP);
-    const int headWidth = GlyphWidth(GLYPH_QUARTER);
-    const int natural = GlyphWidth(GLYPH_NATURAL);
+    const int graceWidth = engine->measure->GlyphWidth(GLYPH_GRACE_UP);
+    const int headWidth = engine->measure->GlyphWidth(GLYPH_QUARTER);
+    const int natural = engine->measure->GlyphWidth(GLYPH_NATURAL);
     // The columns grow as the measure needs: a measure with very many note
     // starts still gets one column for each.
     std::vector<Column> columns;
@@ -196,15 +194,15 @@ void SpaceMeasure(SVX_ENGN* engine, int m)
 namespace {
 
 // Heights of the staves of the row R .. R + measures - 1 (FillRow's last steps).
-void rowHeights(SVX_ENGN* engine, int R)
+void rowHeights(SvxLayoutState* engine, int R)
 {
     System* sys = engine->system;
     Song* song = SongOf(engine);
     const PrintSettings& st = song->settings;
     const int rows = sys->danCount;
     const int last = R + sys->rowMeasures - 1;
-    const int tieHeight = GlyphHeight(GLYPH_TIE);
-    const int naturalHeight = GlyphHeight(GLYPH_NATURAL);
+    const int tieHeight = engine->measure->GlyphHeight(GLYPH_TIE);
+    const int naturalHeight = engine->measure->GlyphHeight(GLYPH_NATURAL);
 
     for (int i = 0; i < rows; ++i) {
         const int L = layout::IntervalOf(engine, layout::RowTrack(engine, i));
@@ -250,11 +248,11 @@ void rowHeights(SVX_ENGN* engine, int R)
 
     unsigned rowHeight = 0;
     if (st.measureNumbers)
-        rowHeight += static_cast<unsigned>(TextHeight(engine, 12, " "));
+        rowHeight += static_cast<unsigned>(engine->measure->TextHeight(12, " "));
     for (int m = R; m <= last; ++m) {
         const Measure* ms = MeasureAt(engine, m);
         if (layout::Shown(ms) && (ms->flags & kMeasureEndingStart)) {
-            rowHeight += static_cast<unsigned>(TextHeight(engine, 9, " "));
+            rowHeight += static_cast<unsigned>(engine->measure->TextHeight(9, " "));
             break;
         }
     }
@@ -273,9 +271,9 @@ void rowHeights(SVX_ENGN* engine, int R)
                 if (!layout::Shown(ms))
                     continue;
                 if (ms->flags & kMeasureCodaRangeStart)
-                    dan.upper = std::max(dan.upper, L + GlyphHeight(GLYPH_SEGNO));
+                    dan.upper = std::max(dan.upper, L + engine->measure->GlyphHeight(GLYPH_SEGNO));
                 if (ms->flags & kMeasureCodaRangeEnd)
-                    dan.upper = std::max(dan.upper, L + GlyphHeight(GLYPH_TO_CODA));
+                    dan.upper = std::max(dan.upper, L + engine->measure->GlyphHeight(GLYPH_TO_CODA));
             }
         }
         int chord = 0, lyric = 0;
@@ -283,9 +281,9 @@ void rowHeights(SVX_ENGN* engine, int R)
             if (!layout::Shown(MeasureAt(engine, m)))
                 continue;
             if (const char* c = GetChordText(engine, i, m))
-                chord = std::max(chord, TextHeight(engine, 3, c));
+                chord = std::max(chord, engine->measure->TextHeight(3, c));
             if (const char* w = GetLyricText(engine, i, m))
-                lyric = std::max(lyric, TextHeight(engine, 4, w));
+                lyric = std::max(lyric, engine->measure->TextHeight(4, w));
         }
         dan.upper += chord;
         if (dan.upper < L)
@@ -304,15 +302,15 @@ void rowHeights(SVX_ENGN* engine, int R)
 
 // The width a measure takes in a row: its content, its margin and what
 // stands between it and the next measure.
-int measureCost(SVX_ENGN* engine, int j)
+int measureCost(SvxLayoutState* engine, int j)
 {
     const Measure* ms = MeasureAt(engine, j);
     int c = (ms ? ms->width : 0) + 40;
     if (j >= layout::MeasureCount(engine) - 1) {
         c += 5;
     } else {
-        const int kw = KeyAndBarline(engine, j + 1, 0, 0, 0, 2);
-        const int mw = DrawMetre(engine, j + 1, 0, 0, 2);
+        const int kw = engine->measure->KeyAndBarlineWidth(j + 1, 2);
+        const int mw = engine->measure->MetreWidth(j + 1, 2);
         c += (kw == 0 && mw == 0) ? 5 : kw + mw;
     }
     return c;
@@ -358,7 +356,7 @@ std::vector<TextLine> textLines(const char* text)
 // A plain line broken into pieces no wider than `room` (each at least one
 // character), at the last blank that fits where there is one; the blanks at
 // a break go.
-std::vector<std::string> wrapLine(SVX_ENGN* engine, const std::string& line, int room)
+std::vector<std::string> wrapLine(SvxLayoutState* engine, const std::string& line, int room)
 {
     std::vector<std::string> pieces;
     const size_t n = line.size();
@@ -372,7 +370,7 @@ std::vector<std::string> wrapLine(SVX_ENGN* engine, const std::string& line, int
         size_t blank = std::string::npos;
         while (end < n) {
             const size_t next = end + (IsLeadByteChar(static_cast<unsigned char>(line[end])) && end + 1 < n ? 2 : 1);
-            if (end > i && TextWidth(engine, kChordFont, line.substr(i, next - i).c_str()) > room)
+            if (end > i && engine->measure->TextWidth(kChordFont, line.substr(i, next - i).c_str()) > room)
                 break;
             if (line[end] == ' ')
                 blank = end;
@@ -393,7 +391,7 @@ std::vector<std::string> wrapLine(SVX_ENGN* engine, const std::string& line, int
 // row, or past the right edge, are wrapped. `available` is the row's width
 // as FillRow had it. True when a text changed (the row's heights must be
 // measured again).
-bool wrapRowTexts(SVX_ENGN* engine, int R, int available)
+bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
 {
     System* sys = engine->system;
     const int last = R + sys->rowMeasures - 1;
@@ -420,10 +418,11 @@ bool wrapRowTexts(SVX_ENGN* engine, int R, int available)
     // The room from the first text's start to the right edge of the page:
     // the name width and the 15 of the available width, the clef, key and
     // metre before the first measure, the 20 its texts stand in.
-    const int lead = ClefAreaWidth() + KeyAndBarline(engine, R, 0, 0, 0, 1) + DrawMetre(engine, R, 0, 0, 1);
+    ScoreMeasure& measure = *engine->measure;
+    const int lead = measure.ClefAreaWidth() + measure.KeyAndBarlineWidth(R, 1) + measure.MetreWidth(R, 1);
     const int toEdge = available - 15 - lead;
-    const int gap = TextWidth(engine, kChordFont, " ");
-    const int least = TextWidth(engine, kChordFont, "MMMM");
+    const int gap = engine->measure->TextWidth(kChordFont, " ");
+    const int least = engine->measure->TextWidth(kChordFont, "MMMM");
     bool changed = false;
     for (int row = 0; row < sys->danCount; ++row) {
         for (size_t k = 0; k < starts.size(); ++k) {
@@ -443,7 +442,7 @@ bool wrapRowTexts(SVX_ENGN* engine, int R, int available)
                     continue;
                 std::vector<std::string> out;
                 for (const TextLine& line : textLines(t->text)) {
-                    if (!line.plain || TextWidth(engine, kChordFont, line.text.c_str()) <= room) {
+                    if (!line.plain || engine->measure->TextWidth(kChordFont, line.text.c_str()) <= room) {
                         out.push_back(line.text);
                         continue;
                     }
@@ -470,34 +469,29 @@ bool wrapRowTexts(SVX_ENGN* engine, int R, int available)
 
 } // namespace
 
-int FillRow(SVX_ENGN* engine, int R, int& j, int available)
+int FillRow(SvxLayoutState* engine, int R, int& j, int available)
 {
     System* sys = engine->system;
     if (!sys || !SongOf(engine))
         return 1;
-    const int saved = engine->drawing;
-    engine->drawing = 0;
     SetLineInterval(engine, nullptr);
     const int count = layout::MeasureCount(engine);
     if (j == R) {
         sys->rowWidth = 0;
         sys->rowMeasures = 0;
-        sys->rowWidth += ClefAreaWidth();
-        sys->rowWidth += KeyAndBarline(engine, j, 0, 0, 0, 1);
-        sys->rowWidth += DrawMetre(engine, j, 0, 0, 1);
+        sys->rowWidth += engine->measure->ClefAreaWidth();
+        sys->rowWidth += engine->measure->KeyAndBarlineWidth(j, 1);
+        sys->rowWidth += engine->measure->MetreWidth(j, 1);
     }
     const Measure* ms = MeasureAt(engine, j);
-    if (!layout::Shown(ms)) {
-        engine->drawing = saved;
+    if (!layout::Shown(ms))
         return 0;
-    }
     const int c = measureCost(engine, j);
     const int capacity = GetRowCapacity(engine, R);
     const bool fits = j == R || sys->rowWidth + c <= available;
     if (fits && j < R + capacity - 1 && j != count - 1 && (j == R || !breaksBefore(ms))) {
         sys->rowWidth += c;
         sys->rowMeasures = j - R + 1;
-        engine->drawing = saved;
         return 0;
     }
     if (j > R && (sys->rowWidth + c > available || breaksBefore(ms)))
@@ -506,11 +500,10 @@ int FillRow(SVX_ENGN* engine, int R, int& j, int available)
         sys->rowWidth += c;
     sys->rowMeasures = j - R + 1;
     rowHeights(engine, R);
-    engine->drawing = saved;
     return 1;
 }
 
-void JustifyRow(SVX_ENGN* engine, int spare, int R)
+void JustifyRow(SvxLayoutState* engine, int spare, int R)
 {
     System* sys = engine->system;
     Song* song = SongOf(engine);
@@ -567,7 +560,7 @@ void JustifyRow(SVX_ENGN* engine, int spare, int R)
 // ---------------------------------------------------------------------------
 // The layout
 
-int MIDI_step4(SVX_ENGN* engine, int W, int H)
+int MIDI_step4(SvxLayoutState* engine, int W, int H)
 {
     System* sys = engine->system;
     Song* song = SongOf(engine);
@@ -575,7 +568,6 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     // lay out at any size.
     if (!sys || !song || layout::MeasureCount(engine) <= 0)
         return kLayoutAbandoned;
-    engine->drawing = 0;
     const PrintSettings& st = song->settings;
     sys->pageWidth = static_cast<unsigned>(std::max(0, W));
     sys->pageHeight = H;
@@ -603,7 +595,7 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
     if (st.printStart <= st.countIn) {
         if (st.trackNamePos == 1)
             N = GetMaxRowNameWidth(engine);
-        U = DrawTitleBlock(engine, 0);
+        U = engine->measure->TitleBlockHeight();
     } else if (namesAlways && st.trackNamePos == 1) {
         N = GetMaxRowNameWidth(engine);
     }
@@ -749,14 +741,13 @@ int MIDI_step4(SVX_ENGN* engine, int W, int H)
         freeList(engine, t->savedNotes);
         t->savedCount = 0;
     }
-    engine->drawing = 1;
     return failed ? std::min(result, 0) : pages;
 }
 
 // ---------------------------------------------------------------------------
 // Page look-ups
 
-int GetPageFirstMeasure(SVX_ENGN* engine, int page, int last)
+int GetPageFirstMeasure(SvxLayoutState* engine, int page, int last)
 {
     int first = 0, end = 0;
     for (const PageState* s = engine ? engine->pageStates : nullptr; s; s = s->next) {
@@ -769,7 +760,7 @@ int GetPageFirstMeasure(SVX_ENGN* engine, int page, int last)
     return last ? end : first;
 }
 
-int GetPageOfTick(SVX_ENGN* engine, int tick)
+int GetPageOfTick(SvxLayoutState* engine, int tick)
 {
     if (!SongOf(engine))
         return 1;
@@ -790,7 +781,7 @@ int GetPageOfTick(SVX_ENGN* engine, int tick)
     return 1;
 }
 
-int GetPrintStartTick(SVX_ENGN* engine, int measure)
+int GetPrintStartTick(SvxLayoutState* engine, int measure)
 {
     const Song* song = SongOf(engine);
     if (!song || measure >= song->settings.countIn)

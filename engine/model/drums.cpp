@@ -1,7 +1,7 @@
 // GS rhythm channels and the drum map.
-#include "model.h"
+#include "model/model.h"
 
-#include "engine/svx.h"
+#include "model/state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,7 +94,7 @@ const DrumEntry* BuiltInDrumMap()
     return kBuiltIn.entries;
 }
 
-DrumEntry* GetDrumEntry(SVX_ENGN* engine, int note)
+DrumEntry* GetDrumEntry(SvxModelState* engine, int note)
 {
     if (!engine)
         return nullptr;
@@ -109,13 +109,13 @@ DrumEntry* GetDrumEntry(SVX_ENGN* engine, int note)
     return &engine->drumMap[std::min(note, kDrumEntries - 1)];
 }
 
-int GetDrumStem(SVX_ENGN* engine, int note)
+int GetDrumStem(SvxModelState* engine, int note)
 {
     DrumEntry* e = GetDrumEntry(engine, note);
     return e && e->upper == 1 ? 1 : -1;
 }
 
-void SetRhythmFromGS(SVX_ENGN* engine, const uint8_t* gs)
+void SetRhythmFromGS(SvxModelState* engine, const uint8_t* gs)
 {
     if (!gs) {
         int d = 10;
@@ -151,12 +151,12 @@ void SetRhythmFromGS(SVX_ENGN* engine, const uint8_t* gs)
     }
 }
 
-bool IsRhythmChannel(SVX_ENGN* engine, int channel)
+bool IsRhythmChannel(SvxModelState* engine, int channel)
 {
     return channel >= 1 && channel <= 16 && (engine->rhythmMask >> (channel - 1)) & 1u;
 }
 
-void AdjustDrumLength(SVX_ENGN* engine, Note* note)
+void AdjustDrumLength(SvxModelState* engine, Note* note)
 {
     if (!note || !IsRhythmChannel(engine, note->channel))
         return;
@@ -175,7 +175,7 @@ void AdjustDrumLength(SVX_ENGN* engine, Note* note)
         note->len = nextMeasure - note->tick;
 }
 
-void SetDrumHead(SVX_ENGN* engine, Note* note)
+void SetDrumHead(SvxModelState* engine, Note* note)
 {
     if (!note)
         return;

@@ -9,8 +9,8 @@
 // engine object reaches both through its stage table (SvxStages).
 #pragma once
 
-#include "engine/model.h"
-#include "engine/settings.h"
+#include "model/model.h"
+#include "model/settings.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "model.h"
+#include "model/model.h"
 
-#include "engine/svx.h"
+#include "model/state.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace {
 const char* const kAbort = "\x92\x86\x92\x66\x8F\x88\x97\x9D"; // 中断処理
 
 template <class T>
-void freeChain(SVX_ENGN* e, T*& head)
+void freeChain(SvxModelState* e, T*& head)
 {
     while (head) {
         T* next = head->next;
@@ -21,7 +21,7 @@ void freeChain(SVX_ENGN* e, T*& head)
     }
 }
 
-void freeTexts(SVX_ENGN* e, MeasureText*& head)
+void freeTexts(SvxModelState* e, MeasureText*& head)
 {
     while (head) {
         MeasureText* next = head->next;
@@ -36,7 +36,7 @@ void freeTexts(SVX_ENGN* e, MeasureText*& head)
 // ---------------------------------------------------------------------------
 // The whole model
 
-bool AllocSystem(SVX_ENGN* engine)
+bool AllocSystem(SvxModelState* engine)
 {
     if (engine->system)
         FreeSong(engine);
@@ -56,7 +56,7 @@ bool AllocSystem(SVX_ENGN* engine)
     return true;
 }
 
-void FreeSong(SVX_ENGN* engine)
+void FreeSong(SvxModelState* engine)
 {
     System* sys = engine ? engine->system : nullptr;
     if (!sys)
@@ -88,7 +88,7 @@ void FreeSong(SVX_ENGN* engine)
 // ---------------------------------------------------------------------------
 // Notes
 
-Note* MIDI_AllocNote(SVX_ENGN* engine)
+Note* MIDI_AllocNote(SvxModelState* engine)
 {
     System* sys = engine->system;
     if (!sys)
@@ -112,7 +112,7 @@ Note* MIDI_AllocNote(SVX_ENGN* engine)
     return n;
 }
 
-Note* AppendNoteCopy(SVX_ENGN* engine, const Note& note, Note*& head, Note*& tail)
+Note* AppendNoteCopy(SvxModelState* engine, const Note& note, Note*& head, Note*& tail)
 {
     Note* c = MIDI_AllocNote(engine);
     if (!c)
@@ -128,7 +128,7 @@ Note* AppendNoteCopy(SVX_ENGN* engine, const Note& note, Note*& head, Note*& tai
     return c;
 }
 
-void FreeNote(SVX_ENGN* engine, Note* note)
+void FreeNote(SvxModelState* engine, Note* note)
 {
     System* sys = engine->system;
     if (!sys || !note)
@@ -142,7 +142,7 @@ void FreeNote(SVX_ENGN* engine, Note* note)
     sys->freeNotes = note;
 }
 
-void FreeTrackNotes(SVX_ENGN* engine, Track* track)
+void FreeTrackNotes(SvxModelState* engine, Track* track)
 {
     if (!track)
         return;
@@ -162,7 +162,7 @@ void FreeTrackNotes(SVX_ENGN* engine, Track* track)
 // ---------------------------------------------------------------------------
 // Tracks and staff rows
 
-Track* GetTrack(SVX_ENGN* engine, int index)
+Track* GetTrack(SvxModelState* engine, int index)
 {
     if (!engine->system || index < 0)
         return nullptr;
@@ -172,7 +172,7 @@ Track* GetTrack(SVX_ENGN* engine, int index)
     return t;
 }
 
-bool AllocTracks(SVX_ENGN* engine, int n)
+bool AllocTracks(SvxModelState* engine, int n)
 {
     System* sys = engine->system;
     Song* song = SongOf(engine);
@@ -197,7 +197,7 @@ bool AllocTracks(SVX_ENGN* engine, int n)
     return true;
 }
 
-void SetCurrentTrack(SVX_ENGN* engine, int index)
+void SetCurrentTrack(SvxModelState* engine, int index)
 {
     if (!engine->system)
         return;
@@ -205,22 +205,22 @@ void SetCurrentTrack(SVX_ENGN* engine, int index)
     engine->system->currentTrack = GetTrack(engine, index);
 }
 
-Track* GetCurrentTrack(SVX_ENGN* engine)
+Track* GetCurrentTrack(SvxModelState* engine)
 {
     return engine->system ? engine->system->currentTrack : nullptr;
 }
 
-int GetCurrentTrackIndex(SVX_ENGN* engine)
+int GetCurrentTrackIndex(SvxModelState* engine)
 {
     return engine->system ? engine->system->currentTrackIndex : 0;
 }
 
-int GetDanCount(SVX_ENGN* engine)
+int GetDanCount(SvxModelState* engine)
 {
     return engine->system ? engine->system->danCount : 0;
 }
 
-bool SizeDanTable(SVX_ENGN* engine, int n)
+bool SizeDanTable(SvxModelState* engine, int n)
 {
     System* sys = engine->system;
     if (!sys || n < 0)
@@ -237,7 +237,7 @@ bool SizeDanTable(SVX_ENGN* engine, int n)
     return true;
 }
 
-Dan* GetDan(SVX_ENGN* engine, int row, int mode)
+Dan* GetDan(SvxModelState* engine, int row, int mode)
 {
     System* sys = engine->system;
     if (!sys)
@@ -263,10 +263,10 @@ Dan* GetDan(SVX_ENGN* engine, int row, int mode)
     return &table[row];
 }
 
-int GetMaxRowNameWidth(SVX_ENGN* engine)
+int GetMaxRowNameWidth(SvxModelState* engine)
 {
     System* sys = engine->system;
-    if (!sys || !engine->stages.TextWidth)
+    if (!sys || !engine->measure)
         return 0;
     int widest = 0;
     size_t widestLength = 0;
@@ -275,7 +275,7 @@ int GetMaxRowNameWidth(SVX_ENGN* engine)
             std::string text(field, strnlen(field, 17));
             if (text.empty())
                 continue;
-            int w = engine->stages.TextWidth(engine, 2, text.c_str());
+            int w = engine->measure->TextWidth(2, text.c_str());
             if (w > widest || widestLength == 0) {
                 widest = w;
                 widestLength = text.size();
@@ -291,7 +291,7 @@ int GetMaxRowNameWidth(SVX_ENGN* engine)
 // ---------------------------------------------------------------------------
 // Measures
 
-int GetMeasureCount(SVX_ENGN* engine)
+int GetMeasureCount(SvxModelState* engine)
 {
     Song* song = SongOf(engine);
     return song ? song->measureCount : 0;
@@ -302,7 +302,7 @@ namespace {
 // The engine's index of the song's measures, made again from the list when
 // it is not the index of this list (another song, or a list changed behind
 // it); EnsureMeasures and FreeMeasures keep it as they change the list.
-std::vector<Measure*>& measureIndex(SVX_ENGN* engine, const Song* song)
+std::vector<Measure*>& measureIndex(SvxModelState* engine, const Song* song)
 {
     std::vector<Measure*>& index = engine->measureIndex;
     const size_t count = static_cast<size_t>(std::max(0, song->measureCount));
@@ -318,7 +318,7 @@ std::vector<Measure*>& measureIndex(SVX_ENGN* engine, const Song* song)
 
 } // namespace
 
-bool EnsureMeasures(SVX_ENGN* engine, int n)
+bool EnsureMeasures(SvxModelState* engine, int n)
 {
     Song* song = SongOf(engine);
     if (!song || n > 0xFFFF)
@@ -345,7 +345,7 @@ bool EnsureMeasures(SVX_ENGN* engine, int n)
     return true;
 }
 
-Measure* GetMeasure(SVX_ENGN* engine, int m)
+Measure* GetMeasure(SvxModelState* engine, int m)
 {
     Song* song = SongOf(engine);
     if (!song || !song->measures || m < 0)
@@ -356,13 +356,13 @@ Measure* GetMeasure(SVX_ENGN* engine, int m)
     return static_cast<size_t>(m) < index.size() ? index[static_cast<size_t>(m)] : song->lastMeasure;
 }
 
-int GetRowCapacity(SVX_ENGN* engine, int m)
+int GetRowCapacity(SvxModelState* engine, int m)
 {
     Measure* ms = GetMeasure(engine, m);
     return ms ? ms->rowCapacity : 0;
 }
 
-void SetRowCapacity(SVX_ENGN* engine, int m, int capacity)
+void SetRowCapacity(SvxModelState* engine, int m, int capacity)
 {
     if (Measure* ms = GetMeasure(engine, m))
         ms->rowCapacity = capacity;
@@ -370,7 +370,7 @@ void SetRowCapacity(SVX_ENGN* engine, int m, int capacity)
 
 namespace {
 
-bool addText(SVX_ENGN* engine, MeasureText* Measure::*list, int row, int m, const char* text, int length)
+bool addText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m, const char* text, int length)
 {
     if (m < 0 || !EnsureMeasures(engine, m + 1))
         return false;
@@ -395,7 +395,7 @@ bool addText(SVX_ENGN* engine, MeasureText* Measure::*list, int row, int m, cons
     return true;
 }
 
-const char* findText(SVX_ENGN* engine, MeasureText* Measure::*list, int row, int m)
+const char* findText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m)
 {
     Song* song = SongOf(engine);
     if (!song || m < 0 || m >= song->measureCount)
@@ -409,37 +409,37 @@ const char* findText(SVX_ENGN* engine, MeasureText* Measure::*list, int row, int
 
 } // namespace
 
-bool AddMarker(SVX_ENGN* engine, int row, int m, const char* text, int length)
+bool AddMarker(SvxModelState* engine, int row, int m, const char* text, int length)
 {
     return addText(engine, &Measure::markers, row, m, text, length);
 }
 
-bool AddChordText(SVX_ENGN* engine, int row, int m, const char* text, int length)
+bool AddChordText(SvxModelState* engine, int row, int m, const char* text, int length)
 {
     return addText(engine, &Measure::chords, row, m, text, length);
 }
 
-bool AddLyricText(SVX_ENGN* engine, int row, int m, const char* text, int length)
+bool AddLyricText(SvxModelState* engine, int row, int m, const char* text, int length)
 {
     return addText(engine, &Measure::lyrics, row, m, text, length);
 }
 
-const char* GetChordText(SVX_ENGN* engine, int row, int m)
+const char* GetChordText(SvxModelState* engine, int row, int m)
 {
     return findText(engine, &Measure::chords, row, m);
 }
 
-const char* GetLyricText(SVX_ENGN* engine, int row, int m)
+const char* GetLyricText(SvxModelState* engine, int row, int m)
 {
     return findText(engine, &Measure::lyrics, row, m);
 }
 
-const char* GetMarkerText(SVX_ENGN* engine, int row, int m)
+const char* GetMarkerText(SvxModelState* engine, int row, int m)
 {
     return findText(engine, &Measure::markers, row, m);
 }
 
-void FreeMeasures(SVX_ENGN* engine)
+void FreeMeasures(SvxModelState* engine)
 {
     Song* song = SongOf(engine);
     if (!song)
@@ -463,7 +463,7 @@ void FreeMeasures(SVX_ENGN* engine)
 // ---------------------------------------------------------------------------
 // Time
 
-int TicksOf(SVX_ENGN* engine, int n)
+int TicksOf(SvxModelState* engine, int n)
 {
     Song* song = SongOf(engine);
     if (!song || n <= 0)
@@ -471,7 +471,7 @@ int TicksOf(SVX_ENGN* engine, int n)
     return static_cast<int>(static_cast<long long>(song->division) * 4 / n);
 }
 
-Meter* AddMeter(SVX_ENGN* engine, const Meter& meter)
+Meter* AddMeter(SvxModelState* engine, const Meter& meter)
 {
     Song* song = SongOf(engine);
     if (!song)
@@ -539,7 +539,7 @@ Meter* AddMeter(SVX_ENGN* engine, const Meter& meter)
     return rec;
 }
 
-Meter* GetMeter(SVX_ENGN* engine, int index)
+Meter* GetMeter(SvxModelState* engine, int index)
 {
     Song* song = SongOf(engine);
     Meter* m = song ? song->meters : nullptr;
@@ -548,13 +548,13 @@ Meter* GetMeter(SVX_ENGN* engine, int index)
     return index == 0 ? m : nullptr;
 }
 
-int GetMeterCount(SVX_ENGN* engine)
+int GetMeterCount(SvxModelState* engine)
 {
     Song* song = SongOf(engine);
     return song ? song->meterCount : 0;
 }
 
-Key* AddKey(SVX_ENGN* engine, const Key& key)
+Key* AddKey(SvxModelState* engine, const Key& key)
 {
     Song* song = SongOf(engine);
     if (!song || key.keyIndex > 14 || (key.minor != 0 && key.minor != 3))
@@ -578,7 +578,7 @@ Key* AddKey(SVX_ENGN* engine, const Key& key)
     return rec;
 }
 
-Key* GetKey(SVX_ENGN* engine, int index)
+Key* GetKey(SvxModelState* engine, int index)
 {
     Song* song = SongOf(engine);
     Key* k = song ? song->keys : nullptr;
@@ -587,13 +587,13 @@ Key* GetKey(SVX_ENGN* engine, int index)
     return index == 0 ? k : nullptr;
 }
 
-int GetKeyCount(SVX_ENGN* engine)
+int GetKeyCount(SvxModelState* engine)
 {
     Song* song = SongOf(engine);
     return song ? song->keyCount : 0;
 }
 
-Sign* AddSign(SVX_ENGN* engine, int tick, const char codes[12])
+Sign* AddSign(SvxModelState* engine, int tick, const char codes[12])
 {
     Song* song = SongOf(engine);
     if (!song || !codes)
@@ -615,7 +615,7 @@ Sign* AddSign(SVX_ENGN* engine, int tick, const char codes[12])
     return rec;
 }
 
-Sign* FindSign(SVX_ENGN* engine, int tick)
+Sign* FindSign(SvxModelState* engine, int tick)
 {
     Song* song = SongOf(engine);
     Sign* found = nullptr;
@@ -624,7 +624,7 @@ Sign* FindSign(SVX_ENGN* engine, int tick)
     return found;
 }
 
-int GetSpellingCode(SVX_ENGN* engine, int keyTick, int tick, int pitchClass)
+int GetSpellingCode(SvxModelState* engine, int keyTick, int tick, int pitchClass)
 {
     if (pitchClass < 0 || pitchClass > 11)
         return 0;
@@ -641,7 +641,7 @@ int GetSpellingCode(SVX_ENGN* engine, int keyTick, int tick, int pitchClass)
     }
 }
 
-MeasurePos TickToMeasure(SVX_ENGN* engine, int tick)
+MeasurePos TickToMeasure(SvxModelState* engine, int tick)
 {
     Song* song = SongOf(engine);
     if (!song || !song->meters)
@@ -669,7 +669,7 @@ MeasurePos TickToMeasure(SVX_ENGN* engine, int tick)
     return pos;
 }
 
-int MeasureToTick(SVX_ENGN* engine, int measure, int beat, int unit)
+int MeasureToTick(SvxModelState* engine, int measure, int beat, int unit)
 {
     Song* song = SongOf(engine);
     if (!song || !song->meters)
@@ -686,7 +686,7 @@ int MeasureToTick(SVX_ENGN* engine, int measure, int beat, int unit)
 // ---------------------------------------------------------------------------
 // Parts
 
-bool SetSongPart(SVX_ENGN* engine, int index, const RowMask* mask)
+bool SetSongPart(SvxModelState* engine, int index, const RowMask* mask)
 {
     System* sys = engine->system;
     if (!sys)
@@ -719,7 +719,7 @@ bool SetSongPart(SVX_ENGN* engine, int index, const RowMask* mask)
     return true;
 }
 
-RowMask* GetSongPart(SVX_ENGN* engine, int index)
+RowMask* GetSongPart(SvxModelState* engine, int index)
 {
     if (!engine->system || index < 0)
         return nullptr;
@@ -746,7 +746,7 @@ int TransposeKey(int k, int c)
 
 namespace {
 
-int keyIndexAt(SVX_ENGN* engine, int measure)
+int keyIndexAt(SvxModelState* engine, int measure)
 {
     Measure* m = GetMeasure(engine, measure);
     return m && m->key ? m->key->keyIndex : 7;
@@ -762,7 +762,7 @@ int flatsOf(int t)
     return t <= 6 ? 7 - t : 0;
 }
 
-int capoOf(SVX_ENGN* engine)
+int capoOf(SvxModelState* engine)
 {
     Track* t = GetCurrentTrack(engine);
     return t ? t->capo : 0;
@@ -770,17 +770,17 @@ int capoOf(SVX_ENGN* engine)
 
 } // namespace
 
-int GetSharpCount(SVX_ENGN* engine, int measure)
+int GetSharpCount(SvxModelState* engine, int measure)
 {
     return sharpsOf(TransposeKey(keyIndexAt(engine, measure), capoOf(engine)));
 }
 
-int GetFlatCount(SVX_ENGN* engine, int measure)
+int GetFlatCount(SvxModelState* engine, int measure)
 {
     return flatsOf(TransposeKey(keyIndexAt(engine, measure), capoOf(engine)));
 }
 
-int GetWidestKey(SVX_ENGN* engine, int measure)
+int GetWidestKey(SvxModelState* engine, int measure)
 {
     const int k = keyIndexAt(engine, measure);
     int widest = 0;
@@ -796,7 +796,7 @@ int GetWidestKey(SVX_ENGN* engine, int measure)
     return widest;
 }
 
-bool reset_optlist(SVX_ENGN* engine, int measure, uint8_t state[128])
+bool reset_optlist(SvxModelState* engine, int measure, uint8_t state[128])
 {
     std::memset(state, 0, 128);
     Song* song = SongOf(engine);
@@ -820,13 +820,13 @@ bool reset_optlist(SVX_ENGN* engine, int measure, uint8_t state[128])
 // ---------------------------------------------------------------------------
 // Row masks
 
-void SetRowMask(SVX_ENGN* engine, const RowMask* mask)
+void SetRowMask(SvxModelState* engine, const RowMask* mask)
 {
     engine->rowMask = mask ? *mask : RowMask{};
     engine->workRowMask = RowMask{};
 }
 
-const RowMask* GetRowMask(SVX_ENGN* engine)
+const RowMask* GetRowMask(SvxModelState* engine)
 {
     return &engine->rowMask;
 }
@@ -842,13 +842,13 @@ uint32_t ShiftRowMask(RowMask& mask, bool shift)
     return mask.words[0] + mask.words[1] + mask.words[2] + mask.words[3];
 }
 
-void KeepSongRows(SVX_ENGN* engine)
+void KeepSongRows(SvxModelState* engine)
 {
     for (Track* t = engine->system ? engine->system->tracks : nullptr; t; t = t->next)
         t->songRow = t->dan_no;
 }
 
-bool GetTrackSongRow(SVX_ENGN* engine, int index, int* row)
+bool GetTrackSongRow(SvxModelState* engine, int index, int* row)
 {
     if (!engine || !engine->system || !engine->system->song || !engine->IsReady() || !engine->system->tracks)
         return false;
@@ -864,7 +864,7 @@ bool GetTrackSongRow(SVX_ENGN* engine, int index, int* row)
     return true;
 }
 
-void ExpandRowMask(SVX_ENGN* engine)
+void ExpandRowMask(SvxModelState* engine)
 {
     // Once per reading of the text: a second call finds the rows renumbered.
     if (!engine->workRowMask.empty())
@@ -902,7 +902,7 @@ void ExpandRowMask(SVX_ENGN* engine)
     }
 }
 
-int MapRowToSelected(SVX_ENGN* engine, int row)
+int MapRowToSelected(SvxModelState* engine, int row)
 {
     if (engine->rowMask.empty())
         return row;
@@ -915,7 +915,7 @@ int MapRowToSelected(SVX_ENGN* engine, int row)
     return rank;
 }
 
-int MapSelectedToRow(SVX_ENGN* engine, int rank)
+int MapSelectedToRow(SvxModelState* engine, int rank)
 {
     if (engine->rowMask.empty() || engine->workRowMask.empty())
         return rank;
@@ -930,7 +930,7 @@ int MapSelectedToRow(SVX_ENGN* engine, int rank)
 // ---------------------------------------------------------------------------
 // Staff rows added by the steps
 
-void AddStaffRowUnder(SVX_ENGN* engine, int row)
+void AddStaffRowUnder(SvxModelState* engine, int row)
 {
     System* sys = engine ? engine->system : nullptr;
     if (!sys || row < 0)
@@ -956,7 +956,7 @@ void AddStaffRowUnder(SVX_ENGN* engine, int row)
     sys->addedRows = moved;
 }
 
-int RowWithoutAddedRows(SVX_ENGN* engine, int row)
+int RowWithoutAddedRows(SvxModelState* engine, int row)
 {
     const System* sys = engine ? engine->system : nullptr;
     if (!sys || row < 0)
@@ -971,7 +971,7 @@ int RowWithoutAddedRows(SVX_ENGN* engine, int row)
 // ---------------------------------------------------------------------------
 // Page snapshots
 
-bool StartPageStates(SVX_ENGN* engine)
+bool StartPageStates(SvxModelState* engine)
 {
     FreePageStates(engine);
     auto* sentinel = nallocRecord<PageState>(engine);
@@ -982,7 +982,7 @@ bool StartPageStates(SVX_ENGN* engine)
     return true;
 }
 
-PageState* SavePageState(SVX_ENGN* engine, PageState* list, const PageState& values)
+PageState* SavePageState(SvxModelState* engine, PageState* list, const PageState& values)
 {
     System* sys = engine->system;
     if (!list || !sys)
@@ -1033,7 +1033,7 @@ PageState* SavePageState(SVX_ENGN* engine, PageState* list, const PageState& val
     return st;
 }
 
-void RestorePageState(SVX_ENGN* engine, PageState* state)
+void RestorePageState(SvxModelState* engine, PageState* state)
 {
     System* sys = engine->system;
     if (!sys || !state)
@@ -1051,7 +1051,7 @@ void RestorePageState(SVX_ENGN* engine, PageState* state)
     sys->currentTrack = GetTrack(engine, sys->currentTrackIndex);
 }
 
-PageState* FindPageState(SVX_ENGN* engine, int page)
+PageState* FindPageState(SvxModelState* engine, int page)
 {
     for (PageState* s = engine->pageStates; s; s = s->next)
         if (s->page == page)
@@ -1059,7 +1059,7 @@ PageState* FindPageState(SVX_ENGN* engine, int page)
     return nullptr;
 }
 
-void FreePageStates(SVX_ENGN* engine)
+void FreePageStates(SvxModelState* engine)
 {
     PageState* s = engine->pageStates;
     while (s) {
@@ -1102,7 +1102,7 @@ const char* GetTempoName(int bpm)
     return "Prestissimo";
 }
 
-void SetLineInterval(SVX_ENGN* engine, const Track* track)
+void SetLineInterval(SvxModelState* engine, const Track* track)
 {
     Song* song = SongOf(engine);
     if (!track || track->tab == 0 || !song) {

@@ -15,13 +15,13 @@
 // ticks.
 #pragma once
 
-#include "engine/settings.h"
+#include "model/settings.h"
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
-class SVX_ENGN;
+struct SvxModelState;
 namespace platform {
 class DeviceContext;
 }
@@ -88,7 +88,7 @@ struct System {
     // are cut from.
     Track* ownTracks;
     NoteBlock* noteBlocks;
-    // The note-insertion cache (engine/notes.h): the track last inserted
+    // The note-insertion cache (model/notes.h): the track last inserted
     // into, the note inserted and its index. Cleared by every free.
     Track* insertTrack;
     Note* insertNote;
@@ -347,118 +347,118 @@ static_assert(kIsPoolRecord<System> && kIsPoolRecord<Song> && kIsPoolRecord<Trac
 // Tracks and staff rows
 
 // The index-th track of the list in use, or null.
-Track* GetTrack(SVX_ENGN* engine, int index);
+Track* GetTrack(SvxModelState* engine, int index);
 // Appends zero-filled tracks until the song has n; false when one could not
 // be had ("\n***\nAllocattion(TRACK) failed.\n***", "中断処理").
-bool AllocTracks(SVX_ENGN* engine, int n);
-void SetCurrentTrack(SVX_ENGN* engine, int index);
-Track* GetCurrentTrack(SVX_ENGN* engine);
-int GetCurrentTrackIndex(SVX_ENGN* engine);
+bool AllocTracks(SvxModelState* engine, int n);
+void SetCurrentTrack(SvxModelState* engine, int index);
+Track* GetCurrentTrack(SvxModelState* engine);
+int GetCurrentTrackIndex(SvxModelState* engine);
 
-int GetDanCount(SVX_ENGN* engine);
+int GetDanCount(SvxModelState* engine);
 // Replaces the Dan table by n zero-filled rows; false when it could not be had.
-bool SizeDanTable(SVX_ENGN* engine, int n);
+bool SizeDanTable(SvxModelState* engine, int n);
 // Mode 0: the row, or null past the end. Mode 1 at the row just past the
 // end, or mode 2 at a row from 1 to the row count: inserts a row there,
 // starting as a copy of the row before it; other calls are refused (null).
-Dan* GetDan(SVX_ENGN* engine, int row, int mode = 0);
+Dan* GetDan(SvxModelState* engine, int row, int mode = 0);
 // The widest staff-row name in score font 2, times (length + 1) / length
 // of that name; 0 when every name is empty.
-int GetMaxRowNameWidth(SVX_ENGN* engine);
+int GetMaxRowNameWidth(SvxModelState* engine);
 
 // ---------------------------------------------------------------------------
 // Measures
 
-int GetMeasureCount(SVX_ENGN* engine);
+int GetMeasureCount(SvxModelState* engine);
 // The measure count becomes at least n; records are appended up to n.
 // False when a record could not be had.
-bool EnsureMeasures(SVX_ENGN* engine, int n);
+bool EnsureMeasures(SvxModelState* engine, int n);
 // Measure m; past the end the last one; null only for an empty list (or m < 0).
-Measure* GetMeasure(SVX_ENGN* engine, int m);
-int GetRowCapacity(SVX_ENGN* engine, int m);
-void SetRowCapacity(SVX_ENGN* engine, int m, int capacity);
+Measure* GetMeasure(SvxModelState* engine, int m);
+int GetRowCapacity(SvxModelState* engine, int m);
+void SetRowCapacity(SvxModelState* engine, int m, int capacity);
 // Append a text entry (own copy of the first `length` bytes) to measure m,
 // creating the measure when needed. False when nothing could be stored.
-bool AddMarker(SVX_ENGN* engine, int row, int m, const char* text, int length);
-bool AddChordText(SVX_ENGN* engine, int row, int m, const char* text, int length);
-bool AddLyricText(SVX_ENGN* engine, int row, int m, const char* text, int length);
+bool AddMarker(SvxModelState* engine, int row, int m, const char* text, int length);
+bool AddChordText(SvxModelState* engine, int row, int m, const char* text, int length);
+bool AddLyricText(SvxModelState* engine, int row, int m, const char* text, int length);
 // The text of the first entry for that row, or null.
-const char* GetChordText(SVX_ENGN* engine, int row, int m);
-const char* GetLyricText(SVX_ENGN* engine, int row, int m);
-const char* GetMarkerText(SVX_ENGN* engine, int row, int m);
+const char* GetChordText(SvxModelState* engine, int row, int m);
+const char* GetLyricText(SvxModelState* engine, int row, int m);
+const char* GetMarkerText(SvxModelState* engine, int row, int m);
 // Empties the measure list (measures, their texts).
-void FreeMeasures(SVX_ENGN* engine);
+void FreeMeasures(SvxModelState* engine);
 
 // ---------------------------------------------------------------------------
 // Time
 
 // Ticks of an n-th note: (division * 4) / n; 0 for n <= 0.
-int TicksOf(SVX_ENGN* engine, int n);
+int TicksOf(SvxModelState* engine, int n);
 // Inserts a metre (tick, numerator, denominator, measure from the record):
 // 2/2 is kept as 4/4 with scale 2; a record at the same tick is overwritten;
 // later records move to whole measures of the one before. A metre the
 // arithmetic cannot carry (numerator 0, a denominator that is not a power of
 // two or is 1, a beat of 0 ticks) is refused: null.
-Meter* AddMeter(SVX_ENGN* engine, const Meter& meter);
-Meter* GetMeter(SVX_ENGN* engine, int index);
-int GetMeterCount(SVX_ENGN* engine);
-Key* AddKey(SVX_ENGN* engine, const Key& key);
-Key* GetKey(SVX_ENGN* engine, int index);
-int GetKeyCount(SVX_ENGN* engine);
-Sign* AddSign(SVX_ENGN* engine, int tick, const char codes[12]);
+Meter* AddMeter(SvxModelState* engine, const Meter& meter);
+Meter* GetMeter(SvxModelState* engine, int index);
+int GetMeterCount(SvxModelState* engine);
+Key* AddKey(SvxModelState* engine, const Key& key);
+Key* GetKey(SvxModelState* engine, int index);
+int GetKeyCount(SvxModelState* engine);
+Sign* AddSign(SvxModelState* engine, int tick, const char codes[12]);
 // The last sign whose tick is not after `tick`, or null.
-Sign* FindSign(SVX_ENGN* engine, int tick);
+Sign* FindSign(SvxModelState* engine, int tick);
 // 0 when no sign is in force or it lies before the key's tick; else 4 for
 // '#', 2 for 'b', 1 otherwise.
-int GetSpellingCode(SVX_ENGN* engine, int keyTick, int tick, int pitchClass);
+int GetSpellingCode(SvxModelState* engine, int keyTick, int tick, int pitchClass);
 
 struct MeasurePos {
     int measure, beat, unit;
 };
-MeasurePos TickToMeasure(SVX_ENGN* engine, int tick);
-int MeasureToTick(SVX_ENGN* engine, int measure, int beat = 0, int unit = 0);
+MeasurePos TickToMeasure(SvxModelState* engine, int tick);
+int MeasureToTick(SvxModelState* engine, int measure, int beat = 0, int unit = 0);
 
 // ---------------------------------------------------------------------------
 // Parts
 
 // Index -1 appends a part; otherwise part `index` gets the mask, or is
 // removed when the mask is null. False when nothing was done.
-bool SetSongPart(SVX_ENGN* engine, int index, const RowMask* mask);
-RowMask* GetSongPart(SVX_ENGN* engine, int index);
+bool SetSongPart(SvxModelState* engine, int index, const RowMask* mask);
+RowMask* GetSongPart(SvxModelState* engine, int index);
 
 // ---------------------------------------------------------------------------
 // Keys
 
 int TransposeKey(int keyIndex, int capo);
-int GetSharpCount(SVX_ENGN* engine, int measure);
-int GetFlatCount(SVX_ENGN* engine, int measure);
-int GetWidestKey(SVX_ENGN* engine, int measure);
+int GetSharpCount(SvxModelState* engine, int measure);
+int GetFlatCount(SvxModelState* engine, int measure);
+int GetWidestKey(SvxModelState* engine, int measure);
 // The accidental state of a measure from its key: 4 for a sharpened, 2 for a
 // flattened pitch class, 0 natural, over all 128 note numbers. False (state
 // all 0) when the song has no measure ("reset_optlist", "中断処理").
-bool reset_optlist(SVX_ENGN* engine, int measure, uint8_t state[128]);
+bool reset_optlist(SvxModelState* engine, int measure, uint8_t state[128]);
 
 // ---------------------------------------------------------------------------
 // Rhythm channels and drums
 
 // Null resets the part channels and the rhythm mask from the drum channel
 // setting; else `gs` points to a GS data set (address a1 a2 a3, value v).
-void SetRhythmFromGS(SVX_ENGN* engine, const uint8_t* gs);
-bool IsRhythmChannel(SVX_ENGN* engine, int channel);
+void SetRhythmFromGS(SvxModelState* engine, const uint8_t* gs);
+bool IsRhythmChannel(SvxModelState* engine, int channel);
 // The drum map entry of a note number (the map is made on first use; 120
 // and above use entry 119); a negative number frees the map and gives null.
-DrumEntry* GetDrumEntry(SVX_ENGN* engine, int note);
-int GetDrumStem(SVX_ENGN* engine, int note);
-void AdjustDrumLength(SVX_ENGN* engine, Note* note);
-void SetDrumHead(SVX_ENGN* engine, Note* note);
+DrumEntry* GetDrumEntry(SvxModelState* engine, int note);
+int GetDrumStem(SvxModelState* engine, int note);
+void AdjustDrumLength(SvxModelState* engine, Note* note);
+void SetDrumHead(SvxModelState* engine, Note* note);
 // The built-in map (120 entries).
 const DrumEntry* BuiltInDrumMap();
 
 // ---------------------------------------------------------------------------
 // Row masks
 
-void SetRowMask(SVX_ENGN* engine, const RowMask* mask);
-const RowMask* GetRowMask(SVX_ENGN* engine);
+void SetRowMask(SvxModelState* engine, const RowMask* mask);
+const RowMask* GetRowMask(SvxModelState* engine);
 // Moves every row down by one when `shift` is set; returns the sum of the
 // four words (0 = empty).
 uint32_t ShiftRowMask(RowMask& mask, bool shift);
@@ -466,15 +466,15 @@ uint32_t ShiftRowMask(RowMask& mask, bool shift);
 // before the print mask hides and renumbers rows: the row a mask must select
 // to show that track. ExpandRowMask keeps them; STEP0 does when no text was
 // read (no mask is applied then).
-void KeepSongRows(SVX_ENGN* engine);
-void ExpandRowMask(SVX_ENGN* engine);
+void KeepSongRows(SvxModelState* engine);
+void ExpandRowMask(SvxModelState* engine);
 // The staff row (from 0, as a RowMask counts rows) that the last layout gave
 // the song's track `index` (file order, from 0) before the print mask, or
 // -1 when that track has none (no notes, "0段目", or no such track). False
 // when no layout exists or it holds no tracks at all.
-bool GetTrackSongRow(SVX_ENGN* engine, int index, int* row);
-int MapRowToSelected(SVX_ENGN* engine, int row);
-int MapSelectedToRow(SVX_ENGN* engine, int rank);
+bool GetTrackSongRow(SvxModelState* engine, int index, int* row);
+int MapRowToSelected(SvxModelState* engine, int row);
+int MapSelectedToRow(SvxModelState* engine, int rank);
 
 // Staff rows the steps add under a track's row (a tablature, the lower
 // staff of a split piano). `AddStaffRowUnder` moves every track and every
@@ -483,48 +483,48 @@ int MapSelectedToRow(SVX_ENGN* engine, int rank);
 // row. `RowWithoutAddedRows` gives a row as laid out in the song's own
 // numbering (the numbering of the settings text): the added rows above it
 // are not counted, and an added row gives the row it was added under.
-void AddStaffRowUnder(SVX_ENGN* engine, int row);
-int RowWithoutAddedRows(SVX_ENGN* engine, int row);
+void AddStaffRowUnder(SvxModelState* engine, int row);
+int RowWithoutAddedRows(SvxModelState* engine, int row);
 
 // ---------------------------------------------------------------------------
 // Page snapshots
 
 // Starts the engine's snapshot list with its sentinel (page -1).
-bool StartPageStates(SVX_ENGN* engine);
+bool StartPageStates(SvxModelState* engine);
 // Records the values (page, name width, first measure, row height, row
 // width, measures) with a copy of the Dan table and of every track; the
 // tracks' note lists move to the copies. Null when nothing could be stored.
-PageState* SavePageState(SVX_ENGN* engine, PageState* list, const PageState& values);
-void RestorePageState(SVX_ENGN* engine, PageState* state);
-PageState* FindPageState(SVX_ENGN* engine, int page);
+PageState* SavePageState(SvxModelState* engine, PageState* list, const PageState& values);
+void RestorePageState(SvxModelState* engine, PageState* state);
+PageState* FindPageState(SvxModelState* engine, int page);
 // Frees every snapshot with its copies.
-void FreePageStates(SVX_ENGN* engine);
+void FreePageStates(SvxModelState* engine);
 
 // ---------------------------------------------------------------------------
 // Notes (the allocator; the list operations build on it)
 
 // A zero-filled note from the free list; a block of 1000 is taken first when
 // the list is empty ("MIDI_AllocNote : allocation failed\n", "中断処理").
-Note* MIDI_AllocNote(SVX_ENGN* engine);
+Note* MIDI_AllocNote(SvxModelState* engine);
 // A copy of `note` appended to the list from `head` to `tail` (both kept up
 // to date); null when no note can be had.
-Note* AppendNoteCopy(SVX_ENGN* engine, const Note& note, Note*& head, Note*& tail);
-void FreeNote(SVX_ENGN* engine, Note* note);
+Note* AppendNoteCopy(SvxModelState* engine, const Note& note, Note*& head, Note*& tail);
+void FreeNote(SvxModelState* engine, Note* note);
 // Returns the track's notes to the free list; the count is not changed.
-void FreeTrackNotes(SVX_ENGN* engine, Track* track);
+void FreeTrackNotes(SvxModelState* engine, Track* track);
 
 // ---------------------------------------------------------------------------
 // The whole model
 
 // Allocates the System and the Song; false (with the engine's boxes) when
 // either could not be had, in which case nothing is left allocated.
-bool AllocSystem(SVX_ENGN* engine);
+bool AllocSystem(SvxModelState* engine);
 // Frees the whole model and clears the engine's System pointer.
-void FreeSong(SVX_ENGN* engine);
+void FreeSong(SvxModelState* engine);
 
 // The Italian tempo word for beats per minute.
 const char* GetTempoName(int bpm);
 
 // The staff line interval for a track's staff: 20, or 20 * the TAB line
 // ratio / 100 for a tablature track.
-void SetLineInterval(SVX_ENGN* engine, const Track* track);
+void SetLineInterval(SvxModelState* engine, const Track* track);

@@ -1,6 +1,6 @@
-#include "engine/notes.h"
+#include "model/notes.h"
 
-#include "engine/svx.h"
+#include "model/state.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,13 +29,13 @@ uint8_t narrow8(int v)
 
 } // namespace
 
-void ClearInsertCache(SVX_ENGN* engine)
+void ClearInsertCache(SvxModelState* engine)
 {
     if (engine)
         clearCache(engine->system);
 }
 
-void SetNotePosition(SVX_ENGN* engine, Note* note, int tick)
+void SetNotePosition(SvxModelState* engine, Note* note, int tick)
 {
     if (!note)
         return;
@@ -49,7 +49,7 @@ namespace {
 
 // Links a copy of `value` into the track after `after` (null: at the head),
 // as note `index`, and repairs the ties of the notes after it.
-int linkCopy(SVX_ENGN* engine, Track* track, Note* after, int index, const Note& value, Note** out)
+int linkCopy(SvxModelState* engine, Track* track, Note* after, int index, const Note& value, Note** out)
 {
     System* sys = engine->system;
     Note* copy = MIDI_AllocNote(engine);
@@ -87,7 +87,7 @@ int linkCopy(SVX_ENGN* engine, Track* track, Note* after, int index, const Note&
 
 } // namespace
 
-int InsertNote(SVX_ENGN* engine, Track* track, int hint, const Note* note, Note** out)
+int InsertNote(SvxModelState* engine, Track* track, int hint, const Note* note, Note** out)
 {
     if (out)
         *out = nullptr;
@@ -114,7 +114,7 @@ int InsertNote(SVX_ENGN* engine, Track* track, int hint, const Note* note, Note*
     return linkCopy(engine, track, after, index, value, out);
 }
 
-int InsertNoteFrom(SVX_ENGN* engine, Track* track, Note* from, int fromIndex, const Note* note, Note** out)
+int InsertNoteFrom(SvxModelState* engine, Track* track, Note* from, int fromIndex, const Note* note, Note** out)
 {
     if (!from || fromIndex < 0 || from->tick > (note ? note->tick : 0))
         return InsertNote(engine, track, 0, note, out);
@@ -133,7 +133,7 @@ int InsertNoteFrom(SVX_ENGN* engine, Track* track, Note* from, int fromIndex, co
     return linkCopy(engine, track, after, index, value, out);
 }
 
-void DeleteNote(SVX_ENGN* engine, Track* track, int index, Note* note)
+void DeleteNote(SvxModelState* engine, Track* track, int index, Note* note)
 {
     if (!engine || !track || index < 0)
         return;
@@ -163,7 +163,7 @@ void DeleteNote(SVX_ENGN* engine, Track* track, int index, Note* note)
     }
 }
 
-int SplitNote(SVX_ENGN* engine, Track* track, int index, Note* note, int length)
+int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length)
 {
     if (!engine || !track || index < 0)
         return -1;
@@ -285,7 +285,7 @@ Note* FindNeighbour(Note* origin, int flags, int* distance)
     return p;
 }
 
-void ShiftChord(SVX_ENGN* engine, Note* note, int dt, int dl)
+void ShiftChord(SvxModelState* engine, Note* note, int dt, int dl)
 {
     if (!note)
         return;
@@ -309,7 +309,7 @@ void ShiftChord(SVX_ENGN* engine, Note* note, int dt, int dl)
     }
 }
 
-int GetCurrentNoteCount(SVX_ENGN* engine)
+int GetCurrentNoteCount(SvxModelState* engine)
 {
     Track* t = GetCurrentTrack(engine);
     return t ? t->note_count : 0;
@@ -324,7 +324,7 @@ int WrittenLength(const Note* note, int mode)
     return note->len;
 }
 
-int ValueClass(SVX_ENGN* engine, Note* note)
+int ValueClass(SvxModelState* engine, Note* note)
 {
     if (!note)
         return 2;

@@ -5,7 +5,7 @@
 // measure after it: ties never span more than that).
 //
 // The allocator itself (MIDI_AllocNote, FreeNote, FreeTrackNotes) lives with
-// the model records (engine/model.h).
+// the model records (model/model.h).
 //
 // A one-entry insertion cache (the track last inserted into and the note
 // inserted) lets the SMF reader append in time order without a search. It is
@@ -13,12 +13,12 @@
 // while it holds the last note of its track, and every free clears it.
 #pragma once
 
-#include "engine/model.h"
+#include "model/model.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class SVX_ENGN;
+struct SvxModelState;
 
 // FindNeighbour flags.
 constexpr int kFindBack = 0x0001;          // search backwards (else forwards)
@@ -39,24 +39,24 @@ constexpr int kFindPassTied = 0x0400;      // pass over notes that have a tie
 // not after its own. Ties of the notes after it are repaired. Returns the
 // new note's index (and the note through `out`), or -1 when no note could be
 // had ("\nallocate NOTE failed\n", "中断処理"); then nothing changed.
-int InsertNote(SVX_ENGN* engine, Track* track, int hint, const Note* note, Note** out = nullptr);
+int InsertNote(SvxModelState* engine, Track* track, int hint, const Note* note, Note** out = nullptr);
 
 // The same, but the search for the copy's place starts at `from`, the
 // fromIndex-th note of the track, which must not start after the copy (in a
 // list in time order the result is that of InsertNote); a null `from`
 // searches from the head.
-int InsertNoteFrom(SVX_ENGN* engine, Track* track, Note* from, int fromIndex, const Note* note, Note** out = nullptr);
+int InsertNoteFrom(SvxModelState* engine, Track* track, Note* from, int fromIndex, const Note* note, Note** out = nullptr);
 
 // Unlinks and frees the index-th note (or `note`, which must be the index-th
 // one), repairing the ties of the notes after it; clears the insertion
 // cache. A note tied to the deleted note is tied to the note that followed
 // it instead (no tie when that is the note itself).
-void DeleteNote(SVX_ENGN* engine, Track* track, int index, Note* note = nullptr);
+void DeleteNote(SvxModelState* engine, Track* track, int index, Note* note = nullptr);
 
 // Cuts note `index` (`note`, or looked up when null) into two tied notes:
 // the note keeps `length` ticks, the copy takes the rest. Returns the copy's
 // index, or -1 when nothing was done.
-int SplitNote(SVX_ENGN* engine, Track* track, int index, Note* note, int length);
+int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length);
 
 // The index-th note, or null.
 Note* GetNoteAt(Track* track, int index);
@@ -86,20 +86,20 @@ Note* FindNeighbour(Note* note, int flags, int* distance = nullptr);
 // start (measure, beat and unit recomputed; for a note of length 0 one tick
 // later), dl to the length (a length that becomes 0 moves the start one tick
 // earlier).
-void ShiftChord(SVX_ENGN* engine, Note* note, int dt, int dl);
+void ShiftChord(SvxModelState* engine, Note* note, int dt, int dl);
 
 // Sets the note's measure, beat and unit from a tick.
-void SetNotePosition(SVX_ENGN* engine, Note* note, int tick);
+void SetNotePosition(SvxModelState* engine, Note* note, int tick);
 
 // Note count of the current track (0 without one).
-int GetCurrentNoteCount(SVX_ENGN* engine);
+int GetCurrentNoteCount(SvxModelState* engine);
 // The length; with mode 1 a triplet's length times 3 / 2.
 int WrittenLength(const Note* note, int mode);
 // 3 for a triplet value, 2 otherwise.
-int ValueClass(SVX_ENGN* engine, Note* note);
+int ValueClass(SvxModelState* engine, Note* note);
 // Copies `count` records of `size` bytes from the last to the first, so that
 // overlapping ranges shift up safely.
 void CopyRecordsBackward(void* destination, const void* source, size_t size, size_t count);
 
 // Forgets the insertion cache.
-void ClearInsertCache(SVX_ENGN* engine);
+void ClearInsertCache(SvxModelState* engine);

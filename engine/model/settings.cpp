@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "model/settings.h"
 
-#include "engine/svx.h"
+#include "model/state.h"
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"
@@ -293,27 +293,27 @@ IniReadOnly::~IniReadOnly()
     batch_.reset();
 }
 
-int GetIniInt(SVX_ENGN*, int row)
+int GetIniInt(SvxModelState*, int row)
 {
     const SvxIniRow& r = GetIniRow(row);
     auto v = readValue(r);
     return v ? leadingInt(*v) : r.intDefault;
 }
 
-std::string GetIniString(SVX_ENGN*, int row)
+std::string GetIniString(SvxModelState*, int row)
 {
     const SvxIniRow& r = GetIniRow(row);
     auto v = readValue(r);
     return v ? *v : r.textDefault;
 }
 
-void PutIniInt(SVX_ENGN*, int row, int value)
+void PutIniInt(SvxModelState*, int row, int value)
 {
     const SvxIniRow& r = GetIniRow(row);
     writeValue(r, r.key, std::to_string(value));
 }
 
-void PutIniString(SVX_ENGN*, int row, std::string_view text)
+void PutIniString(SvxModelState*, int row, std::string_view text)
 {
     const SvxIniRow& r = GetIniRow(row);
     writeValue(r, r.key, text);
@@ -330,14 +330,14 @@ std::string IniIndexedKey(int row, int n)
     return out;
 }
 
-std::string GetIniIndexedString(SVX_ENGN*, int row, int n)
+std::string GetIniIndexedString(SvxModelState*, int row, int n)
 {
     const SvxIniRow& r = GetIniRow(row);
     auto v = readValue(r, IniIndexedKey(row, n));
     return v ? *v : r.textDefault;
 }
 
-void PutIniIndexedString(SVX_ENGN*, int row, int n, std::string_view text)
+void PutIniIndexedString(SvxModelState*, int row, int n, std::string_view text)
 {
     const SvxIniRow& r = GetIniRow(row);
     writeValue(r, IniIndexedKey(row, n), text);
@@ -416,7 +416,7 @@ PrintSettings DefaultPrintSettings()
     return s;
 }
 
-void ReadPrintSettings(SVX_ENGN* engine, PrintSettings* settings)
+void ReadPrintRecord(SvxModelState* engine, PrintSettings* settings)
 {
     IniBatch batch;
     PrintSettings local;
@@ -464,20 +464,12 @@ void ReadPrintSettings(SVX_ENGN* engine, PrintSettings* settings)
     for (int i = 0; i < 6; ++i)
         putText(s.pageText[i], GetIniString(engine, INI_PAGE_TEXT + i));
     // The error-check field is never read: it stays 0.
-
-    if (!engine)
-        return;
-    ReadDrumTable(engine);
-    engine->Set360dpi(GetIniInt(engine, INI_360DPI));
-    ReadChordTextFromIni(engine);
-    SVX_SetColorMode(engine, GetIniInt(engine, INI_COLOR));
 }
 
-void WritePrintSettings(SVX_ENGN* engine, const PrintSettings* settings)
+void WritePrintRecord(SvxModelState* engine, const PrintSettings* settings)
 {
     if (!settings)
         return;
-    IniBatch batch;
     const PrintSettings& s = *settings;
     PutIniString(engine, INI_VERSION, GetIniRow(INI_VERSION).textDefault);
     PutIniInt(engine, INI_SAVE_OPTIONS, s.saveOptions);
@@ -515,11 +507,6 @@ void WritePrintSettings(SVX_ENGN* engine, const PrintSettings* settings)
     PutIniInt(engine, INI_PAGE_TEXT_SWITCH, s.pageTextSwitch);
     for (int i = 0; i < 6; ++i)
         PutIniString(engine, INI_PAGE_TEXT + i, std::string(s.pageText[i], strnlen(s.pageText[i], 128)));
-    if (!engine)
-        return;
-    PutIniInt(engine, INI_360DPI, engine->Get360dpi());
-    WriteChordTextToIni(engine);
-    PutIniInt(engine, INI_COLOR, engine->GetColorMode());
 }
 
 // ---------------------------------------------------------------------------
@@ -544,7 +531,7 @@ std::vector<std::string> builtIn(const char* const* list)
     return out;
 }
 
-void readChordList(SVX_ENGN* engine, int countRow, int patternRow, std::vector<std::string>& list,
+void readChordList(SvxModelState* engine, int countRow, int patternRow, std::vector<std::string>& list,
                    const char* const* defaults, bool& wasZero)
 {
     list = builtIn(defaults);
@@ -562,7 +549,7 @@ void readChordList(SVX_ENGN* engine, int countRow, int patternRow, std::vector<s
 
 } // namespace
 
-void ReadChordTextFromIni(SVX_ENGN* engine)
+void ReadChordTextFromIni(SvxModelState* engine)
 {
     if (!engine)
         return;
@@ -575,7 +562,7 @@ void ReadChordTextFromIni(SVX_ENGN* engine)
         WriteChordTextToIni(engine);
 }
 
-void WriteChordTextToIni(SVX_ENGN* engine)
+void WriteChordTextToIni(SvxModelState* engine)
 {
     if (!engine)
         return;
@@ -590,7 +577,7 @@ void WriteChordTextToIni(SVX_ENGN* engine)
     PutIniInt(engine, INI_LOWER_CHORD_COUNT, n);
 }
 
-int SplitChordName(SVX_ENGN* engine, std::string_view text, std::string& part)
+int SplitChordName(SvxModelState* engine, std::string_view text, std::string& part)
 {
     part.clear();
     auto tryList = [&](const std::vector<std::string>& list) {
@@ -628,7 +615,7 @@ int SplitChordName(SVX_ENGN* engine, std::string_view text, std::string& part)
 // ---------------------------------------------------------------------------
 // Drum-map rows
 
-std::string DrumRowText(SVX_ENGN* engine, int n)
+std::string DrumRowText(SvxModelState* engine, int n)
 {
     std::string out;
     for (int i = 0; i < 12; ++i) {
@@ -642,7 +629,7 @@ std::string DrumRowText(SVX_ENGN* engine, int n)
     return out;
 }
 
-void ParseDrumRow(SVX_ENGN* engine, int n, std::string_view text)
+void ParseDrumRow(SvxModelState* engine, int n, std::string_view text)
 {
     if (n < -1 || n > 8)
         return;
@@ -691,7 +678,7 @@ void ParseDrumRow(SVX_ENGN* engine, int n, std::string_view text)
         take(text.substr(start));
 }
 
-void ReadDrumTable(SVX_ENGN* engine)
+void ReadDrumTable(SvxModelState* engine)
 {
     if (!engine)
         return;
@@ -704,21 +691,13 @@ void ReadDrumTable(SVX_ENGN* engine)
     }
 }
 
-void WriteDrumTable(SVX_ENGN* engine)
+void WriteDrumTable(SvxModelState* engine)
 {
     if (!engine)
         return;
     IniBatch batch;
     for (int n = -1; n <= 8; ++n)
         PutIniIndexedString(engine, INI_DRUM_ROW, n, DrumRowText(engine, n));
-}
-
-void SVX_SetColorMode(SVX_ENGN* engine, int mode)
-{
-    if (!engine || engine->display.fColor == mode)
-        return;
-    engine->display.fColor = mode;
-    PutIniInt(engine, INI_COLOR, mode);
 }
 
 // ---------------------------------------------------------------------------

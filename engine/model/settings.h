@@ -14,7 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
-class SVX_ENGN;
+struct SvxModelState;
 
 // ---------------------------------------------------------------------------
 // PrintSettings
@@ -121,15 +121,15 @@ const std::string& FontSectionName(int font);
 
 // The row's integer (its leading decimal number), or its default when the
 // key is missing.
-int GetIniInt(SVX_ENGN* engine, int row);
+int GetIniInt(SvxModelState* engine, int row);
 // The row's text, or its default text when the key is missing.
-std::string GetIniString(SVX_ENGN* engine, int row);
+std::string GetIniString(SvxModelState* engine, int row);
 // Writes the value as decimal text.
-void PutIniInt(SVX_ENGN* engine, int row, int value);
-void PutIniString(SVX_ENGN* engine, int row, std::string_view text);
+void PutIniInt(SvxModelState* engine, int row, int value);
+void PutIniString(SvxModelState* engine, int row, std::string_view text);
 // The row's key is a format taking `n` ("CUD%d" with 3 gives "CUD3").
-std::string GetIniIndexedString(SVX_ENGN* engine, int row, int n);
-void PutIniIndexedString(SVX_ENGN* engine, int row, int n, std::string_view text);
+std::string GetIniIndexedString(SvxModelState* engine, int row, int n);
+void PutIniIndexedString(SvxModelState* engine, int row, int n, std::string_view text);
 // The key formatted with n, as the file holds it.
 std::string IniIndexedKey(int row, int n);
 
@@ -165,25 +165,26 @@ private:
 // The record and the lists
 
 // Fills the record from the settings file (minimum note and quarter-note
-// spacing are corrected; the error-check field stays 0), then loads the drum
-// map rows, the 360dpi switch, the chord-pattern lists and the colour mode.
-void ReadPrintSettings(SVX_ENGN* engine, PrintSettings* settings);
-// Writes the record and the switches in the fixed order.
-void WritePrintSettings(SVX_ENGN* engine, const PrintSettings* settings);
+// spacing are corrected; the error-check field stays 0). ReadPrintSettings
+// (draw/printsettings.h) also loads the lists and the drawing's switches.
+void ReadPrintRecord(SvxModelState* engine, PrintSettings* settings);
+// Writes the record's rows in the fixed order (WritePrintSettings follows
+// them with the switches and lists).
+void WritePrintRecord(SvxModelState* engine, const PrintSettings* settings);
 
 // The record as a fresh installation reads it (every default).
 PrintSettings DefaultPrintSettings();
 
 // The ten drum-map rows "C-1" to "C8".
-void ReadDrumTable(SVX_ENGN* engine);
-void WriteDrumTable(SVX_ENGN* engine);
+void ReadDrumTable(SvxModelState* engine);
+void WriteDrumTable(SvxModelState* engine);
 // One drum-map row (n from -1 to 8) as the file holds it, and its parser.
-std::string DrumRowText(SVX_ENGN* engine, int n);
-void ParseDrumRow(SVX_ENGN* engine, int n, std::string_view text);
+std::string DrumRowText(SvxModelState* engine, int n);
+void ParseDrumRow(SvxModelState* engine, int n, std::string_view text);
 
 // The two chord-pattern lists.
-void ReadChordTextFromIni(SVX_ENGN* engine);
-void WriteChordTextToIni(SVX_ENGN* engine);
+void ReadChordTextFromIni(SvxModelState* engine);
+void WriteChordTextToIni(SvxModelState* engine);
 // The built-in lists (CP932), null-terminated.
 extern const char* const kDefaultUpperChords[];
 extern const char* const kDefaultLowerChords[];
@@ -191,11 +192,7 @@ extern const char* const kDefaultLowerChords[];
 // Cuts the leading part of a chord name: copies it to `part` and returns the
 // font for it: 14 for an upper pattern (superscript), 15 for a lower pattern
 // (subscript), else 3 with the first character alone.
-int SplitChordName(SVX_ENGN* engine, std::string_view text, std::string& part);
-
-// Sets the colour switch of the display list (0 black and white, 1 colour by
-// track, 2 colour by pitch) and stores it in row 47 when it changes.
-void SVX_SetColorMode(SVX_ENGN* engine, int mode);
+int SplitChordName(SvxModelState* engine, std::string_view text, std::string& part);
 
 // ---------------------------------------------------------------------------
 // Folders and files

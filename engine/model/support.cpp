@@ -1,6 +1,6 @@
-#include "support.h"
+#include "model/support.h"
 
-#include "engine/svx.h"
+#include "model/state.h"
 
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -28,7 +28,7 @@ bool nMessageBox(const std::string& text, const std::string& caption, int style)
     return true;
 }
 
-void nError(SVX_ENGN*, const std::string& text, const std::string& caption)
+void nError(SvxModelState*, const std::string& text, const std::string& caption)
 {
     nMessageBox(text, caption, 1);
 }
@@ -132,12 +132,12 @@ void* nalloc(NMemory& pool, size_t size)
     return p;
 }
 
-void* nalloc(SVX_ENGN* engine, size_t size)
+void* nalloc(SvxModelState* engine, size_t size)
 {
     return nalloc(engine->pool, size);
 }
 
-void nfree(SVX_ENGN* engine, void* block)
+void nfree(SvxModelState* engine, void* block)
 {
     if (engine)
         engine->pool.Free(block);
@@ -184,3 +184,7 @@ int ParseSignedInt(const char* text)
         return static_cast<int>(-n);
     return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
+
+const char* const kMsgNotFoundMidi = "Not found MIDI File.";
+const char* const kCaptionFileError = "FILE ERROR";
+const char* const kCaptionAbort = "\x92\x86\x92\x66\x8F\x88\x97\x9D"; // 中断処理

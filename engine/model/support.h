@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-class SVX_ENGN;
+struct SvxModelState;
 
 // Message box of the engine. Texts are CP932.
 //   style 0: Yes/No question; true when the answer is Yes.
@@ -22,7 +22,7 @@ class SVX_ENGN;
 // The caption is cut to 519 bytes (at a character boundary).
 bool nMessageBox(const std::string& text, const std::string& caption, int style);
 // An OK box; processing goes on after it is closed.
-void nError(SVX_ENGN* engine, const std::string& text, const std::string& caption);
+void nError(SvxModelState* engine, const std::string& text, const std::string& caption);
 
 // One block of the pool: 50 slots.
 struct NMemoryObject {
@@ -78,14 +78,14 @@ using common::DeleteChain;
 // (caption "nalloc") and returns null.
 void* nalloc(NMemory& pool, size_t size);
 // The same from the engine object's pool.
-void* nalloc(SVX_ENGN* engine, size_t size);
+void* nalloc(SvxModelState* engine, size_t size);
 // Gives one block back to the engine object's pool (null is ignored).
-void nfree(SVX_ENGN* engine, void* block);
+void nfree(SvxModelState* engine, void* block);
 
 // `count` zero-filled records of a plain type from the engine object's pool
 // (the pool neither constructs nor destroys them), or null.
 template <class T>
-T* nallocRecord(SVX_ENGN* engine, size_t count = 1)
+T* nallocRecord(SvxModelState* engine, size_t count = 1)
 {
     static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
                   "pool records are plain data");
@@ -106,3 +106,8 @@ inline bool IsLeadByteChar(unsigned char c)
 // makes the result negative; scanning stops at any other character. Null or
 // empty gives 0. The result saturates at the limits of int.
 int ParseSignedInt(const char* text);
+
+// Messages of the engine (CP932 where they hold Japanese).
+extern const char* const kMsgNotFoundMidi;      // "Not found MIDI File."
+extern const char* const kCaptionFileError;     // "FILE ERROR"
+extern const char* const kCaptionAbort;         // "中断処理"

@@ -1,8 +1,8 @@
-#include "engine/notevalues.h"
+#include "notation/notevalues.h"
 
 #include "common/clamp.h"
-#include "engine/notes.h"
-#include "engine/svx.h"
+#include "model/notes.h"
+#include "notation/state.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,14 +27,14 @@ namespace {
 // Written values for cutting plain notes, in 32nds, largest first.
 constexpr int kValues[11] = {48, 32, 24, 16, 12, 8, 6, 4, 3, 2, 1};
 
-int written32(SVX_ENGN* e, const Note* n)
+int written32(SvxNotationState* e, const Note* n)
 {
     const int t32 = TicksOf(e, 32);
     return t32 > 0 ? std::max(0, WrittenLength(n, 1)) / t32 : 0;
 }
 
 // The start of the beat after the note's, never past its measure's end.
-long long nextBeatStart(SVX_ENGN* e, const Note* n)
+long long nextBeatStart(SvxNotationState* e, const Note* n)
 {
     return std::min(MeasureToTick(e, n->measure, n->beat + 1), MeasureToTick(e, n->measure + 1));
 }
@@ -81,11 +81,11 @@ struct Start {
     Note* first(Track* t) const { return note ? note->next : t->notes; }
 };
 
-void insertRests(SVX_ENGN* engine, int measure, Track* track, Start from);
-void splitAtValues(SVX_ENGN* engine, int measure, Track* track, Start from);
-void mergeTripletRests(SVX_ENGN* engine, int measure, Track* track, Start from);
-void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start from);
-void prepare(SVX_ENGN* engine, int measure, Track* track, Start from);
+void insertRests(SvxNotationState* engine, int measure, Track* track, Start from);
+void splitAtValues(SvxNotationState* engine, int measure, Track* track, Start from);
+void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Start from);
+void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start from);
+void prepare(SvxNotationState* engine, int measure, Track* track, Start from);
 
 } // namespace
 
@@ -102,14 +102,14 @@ const NoteValueRow& NoteValueFor(int length32, bool rest)
 // ---------------------------------------------------------------------------
 // Measure preparation
 
-void PrepareMeasure(SVX_ENGN* engine, int measure, Track* track)
+void PrepareMeasure(SvxNotationState* engine, int measure, Track* track)
 {
     if (!SongOf(engine) || !track || measure < 0)
         return;
     prepare(engine, measure, track, Start{});
 }
 
-void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track, PrepareResume* resume)
+void PrepareMeasures(SvxNotationState* engine, int first, int last, Track* track, PrepareResume* resume)
 {
     if (!SongOf(engine) || !track)
         return;
@@ -142,29 +142,29 @@ void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track, Prepar
     }
 }
 
-void InsertRests(SVX_ENGN* engine, int measure, Track* track)
+void InsertRests(SvxNotationState* engine, int measure, Track* track)
 {
     insertRests(engine, measure, track, Start{});
 }
 
-void SplitAtValues(SVX_ENGN* engine, int measure, Track* track)
+void SplitAtValues(SvxNotationState* engine, int measure, Track* track)
 {
     splitAtValues(engine, measure, track, Start{});
 }
 
-void MergeTripletRests(SVX_ENGN* engine, int measure, Track* track)
+void MergeTripletRests(SvxNotationState* engine, int measure, Track* track)
 {
     mergeTripletRests(engine, measure, track, Start{});
 }
 
-void MergeTiedValues(SVX_ENGN* engine, int measure, Track* track)
+void MergeTiedValues(SvxNotationState* engine, int measure, Track* track)
 {
     mergeTiedValues(engine, measure, track, Start{});
 }
 
 namespace {
 
-void prepare(SVX_ENGN* engine, int measure, Track* track, Start from)
+void prepare(SvxNotationState* engine, int measure, Track* track, Start from)
 {
     Song* song = SongOf(engine);
     insertRests(engine, measure, track, from);
@@ -175,7 +175,7 @@ void prepare(SVX_ENGN* engine, int measure, Track* track, Start from)
         mergeTiedValues(engine, measure, track, from);
 }
 
-void insertRests(SVX_ENGN* engine, int measure, Track* track, Start at)
+void insertRests(SvxNotationState* engine, int measure, Track* track, Start at)
 {
     Song* song = SongOf(engine);
     if (!song || !track || measure < 0)
@@ -241,7 +241,7 @@ void insertRests(SVX_ENGN* engine, int measure, Track* track, Start at)
     }
 }
 
-void splitAtValues(SVX_ENGN* engine, int measure, Track* track, Start start)
+void splitAtValues(SvxNotationState* engine, int measure, Track* track, Start start)
 {
     Song* song = SongOf(engine);
     if (!song || !track)
@@ -261,7 +261,7 @@ void splitAtValues(SVX_ENGN* engine, int measure, Track* track, Start start)
 
 } // namespace
 
-int NextValueSplit(SVX_ENGN* engine, Note* n)
+int NextValueSplit(SvxNotationState* engine, Note* n)
 {
     if (!n || !SongOf(engine))
         return 0;
@@ -318,7 +318,7 @@ int NextValueSplit(SVX_ENGN* engine, Note* n)
 
 namespace {
 
-void mergeTripletRests(SVX_ENGN* engine, int measure, Track* track, Start start)
+void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Start start)
 {
     if (!SongOf(engine) || !track)
         return;
@@ -365,7 +365,7 @@ void mergeTripletRests(SVX_ENGN* engine, int measure, Track* track, Start start)
     }
 }
 
-void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start start)
+void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start start)
 {
     if (!SongOf(engine) || !track)
         return;
@@ -444,7 +444,7 @@ void mergeTiedValues(SVX_ENGN* engine, int measure, Track* track, Start start)
 // ---------------------------------------------------------------------------
 // Note values
 
-void AssignNoteValues(SVX_ENGN* engine, int measure)
+void AssignNoteValues(SvxNotationState* engine, int measure)
 {
     if (!SongOf(engine))
         return;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class SVX_ENGN;
+struct SvxNotationState;
 struct Track;
 struct Note;
 
@@ -32,7 +32,7 @@ const NoteValueRow& NoteValueFor(int length32, bool rest);
 // InsertRests, SplitAtValues, MergeTripletRests (with length correction on)
 // and MergeTiedValues (unless flags are not joined into beams) for one
 // measure of a track's full note list.
-void PrepareMeasure(SVX_ENGN* engine, int measure, Track* track);
+void PrepareMeasure(SvxNotationState* engine, int measure, Track* track);
 // Where PrepareMeasures left off on a track: a later call for the measures
 // after the last one it prepared goes on from there instead of walking the
 // notes before them again (preparing a measure never changes the notes of
@@ -46,15 +46,15 @@ struct PrepareResume {
 // The same for the measures first .. last in turn, in one walk of the list;
 // with `resume`, going on from where it left off when first follows the
 // measures it prepared, and leaving it at last + 1.
-void PrepareMeasures(SVX_ENGN* engine, int first, int last, Track* track, PrepareResume* resume = nullptr);
-void InsertRests(SVX_ENGN* engine, int measure, Track* track);
-void SplitAtValues(SVX_ENGN* engine, int measure, Track* track);
-void MergeTripletRests(SVX_ENGN* engine, int measure, Track* track);
-void MergeTiedValues(SVX_ENGN* engine, int measure, Track* track);
+void PrepareMeasures(SvxNotationState* engine, int first, int last, Track* track, PrepareResume* resume = nullptr);
+void InsertRests(SvxNotationState* engine, int measure, Track* track);
+void SplitAtValues(SvxNotationState* engine, int measure, Track* track);
+void MergeTripletRests(SvxNotationState* engine, int measure, Track* track);
+void MergeTiedValues(SvxNotationState* engine, int measure, Track* track);
 
 // Glyph type, beam level, stem length and dot of every note of the measure
 // on every printed track; pieces shorter than a 32nd are absorbed.
-void AssignNoteValues(SVX_ENGN* engine, int measure);
+void AssignNoteValues(SvxNotationState* engine, int measure);
 
 // The tick where the note's first written value ends.
-int NextValueSplit(SVX_ENGN* engine, Note* note);
+int NextValueSplit(SvxNotationState* engine, Note* note);

@@ -1,7 +1,7 @@
-#include "engine/quant.h"
+#include "notation/quant.h"
 
-#include "engine/notes.h"
-#include "engine/svx.h"
+#include "model/notes.h"
+#include "notation/state.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,7 +40,7 @@ int toInt(long long v)
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-void trackPasses(SVX_ENGN* e, Track* track, int M)
+void trackPasses(SvxNotationState* e, Track* track, int M)
 {
     auto T = [e](int n) { return TicksOf(e, n); };
 
@@ -126,7 +126,7 @@ int MetricRank(int unit)
     return unit >= 0 && unit < 36 ? kMetricRank[unit] : 7;
 }
 
-void QuantizeNote(SVX_ENGN* e, int index, Note* n)
+void QuantizeNote(SvxNotationState* e, int index, Note* n)
 {
     Song* song = SongOf(e);
     if (!song || !n)
@@ -285,7 +285,7 @@ void QuantizeNote(SVX_ENGN* e, int index, Note* n)
     }
 }
 
-void FitBeatLengths(SVX_ENGN* e, Track* track)
+void FitBeatLengths(SvxNotationState* e, Track* track)
 {
     Song* song = SongOf(e);
     if (!song || !track)

@@ -7,17 +7,17 @@
 // 32, 48 or 96); T(n) is the ticks of an n-th note.
 #pragma once
 
-#include "engine/model.h"
+#include "model/model.h"
 
-class SVX_ENGN;
+struct SvxNotationState;
 
 // Quantizes one note of the current track (called once per note, in list
 // order); the call for index 0 first runs the track-wide passes: rolled
 // chords, the rounding grid with grace notes, and the snapping of odd units.
-void QuantizeNote(SVX_ENGN* engine, int index, Note* note);
+void QuantizeNote(SvxNotationState* engine, int index, Note* note);
 
 // Triplet flags and lengths of a track's notes, beat by beat.
-void FitBeatLengths(SVX_ENGN* engine, Track* track);
+void FitBeatLengths(SvxNotationState* engine, Track* track);
 
 // Metric rank of a unit inside a beat (0 strongest, 7 weakest); units past
 // the table (36 and above) rank weakest.

@@ -1,7 +1,7 @@
-#include "engine/spell.h"
+#include "notation/spell.h"
 
-#include "engine/notes.h"
-#include "engine/svx.h"
+#include "model/notes.h"
+#include "notation/state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -151,7 +151,7 @@ int ChromaticStep(Note* n)
     return 0;
 }
 
-int ChordSpelling(SVX_ENGN*, Note* n, int k)
+int ChordSpelling(SvxNotationState*, Note* n, int k)
 {
     if (!n)
         return 0;
@@ -193,7 +193,7 @@ int ChordSpelling(SVX_ENGN*, Note* n, int k)
     return inSharps ? 4 : 1;
 }
 
-void SpellNote(SVX_ENGN* e, Note* n)
+void SpellNote(SvxNotationState* e, Note* n)
 {
     if (!e || !n || !e->system || !e->system->song)
         return;

@@ -7,24 +7,24 @@
 // 0 undecided.
 #pragma once
 
-#include "engine/model.h"
+#include "model/model.h"
 
 #include <cstdint>
 
-class SVX_ENGN;
+struct SvxNotationState;
 
 // Spells one note of the current track (notes on rhythm channels are left
 // alone): sets its accidental flags and its staff step (middle C = 0). The
 // accidental state of the measures is kept between calls and rebuilt from
 // the key at a track's first note and after a gap of more than a measure.
-void SpellNote(SVX_ENGN* engine, Note* note);
+void SpellNote(SvxNotationState* engine, Note* note);
 
 // The 12 spelling codes of a key (index 0 to 17) for the pitch classes C to
 // B; the minor table when `minor` is not 0.
 const uint8_t* GetKeySpelling(int keyIndex, int minor);
 
 // The spelling the chord of the note implies in key k, or 0.
-int ChordSpelling(SVX_ENGN* engine, Note* note, int keyIndex);
+int ChordSpelling(SvxNotationState* engine, Note* note, int keyIndex);
 
 // 2 when the note is a semitone above the next note of another pitch and
 // start, 4 when a semitone below, else 0.

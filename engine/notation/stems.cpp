@@ -1,8 +1,8 @@
-#include "engine/stems.h"
+#include "notation/stems.h"
 
 #include "common/clamp.h"
-#include "engine/notes.h"
-#include "engine/svx.h"
+#include "model/notes.h"
+#include "notation/state.h"
 
 #include <algorithm>
 #include <climits>
@@ -22,7 +22,7 @@ constexpr uint16_t kAccidentalShifted = 0x0008;
 constexpr uint16_t kAccidentals = kNoteNatural | kNoteFlat | kNoteSharp;
 
 // The line interval of a track's staff (the engine's current one is kept).
-int lineIntervalOf(SVX_ENGN* e, const Track* t)
+int lineIntervalOf(SvxNotationState* e, const Track* t)
 {
     const int kept = e->lineInterval;
     SetLineInterval(e, t);
@@ -65,7 +65,7 @@ void chordOf(Note* n, std::vector<Note*>& members, bool& overflow)
 // track; with `report`, a chord of more than kMaxChordNotes shows the
 // message (once per call).
 template <class F>
-void forEachChord(SVX_ENGN* e, int m, bool report, F f)
+void forEachChord(SvxNotationState* e, int m, bool report, F f)
 {
     bool shown = false;
     std::vector<Note*> members;
@@ -120,7 +120,7 @@ long long tipOf(const Note* n, int L)
 // ---------------------------------------------------------------------------
 // Stems
 
-int StemDirection(SVX_ENGN* engine, Track* track, int index, Note* n)
+int StemDirection(SvxNotationState* engine, Track* track, int index, Note* n)
 {
     (void)index;
     if (!n || !track)
@@ -187,7 +187,7 @@ int StemDirection(SVX_ENGN* engine, Track* track, int index, Note* n)
     return n->stem = static_cast<int8_t>(sum / count >= 6 ? -1 : 1);
 }
 
-void StemsForMeasure(SVX_ENGN* engine, int m)
+void StemsForMeasure(SvxNotationState* engine, int m)
 {
     if (!SongOf(engine))
         return;
@@ -251,7 +251,7 @@ void StemsForMeasure(SVX_ENGN* engine, int m)
     StaggerAccidentals(engine, m);
 }
 
-void DisplaceHeads(SVX_ENGN* engine, int m)
+void DisplaceHeads(SvxNotationState* engine, int m)
 {
     if (!SongOf(engine))
         return;
@@ -300,7 +300,7 @@ void DisplaceHeads(SVX_ENGN* engine, int m)
     });
 }
 
-void StaggerAccidentals(SVX_ENGN* engine, int m)
+void StaggerAccidentals(SvxNotationState* engine, int m)
 {
     if (!SongOf(engine))
         return;
@@ -367,7 +367,7 @@ Note* FlipChordStem(Note* n, int d)
 namespace {
 
 struct BeamContext {
-    SVX_ENGN* e;
+    SvxNotationState* e;
     int m;
     int L;
     long long t4, t8, t24;
@@ -598,7 +598,7 @@ void beamGroup(const BeamContext& c, Note* n)
 
 } // namespace
 
-void BeamMeasure(SVX_ENGN* engine, int m)
+void BeamMeasure(SvxNotationState* engine, int m)
 {
     Song* song = SongOf(engine);
     if (!song)
@@ -629,7 +629,7 @@ void BeamMeasure(SVX_ENGN* engine, int m)
 // ---------------------------------------------------------------------------
 // Rests between voices
 
-void PlaceVoiceRests(SVX_ENGN* engine, int m)
+void PlaceVoiceRests(SvxNotationState* engine, int m)
 {
     System* sys = engine && engine->system ? engine->system : nullptr;
     if (!sys)

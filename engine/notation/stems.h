@@ -8,7 +8,7 @@
 // of 20); a stem tip lies at step * (L / 2) + stem length, up positive.
 #pragma once
 
-class SVX_ENGN;
+struct SvxNotationState;
 struct Track;
 struct Note;
 
@@ -20,16 +20,16 @@ constexpr int kBeamSlots = 50;
 
 // Stems of every printed track's notes of the measure, then DisplaceHeads and
 // StaggerAccidentals.
-void StemsForMeasure(SVX_ENGN* engine, int measure);
+void StemsForMeasure(SvxNotationState* engine, int measure);
 // 1 up or -1 down; stored in the note (a stored direction is kept).
-int StemDirection(SVX_ENGN* engine, Track* track, int index, Note* note);
-void DisplaceHeads(SVX_ENGN* engine, int measure);
-void StaggerAccidentals(SVX_ENGN* engine, int measure);
+int StemDirection(SvxNotationState* engine, Track* track, int index, Note* note);
+void DisplaceHeads(SvxNotationState* engine, int measure);
+void StaggerAccidentals(SvxNotationState* engine, int measure);
 // Beam groups and tuplets of the measure (notes need their x positions).
-void BeamMeasure(SVX_ENGN* engine, int measure);
+void BeamMeasure(SvxNotationState* engine, int measure);
 // Moves the stem of the note's chord to the member that carries a stem in
 // direction d (the lowest for up, the highest for down); returns that
 // member. The caller gives its stem length the sign of d.
 Note* FlipChordStem(Note* note, int direction);
 // Rests of the measure out of the way of the other voices of their staff.
-void PlaceVoiceRests(SVX_ENGN* engine, int measure);
+void PlaceVoiceRests(SvxNotationState* engine, int measure);

@@ -1,13 +1,13 @@
-#include "engine/steps.h"
+#include "notation/steps.h"
 
 #include "common/clamp.h"
-#include "engine/miditext.h"
-#include "engine/notes.h"
-#include "engine/quant.h"
-#include "engine/smfread.h"
-#include "engine/spell.h"
-#include "engine/svx.h"
-#include "engine/textread.h"
+#include "model/miditext.h"
+#include "model/notes.h"
+#include "notation/quant.h"
+#include "read/smfread.h"
+#include "notation/spell.h"
+#include "notation/state.h"
+#include "read/textread.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,7 +41,7 @@ bool sameName(const char* a, const char* b)
     return std::strncmp(a, b, 17) == 0;
 }
 
-int trackCount(SVX_ENGN* e)
+int trackCount(SvxNotationState* e)
 {
     int n = 0;
     for (Track* t = e->system->tracks; t; t = t->next)
@@ -72,7 +72,7 @@ void collect(Track* t, NoteOrder& order)
 
 // Makes the notes (in this order) the track's list; each tie points at its
 // partner again, or is dropped when the partner is not before it in the list.
-void relink(SVX_ENGN* e, Track* t, const std::vector<Note*>& notes, const std::vector<Note*>& partners)
+void relink(SvxNotationState* e, Track* t, const std::vector<Note*>& notes, const std::vector<Note*>& partners)
 {
     std::unordered_map<const Note*, int> position;
     position.reserve(notes.size());
@@ -97,7 +97,7 @@ void relink(SVX_ENGN* e, Track* t, const std::vector<Note*>& notes, const std::v
 }
 
 // The sum of the note counts of the tracks before `track`, in Note records.
-int32_t noteDataOffset(SVX_ENGN* e, const Track* track)
+int32_t noteDataOffset(SvxNotationState* e, const Track* track)
 {
     long long offset = 0;
     for (Track* t = e->system->tracks; t && t != track; t = t->next)
@@ -106,7 +106,7 @@ int32_t noteDataOffset(SVX_ENGN* e, const Track* track)
 }
 
 // Appends a track that copies `from` with an empty note list.
-Track* copyTrack(SVX_ENGN* e, const Track* from)
+Track* copyTrack(SvxNotationState* e, const Track* from)
 {
     Song* song = SongOf(e);
     if (!AllocTracks(e, song->trackCount + 1))
@@ -137,7 +137,7 @@ bool isChordHead(Note* n)
 
 // Strings of a tablature track, and the staff steps, stems and fretted
 // pitches that follow from them. The pitches are already below the capo.
-void assignStrings(SVX_ENGN* e, Track* t)
+void assignStrings(SvxNotationState* e, Track* t)
 {
     const int tab = std::min<int>(t->tab, 6);
     if (tab <= 0)
@@ -200,7 +200,7 @@ void assignStrings(SVX_ENGN* e, Track* t)
 
 // Capo: every pitch not on a rhythm channel goes down by the capo; then the
 // strings of a tablature track.
-void applyCapo(SVX_ENGN* e, Track* t)
+void applyCapo(SvxNotationState* e, Track* t)
 {
     if (t->capo != 0) {
         for (Note* n = t->notes; n; n = n->next)
@@ -248,7 +248,7 @@ int effectiveVelocity(const Note* n)
 // Notes that sound past the next beat (or measure) are cut there into tied
 // pieces; a note that runs into the next note is cut short instead (slurred
 // to it on a track with slurs) unless tie split is on.
-void splitAtBeats(SVX_ENGN* e, Track* t, long long& budget, bool& budgetShown)
+void splitAtBeats(SvxNotationState* e, Track* t, long long& budget, bool& budgetShown)
 {
     Song* song = SongOf(e);
     const PrintSettings& s = song->settings;
@@ -343,7 +343,7 @@ std::vector<uint8_t> chordPitches(Note* n)
 
 // A chord of three notes or more that repeats the chord before it is
 // written as one slash mark.
-void markSlashChords(SVX_ENGN* e, Track* t)
+void markSlashChords(SvxNotationState* e, Track* t)
 {
     const int countIn = SongOf(e)->settings.countIn;
     Note* previous = nullptr;  // first note of the last chord that is no slash mark
@@ -380,7 +380,7 @@ void markSlashChords(SVX_ENGN* e, Track* t)
 // ---------------------------------------------------------------------------
 // nmain
 
-int nmain(SVX_ENGN* engine)
+int nmain(SvxNotationState* engine)
 {
     if (!SongOf(engine))
         return -1;
@@ -443,7 +443,7 @@ int nmain(SVX_ENGN* engine)
 // ---------------------------------------------------------------------------
 // STEP0
 
-int ReadSongFiles(SVX_ENGN* engine, int convert)
+int ReadSongFiles(SvxNotationState* engine, int convert)
 {
     if (read_midifile(engine, 0) < 0)
         return -1;
@@ -499,7 +499,7 @@ int ReadSongFiles(SVX_ENGN* engine, int convert)
 // ---------------------------------------------------------------------------
 // STEP1
 
-int ReadAllTracks(SVX_ENGN* engine)
+int ReadAllTracks(SvxNotationState* engine)
 {
     long long end = 0;
     const int count = trackCount(engine);
@@ -543,7 +543,7 @@ int ReadAllTracks(SVX_ENGN* engine)
     return common::ClampTo<int32_t>(end);
 }
 
-void MergeBendNotes(SVX_ENGN* engine)
+void MergeBendNotes(SvxNotationState* engine)
 {
     Track* t = GetCurrentTrack(engine);
     Song* song = SongOf(engine);
@@ -600,7 +600,7 @@ void MergeBendNotes(SVX_ENGN* engine)
 // ---------------------------------------------------------------------------
 // STEP2
 
-void JoinTracks(SVX_ENGN* engine)
+void JoinTracks(SvxNotationState* engine)
 {
     System* sys = engine->system;
     if (!sys)
@@ -639,7 +639,7 @@ void JoinTracks(SVX_ENGN* engine)
 // ---------------------------------------------------------------------------
 // The measure table
 
-void BuildMeasureTable(SVX_ENGN* engine, int endTick)
+void BuildMeasureTable(SvxNotationState* engine, int endTick)
 {
     Song* song = SongOf(engine);
     if (!song)
@@ -686,7 +686,7 @@ void BuildMeasureTable(SVX_ENGN* engine, int endTick)
 // ---------------------------------------------------------------------------
 // STEP3
 
-void AdjustNotes(SVX_ENGN* engine)
+void AdjustNotes(SvxNotationState* engine)
 {
     Song* song = SongOf(engine);
     if (!song)
@@ -736,7 +736,7 @@ void AdjustNotes(SVX_ENGN* engine)
     }
 }
 
-int SplitTrackVoices(SVX_ENGN* engine, Track* track)
+int SplitTrackVoices(SvxNotationState* engine, Track* track)
 {
     if (!track || !SongOf(engine))
         return 0;
@@ -852,7 +852,7 @@ int SplitTrackVoices(SVX_ENGN* engine, Track* track)
     }
 }
 
-void ChooseClef(SVX_ENGN* engine, Track* track)
+void ChooseClef(SvxNotationState* engine, Track* track)
 {
     if (!track || !engine->system)
         return;

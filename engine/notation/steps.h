@@ -14,7 +14,7 @@
 // text gave it.
 #pragma once
 
-class SVX_ENGN;
+struct SvxNotationState;
 struct Track;
 
 // The most staff rows a layout has: the row fields are 8 bits and a RowMask
@@ -22,25 +22,25 @@ struct Track;
 constexpr int kMaxStaffRows = 64;
 
 // Runs the steps; negative when the song cannot be read (STEP0 failed).
-int nmain(SVX_ENGN* engine);
+int nmain(SvxNotationState* engine);
 
 // STEP0: -1 when the SMF header is unusable, else 0. With `convert` the
 // first measure to print that the settings text sets becomes 0-based.
-int ReadSongFiles(SVX_ENGN* engine, int convert);
+int ReadSongFiles(SvxNotationState* engine, int convert);
 // STEP1: the song's end tick (the largest note start + length).
-int ReadAllTracks(SVX_ENGN* engine);
+int ReadAllTracks(SvxNotationState* engine);
 // Chains of pitch-bend pieces of the current track become one long first
 // note tied to the last piece (which takes the slide flag).
-void MergeBendNotes(SVX_ENGN* engine);
+void MergeBendNotes(SvxNotationState* engine);
 // STEP2.
-void JoinTracks(SVX_ENGN* engine);
+void JoinTracks(SvxNotationState* engine);
 // The measures up to the end tick (never fewer than already exist, at least
 // one) with their tick, metre, key, margin and minimum width.
-void BuildMeasureTable(SVX_ENGN* engine, int endTick);
+void BuildMeasureTable(SvxNotationState* engine, int endTick);
 // STEP3: shapes the notes of every track.
-void AdjustNotes(SVX_ENGN* engine);
+void AdjustNotes(SvxNotationState* engine);
 // Drum voices, the tablature copy and the piano split of a track; the note
 // count of a new track, or 0.
-int SplitTrackVoices(SVX_ENGN* engine, Track* track);
+int SplitTrackVoices(SvxNotationState* engine, Track* track);
 // The clef of a track and its row; the staff steps follow an F or C clef.
-void ChooseClef(SVX_ENGN* engine, Track* track);
+void ChooseClef(SvxNotationState* engine, Track* track);

@@ -1,10 +1,10 @@
-#include "engine/smfread.h"
+#include "read/smfread.h"
 
 #include "common/smfnum.h"
-#include "engine/miditext.h"
-#include "engine/notes.h"
-#include "engine/svx.h"
-#include "engine/textscan.h"
+#include "model/miditext.h"
+#include "model/notes.h"
+#include "read/state.h"
+#include "read/textscan.h"
 #include "platform/cp932.h"
 
 #include <algorithm>
@@ -131,14 +131,14 @@ int clampInt(long long v, int lo, int hi)
     return static_cast<int>(std::clamp<long long>(v, lo, hi));
 }
 
-bool hasSettingsText(SVX_ENGN* e)
+bool hasSettingsText(SvxReadState* e)
 {
     return e->midiText && e->midiText->GetText() != nullptr;
 }
 
 // Counts search steps; false (after one message per song) when the song has
 // cost more than any real song does.
-bool spend(SVX_ENGN* e, long long steps)
+bool spend(SvxReadState* e, long long steps)
 {
     g.work += steps;
     if (g.work <= kWorkBudget)
@@ -152,7 +152,7 @@ bool spend(SVX_ENGN* e, long long steps)
 
 // Tells `text` about the engine's image unless it was told about this image
 // before: the image is read again for every layout, the user hears it once.
-void tellOnce(SVX_ENGN* e, const std::string& text, const char* caption)
+void tellOnce(SvxReadState* e, const std::string& text, const char* caption)
 {
     auto& told = e->toldAboutImage;
     if (told.image != e->image.data()) {
@@ -166,7 +166,7 @@ void tellOnce(SVX_ENGN* e, const std::string& text, const char* caption)
 }
 
 // A warning box, at most kMaxWarnings per song.
-void warn(SVX_ENGN* e, const std::string& text, const char* caption)
+void warn(SvxReadState* e, const std::string& text, const char* caption)
 {
     if (g.warnings >= kMaxWarnings)
         return;
@@ -250,7 +250,7 @@ struct ChannelState {
 
 class ChunkReader {
 public:
-    ChunkReader(SVX_ENGN* e, SmfStream& s, Track* t)
+    ChunkReader(SvxReadState* e, SmfStream& s, Track* t)
         : e_(e), song_(SongOf(e)), s_(s), t_(t), byKey_(kSlots * 128), sounding_(kSlots)
     {
         index_ = 0;
@@ -1154,7 +1154,7 @@ private:
             t_->tuning[i] = static_cast<int8_t>(tuning[i] - (t_->GFCT == 'F' ? 12 : 0));
     }
 
-    SVX_ENGN* e_;
+    SvxReadState* e_;
     Song* song_;
     SmfStream& s_;
     Track* t_;
@@ -1179,7 +1179,7 @@ private:
 
 // Strings by position: a note with a "Position" value is placed on the
 // lowest string that reaches it at that fret.
-void assignStrings(SVX_ENGN* e, Track* t)
+void assignStrings(SvxReadState* e, Track* t)
 {
     const int n = std::min<int>(t->tab, 6);
     if (n <= 0)
@@ -1249,7 +1249,7 @@ void assignStrings(SVX_ENGN* e, Track* t)
     }
 }
 
-void afterChunk(SVX_ENGN* e, Track* t)
+void afterChunk(SvxReadState* e, Track* t)
 {
     int offset = 0;
     switch (t->va) {
@@ -1278,7 +1278,7 @@ void afterChunk(SVX_ENGN* e, Track* t)
 }
 
 // Once per song: a chunk ran past the end of the image.
-void reportTruncated(SVX_ENGN* e)
+void reportTruncated(SvxReadState* e)
 {
     if (!g.chunkTruncated || g.reportedTruncated)
         return;
@@ -1317,7 +1317,7 @@ size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset, size_t* 
 }
 
 // Tells once per song that the image holds no MIDI data from `offset` on.
-void reportNoData(SVX_ENGN* e, size_t offset)
+void reportNoData(SvxReadState* e, size_t offset)
 {
     if (g.reportedNoData)
         return;
@@ -1434,7 +1434,7 @@ const char* GetProgramName(int kind, int program)
     return kind == 9 ? drumSetName(program) : kProgramNames[program];
 }
 
-size_t CopyChunk(SVX_ENGN* engine, SmfStream& stream, size_t offset)
+size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset)
 {
     const std::vector<uint8_t>& image = engine->image;
     bool truncated = false;
@@ -1447,7 +1447,7 @@ size_t CopyChunk(SVX_ENGN* engine, SmfStream& stream, size_t offset)
     return end;
 }
 
-void ReadMThd(SVX_ENGN* e, SmfStream& s)
+void ReadMThd(SvxReadState* e, SmfStream& s)
 {
     Song* song = SongOf(e);
     if (!song)
@@ -1515,7 +1515,7 @@ void ReadMThd(SVX_ENGN* e, SmfStream& s)
     g.trackCount = count;
 }
 
-int CheckTrackBlock(SVX_ENGN* engine, SmfStream& stream, Track* track)
+int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track)
 {
     if (!engine || !track || !SongOf(engine))
         return 0;
@@ -1523,7 +1523,7 @@ int CheckTrackBlock(SVX_ENGN* engine, SmfStream& stream, Track* track)
     return reader.run();
 }
 
-int read_midifile(SVX_ENGN* e, int index)
+int read_midifile(SvxReadState* e, int index)
 {
     Song* song = SongOf(e);
     if (!song)
@@ -1648,7 +1648,7 @@ bool Track0HasNotes()
     return g.track0HasNotes;
 }
 
-SyncPoint GetSyncPoint(SVX_ENGN* engine, int index)
+SyncPoint GetSyncPoint(SvxReadState* engine, int index)
 {
     if (!engine || index < 0 || index >= 100)
         return {0, 0};

@@ -23,13 +23,13 @@
 // reading track 0 resets all of it. Only one read runs at a time.
 #pragma once
 
-#include "engine/model.h"
+#include "model/model.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class SVX_ENGN;
+struct SvxReadState;
 
 // The most tracks a song may have (the staff-row masks hold 64 rows).
 constexpr int kMaxSmfTracks = 64;
@@ -75,23 +75,23 @@ private:
 // division, and its Track records. On any fault (not "MThd": "This is NOT
 // standard MIDI file." / "FILE ERROR"; a damaged header; SMPTE or too
 // coarse a division) a message is shown and no track exists.
-void ReadMThd(SVX_ENGN* engine, SmfStream& stream);
+void ReadMThd(SvxReadState* engine, SmfStream& stream);
 
 // Reads one chunk (held by the stream) into a track. Returns the value of
 // the last byte read (0 after a regular end of track).
-int CheckTrackBlock(SVX_ENGN* engine, SmfStream& stream, Track* track);
+int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track);
 
 // Reads track `index` of the engine's image (0: the header, the first chunk
 // and the XF chunks after it). Returns -1 when the header gave no tracks,
 // else 0. Call it with 0 once per song, then with 1 .. count - 1, each time
 // on an emptied note list.
-int read_midifile(SVX_ENGN* engine, int index);
+int read_midifile(SvxReadState* engine, int index);
 
 // Copies the chunk that starts at `offset` of the image (its 8-byte header
 // included, at most up to the end of the image) into the stream and returns
 // the offset of the next chunk, which always lies after `offset` (the image
 // size when the chunk runs past the end or the offset is at or past it).
-size_t CopyChunk(SVX_ENGN* engine, SmfStream& stream, size_t offset);
+size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset);
 
 // The instrument name of a program: kind 9 gives the drum-set name, any
 // other kind the program name. Programs outside 0..127 give entry 0.
@@ -124,4 +124,4 @@ struct SyncPoint {
     int32_t tick;
     int32_t seconds;
 };
-SyncPoint GetSyncPoint(SVX_ENGN* engine, int index);
+SyncPoint GetSyncPoint(SvxReadState* engine, int index);

@@ -1,7 +1,7 @@
-#include "engine/textlex.h"
+#include "read/textlex.h"
 
-#include "engine/settings.h"
-#include "engine/textscan.h"
+#include "model/settings.h"
+#include "read/textscan.h"
 #include "platform/cp932.h"
 
 #include <cstring>

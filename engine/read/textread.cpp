@@ -1,11 +1,10 @@
-#include "engine/textread.h"
+#include "read/textread.h"
 
-#include "engine/logfont.h"
-#include "engine/miditext.h"
-#include "engine/model.h"
-#include "engine/svx.h"
-#include "engine/textlex.h"
-#include "engine/textscan.h"
+#include "model/miditext.h"
+#include "model/model.h"
+#include "read/state.h"
+#include "read/textlex.h"
+#include "read/textscan.h"
 
 #include <algorithm>
 #include <climits>
@@ -71,7 +70,7 @@ void copyField(char* field, size_t size, const std::string& text)
 
 class Reader {
 public:
-    Reader(SVX_ENGN* engine, const char* text) : e(engine), sys(engine->system), song(engine->system->song), text_(text)
+    Reader(SvxReadState* engine, const char* text) : e(engine), sys(engine->system), song(engine->system->song), text_(text)
     {
         Track* first = GetTrack(e, 0);
         firstTrackHasNotes = first && (first->notes || first->note_count > 0);
@@ -554,10 +553,9 @@ private:
         SkipBlanks(p);
         std::string t;
         CopyUpTo(p, '\r', 256, t);
-        if (NLogFont* f = e->fonts[font]) {
-            f->ReadLogFont(t.c_str());
-            f->SetMetrics();
-        }
+        // The font takes the line when it exists (drawing owns the fonts).
+        if (e->measure)
+            e->measure->ReadFontText(font, t.c_str());
     }
 
     void readLine(const char*& p)
@@ -763,7 +761,7 @@ private:
         }
     }
 
-    SVX_ENGN* e;
+    SvxReadState* e;
     System* sys;
     Song* song;
     const char* text_;
@@ -775,7 +773,7 @@ private:
 
 } // namespace
 
-int FileDivision(SVX_ENGN* engine)
+int FileDivision(SvxReadState* engine)
 {
     const std::vector<uint8_t>& image = engine->image;
     if (image.size() >= 14 && std::memcmp(image.data(), "MThd", 4) == 0) {
@@ -786,7 +784,7 @@ int FileDivision(SVX_ENGN* engine)
     return engine->system && engine->system->song ? engine->system->song->division : 0;
 }
 
-int read_miditext(SVX_ENGN* engine, int mergeLyrics)
+int read_miditext(SvxReadState* engine, int mergeLyrics)
 {
     NMidiText* model = engine ? engine->GetMidiText() : nullptr;
     const char* text = model ? model->GetText() : nullptr;

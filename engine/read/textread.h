@@ -9,7 +9,7 @@
 // exist, track 0 holds its notes, the Dan table is sized.
 #pragma once
 
-class SVX_ENGN;
+struct SvxReadState;
 
 // Bits of the result of read_miditext.
 constexpr int kTextWasRead = 0x1;        // there was a text
@@ -22,8 +22,8 @@ constexpr int kTextSetPrintStart = 0x2;  // it set the first measure to print
 // `mergeLyrics`, as for a layout: a repeated passage's lyrics become further
 // verses under the first pass) and the row mask. Malformed lines are
 // skipped without a message.
-int read_miditext(SVX_ENGN* engine, int mergeLyrics);
+int read_miditext(SvxReadState* engine, int mergeLyrics);
 
 // The division of the song's file (its header, before the engine's division
 // factor); the song's division when no header is at hand.
-int FileDivision(SVX_ENGN* engine);
+int FileDivision(SvxReadState* engine);

@@ -1,4 +1,4 @@
-#include "engine/textscan.h"
+#include "read/textscan.h"
 
 #include <climits>
 

@@ -2,11 +2,11 @@
 // shapes what it read the way the notation steps do (positions, splits and
 // deletions with their tie repair, quantization, beat lengths, spelling).
 // Nothing may crash, hang or leak, whatever the file holds.
-#include "engine/model.h"
-#include "engine/notes.h"
-#include "engine/quant.h"
-#include "engine/smfread.h"
-#include "engine/spell.h"
+#include "engine/model/model.h"
+#include "engine/model/notes.h"
+#include "engine/notation/quant.h"
+#include "engine/read/smfread.h"
+#include "engine/notation/spell.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 

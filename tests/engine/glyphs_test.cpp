@@ -1,5 +1,5 @@
-#include "engine/glyphs.h"
-#include "engine/settings.h"
+#include "engine/draw/glyphs.h"
+#include "engine/model/settings.h"
 
 #include "enginefixture.h"
 #include "platform/cp932.h"

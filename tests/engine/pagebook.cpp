@@ -1,8 +1,8 @@
 #include "pagebook.h"
 
-#include "engine/glyphs.h"
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/draw/glyphs.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "engine/svx.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"

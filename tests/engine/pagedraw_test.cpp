@@ -3,8 +3,8 @@
 // (keys, metres, bar lines, repeats, brackets, tablature) and the notes.
 #include "drawfixture.h"
 
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 
 #include <gtest/gtest.h>

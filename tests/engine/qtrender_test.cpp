@@ -1,7 +1,7 @@
 // The music font and the score fonts on the Qt device context (offscreen).
-#include "engine/canvas.h"
-#include "engine/fonts.h"
-#include "engine/glyphs.h"
+#include "engine/draw/canvas.h"
+#include "engine/draw/fonts.h"
+#include "engine/draw/glyphs.h"
 
 #include "enginefixture.h"
 #include "platform/cp932.h"

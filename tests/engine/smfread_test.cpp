@@ -2,8 +2,8 @@
 // the text conventions, format 0, XF files, and hostile files.
 #include "notefixture.h"
 
-#include "engine/miditext.h"
-#include "engine/smfread.h"
+#include "engine/model/miditext.h"
+#include "engine/read/smfread.h"
 #include "smfbuild.h"
 #include "testutil.h"
 

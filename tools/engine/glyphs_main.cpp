@@ -12,7 +12,7 @@
 //
 // --font FILE first overlays the glyphs of a font file, as the program does
 // at start-up. Drawing goes through the engine's own renderer.
-#include "engine/glyphs.h"
+#include "engine/draw/glyphs.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtdc.h"
 
