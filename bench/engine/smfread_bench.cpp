@@ -45,7 +45,7 @@ bool ReadSong(NScorvexFilenames& engine, int measures)
     engine.system->song->settings = DefaultPrintSettings();
     if (read_midifile(&engine, 0) < 0)
         return false;
-    for (int i = 1; i < GetSmfTrackCount(); ++i)
+    for (int i = 1; i < GetSmfTrackCount(&engine); ++i)
         if (read_midifile(&engine, i) < 0)
             return false;
     long notes = 0;

@@ -13,10 +13,6 @@
 
 namespace {
 
-// The shared result of GetGlyph and its point buffer.
-GlyphHeader gResult;
-GlyphPoint gResultPoints[kGlyphMaxEntries];
-
 bool isCloser(const GlyphPoint& p)
 {
     return p.x == -1;
@@ -233,14 +229,16 @@ bool SaveMusicFont()
 // ---------------------------------------------------------------------------
 // Lookup
 
-GlyphHeader* GetGlyph(unsigned flags, int id)
+GlyphHeader* CopyGlyph(GlyphCopy& into, unsigned flags, int id)
 {
+    GlyphHeader& result = into.header;
+    GlyphPoint* resultPoints = into.points;
     const SvxFontManager& font = SvxFontManager::Instance();
-    gResult = GlyphHeader{};
-    gResult.points = gResultPoints;
-    gResultPoints[0] = {-1, -1};
+    result = GlyphHeader{};
+    result.points = resultPoints;
+    resultPoints[0] = {-1, -1};
     if (id < 0)
-        return &gResult;
+        return &result;
     int source = id;
     long long left = 0, top = 0;
     if (id >= GLYPH_SHEET53) {
@@ -251,22 +249,30 @@ GlyphHeader* GetGlyph(unsigned flags, int id)
         left = (n % 20) * sheet.width;
         // A cell that lies beyond what a header can hold names no glyph.
         if (top > INT16_MAX || left > INT16_MAX)
-            return &gResult;
+            return &result;
     }
     const GlyphHeader& h = font.Header(source);
-    gResult = h;
+    result = h;
     if (id >= GLYPH_SHEET53) {
-        gResult.left = static_cast<int16_t>(left);
-        gResult.top = static_cast<int16_t>(top);
+        result.left = static_cast<int16_t>(left);
+        result.top = static_cast<int16_t>(top);
     }
     const std::vector<GlyphPoint>& pts = font.Points(source);
     const int n = std::min<int>(entriesOf(h), static_cast<int>(pts.size()));
-    std::copy(pts.begin(), pts.begin() + n, gResultPoints);
+    std::copy(pts.begin(), pts.begin() + n, resultPoints);
     if (n == 0)
-        gResultPoints[0] = {-1, -1};
-    gResult.count = std::max(0, n - 1);
-    gResult.points = gResultPoints;
-    return &gResult;
+        resultPoints[0] = {-1, -1};
+    result.count = std::max(0, n - 1);
+    result.points = resultPoints;
+    return &result;
+}
+
+GlyphHeader* GetGlyph(unsigned flags, int id)
+{
+    // The shared result the tools and the glyph editor read (the engine's
+    // drawing copies into its own records).
+    static GlyphCopy shared;
+    return CopyGlyph(shared, flags, id);
 }
 
 bool SetGlyphPoints(int id, const GlyphPoint* points, int n)
@@ -282,7 +288,8 @@ void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, in
 {
     if (!dc)
         return;
-    const GlyphHeader* g = GetGlyph(0, id);
+    GlyphCopy copy;
+    const GlyphHeader* g = CopyGlyph(copy, 0, id);
     if (g->count < 2 || g->width <= 0 || g->height <= 0)
         return;
     float sx = static_cast<float>(width) / static_cast<float>(g->width);
@@ -296,7 +303,7 @@ void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, in
     const int entries = g->count + 1;
     const bool ellipses = drawnAsEllipses(id);
     // One work array for the transformed points: no allocation per glyph.
-    static platform::DcPoint work[kGlyphMaxEntries];
+    platform::DcPoint work[kGlyphMaxEntries];
     auto transform = [&](const GlyphPoint& p) {
         return platform::DcPoint{static_cast<int>(static_cast<float>(p.x - g->left) * sx + ox),
                                  static_cast<int>(static_cast<float>(p.y - g->top) * sy + oy)};
@@ -331,10 +338,9 @@ namespace {
 constexpr int kPlacedGlyphs = GLYPH_GRACE3_DOWN + 1;
 
 // The contours of glyph `id` relative to its box.
-void contoursOf(int id, std::vector<std::vector<platform::DcPoint>>& contours)
+void contoursOf(const SvxFontManager& font, int id, std::vector<std::vector<platform::DcPoint>>& contours)
 {
     contours.clear();
-    const SvxFontManager& font = SvxFontManager::Instance();
     const GlyphHeader& h = font.Header(id);
     const std::vector<GlyphPoint>& pts = font.Points(id);
     const int entries = std::min<int>(entriesOf(h), static_cast<int>(pts.size()));
@@ -345,28 +351,9 @@ void contoursOf(int id, std::vector<std::vector<platform::DcPoint>>& contours)
     });
 }
 
-// Whether glyph `id` may be placed from a device's font: not the ellipse
-// glyphs, and not a glyph whose contours cross (a font file may bring one),
-// which would fill differently there. Worked out again when the font changes.
 bool placedFromFont(int id)
 {
-    static uint64_t serial = 0;
-    static bool known = false;
-    static bool safe[kPlacedGlyphs];
-    const SvxFontManager& font = SvxFontManager::Instance();
-    if (!known || serial != font.Serial()) {
-        std::vector<std::vector<platform::DcPoint>> contours;
-        for (int g = 0; g < kPlacedGlyphs; ++g) {
-            safe[g] = false;
-            if (drawnAsEllipses(g))
-                continue;
-            contoursOf(g, contours);
-            safe[g] = !platform::ContoursCross(contours);
-        }
-        serial = font.Serial();
-        known = true;
-    }
-    return id >= 0 && id < kPlacedGlyphs && safe[id];
+    return SvxFontManager::Instance().PlacedFromFont(id);
 }
 
 class MusicOutlines : public platform::GlyphOutlines {
@@ -378,13 +365,30 @@ public:
         contours.clear();
         if (!placedFromFont(id))
             return false;
-        contoursOf(id, contours);
+        contoursOf(SvxFontManager::Instance(), id, contours);
         width = SvxFontManager::Instance().Header(id).width;
         return true;
     }
 };
 
 } // namespace
+
+bool SvxFontManager::PlacedFromFont(int id) const
+{
+    std::lock_guard<std::mutex> lock(placedLock_);
+    if (placedSerial_ != serial_) {
+        std::vector<std::vector<platform::DcPoint>> contours;
+        for (int g = 0; g < kPlacedGlyphs; ++g) {
+            placed_[g] = false;
+            if (drawnAsEllipses(g))
+                continue;
+            contoursOf(*this, g, contours);
+            placed_[g] = !platform::ContoursCross(contours);
+        }
+        placedSerial_ = serial_;
+    }
+    return id >= 0 && id < kPlacedGlyphs && placed_[id];
+}
 
 const platform::GlyphOutlines& MusicGlyphOutlines()
 {
@@ -410,13 +414,14 @@ void SlurBMP(platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int fl
 {
     if (!dc)
         return;
-    const GlyphHeader* g = GetGlyph(0, GLYPH_TIE);
+    GlyphCopy copy;
+    const GlyphHeader* g = CopyGlyph(copy, 0, GLYPH_TIE);
     if (g->count < 2 || g->width <= 0 || g->height <= 0)
         return;
     const float sx = static_cast<float>(x2 - x1) / static_cast<float>(g->width);
     const float sy = flip ? -1.0f : 1.0f;
     const float rise = static_cast<float>(y2 - y1);
-    static platform::DcPoint work[kGlyphMaxEntries];
+    platform::DcPoint work[kGlyphMaxEntries];
 
     const platform::Brush saved = selectSolidBrush(dc, color);
     dc->BeginPath();

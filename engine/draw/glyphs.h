@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ std::string GlyphName(const GlyphHeader& header);
 // (id - 53) of a sheet of 20 cells a row. An id that names no glyph gives an
 // empty glyph (no box, count 0).
 GlyphHeader* GetGlyph(unsigned flags, int id);
+
+// A glyph copied out of the font into a record of the caller's (the page
+// drawing keeps no shared copy).
+struct GlyphCopy {
+    GlyphHeader header;
+    GlyphPoint points[kGlyphMaxEntries];
+};
+// Fills `into` as GetGlyph fills its shared result; returns &into.header.
+GlyphHeader* CopyGlyph(GlyphCopy& into, unsigned flags, int id);
 
 // Replaces the points of glyph `id` (0 to 54) with `n` entries, the closing
 // entry included; the count becomes n - 1. False (nothing changes) for a bad
@@ -118,10 +128,20 @@ public:
     bool SetPoints(int id, const GlyphPoint* points, int n);
     // Changes whenever a glyph may have changed.
     uint64_t Serial() const { return serial_; }
+    // Whether glyph `id` may be placed from a device's font: not the ellipse
+    // glyphs, and not a glyph whose contours cross (a font file may bring
+    // one), which would fill differently there. Worked out once per Serial.
+    bool PlacedFromFont(int id) const;
 
 private:
     SvxFontManager();
     uint64_t serial_ = 0;
+    // PlacedFromFont's answers for the glyphs that may be placed, and the
+    // serial they were worked out for (0: not yet); engines drawing on
+    // several threads ask at once.
+    mutable std::mutex placedLock_;
+    mutable uint64_t placedSerial_ = 0;
+    mutable bool placed_[kGlyphCount] = {};
     GlyphHeader headers_[kGlyphCount];
     std::vector<GlyphPoint> points_[kGlyphCount];
 };

@@ -19,8 +19,6 @@
 namespace {
 
 // The page being drawn and its first measure (from 1; -1 unknown).
-int gDrawingPage = 0;
-int gDrawingFirstMeasure = -1;
 
 int leftMargin(SvxDrawState* engine)
 {
@@ -44,7 +42,8 @@ GlyphHeader headerOf(unsigned flags, int id)
 {
     if (id >= 0 && id <= 52)
         return SvxFontManager::Instance().Header(id);
-    GlyphHeader h = *GetGlyph(flags, id);
+    GlyphCopy copy;
+    GlyphHeader h = *CopyGlyph(copy, flags, id);
     h.points = nullptr;
     return h;
 }
@@ -71,14 +70,14 @@ int foldAngle(int a)
 
 } // namespace
 
-int GetDrawingPage()
+int GetDrawingPage(const SvxDrawState* engine)
 {
-    return gDrawingPage;
+    return engine->drawingPage;
 }
 
-int GetDrawingPageFirstMeasure()
+int GetDrawingPageFirstMeasure(const SvxDrawState* engine)
 {
-    return gDrawingFirstMeasure;
+    return engine->drawingFirstMeasure;
 }
 
 // ---------------------------------------------------------------------------
@@ -213,7 +212,7 @@ std::string ExpandPageMacros(SvxDrawState* engine, int n)
             append(std::string_view(song->title, strnlen(song->title, sizeof song->title)));
             i += 6;
         } else if (is("%page")) {
-            number(gDrawingPage);
+            number(engine->drawingPage);
             i += 5;
         } else if (is("%max")) {
             number(engine->pageCount);
@@ -369,15 +368,15 @@ void DrawPage(SvxDrawState* engine, int page)
         return;
     PageState* first = FindPageState(engine, page);
     engine->drawing = 0;
-    gDrawingPage = page;
-    gDrawingFirstMeasure = -1;
+    engine->drawingPage = page;
+    engine->drawingFirstMeasure = -1;
 
     // First pass: the page's rows and the height they take.
     std::vector<int> heights;
     long long sum = 0;
     for (PageState* st = first; st && st->page == page; st = st->next) {
-        if (gDrawingFirstMeasure < 0)
-            gDrawingFirstMeasure = st->firstMeasure + 1;
+        if (engine->drawingFirstMeasure < 0)
+            engine->drawingFirstMeasure = st->firstMeasure + 1;
         if (isFirstSystem(song, st))
             sum += DrawTitleBlock(engine, 0);
         heights.push_back(st->rowHeight);

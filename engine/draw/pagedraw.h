@@ -86,8 +86,8 @@ int DrawTitleBlock(SvxDrawState* engine, int y);
 void StretchHeight(SvxDrawState* engine, int extra);
 // The page DrawPage draws (for %page), and the first measure of it (from 1;
 // -1 unknown).
-int GetDrawingPage();
-int GetDrawingPageFirstMeasure();
+int GetDrawingPage(const SvxDrawState* engine);
+int GetDrawingPageFirstMeasure(const SvxDrawState* engine);
 
 // ---------------------------------------------------------------------------
 // Hit rectangles of the texts drawn: kind 1 lyrics, 2 chord names, 3 markers.

@@ -18,8 +18,6 @@ using layout::MeasureAt;
 
 namespace {
 
-int gBarHeight = 0;
-
 // Sharp and flat positions of a key signature (treble staff positions).
 constexpr int kSharpPositions[7] = {10, 7, 11, 8, 5, 9, 6};
 constexpr int kFlatPositions[7] = {6, 9, 5, 8, 4, 7, 3};
@@ -117,9 +115,9 @@ int ClefOffset(char clef, int L)
 int BarLine(SvxDrawState* engine, int x, int y, int height)
 {
     if (height != 0) {
-        gBarHeight = height;
+        engine->barHeight = height;
     } else {
-        AddPageLine(engine, x, y, x, y + gBarHeight);
+        AddPageLine(engine, x, y, x, y + engine->barHeight);
     }
     return 5;
 }
@@ -560,7 +558,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                     }
                     BarLine(engine, xm, top, 0);
                     xm += 5;
-                    AddPageImage(engine, xm, top, xm + 5, top + gBarHeight, 1, 0, GLYPH_RECT);
+                    AddPageImage(engine, xm, top, xm + 5, top + engine->barHeight, 1, 0, GLYPH_RECT);
                     xm += 5;
                     break;
                 }

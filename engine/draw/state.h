@@ -138,6 +138,9 @@ struct SvxDrawState : SvxLayoutState {
         int left, top, right, bottom;
     } drawBounds = {0, 0, 0, 0};
     int drawing = 1;                          // 0: the display list records nothing
+    int drawingPage = 0;                      // the page being drawn (from 1)
+    int drawingFirstMeasure = -1;             // its first measure (from 1), -1 before
+    int barHeight = 0;                        // of the bar lines of the row being drawn
     // What the stages below ask of the drawing (model/measure.h).
     DrawMeasure drawMeasure{this};
 

@@ -115,16 +115,6 @@ bool isWhite(int pitchClass)
     return kFlats[((pitchClass % 12) + 12) % 12] == 1;
 }
 
-// The accidental state (0 natural, 2 flat, 4 sharp per written note): the
-// current measure, the next one, and the current measure as it was when the
-// chord of the note being spelled began. It is rebuilt from the key at each
-// track's first note, so nothing carries from one song or track to the next.
-struct SpellingState {
-    uint8_t current[128];
-    uint8_t next[128];
-    uint8_t chord[128];
-};
-SpellingState g_state;
 
 } // namespace
 
@@ -195,6 +185,7 @@ int ChordSpelling(SvxNotationState*, Note* n, int k)
 
 void SpellNote(SvxNotationState* e, Note* n)
 {
+    SpellingState& g_state = e->spelling;
     if (!e || !n || !e->system || !e->system->song)
         return;
     if (IsRhythmChannel(e, n->channel))

@@ -503,7 +503,7 @@ int ReadAllTracks(SvxNotationState* engine)
 {
     long long end = 0;
     const int count = trackCount(engine);
-    const int inFile = GetSmfTrackCount();
+    const int inFile = GetSmfTrackCount(engine);
     for (int i = 0; i < count; ++i) {
         Track* t = GetTrack(engine, i);
         if (!t)
@@ -743,7 +743,7 @@ int SplitTrackVoices(SvxNotationState* engine, Track* track)
     int kind = 0;
     if (track->tab > 0) {
         kind = 4;
-    } else if (track->pianoMode && GetSplitPoint() > 0) {
+    } else if (track->pianoMode && GetSplitPoint(engine) > 0) {
         kind = 8;
     } else {
         for (Note* n = track->notes; n; n = n->next) {

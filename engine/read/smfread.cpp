@@ -104,27 +104,6 @@ constexpr int kMaxSignatures = 1000;
 // The report of an unexpected event goes into a buffer of this many bytes.
 constexpr size_t kReportBuffer = 256;
 
-// ---------------------------------------------------------------------------
-// The reader's state for the song being read
-
-struct ReaderState {
-    int divisionFactor = 1;
-    int trackCount = 0;
-    size_t nextChunk = 0;
-    bool xf = false;
-    int splitPoint = 0;
-    int noteCounts[kMaxSmfTracks] = {};
-    bool track0HasNotes = false;
-    bool chunkTruncated = false;  // set by CopyChunk
-    bool reportedTruncated = false;
-    bool reportedNoData = false;
-    bool reportedSignature = false;
-    bool reportedTooLarge = false;
-    long long work = 0;
-    long long notes = 0;
-    int warnings = 0;
-};
-ReaderState g;
 
 int clampInt(long long v, int lo, int hi)
 {
@@ -140,6 +119,7 @@ bool hasSettingsText(SvxReadState* e)
 // cost more than any real song does.
 bool spend(SvxReadState* e, long long steps)
 {
+    SmfReaderState& g = e->reader;
     g.work += steps;
     if (g.work <= kWorkBudget)
         return true;
@@ -168,6 +148,7 @@ void tellOnce(SvxReadState* e, const std::string& text, const char* caption)
 // A warning box, at most kMaxWarnings per song.
 void warn(SvxReadState* e, const std::string& text, const char* caption)
 {
+    SmfReaderState& g = e->reader;
     if (g.warnings >= kMaxWarnings)
         return;
     ++g.warnings;
@@ -251,7 +232,7 @@ struct ChannelState {
 class ChunkReader {
 public:
     ChunkReader(SvxReadState* e, SmfStream& s, Track* t)
-        : e_(e), song_(SongOf(e)), s_(s), t_(t), byKey_(kSlots * 128), sounding_(kSlots)
+        : e_(e), g(e->reader), song_(SongOf(e)), s_(s), t_(t), byKey_(kSlots * 128), sounding_(kSlots)
     {
         index_ = 0;
         for (Track* p = e->system->tracks; p && p != t; p = p->next)
@@ -1155,6 +1136,7 @@ private:
     }
 
     SvxReadState* e_;
+    SmfReaderState& g;  // the engine's reader state, as the free functions name it
     Song* song_;
     SmfStream& s_;
     Track* t_;
@@ -1280,6 +1262,7 @@ void afterChunk(SvxReadState* e, Track* t)
 // Once per song: a chunk ran past the end of the image.
 void reportTruncated(SvxReadState* e)
 {
+    SmfReaderState& g = e->reader;
     if (!g.chunkTruncated || g.reportedTruncated)
         return;
     g.reportedTruncated = true;
@@ -1319,6 +1302,7 @@ size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset, size_t* 
 // Tells once per song that the image holds no MIDI data from `offset` on.
 void reportNoData(SvxReadState* e, size_t offset)
 {
+    SmfReaderState& g = e->reader;
     if (g.reportedNoData)
         return;
     g.reportedNoData = true;
@@ -1436,6 +1420,7 @@ const char* GetProgramName(int kind, int program)
 
 size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset)
 {
+    SmfReaderState& g = engine->reader;
     const std::vector<uint8_t>& image = engine->image;
     bool truncated = false;
     const size_t end = chunkEnd(image, offset, truncated);
@@ -1449,6 +1434,7 @@ size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset)
 
 void ReadMThd(SvxReadState* e, SmfStream& s)
 {
+    SmfReaderState& g = e->reader;
     Song* song = SongOf(e);
     if (!song)
         return;
@@ -1525,13 +1511,14 @@ int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track)
 
 int read_midifile(SvxReadState* e, int index)
 {
+    SmfReaderState& g = e->reader;
     Song* song = SongOf(e);
     if (!song)
         return -1;
     SmfStream s;
     if (index == 0) {
         // A new song: nothing of the one read before stays.
-        g = ReaderState{};
+        g = SmfReaderState{};
         e->syncTimeCount = 0;
         std::memset(e->syncTimes, 0, sizeof e->syncTimes);
         g.nextChunk = CopyChunk(e, s, 0);
@@ -1618,34 +1605,34 @@ int DivisionFactorFor(int division)
     return 24 / std::gcd(division, 24);
 }
 
-int GetDivisionFactor()
+int GetDivisionFactor(const SvxReadState* engine)
 {
-    return g.divisionFactor;
+    return engine->reader.divisionFactor;
 }
 
-int GetSmfTrackCount()
+int GetSmfTrackCount(const SvxReadState* engine)
 {
-    return g.trackCount;
+    return engine->reader.trackCount;
 }
 
-int GetSplitPoint()
+int GetSplitPoint(const SvxReadState* engine)
 {
-    return g.splitPoint;
+    return engine->reader.splitPoint;
 }
 
-bool GetXFFlag()
+bool GetXFFlag(const SvxReadState* engine)
 {
-    return g.xf;
+    return engine->reader.xf;
 }
 
-int GetTrackNoteCount(int index)
+int GetTrackNoteCount(const SvxReadState* engine, int index)
 {
-    return index >= 0 && index < kMaxSmfTracks ? g.noteCounts[index] : 0;
+    return index >= 0 && index < kMaxSmfTracks ? engine->reader.noteCounts[index] : 0;
 }
 
-bool Track0HasNotes()
+bool Track0HasNotes(const SvxReadState* engine)
 {
-    return g.track0HasNotes;
+    return engine->reader.track0HasNotes;
 }
 
 SyncPoint GetSyncPoint(SvxReadState* engine, int index)

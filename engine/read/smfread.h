@@ -106,18 +106,18 @@ const char* GetProgramName(int kind, int program);
 // 100 (600). 1 for a division of 0 or below.
 int DivisionFactorFor(int division);
 // The division factor of the song being read.
-int GetDivisionFactor();
+int GetDivisionFactor(const SvxReadState* engine);
 // Number of Track records of the song (17 for format 0).
-int GetSmfTrackCount();
+int GetSmfTrackCount(const SvxReadState* engine);
 // Note number below which the notes of a piano track go to the lower staff
 // (0: no split), set by "Split" texts; reset for every song.
-int GetSplitPoint();
+int GetSplitPoint(const SvxReadState* engine);
 // Whether a "$Lyrc" cue point or an XF chunk was met.
-bool GetXFFlag();
+bool GetXFFlag(const SvxReadState* engine);
 // Note count of track i after its chunk was read (0 past the table).
-int GetTrackNoteCount(int index);
+int GetTrackNoteCount(const SvxReadState* engine, int index);
 // Whether track 0 had notes.
-bool Track0HasNotes();
+bool Track0HasNotes(const SvxReadState* engine);
 // The "SyncTime:" marks of the engine's song: (tick, seconds) pairs; the
 // count of closed entries is engine->syncTimeCount.
 struct SyncPoint {

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.minNote = kMinNotes[(variant >> 5) & 7];
 
     if (read_midifile(&engine, 0) >= 0) {
-        for (int i = 1; i < GetSmfTrackCount(); ++i)
+        for (int i = 1; i < GetSmfTrackCount(&engine); ++i)
             read_midifile(&engine, i);
         int end = 0;
         for (Track* t = engine.system->tracks; t; t = t->next)
