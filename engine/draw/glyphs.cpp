@@ -267,12 +267,14 @@ GlyphHeader* CopyGlyph(GlyphCopy& into, unsigned flags, int id)
     return &result;
 }
 
-GlyphHeader* GetGlyph(unsigned flags, int id)
+GlyphCopy::GlyphCopy(unsigned flags, int id)
 {
-    // The shared result the tools and the glyph editor read (the engine's
-    // drawing copies into its own records).
-    static GlyphCopy shared;
-    return CopyGlyph(shared, flags, id);
+    CopyGlyph(*this, flags, id);
+}
+
+GlyphCopy GetGlyph(unsigned flags, int id)
+{
+    return GlyphCopy(flags, id);
 }
 
 bool SetGlyphPoints(int id, const GlyphPoint* points, int n)

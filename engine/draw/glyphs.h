@@ -55,21 +55,29 @@ struct GlyphHeader {
 // The name of a glyph header as a string (at most 48 bytes).
 std::string GlyphName(const GlyphHeader& header);
 
-// The glyph `id` as it is drawn now: a shared header (overwritten by the
-// next call) whose points lead to a shared copy of the point list (at most
-// 250 entries). Ids above 52 give a cell of a glyph sheet: the header of
-// glyph 53 with kGlyphSheet53 in `flags`, else of glyph 54, moved to the cell
-// (id - 53) of a sheet of 20 cells a row. An id that names no glyph gives an
-// empty glyph (no box, count 0).
-GlyphHeader* GetGlyph(unsigned flags, int id);
-
-// A glyph copied out of the font into a record of the caller's (the page
-// drawing keeps no shared copy).
+// A glyph copied out of the font into a record of the caller's: the header,
+// whose points lead to the copy of the point list beside it (at most 250
+// entries). It stays where it was made (no copies: the header points into it).
 struct GlyphCopy {
     GlyphHeader header;
     GlyphPoint points[kGlyphMaxEntries];
+
+    GlyphCopy() = default;
+    // The glyph as GetGlyph gives it.
+    GlyphCopy(unsigned flags, int id);
+    GlyphCopy(const GlyphCopy&) = delete;
+    GlyphCopy& operator=(const GlyphCopy&) = delete;
+    const GlyphHeader* operator->() const { return &header; }
+    GlyphHeader* operator->() { return &header; }
 };
-// Fills `into` as GetGlyph fills its shared result; returns &into.header.
+
+// The glyph `id` as it is drawn now, copied for the caller. Ids above 52
+// give a cell of a glyph sheet: the header of glyph 53 with kGlyphSheet53 in
+// `flags`, else of glyph 54, moved to the cell (id - 53) of a sheet of 20
+// cells a row. An id that names no glyph gives an empty glyph (no box,
+// count 0).
+GlyphCopy GetGlyph(unsigned flags, int id);
+// The same into a record the caller already has; returns &into.header.
 GlyphHeader* CopyGlyph(GlyphCopy& into, unsigned flags, int id);
 
 // Replaces the points of glyph `id` (0 to 54) with `n` entries, the closing
