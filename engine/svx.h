@@ -9,7 +9,12 @@
 // CalcPage whenever the layout must be made again and PrintPage for each
 // page shown, printed or exported; CloseSettings; destroy.
 //
-// The engine is single-threaded: one engine operation at a time.
+// One engine object does one operation at a time. Engine objects keep all
+// that a song's reading, layout and drawing change to themselves (the state
+// of each stage is a record the engine object derives from, <stage>/state.h),
+// so several of them may lay out and draw at once on threads of their own.
+// They share the program's music font (draw/glyphs.h) and its settings file:
+// OpenSettings and CloseSettings, which read and write it, run one at a time.
 #pragma once
 
 #include "draw/state.h"
