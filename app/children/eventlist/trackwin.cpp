@@ -32,13 +32,14 @@ constexpr int kRowHeight = 12;
 constexpr int kFontPixels = 11;
 // Fitting the columns to their texts, so that a window opens at once on a
 // track of any length: the rows looked at are the beginning of the track,
-// as many again spread over the rest of a long one (its last row, with the
-// widest time, among them), and wherever they are, the events whose texts
+// kFittedSpreadRows spread over the rest of a long one (its last row, with
+// the widest time, among them), and wherever they are, the events whose texts
 // have no bound (names, words, exclusive messages; up to kFittedTextRows of
 // them) and the first event of each template name. Then the room beside a
 // text (it is drawn 2 pixels right of the cell's edge) and the widest a
 // column gets.
 constexpr int kFittedRows = 1000;
+constexpr int kFittedSpreadRows = 250;
 constexpr int kFittedTextRows = 5000;
 constexpr int kTextRoom = 6;
 constexpr int kMaxFittedColumn = 360;
@@ -144,7 +145,7 @@ void TSmfChild::FitColumns()
         sample.push_back(r);
     if (count > kFittedRows) {
         const int rest = count - kFittedRows;
-        const int spread = std::min(rest, kFittedRows);
+        const int spread = std::min(rest, kFittedSpreadRows);
         for (int k = 1; k <= spread; ++k)
             sample.push_back(kFittedRows - 1 + static_cast<int>(static_cast<int64_t>(rest) * k / spread));
         std::unordered_set<const void*> labels;
