@@ -16,6 +16,9 @@
 #
 # BEFORE and AFTER are scorvexw programs or build folders holding
 # bin/scorvexw (e.g. /work/main/build/release and build/release).
+#
+# PRINT_BENCH_MEASURES=N makes the song N measures long (default 256, 64
+# pages; 2500 gives 625 pages).
 set -eu
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -60,7 +63,7 @@ trap 'rm -rf "$work"' EXIT
 # A home of its own: the user's settings are neither read nor changed.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
-"$bin/mkbigsong" "$work/big.mid"
+"$bin/mkbigsong" "$work/big.mid" ${PRINT_BENCH_MEASURES:-256}
 
 program() {
     case $1 in

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace platform {
 
@@ -26,6 +27,20 @@ std::optional<bool> g_forced;
 std::optional<bool> g_asked;
 QString g_chosen; // the printer the user chose, empty: the default
 bool g_unnamedTemps = true; // false: tests take the named fallback
+
+// While a PDF's pages are compressed on this thread (see deflateInit_ below).
+thread_local bool t_compressingPdf = false;
+
+class CompressingPdf {
+public:
+    CompressingPdf() : was_(t_compressingPdf) { t_compressingPdf = true; }
+    ~CompressingPdf() { t_compressingPdf = was_; }
+    CompressingPdf(const CompressingPdf&) = delete;
+    CompressingPdf& operator=(const CompressingPdf&) = delete;
+
+private:
+    bool was_;
+};
 
 QString fromNative(const std::string& s)
 {
@@ -363,6 +378,7 @@ bool PrintJob::Begin(QPrinter& printer, std::string* error)
 
 bool PrintJob::NewPage()
 {
+    const CompressingPdf fast; // the page ended is compressed now
     if (!dc_ || !dc_->NewPage())
         return false;
     ++pages_;
@@ -376,9 +392,13 @@ bool PrintJob::End(std::string* error)
             *error = "no print job";
         return false;
     }
-    bool ok = dc_->End();
-    dc_.reset();
-    writer_.reset(); // the PDF is complete once its writer is gone
+    bool ok = false;
+    {
+        const CompressingPdf fast; // the last page is compressed now
+        ok = dc_->End();
+        dc_.reset();
+        writer_.reset(); // the PDF is complete once its writer is gone
+    }
     if (!file_) {
         printer_ = nullptr;
         if (!ok && error)
@@ -424,3 +444,20 @@ bool PrintJob::End(std::string* error)
 }
 
 } // namespace platform
+
+// Qt's PDF writer compresses every page's drawing at zlib's default level
+// and offers no setting: the pages of a long score spent as long in zlib as
+// in everything else of a print. Its pages are compressed at the fastest
+// level instead (the same drawing, the file about a fifth larger). Qt starts
+// that compression with deflateInit_, which this definition stands in for
+// in the program; any other compression in the program, and the pages' own
+// outside a print job, keeps the level asked for: this is zlib's own
+// deflateInit_, word for word, with only the level changed.
+extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize)
+{
+    if (platform::t_compressingPdf)
+        level = Z_BEST_SPEED;
+    constexpr int kDefaultMemLevel = 8; // zlib's DEF_MEM_LEVEL
+    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, kDefaultMemLevel, Z_DEFAULT_STRATEGY, version,
+                         streamSize);
+}

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -209,6 +211,41 @@ TEST_F(PdfJob, WithoutUnnamedFilesTheNextJobRemovesWhatAKilledOneLeft)
     ASSERT_TRUE(Print(pdf, 1));
     EXPECT_EQ(Listing(), (std::set<std::string>{"song.pdf", ".song.pdf.note.txt", ".other.pdf.abcdef.pdf"}));
     EXPECT_TRUE(Complete(pdf));
+}
+
+// Zlib compressing `data` as deflateInit_ (`viaInit`) or deflateInit2_
+// with the same settings starts it, at `level`.
+std::string Deflated(const std::string& data, int level, bool viaInit)
+{
+    z_stream z{};
+    const int started = viaInit ? deflateInit(&z, level)
+                                : deflateInit2(&z, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (started != Z_OK)
+        return "failed";
+    std::string out(compressBound(static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(PdfJob, CompressionOutsideAPrintKeepsTheLevelAskedFor)
+{
+    // The pages of a print are compressed fast; nothing else is, before or
+    // after a print.
+    std::string data;
+    for (int i = 0; i < 20000; ++i)
+        data += std::to_string(i * 7919 % 1000) + " m " + std::to_string(i % 97) + " l\n";
+    ASSERT_NE(Deflated(data, 9, false), Deflated(data, 1, false)) << "the levels must tell apart";
+    for (int level : {9, 6, Z_DEFAULT_COMPRESSION})
+        EXPECT_EQ(Deflated(data, level, true), Deflated(data, level, false)) << level;
+    ASSERT_TRUE(Print(dir.file("song.pdf"), 2));
+    EXPECT_EQ(Deflated(data, 9, true), Deflated(data, 9, false));
+    EXPECT_TRUE(Complete(dir.file("song.pdf")));
 }
 
 } // namespace
