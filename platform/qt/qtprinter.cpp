@@ -446,9 +446,9 @@ bool PrintJob::End(std::string* error)
 } // namespace platform
 
 // Qt's PDF writer compresses every page's drawing at zlib's default level
-// and offers no setting: the pages of a long score spent as long in zlib as
-// in everything else of a print. Its pages are compressed at the fastest
-// level instead (the same drawing, the file about a fifth larger). Qt starts
+// and offers no setting: a fifth of a long score's print went to zlib. Its
+// pages are compressed at the fastest level instead (the same drawing, the
+// file about a fifth larger). Qt starts
 // that compression with deflateInit_, which this definition stands in for
 // in the program; any other compression in the program, and the pages' own
 // outside a print job, keeps the level asked for: this is zlib's own
