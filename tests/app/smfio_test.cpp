@@ -659,13 +659,13 @@ TEST(SmfChunks, EachDamagedFileKeepsWhatPrecedesItsFaultAndSaysSo)
         /* a track chunk of length 0xFFFFFFFF */
         "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています。\n",
         /* a delta time of five bytes */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
         /* an endless delta time */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  4294967295 2236963:0:255 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
         /* a meta length of five bytes */
-        "result 1\ndivision 480 tempo 120\ntrack 0 'a' 4\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 03 01 61\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
         /* a sysex length of five bytes */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 4\n  0 1:0:0 90 3C 40\n  0 1:0:0 F0 01 F7\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
         /* a delta time cut by the end of the chunk */
         "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
         /* a delta time and nothing after it */

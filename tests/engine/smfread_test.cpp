@@ -831,13 +831,13 @@ TEST(SmfRead, EachDamagedFileGivesItsNotesAndMessages)
         /* a track chunk of length 0xFFFFFFFF */
         "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
         /* a delta time of five bytes */
-        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
         /* an endless delta time */
-        "result 0 tracks 1 [0:268435455p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
         /* a meta length of five bytes */
-        "result 0 tracks 1 [0:480p60] title 'a' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
         /* a sysex length of five bytes */
-        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
         /* a delta time cut by the end of the chunk */
         "result 0 tracks 1 [0:0p60] title '' tempo 0",
         /* a delta time and nothing after it */

@@ -469,13 +469,13 @@ TEST(SmfReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         /* a track chunk of length 0xFFFFFFFF */
         "0:0:144:60:64 480:0:128:60:0 end 480",
         /* a delta time of five bytes */
-        "0:0:144:60:64 480:0:128:60:0 end 480",
+        "0:0:144:60:64 end 0",
         /* an endless delta time */
         "0:0:144:60:64 end 0",
         /* a meta length of five bytes */
-        "0:0:144:60:64 480:0:128:60:0 end 480",
+        "0:0:144:60:64 end 0",
         /* a sysex length of five bytes */
-        "0:0:144:60:64 480:0:128:60:0 end 480",
+        "0:0:144:60:64 end 0",
         /* a delta time cut by the end of the chunk */
         "0:0:144:60:64 end 0",
         /* a delta time and nothing after it */

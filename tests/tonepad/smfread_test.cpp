@@ -540,13 +540,13 @@ TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
         /* a track chunk of length 0xFFFFFFFF */
         "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 4294967295 bytes, 13 there.",
         /* a delta time of five bytes */
-        "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 12 bytes left out.",
         /* an endless delta time */
-        "result 0 events 29250 kinds N | N | N | N | N | N |  notes 14625 60@0+1921 60@1920+1921 left out 0\nnotice: Off Limit\nnotice: Memory empty!",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 20 bytes left out.",
         /* a meta length of five bytes */
-        "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a meta event FF 03 runs past the end of the track; 17 bytes left out.",
         /* a sysex length of five bytes */
-        "result 1 events 3 kinds N 98 | notes 1 60@0+480 left out 0",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a system exclusive runs past the end of the track; 16 bytes left out.",
         /* a delta time cut by the end of the chunk */
         "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 1 bytes left out.",
         /* a delta time and nothing after it */

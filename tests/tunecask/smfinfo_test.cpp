@@ -355,9 +355,9 @@ TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         /* running status after a meta */
         "title 'a' key '' metre 4/4 tempo 120",
         /* running status after a sysex */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 4/4 tempo 120",
         /* a meta in running status after a meta */
-        "title 'a' key '' metre 4/4 tempo 60",
+        "title 'a' key '' metre 4/4 tempo 120",
         /* a data byte before any status */
         "title '' key '' metre 4/4 tempo 120",
         /* a system common status */
