@@ -21,11 +21,6 @@ int putBigEndian(uint8_t* out, int n, uint32_t value)
     return n;
 }
 
-VarLenRead readVarLen(const uint8_t*& pos, const uint8_t* end, uint32_t& value)
-{
-    return decodeVarLen([&]() -> int { return pos < end ? *pos++ : -1; }, value);
-}
-
 int varLenSize(uint32_t value)
 {
     if (value < (1u << 7))

@@ -47,7 +47,10 @@ VarLenRead decodeVarLen(NextByte&& next, uint32_t& value)
 
 // The same over memory: reads at `pos`, never at or past `end`, and moves
 // `pos` past the bytes taken (to `end` on Cut).
-VarLenRead readVarLen(const uint8_t*& pos, const uint8_t* end, uint32_t& value);
+inline VarLenRead readVarLen(const uint8_t*& pos, const uint8_t* end, uint32_t& value)
+{
+    return decodeVarLen([&]() -> int { return pos < end ? *pos++ : -1; }, value);
+}
 
 // Writes `value` in the fewest bytes: one below 128, two below 16384, three
 // below 2097152, four below 268435456, else five. Returns the count (1-5).

@@ -168,4 +168,84 @@ private:
     SmfRunningStatus running_;
 };
 
+// ---------------------------------------------------------------------------
+// The steps, inline: every byte of a track goes through them.
+
+inline int SmfChannelDataBytes(uint8_t status)
+{
+    if (status < 0x80 || status >= 0xF0)
+        return 0;
+    const uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+inline uint8_t SmfRunningStatus::statusOf(uint8_t first, bool& taken)
+{
+    taken = (first & 0x80) != 0;
+    if (!taken)
+        return running_;
+    if (first < 0xF0)
+        running_ = first;
+    else if (rule_ == SmfRunning::EndedByMetaAndSysex)
+        running_ = 0;
+    return first;
+}
+
+inline uint8_t SmfTrackTokens::status(bool* running)
+{
+    if (pos_ >= end_)
+        return 0;
+    bool taken = false;
+    const uint8_t s = running_.statusOf(*pos_, taken);
+    if (taken)
+        ++pos_;
+    if (running)
+        *running = !taken;
+    return s;
+}
+
+inline bool SmfTrackTokens::channelData(uint8_t status, uint8_t (&data)[2])
+{
+    const int n = SmfChannelDataBytes(status);
+    if (left() < static_cast<size_t>(n))
+        return false;
+    data[0] = n > 0 ? pos_[0] : 0;
+    data[1] = n > 1 ? pos_[1] : 0;
+    pos_ += n;
+    return true;
+}
+
+inline SmfBodyRead SmfTrackTokens::bodyOf(SmfBody& body)
+{
+    uint32_t length = 0;
+    switch (readVarLen(pos_, end_, length)) {
+    case VarLenRead::Cut:
+        return SmfBodyRead::Cut;
+    case VarLenRead::TooLong:
+        return SmfBodyRead::TooLong;
+    case VarLenRead::Ok:
+        break;
+    }
+    if (length > left())
+        return SmfBodyRead::Cut;
+    body.data = pos_;
+    body.length = length;
+    pos_ += length;
+    return SmfBodyRead::Ok;
+}
+
+inline SmfBodyRead SmfTrackTokens::metaBody(SmfBody& body)
+{
+    if (pos_ >= end_)
+        return SmfBodyRead::NoType;
+    body.type = *pos_++;
+    return bodyOf(body);
+}
+
+inline SmfBodyRead SmfTrackTokens::sysexBody(SmfBody& body)
+{
+    body.type = 0;
+    return bodyOf(body);
+}
+
 } // namespace common
