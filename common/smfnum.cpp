@@ -21,34 +21,6 @@ int putBigEndian(uint8_t* out, int n, uint32_t value)
     return n;
 }
 
-uint32_t readVarLen(const uint8_t*& pos)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 5; ++i) {
-        uint8_t b = *pos++;
-        v = (v << 7) | (b & 0x7F);
-        if (!(b & 0x80))
-            break;
-    }
-    return v;
-}
-
-uint32_t readVarLen(const uint8_t*& pos, const uint8_t* end, bool& ok)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (pos >= end) {
-            ok = false;
-            return v;
-        }
-        uint8_t b = *pos++;
-        v = (v << 7) | (b & 0x7F);
-        if (!(b & 0x80))
-            return v;
-    }
-    return v;
-}
-
 int varLenSize(uint32_t value)
 {
     if (value < (1u << 7))

@@ -15,16 +15,47 @@ uint32_t readBigEndian(const uint8_t* bytes, int n);
 // Returns n.
 int putBigEndian(uint8_t* out, int n, uint32_t value);
 
-// Reads a variable-length number at `pos` and moves `pos` past it. At most
-// five bytes are taken (the writer's longest form).
-uint32_t readVarLen(const uint8_t*& pos);
+// The longest variable-length number a Standard MIDI File holds: four
+// bytes, 28 bits (0x0FFFFFFF). A reader takes no more, whatever the bytes say.
+constexpr int kMaxVarLenBytes = 4;
 
-// The same, never reading at or past `end`. `ok` turns false when the number
-// runs into `end`; `pos` then stops at `end`.
-uint32_t readVarLen(const uint8_t*& pos, const uint8_t* end, bool& ok);
+// How reading a variable-length number ended.
+enum class VarLenRead {
+    Ok,      // the number is whole
+    Cut,     // the data ended inside it
+    TooLong, // four bytes read and the last one still says "more follows"
+};
+
+// Decodes a variable-length number from `next`, a callable that yields the
+// next byte (0-255) or -1 when there is none. Takes at most kMaxVarLenBytes
+// bytes: a number still running after them is TooLong (`value` then holds
+// their 28 bits). On Cut `value` holds what was read.
+template <class NextByte>
+VarLenRead decodeVarLen(NextByte&& next, uint32_t& value)
+{
+    value = 0;
+    for (int i = 0; i < kMaxVarLenBytes; ++i) {
+        const int b = next();
+        if (b < 0)
+            return VarLenRead::Cut;
+        value = (value << 7) | static_cast<uint32_t>(b & 0x7F);
+        if (!(b & 0x80))
+            return VarLenRead::Ok;
+    }
+    return VarLenRead::TooLong;
+}
+
+// The same over memory: reads at `pos`, never at or past `end`, and moves
+// `pos` past the bytes taken (to `end` on Cut).
+inline VarLenRead readVarLen(const uint8_t*& pos, const uint8_t* end, uint32_t& value)
+{
+    return decodeVarLen([&]() -> int { return pos < end ? *pos++ : -1; }, value);
+}
 
 // Writes `value` in the fewest bytes: one below 128, two below 16384, three
 // below 2097152, four below 268435456, else five. Returns the count (1-5).
+// Five bytes are more than a reader takes (kMaxVarLenBytes): values from
+// 268435456 on have no place in a file.
 int putVarLen(uint8_t* out, uint32_t value);
 
 // How many bytes putVarLen writes for `value`.

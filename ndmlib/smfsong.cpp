@@ -1,6 +1,7 @@
 #include "smfsong.h"
 
 #include "common/smfnum.h"
+#include "common/smftoken.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,70 +18,56 @@ constexpr uint64_t kMaxTick = 0x7FFFFFFF;
 uint32_t readTrack(const uint8_t* p, const uint8_t* end, Song& song, std::vector<SongEvent>& out)
 {
     uint64_t tick = 0;
-    uint8_t running = 0;
-    while (p < end) {
-        bool ok = true;
-        uint32_t delta = common::readVarLen(p, end, ok);
-        if (!ok || p >= end)
+    // Meta events and exclusives end the running status, as the format says.
+    common::SmfTrackTokens tokens(p, end, common::SmfRunning::EndedByMetaAndSysex);
+    common::SmfEvent ev;
+    for (;;) {
+        const common::SmfNext next = tokens.next(ev);
+        // A damaged event still moves the clock by its delta time: the track
+        // ends there.
+        const bool timed = next == common::SmfNext::Event || next == common::SmfNext::NoStatus ||
+                           next == common::SmfNext::Undefined || next == common::SmfNext::EventCut ||
+                           next == common::SmfNext::LengthTooLong;
+        if (!timed)
             break;
-        if (tick + delta > kMaxTick)
+        if (tick + ev.delta > kMaxTick)
             break;
-        tick += delta;
+        tick += ev.delta;
         const auto t = static_cast<uint32_t>(tick);
+        // Data without a status, a real-time or common message (its length
+        // is unknown) or an event cut short: nothing more can be read.
+        if (next != common::SmfNext::Event)
+            break;
 
-        uint8_t status = *p;
-        if (status & 0x80)
-            ++p;
-        else if (running)
-            status = running; // running status: this byte is the first data byte
-        else
-            break;            // data without a status: nothing more can be read
-
+        const uint8_t status = ev.status;
         if (status < 0xF0) {
-            running = status;
-            const int need = (status & 0xE0) == 0xC0 ? 1 : 2; // C0, D0 take one data byte
-            if (end - p < need)
-                break;
-            SongEvent e{t, SongEvent::Channel, status, static_cast<uint8_t>(p[0] & 0x7F),
-                        static_cast<uint8_t>(need == 2 ? (p[1] & 0x7F) : 0), 0, 0};
-            p += need;
+            const int need = common::SmfChannelDataBytes(status);
+            SongEvent e{t, SongEvent::Channel, status, static_cast<uint8_t>(ev.data[0] & 0x7F),
+                        static_cast<uint8_t>(need == 2 ? (ev.data[1] & 0x7F) : 0), 0, 0};
             out.push_back(e);
         } else if (status == 0xFF) {
-            running = 0;
-            if (p >= end)
-                break;
-            const uint8_t type = *p++;
-            uint32_t len = common::readVarLen(p, end, ok);
-            if (!ok || len > static_cast<size_t>(end - p))
-                break;
+            const uint8_t type = ev.body.type;
+            const uint32_t len = ev.body.length;
+            const uint8_t* body = ev.body.data;
             if (type == 0x2F)
                 return t;
             if (type == 0x51 && len >= 3) {
-                uint32_t us = common::readBigEndian(p, 3);
+                uint32_t us = common::readBigEndian(body, 3);
                 out.push_back(SongEvent{t, SongEvent::Tempo, 0, 0, 0, us ? us : kDefaultTempo, 0});
             }
-            p += len;
-        } else if (status == 0xF0 || status == 0xF7) {
-            running = 0;
-            uint32_t len = common::readVarLen(p, end, ok);
-            if (!ok || len > static_cast<size_t>(end - p))
-                break;
-            if (status == 0xF0) {
-                // The synthesizer takes the message without F0 and the closing F7.
-                uint32_t n = len;
-                if (n > 0 && p[n - 1] == 0xF7)
-                    --n;
-                if (n > 0) {
-                    out.push_back(SongEvent{t, SongEvent::Sysex, 0, 0, 0,
-                                            static_cast<uint32_t>(song.sysexData.size()), n});
-                    song.sysexData.insert(song.sysexData.end(), p, p + n);
-                }
+        } else if (status == 0xF0) {
+            // The synthesizer takes the message without F0 and the closing F7.
+            const uint8_t* body = ev.body.data;
+            uint32_t n = ev.body.length;
+            if (n > 0 && body[n - 1] == 0xF7)
+                --n;
+            if (n > 0) {
+                out.push_back(SongEvent{t, SongEvent::Sysex, 0, 0, 0,
+                                        static_cast<uint32_t>(song.sysexData.size()), n});
+                song.sysexData.insert(song.sysexData.end(), body, body + n);
             }
-            // An F7 escape carries raw bytes for a device; the synthesizer has no use for them.
-            p += len;
-        } else {
-            break; // a real-time or common message has no place in a file: its length is unknown
         }
+        // An F7 escape carries raw bytes for a device; the synthesizer has no use for them.
     }
     return static_cast<uint32_t>(tick);
 }
@@ -121,18 +108,16 @@ bool ReadSmf(const uint8_t* data, size_t size, Song& song, std::string& error)
 
     std::vector<SongEvent> merged;
     int tracks = 0;
-    while (size - pos >= 8) {
-        const uint8_t* chunk = data + pos;
-        const size_t left = size - pos - 8;
-        const size_t length = std::min<size_t>(common::readBigEndian(chunk + 4, 4), left);
-        if (std::memcmp(chunk, "MTrk", 4) == 0) {
+    common::SmfChunk chunk;
+    while (common::SmfChunkAt(data, size, pos, chunk)) {
+        if (chunk.is("MTrk")) {
             ++tracks;
             std::vector<SongEvent> events;
-            const uint32_t end = readTrack(chunk + 8, chunk + 8 + length, song, events);
+            const uint32_t end = readTrack(data + chunk.body(), data + chunk.next(), song, events);
             song.endTick = std::max(song.endTick, end);
             merged.insert(merged.end(), events.begin(), events.end());
         }
-        pos += 8 + length;
+        pos = chunk.next();
     }
     if (tracks == 0) {
         error = "the MIDI file holds no track";

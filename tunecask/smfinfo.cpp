@@ -1,5 +1,6 @@
 #include "smfinfo.h"
 
+#include "common/smftoken.h"
 #include "platform/cp932.h"
 
 #include <cerrno>
@@ -144,16 +145,12 @@ bool readBigEndian(Source& s, int n, uint32_t& value)
 template <class Source>
 bool readVarLen(Source& s, uint32_t& value, int first = -1)
 {
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-        int c = (i == 0 && first >= 0) ? first : s.get();
-        if (c < 0)
-            return false;
-        value = (value << 7) | static_cast<uint32_t>(c & 0x7F);
-        if (!(c & 0x80))
-            return true;
-    }
-    return false; // longer than any variable-length number of the format
+    auto next = [&]() {
+        const int c = first >= 0 ? first : s.get();
+        first = -1;
+        return c;
+    };
+    return common::decodeVarLen(next, value) == common::VarLenRead::Ok;
 }
 
 // The event loop of the first track, until its end-of-track event, the end
@@ -162,7 +159,10 @@ bool readVarLen(Source& s, uint32_t& value, int first = -1)
 template <class Track>
 bool readFirstTrack(Track& t, MusicInfo& info)
 {
-    int status = 0;
+    // Channel messages after a meta event or an exclusive run on the status
+    // of the channel message before them; a data byte with none is passed
+    // over.
+    common::SmfRunningStatus running(common::SmfRunning::KeptOverMetaAndSysex);
     for (;;) {
         uint32_t delta;
         if (!readVarLen(t, delta))
@@ -171,8 +171,9 @@ bool readFirstTrack(Track& t, MusicInfo& info)
         if (c < 0)
             return false;
         int data = c;
-        if (c & 0x80) {
-            status = c;
+        bool taken = false;
+        const int status = running.statusOf(static_cast<uint8_t>(c), taken);
+        if (taken) {
             data = t.get();
             if (data < 0)
                 return false;
@@ -233,10 +234,8 @@ bool readFirstTrack(Track& t, MusicInfo& info)
             uint32_t len;
             if (!readVarLen(t, len, data) || !t.skip(len))
                 return false;
-        } else if (status >= 0x80 && status < 0xF0) {
-            int kind = status & 0xF0;
-            if (kind != 0xC0 && kind != 0xD0 && t.get() < 0)
-                return false;
+        } else if (common::SmfChannelDataBytes(static_cast<uint8_t>(status)) == 2 && t.get() < 0) {
+            return false;
         }
     }
 }
@@ -249,7 +248,7 @@ MusicInfo readMusicInfo(Source& s)
     uint32_t tracks = 0;
     bool atStart = true;
     for (;;) {
-        uint8_t id[4];
+        uint8_t id[common::kSmfChunkHeaderBytes];
         for (int i = 0; i < 4; ++i) {
             int c = s.get();
             if (c < 0)
@@ -265,17 +264,24 @@ MusicInfo readMusicInfo(Source& s)
                 continue;
             }
         }
-        uint32_t len;
-        if (!readBigEndian(s, 4, len))
-            return info;
-        if (std::memcmp(id, "MThd", 4) == 0 && len >= 6) {
+        for (int i = 4; i < 8; ++i) {
+            int c = s.get();
+            if (c < 0)
+                return info;
+            id[i] = static_cast<uint8_t>(c);
+        }
+        // A stream does not know its size: the chunk is held to the bytes
+        // there as it is read (Bounded, skip).
+        const common::SmfChunk chunk = common::SmfChunkOf(id, 0, UINT64_MAX);
+        const uint32_t len = chunk.declared;
+        if (chunk.is("MThd") && len >= 6) {
             uint32_t format, division;
             if (!readBigEndian(s, 2, format) || !readBigEndian(s, 2, tracks) || !readBigEndian(s, 2, division))
                 return info;
             header = true;
             if (!s.skip(len - 6))
                 return info;
-        } else if (std::memcmp(id, "MTrk", 4) == 0 && header && tracks > 0) {
+        } else if (chunk.is("MTrk") && header && tracks > 0) {
             Bounded<Source> track(s, len);
             if (readFirstTrack(track, info)) {
                 // A whole track without them has the Standard MIDI File's

@@ -1,6 +1,7 @@
 #include "app/model/smfio.h"
 
 #include "common/smfnum.h"
+#include "common/smftoken.h"
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -77,11 +78,11 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
     TEVENT** tail = OpenTrackEnd(track, start);
     start = std::max(start, r.base);
 
-    const uint8_t* p = data;
-    const uint8_t* const end = data + size;
+    // Channel messages after a meta event or an exclusive run on the status
+    // before them.
+    common::SmfTrackTokens tokens(data, data + size, common::SmfRunning::KeptOverMetaAndSysex);
     uint64_t fileTicks = 0;
     uint32_t tick = start;
-    uint8_t running = 0;
     auto append = [&](TEVENT* e) { tail = track.InsertAt(tail, e); };
     auto fail = [&]() {
         append(new TMETA(tick, 0, nullptr, 0x2F));
@@ -89,32 +90,31 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
     };
 
     for (;;) {
-        bool ok = true;
-        uint32_t delta = common::readVarLen(p, end, ok);
-        if (!ok)
+        uint32_t delta = 0;
+        if (tokens.delta(delta) != common::VarLenRead::Ok)
             return fail();
         fileTicks = std::min<uint64_t>(fileTicks + delta, uint64_t{1} << 40);
         tick = r.SongTick(start, fileTicks);
-        if (p >= end)
+        if (tokens.atEnd())
             return fail();
-        uint8_t b = *p;
+        const uint8_t b = tokens.status();
+        if (b == 0) {
+            // A data byte with no status before it: the chunk is damaged.
+            return fail();
+        }
 
         if (b == 0xFF) {
-            ++p;
-            if (p >= end)
+            common::SmfBody body;
+            if (tokens.metaBody(body) != common::SmfBodyRead::Ok)
                 return fail();
-            uint8_t type = *p++;
-            uint32_t len = common::readVarLen(p, end, ok);
-            if (!ok || len > 0x7FFFFFFFu || len > static_cast<size_t>(end - p))
-                return fail();
-            int32_t n = static_cast<int32_t>(len);
+            const uint8_t type = body.type;
+            int32_t n = static_cast<int32_t>(body.length);
             if (type == 0x2F) {
                 // The end of the track; any data it carries mean nothing.
                 append(new TMETA(tick, 0, nullptr, 0x2F));
                 return 1;
             }
-            TMETA* m = MakeMeta(tick, type, n, p);
-            p += len;
+            TMETA* m = MakeMeta(tick, type, n, body.data);
             append(m);
             if (type == 0x03) {
                 std::string text = static_cast<TMETATEXT*>(m)->Text();
@@ -149,31 +149,24 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
             continue;
         }
 
+        // Any other system status is read as an exclusive: a length, then
+        // the bytes.
         if (b >= 0xF0) {
-            ++p;
-            uint32_t len = common::readVarLen(p, end, ok);
-            if (!ok || len > 0x7FFFFFFFu || len > static_cast<size_t>(end - p))
+            common::SmfBody body;
+            if (tokens.sysexBody(body) != common::SmfBodyRead::Ok)
                 return fail();
-            append(new TEXCLUSIVE(tick, static_cast<int32_t>(len), p, b));
-            p += len;
+            append(new TEXCLUSIVE(tick, static_cast<int32_t>(body.length), body.data, b));
             continue;
         }
 
-        if (b & 0x80) {
-            running = b;
-            ++p;
-        } else if (running == 0) {
-            // A data byte with no status before it: the chunk is damaged.
-            return fail();
-        }
+        const uint8_t running = b;
         uint8_t st = running & 0xF0;
         uint8_t ch = running & 0x0F;
-        size_t need = (st == 0xC0 || st == 0xD0) ? 1 : 2;
-        if (static_cast<size_t>(end - p) < need)
+        uint8_t d[2];
+        if (!tokens.channelData(running, d))
             return fail();
-        uint8_t d1 = p[0];
-        uint8_t d2 = need == 2 ? p[1] : 0;
-        p += need;
+        uint8_t d1 = d[0];
+        uint8_t d2 = d[1];
         auto& reg = track.registers;
         switch (st) {
         case 0x80:
@@ -236,29 +229,19 @@ bool IsChunkId(const uint8_t* p)
     return std::memcmp(p, "MTrk", 4) == 0 || IsXfChunkId(p);
 }
 
-// Four printable ASCII characters: the id of a chunk of a kind this reader
-// does not read (anything else is no chunk at all).
-bool IsForeignChunkId(const uint8_t* p)
-{
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] > 0x7E)
-            return false;
-    return true;
-}
-
 // How many track chunks (MTrk or XF) the image holds from `pos` on, passing
 // over chunks of other kinds as the reading does, up to `limit`: no more
 // tracks than that can be read, whatever the header promises.
 int CountTrackChunks(const uint8_t* image, size_t size, size_t pos, int limit)
 {
     int count = 0;
-    while (count < limit && pos <= size && size - pos >= 8) {
+    common::SmfChunk chunk;
+    while (count < limit && common::SmfChunkAt(image, size, pos, chunk)) {
         if (IsChunkId(image + pos))
             ++count;
-        else if (!IsForeignChunkId(image + pos))
+        else if (!chunk.hasTextId()) // no chunk at all
             break;
-        const uint32_t length = common::readBigEndian(image + pos + 4, 4);
-        pos += 8 + std::min<size_t>(length, size - pos - 8);
+        pos = chunk.next();
     }
     return count;
 }
@@ -389,14 +372,9 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     int xfIndex = -1;
     std::vector<std::string> damage;
     for (int i = 0; i < total; ++i) {
-        while (size - pos >= 8 && !IsChunkId(image + pos) && IsForeignChunkId(image + pos)) {
-            const uint32_t length = common::readBigEndian(image + pos + 4, 4);
-            if (length > size - pos - 8) {
-                pos = size;
-                break;
-            }
-            pos += 8 + static_cast<size_t>(length);
-        }
+        common::SmfChunk chunk;
+        while (common::SmfChunkAt(image, size, pos, chunk) && !IsChunkId(image + pos) && chunk.hasTextId())
+            pos = chunk.next(); // the end of the image when it runs past it
         if (pos >= size)
             break;
         if (size - pos < 8 || !IsChunkId(image + pos)) {
@@ -414,19 +392,17 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         xf = nullptr;
         if (!target)
             break;
-        uint32_t length = common::readBigEndian(image + pos + 4, 4);
-        const uint8_t* chunk = image + pos + 8;
-        size_t available = size - pos - 8;
-        size_t chunkSize = std::min<size_t>(length, available);
-        const bool cut = length > available;
+        common::SmfChunkAt(image, size, pos, chunk);
+        const size_t chunkSize = chunk.length;
+        const bool cut = chunk.cut();
         // An empty chunk (as a track without events is written) holds nothing.
-        const bool whole = chunkSize == 0 || ReadTrack(reader, chunk, chunkSize, *target) == 1;
+        const bool whole = chunkSize == 0 || ReadTrack(reader, image + chunk.body(), chunkSize, *target) == 1;
         reach(index);
         if (cut)
             damage.push_back("トラック " + std::to_string(index) + " がファイルの終わりで切れています。");
         else if (!whole)
             damage.push_back("トラック " + std::to_string(index) + " のデータが壊れています。");
-        pos += 8 + chunkSize;
+        pos = chunk.next();
         if (size - pos >= 4 && IsXfChunkId(image + pos) && song.trackCount < kSmfMaxTracks) {
             ++total;
             xf = song.AddTrack(std::string(reinterpret_cast<const char*>(image + pos), 4));

@@ -1,6 +1,7 @@
 #include "read/smfread.h"
 
 #include "common/smfnum.h"
+#include "common/smftoken.h"
 #include "model/miditext.h"
 #include "model/notes.h"
 #include "read/state.h"
@@ -194,18 +195,18 @@ size_t chunkEnd(const std::vector<uint8_t>& image, size_t offset, bool& truncate
     const size_t size = image.size();
     if (offset >= size)
         return size;
-    if (size - offset < 8) {
+    common::SmfChunk chunk;
+    if (!common::SmfChunkAt(image.data(), size, offset, chunk)) {
         truncated = true;
         return size;
     }
-    const uint32_t length = common::readBigEndian(image.data() + offset + 4, 4);
     // A length that reads as negative (0xFFFFFFF8 among them) or runs past
     // the image: the chunk ends with the image.
-    if (length >= 0x80000000u || length > size - offset - 8) {
+    if (chunk.declared >= 0x80000000u || chunk.cut()) {
         truncated = true;
         return size;
     }
-    return offset + 8 + length;
+    return static_cast<size_t>(chunk.next());
 }
 
 int channelSlot(int channel)
@@ -390,15 +391,17 @@ private:
 
     void channelMessage()
     {
-        if (s_.Get(0) & 0x80)
-            running_ = s_.Get(1);
-        const int c = running_ & 0x0F;
-        switch (running_ & 0xF0) {
+        bool taken = false;
+        const int status = running_.statusOf(static_cast<uint8_t>(s_.Get(0)), taken);
+        if (taken)
+            s_.Get(1);
+        const int c = status & 0x0F;
+        switch (status & 0xF0) {
         case 0x80:
         case 0x90: {
             const int key = s_.Get(1);
             int velocity = s_.Get(1);
-            if ((running_ & 0xF0) == 0x80)
+            if ((status & 0xF0) == 0x80)
                 velocity = 0;
             noteEvent(c, std::min(key, 127), std::min(velocity, 127));
             break;
@@ -1144,7 +1147,7 @@ private:
     bool format0_ = false;
     bool hasText_ = false;
     long long now_ = 0;
-    int running_ = 0;
+    common::SmfRunningStatus running_{common::SmfRunning::KeptOverMetaAndSysex};
     int position_ = -1;
     ChannelState ch_[16];
     bool choking_ = false;
@@ -1270,15 +1273,6 @@ void reportTruncated(SvxReadState* e)
              kCaptionFileError);
 }
 
-// Whether four bytes can be a chunk's id: printable ASCII characters.
-bool isChunkId(const uint8_t* p)
-{
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] > 0x7E)
-            return false;
-    return true;
-}
-
 // The offset of the next track chunk from `offset` on: chunks of other kinds
 // are passed over by their lengths, as the format asks of a reader. Stops at
 // the end of the image, or where the bytes are no chunk at all (`noData`
@@ -1286,12 +1280,13 @@ bool isChunkId(const uint8_t* p)
 size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset, size_t* noData = nullptr)
 {
     while (offset < image.size()) {
-        if (image.size() - offset < 8 || !isChunkId(&image[offset])) {
+        common::SmfChunk chunk;
+        if (!common::SmfChunkAt(image.data(), image.size(), offset, chunk) || !chunk.hasTextId()) {
             if (noData)
                 *noData = offset;
             return offset;
         }
-        if (std::memcmp(&image[offset], "MTrk", 4) == 0)
+        if (chunk.is("MTrk"))
             return offset;
         bool truncated = false;
         offset = chunkEnd(image, offset, truncated);
@@ -1384,14 +1379,11 @@ uint32_t SmfStream::ReadBigEndian(int n)
 uint32_t SmfStream::ReadVarLen()
 {
     uint32_t v = 0;
-    for (;;) {
-        if (AtEnd())
-            return v;
-        const int b = Get(1);
-        v = (v << 7) | static_cast<uint32_t>(b & 0x7F);
-        if (!(b & 0x80))
-            return v;
-    }
+    // No number of the format is longer than four bytes: what follows such
+    // a run of bytes cannot be told apart, and the chunk ends there.
+    if (common::decodeVarLen([this] { return AtEnd() ? -1 : Get(1); }, v) == common::VarLenRead::TooLong)
+        pos_ = buffer_.size();
+    return v;
 }
 
 void SmfStream::ReadText(uint64_t n, char* buffer, size_t m)

@@ -53,7 +53,8 @@ public:
     // An n-byte big-endian number (n <= 4).
     uint32_t ReadBigEndian(int n);
     // A variable-length number: 7 bits a byte, most significant first, while
-    // bit 7 is set.
+    // bit 7 is set; at most four bytes (one still running after them ends
+    // the stream: the position goes to the end).
     uint32_t ReadVarLen();
     // Reads n bytes into a text buffer of m bytes: the buffer is zero-filled,
     // the first m - 1 bytes go into it, the rest are skipped.

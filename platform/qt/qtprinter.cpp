@@ -10,9 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace platform {
 
@@ -21,6 +26,21 @@ namespace {
 std::optional<bool> g_forced;
 std::optional<bool> g_asked;
 QString g_chosen; // the printer the user chose, empty: the default
+bool g_unnamedTemps = true; // false: tests take the named fallback
+
+// While a PDF's pages are compressed on this thread (see deflateInit_ below).
+thread_local bool t_compressingPdf = false;
+
+class CompressingPdf {
+public:
+    CompressingPdf() : was_(t_compressingPdf) { t_compressingPdf = true; }
+    ~CompressingPdf() { t_compressingPdf = was_; }
+    CompressingPdf(const CompressingPdf&) = delete;
+    CompressingPdf& operator=(const CompressingPdf&) = delete;
+
+private:
+    bool was_;
+};
 
 QString fromNative(const std::string& s)
 {
@@ -45,6 +65,101 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPdfWriter> writer_;
 };
+
+// The temporary files of a PDF being written, where the folder's file
+// system cannot hold a file without a name: ".<name>.XXXXXX.pdf" beside the
+// target.
+struct TempPattern {
+    std::string folder; // "" or ending in '/'
+    std::string prefix; // ".<name>."
+    static constexpr const char* kSuffix = ".pdf";
+};
+
+TempPattern tempPatternFor(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    TempPattern p;
+    p.folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    p.prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    return p;
+}
+
+bool matchesTemp(const TempPattern& p, const char* entry)
+{
+    const std::string name = entry;
+    const size_t suffix = std::strlen(TempPattern::kSuffix);
+    return name.size() == p.prefix.size() + 6 + suffix && name.compare(0, p.prefix.size(), p.prefix) == 0 &&
+           name.compare(name.size() - suffix, suffix, TempPattern::kSuffix) == 0;
+}
+
+// Removes the temporary files a job for the same target left when it was
+// killed. A job holds a lock on its temporary file while it runs, so a
+// file whose lock can be taken has no writer any more.
+void removeAbandonedTemps(const TempPattern& p)
+{
+    DIR* dir = ::opendir(p.folder.empty() ? "." : p.folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!matchesTemp(p, entry->d_name))
+            continue;
+        const std::string path = p.folder + entry->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A file without a name in `folder`: a killed job leaves nothing behind.
+// -1 with errno when the folder's file system cannot make one (or the
+// kernel does not know the flag) or for any other failure.
+int openUnnamed(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return fd;
+}
+
+bool unnamedUnsupported(int error)
+{
+    // EISDIR: a kernel without the flag opened the folder itself.
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Gives the unnamed file `fd` a fresh temporary name of pattern `p`; the
+// name, else empty with errno.
+std::string nameUnnamed(int fd, const TempPattern& p)
+{
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = p.folder + p.prefix;
+        for (int i = 0; i < 6; ++i)
+            name += kChars[random() % (sizeof kChars - 1)];
+        name += TempPattern::kSuffix;
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+} // namespace
+
+void SetUnnamedTempFilesForTest(bool allowed)
+{
+    g_unnamedTemps = allowed;
+}
+
+namespace {
 
 bool printServerReachable()
 {
@@ -170,11 +285,12 @@ void PrintJob::abandon()
         dc_.reset();
     }
     writer_.reset();
-    file_.reset();
+    file_.reset(); // closes the descriptor: an unnamed file is gone with it
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    unnamed_ = false;
     printer_ = nullptr;
 }
 
@@ -189,31 +305,44 @@ bool PrintJob::BeginPdf(const std::string& path, const QString& title, const QPa
             *error = "no file to print to";
         return false;
     }
-    // The job writes a temporary file beside the target.
-    const size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX.pdf";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemps(buf.data(), 4);
-    if (fd < 0) {
+    auto fail = [&](const std::string& why) {
         if (error)
-            *error = target_ + ": " + std::strerror(errno);
+            *error = target_ + ": " + why;
+        abandon();
         target_.clear();
         return false;
+    };
+    // The PDF is written to a file without a name in the target's folder and
+    // named only when it is complete: a job that is killed (a long print
+    // may be) leaves nothing, where a named temporary file would stay
+    // behind as large as the job had got. Where the file system cannot do
+    // that, a named temporary file stands in, locked while the job runs;
+    // the next job for the same PDF removes one whose job has gone.
+    const TempPattern pattern = tempPatternFor(target_);
+    removeAbandonedTemps(pattern);
+    int fd = g_unnamedTemps ? openUnnamed(pattern.folder) : -1;
+    if (fd >= 0) {
+        unnamed_ = true;
+    } else if (g_unnamedTemps && !unnamedUnsupported(errno)) {
+        return fail(std::strerror(errno));
+    } else {
+        std::string name = pattern.folder + pattern.prefix + "XXXXXX" + TempPattern::kSuffix;
+        std::vector<char> buf(name.begin(), name.end());
+        buf.push_back('\0');
+        fd = ::mkostemps(buf.data(), static_cast<int>(std::strlen(TempPattern::kSuffix)), O_CLOEXEC);
+        if (fd < 0)
+            return fail(std::strerror(errno));
+        temp_ = buf.data();
     }
-    temp_ = buf.data();
+    // The lock tells a later job that this file is being written.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // The writer writes through the descriptor: a file name that is not
     // UTF-8 would not survive Qt's conversion of names.
     file_ = std::make_unique<QFile>();
     if (!file_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        if (error)
-            *error = target_ + ": the file could not be written";
-        abandon();
-        target_.clear();
-        return false;
+        file_.reset();
+        return fail("the file could not be written");
     }
     writer_ = std::make_unique<QPdfWriter>(file_.get());
     writer_->setResolution(resolution > 0 ? resolution : kPdfResolution);
@@ -221,13 +350,8 @@ bool PrintJob::BeginPdf(const std::string& path, const QString& title, const QPa
     writer_->setTitle(title);
     writer_->setCreator(QStringLiteral("SCORVEX"));
     dc_ = QtDeviceContext::ForPagedDevice(*writer_);
-    if (!dc_) {
-        if (error)
-            *error = target_ + ": the file could not be written";
-        abandon();
-        target_.clear();
-        return false;
-    }
+    if (!dc_)
+        return fail("the file could not be written");
     pages_ = 1;
     return true;
 }
@@ -254,6 +378,7 @@ bool PrintJob::Begin(QPrinter& printer, std::string* error)
 
 bool PrintJob::NewPage()
 {
+    const CompressingPdf fast; // the page ended is compressed now
     if (!dc_ || !dc_->NewPage())
         return false;
     ++pages_;
@@ -267,41 +392,72 @@ bool PrintJob::End(std::string* error)
             *error = "no print job";
         return false;
     }
-    bool ok = dc_->End();
-    dc_.reset();
-    writer_.reset(); // the PDF is complete once its writer is gone
-    if (file_) {
-        if (!file_->flush() || file_->error() != QFileDevice::NoError)
-            ok = false;
-        file_->close();
-        file_.reset();
+    bool ok = false;
+    {
+        const CompressingPdf fast; // the last page is compressed now
+        ok = dc_->End();
+        dc_.reset();
+        writer_.reset(); // the PDF is complete once its writer is gone
     }
-    if (temp_.empty()) {
+    if (!file_) {
         printer_ = nullptr;
         if (!ok && error)
             *error = "the printer reported a failure";
         return ok;
     }
-    struct stat st {};
-    if (ok && (::stat(temp_.c_str(), &st) != 0 || st.st_size == 0))
+    if (!file_->flush() || file_->error() != QFileDevice::NoError)
         ok = false;
-    if (ok) {
-        // The temporary file was made private; the PDF gets the usual rights.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temp_.c_str(), 0666 & ~mask);
-        if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int fd = file_->handle();
+    struct stat st {};
+    if (ok && (::fstat(fd, &st) != 0 || st.st_size == 0))
+        ok = false;
+    if (!ok) {
+        if (error)
+            *error = target_ + ": the file could not be written";
+        abandon();
+        return false;
+    }
+    // The temporary file was made private; the PDF gets the usual rights.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (unnamed_) {
+        // A name can only be given to a file that has none where there is
+        // none yet: a temporary one, renamed over the target below.
+        temp_ = nameUnnamed(fd, tempPatternFor(target_));
+        if (temp_.empty()) {
             if (error)
                 *error = target_ + ": " + std::strerror(errno);
-            ok = false;
-        } else {
-            temp_.clear();
+            abandon();
+            return false;
         }
-    } else if (error) {
-        *error = target_ + ": the file could not be written";
+    }
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        if (error)
+            *error = target_ + ": " + std::strerror(errno);
+        ok = false;
+    } else {
+        temp_.clear();
     }
     abandon();
     return ok;
 }
 
 } // namespace platform
+
+// Qt's PDF writer compresses every page's drawing at zlib's default level
+// and offers no setting: a fifth of a long score's print went to zlib. Its
+// pages are compressed at the fastest level instead (the same drawing, the
+// file about a fifth larger). Qt starts
+// that compression with deflateInit_, which this definition stands in for
+// in the program; any other compression in the program, and the pages' own
+// outside a print job, keeps the level asked for: this is zlib's own
+// deflateInit_, word for word, with only the level changed.
+extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize)
+{
+    if (platform::t_compressingPdf)
+        level = Z_BEST_SPEED;
+    constexpr int kDefaultMemLevel = 8; // zlib's DEF_MEM_LEVEL
+    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, kDefaultMemLevel, Z_DEFAULT_STRATEGY, version,
+                         streamSize);
+}

@@ -4,8 +4,11 @@
 //
 // With no printer installed, printing goes to a PDF file (the song's path
 // with ".pdf" in place of its extension) on A4 paper. A PDF is written to a
-// temporary file beside its target and renamed over it only when the job
-// has ended well, so a failed job leaves an older PDF as it was.
+// file without a name in its target's folder and put in place of the target
+// only when the job has ended well: a failed, abandoned or killed job
+// leaves no file and an older PDF as it was. Where the file system has no
+// files without names, a hidden temporary file stands in; the next job for
+// the same PDF removes one that a killed job left.
 #pragma once
 
 #include "platform/qt/qtdc.h"
@@ -28,6 +31,9 @@ namespace platform {
 // answer instead (nothing: ask the system again).
 bool PrinterInstalled();
 void SetPrinterInstalledForTest(std::optional<bool> installed);
+// False: PDFs are written through the named temporary file that stands in
+// where the file system has no files without names (tests).
+void SetUnnamedTempFilesForTest(bool allowed);
 
 // The printer the pages are laid out for and printed on: the one the user
 // chose last (printer setup), else the default printer. Empty when no
@@ -87,10 +93,11 @@ private:
 
     QPrinter* printer_ = nullptr;
     std::unique_ptr<QFile> file_; // what the writer writes to: the temporary file
+    bool unnamed_ = false;        // the file has no name yet (temp_ is empty)
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QtDeviceContext> dc_;
     std::string target_;
-    std::string temp_;
+    std::string temp_; // the temporary file's name, when it has one
     int pages_ = 0;
 };
 

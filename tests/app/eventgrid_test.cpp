@@ -454,6 +454,45 @@ TEST_F(EventGrid, ColumnsFitTheirTextsWhenShownAndKeepWhatTheUserSets)
     EXPECT_LE(g->parentWidget()->geometry().right(), g->parentWidget()->parentWidget()->width());
 }
 
+TEST_F(EventGrid, OnALongTrackColumnsFitTextsFarFromItsBeginningToo)
+{
+    // Rows all through a long track are looked at, its last one among them.
+    const char kLong[] = "The closing words of a long piece of music";
+    struct Case {
+        int notes;
+        uint32_t textTick; // where the long text is, in notes from the start
+    } cases[] = {{3000, 3000}, {3000, 1700}, {600, 400}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.notes);
+        smfbuild::Track conductor;
+        conductor.name("Conductor").tempoBpm(0, 120).meter(0, 4, 4);
+        smfbuild::Track part;
+        part.name("Part");
+        for (int i = 0; i < k.notes; ++i)
+            part.note(static_cast<uint32_t>(i) * 120, 0, 60, 100, 60);
+        part.text(k.textTick * 120 + 10, kLong);
+        const std::string path = home.file("longtrack.mid");
+        apptest::WriteBytes(path, smfbuild::File(1, 480, {conductor, part}));
+        apptest::OpenThroughMenu(*editor, chooser, path);
+        editor->resize(1000, 700);
+        editor->show();
+        TSmfChild* g = OpenGrid(1);
+        ASSERT_NE(g, nullptr);
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(g->StringGrid1->font());
+        int row = -1;
+        for (int r = 0; r < g->Rows()->EventRows() && row < 0; ++r)
+            if (g->Rows()->CellText(r, EventGridModel::kValues) == QString::fromLatin1(kLong))
+                row = r;
+        ASSERT_GE(row, 0);
+        EXPECT_GE(g->StringGrid1->ColWidth(EventGridModel::kValues),
+                  metrics.horizontalAdvance(QString::fromLatin1(kLong)) + 2)
+            << "the text in row " << row << " of " << g->Rows()->EventRows();
+        g->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(NStringGridTest, TheLastColumnFillsTheClientWidth)
 {
     testutil::EnsureQtApplication();

@@ -5,6 +5,7 @@
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "smfbuild.h"
+#include "smfdamage.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -632,4 +633,67 @@ TEST(SmfConverters, HexPatternsToEvents)
         }
         EXPECT_EQ(chain, c.chain);
     }
+}
+
+// What the editor makes of each fault of the chunk and event layer: the
+// events of each track (the end added where a track was cut) and every
+// message, word for word.
+TEST(SmfChunks, EachDamagedFileKeepsWhatPrecedesItsFaultAndSaysSo)
+{
+    auto dump = [](const Bytes& file) {
+        platform::ScriptedMessages msgs;
+        int result = -1;
+        auto song = Read(file, nullptr, &result);
+        std::string out = "result " + std::to_string(result) + "\n" + Dump(*song);
+        for (const auto& m : msgs.shown())
+            out += "told: " + platform::Cp932ToUtf8(m.text) + "\n";
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        /* an intact file */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        /* a track chunk cut inside an event */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています。\n",
+        /* a track chunk whose length runs past the end, its events whole */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています。\n",
+        /* a track chunk of length 0xFFFFFFFF */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています。\n",
+        /* a delta time of five bytes */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* an endless delta time */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a meta length of five bytes */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a sysex length of five bytes */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a delta time cut by the end of the chunk */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a delta time and nothing after it */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a meta event cut after its status */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a meta event longer than its chunk */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a sysex longer than its chunk */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* running status after a meta */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'a' 4\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 03 01 61\n  480 1:1:0 90 3C 00\n  480 1:1:0 FF 2F 00\n",
+        /* running status after a sysex */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 4\n  0 1:0:0 90 3C 40\n  0 1:0:0 F0 02 7E F7\n  480 1:1:0 90 3C 00\n  480 1:1:0 FF 2F 00\n",
+        /* a meta in running status after a meta */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'a' 2\n  0 1:0:0 FF 03 01 61\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a data byte before any status */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 1\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        /* a system common status */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 4\n  0 1:0:0 90 3C 40\n  0 1:0:0 F0 01 02\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        /* no track chunk: the events follow the header bare */
+        "result 1\ndivision 480 tempo 120\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nファイルの 14 バイト目から後は MIDI のデータではありません。\nヘッダーには 1 トラックとありますが、読めたのは 0 トラックです。残りの 1 トラックはファイルにありません。\n",
+        /* an unknown chunk before the track */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        /* an unknown chunk running past the end after the track */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nヘッダーには 2 トラックとありますが、読めたのは 1 トラックです。残りの 1 トラックはファイルにありません。\n",
+        /* a track chunk header cut short */
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nファイルの 35 バイト目から後は MIDI のデータではありません。\nヘッダーには 2 トラックとありますが、読めたのは 1 トラックです。残りの 1 トラックはファイルにありません。\n",
+    };
+    smfdamage::ExpectResults(dump, expected);
 }

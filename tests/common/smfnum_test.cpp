@@ -30,14 +30,18 @@ TEST(SmfNumbers, VariableLengthBoundaries)
         EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << c.value;
         EXPECT_EQ(varLenSize(c.value), n);
 
+        // What is written in up to four bytes reads back; five bytes are
+        // more than a file's number holds, and the reader says so.
         const uint8_t* p = out;
-        EXPECT_EQ(readVarLen(p), c.value);
-        EXPECT_EQ(p, out + n);
-
-        const uint8_t* q = out;
-        bool ok = true;
-        EXPECT_EQ(readVarLen(q, out + n, ok), c.value);
-        EXPECT_TRUE(ok);
+        uint32_t v = 0;
+        if (n <= kMaxVarLenBytes) {
+            EXPECT_EQ(readVarLen(p, out + n, v), VarLenRead::Ok);
+            EXPECT_EQ(v, c.value);
+            EXPECT_EQ(p, out + n);
+        } else {
+            EXPECT_EQ(readVarLen(p, out + n, v), VarLenRead::TooLong) << c.value;
+            EXPECT_EQ(p, out + kMaxVarLenBytes);
+        }
     }
 }
 
@@ -45,9 +49,8 @@ TEST(SmfNumbers, BoundedReadStopsAtTheEnd)
 {
     const uint8_t cut[] = {0x81, 0x80}; // continuation bits run into the end
     const uint8_t* p = cut;
-    bool ok = true;
-    readVarLen(p, cut + 2, ok);
-    EXPECT_FALSE(ok);
+    uint32_t v = 0;
+    EXPECT_EQ(readVarLen(p, cut + 2, v), VarLenRead::Cut);
     EXPECT_EQ(p, cut + 2);
 }
 

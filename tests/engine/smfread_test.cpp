@@ -5,6 +5,7 @@
 #include "engine/model/miditext.h"
 #include "engine/read/smfread.h"
 #include "smfbuild.h"
+#include "smfdamage.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -802,4 +803,69 @@ TEST(SmfRead, StreamsNeverReadPastTheirEnd)
     s.Alloc(4);
     EXPECT_EQ(s.Size(), 4u);
     EXPECT_EQ(s.Get(1), 0);
+}
+
+// What the engraver makes of each fault of the chunk and event layer: the
+// result, the notes of every track, the title, tempo and every message, word
+// for word.
+TEST(SmfRead, EachDamagedFileGivesItsNotesAndMessages)
+{
+    auto dump = [](const Bytes& file) {
+        Reader r(file);
+        const int result = r.read();
+        std::string out = "result " + std::to_string(result) + " tracks " + std::to_string(r.song()->trackCount);
+        for (int i = 0; i < r.song()->trackCount; ++i)
+            out += " [" + r.notes(i, true) + "]";
+        out += std::string(" title '") + r.song()->title + "' tempo " + std::to_string(r.song()->tempo);
+        for (const auto& box : r.boxes.shown())
+            out += "\ntold: " + box.text;
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        /* an intact file */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        /* a track chunk cut inside an event */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+        /* a track chunk whose length runs past the end, its events whole */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+        /* a track chunk of length 0xFFFFFFFF */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+        /* a delta time of five bytes */
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        /* an endless delta time */
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        /* a meta length of five bytes */
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        /* a sysex length of five bytes */
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        /* a delta time cut by the end of the chunk */
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        /* a delta time and nothing after it */
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        /* a meta event cut after its status */
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        /* a meta event longer than its chunk */
+        "result 0 tracks 1 [0:0p60] title 'ab' tempo 0",
+        /* a sysex longer than its chunk */
+        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        /* running status after a meta */
+        "result 0 tracks 1 [0:480p60] title 'a' tempo 0",
+        /* running status after a sysex */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        /* a meta in running status after a meta */
+        "result 0 tracks 1 [229:480p60] title 'a' tempo 0",
+        /* a data byte before any status */
+        "result 0 tracks 1 [124:480p60] title '' tempo 0",
+        /* a system common status */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        /* no track chunk: the events follow the header bare */
+        "result -1 tracks 0 title '' tempo 0\ntold: This MIDI file is damaged: from byte 14 on it holds no MIDI data. What comes before is read.",
+        /* an unknown chunk before the track */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        /* an unknown chunk running past the end after the track */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        /* a track chunk header cut short */
+        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: from byte 35 on it holds no MIDI data. What comes before is read.",
+    };
+    smfdamage::ExpectResults(dump, expected);
 }

@@ -7,6 +7,7 @@
 #include "ndmlib/soundfont.h"
 
 #include "smfbuild.h"
+#include "smfdamage.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -441,3 +442,68 @@ TEST(SoundFont, NamedThenStandardThenAnyInTheFolder)
 }
 
 } // namespace
+
+// What the player makes of each fault of the chunk and event layer: the
+// events it keeps (tick, status, data) and the tick the song ends at, or why
+// it refuses the file.
+TEST(SmfReader, EachDamagedFileKeepsWhatPrecedesItsFault)
+{
+    auto dump = [](const smfdamage::Bytes& file) {
+        ndm::Song song;
+        std::string error;
+        if (!ndm::ReadSmf(file.data(), file.size(), song, error))
+            return "refused: " + error;
+        std::string out;
+        for (const auto& e : song.events)
+            out += std::to_string(e.tick) + ":" + std::to_string(e.kind) + ":" + std::to_string(e.status) + ":" +
+                   std::to_string(e.data1) + ":" + std::to_string(e.data2) + " ";
+        return out + "end " + std::to_string(song.endTick);
+    };
+    const std::vector<std::string> expected = {
+        /* an intact file */
+        "0:0:144:60:64 480:0:128:60:0 end 480",
+        /* a track chunk cut inside an event */
+        "0:0:144:60:64 end 480",
+        /* a track chunk whose length runs past the end, its events whole */
+        "0:0:144:60:64 480:0:128:60:0 end 480",
+        /* a track chunk of length 0xFFFFFFFF */
+        "0:0:144:60:64 480:0:128:60:0 end 480",
+        /* a delta time of five bytes */
+        "0:0:144:60:64 end 0",
+        /* an endless delta time */
+        "0:0:144:60:64 end 0",
+        /* a meta length of five bytes */
+        "0:0:144:60:64 end 0",
+        /* a sysex length of five bytes */
+        "0:0:144:60:64 end 0",
+        /* a delta time cut by the end of the chunk */
+        "0:0:144:60:64 end 0",
+        /* a delta time and nothing after it */
+        "0:0:144:60:64 end 0",
+        /* a meta event cut after its status */
+        "0:0:144:60:64 end 0",
+        /* a meta event longer than its chunk */
+        "0:0:144:60:64 end 0",
+        /* a sysex longer than its chunk */
+        "0:0:144:60:64 end 0",
+        /* running status after a meta */
+        "0:0:144:60:64 end 480",
+        /* running status after a sysex */
+        "0:0:144:60:64 0:1:0:0:0 end 480",
+        /* a meta in running status after a meta */
+        "end 0",
+        /* a data byte before any status */
+        "end 0",
+        /* a system common status */
+        "0:0:144:60:64 end 0",
+        /* no track chunk: the events follow the header bare */
+        "refused: the MIDI file holds no track",
+        /* an unknown chunk before the track */
+        "0:0:144:60:64 480:0:128:60:0 end 480",
+        /* an unknown chunk running past the end after the track */
+        "0:0:144:60:64 480:0:128:60:0 end 480",
+        /* a track chunk header cut short */
+        "0:0:144:60:64 480:0:128:60:0 end 480",
+    };
+    smfdamage::ExpectResults(dump, expected);
+}

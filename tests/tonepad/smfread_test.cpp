@@ -4,6 +4,7 @@
 
 #include "filefixture.h"
 #include "smfbuild.h"
+#include "smfdamage.h"
 
 using namespace tonepad;
 using namespace tonepadtest;
@@ -506,4 +507,74 @@ TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)
     EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t})), 0);
     ASSERT_FALSE(f.notices.empty());
     EXPECT_EQ(f.notices.front(), "Off Limit");
+}
+
+// What the sequencer makes of each fault of the chunk and event layer: the
+// result, the first track's events and every notice, word for word.
+TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
+{
+    auto dump = [](const Bytes& file) {
+        FileFixture f;
+        const int result = f.ReadSmf(file);
+        std::string out = "result " + std::to_string(result);
+        // The first events and notes tell what was kept; a song that runs
+        // into the model's limits is told by its counts.
+        if (f.m.TrackCount() > 0)
+            out += Format(" events %d kinds ", f.m.TrackByIndex(0)->eventCount) + Kinds(f.m, 0).substr(0, 24);
+        const std::vector<Note> notes = ModelNotes(f.m, 0);
+        out += Format(" notes %zu", notes.size());
+        for (size_t i = 0; i < notes.size() && i < 2; ++i)
+            out += Format(" %d@%u+%u", notes[i].note, notes[i].start, notes[i].length);
+        out += Format(" left out %d", f.m.leftOut);
+        for (const std::string& n : f.notices)
+            out += "\nnotice: " + n;
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        /* an intact file */
+        "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
+        /* a track chunk cut inside an event */
+        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 13 bytes, 8 there.",
+        /* a track chunk whose length runs past the end, its events whole */
+        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 256 bytes, 13 there.",
+        /* a track chunk of length 0xFFFFFFFF */
+        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 4294967295 bytes, 13 there.",
+        /* a delta time of five bytes */
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 12 bytes left out.",
+        /* an endless delta time */
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 20 bytes left out.",
+        /* a meta length of five bytes */
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a meta event FF 03 runs past the end of the track; 17 bytes left out.",
+        /* a sysex length of five bytes */
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a system exclusive runs past the end of the track; 16 bytes left out.",
+        /* a delta time cut by the end of the chunk */
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 1 bytes left out.",
+        /* a delta time and nothing after it */
+        "result 1 events 0 kinds  notes 0 left out 0",
+        /* a meta event cut after its status */
+        "result 1 events 0 kinds  notes 0 left out 0",
+        /* a meta event longer than its chunk */
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a meta event FF 01 runs past the end of the track; 5 bytes left out.",
+        /* a sysex longer than its chunk */
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a system exclusive runs past the end of the track; 4 bytes left out.",
+        /* running status after a meta */
+        "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
+        /* running status after a sysex */
+        "result 1 events 3 kinds N 98 | notes 1 60@0+480 left out 0",
+        /* a meta in running status after a meta */
+        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Not Supported Data : a data byte 51 without a status",
+        /* a data byte before any status */
+        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Not Supported Data : a data byte 3C without a status",
+        /* a system common status */
+        "result 0 events 1 kinds N notes 0 left out 0\nnotice: Not Supported Data : status F2",
+        /* no track chunk: the events follow the header bare */
+        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 2204139580 bytes, 5 there.",
+        /* an unknown chunk before the track */
+        "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
+        /* an unknown chunk running past the end after the track */
+        "result 0 events 2 kinds N | notes 1 60@0+480 left out 0\nnotice: Track 2 runs past the end of the file : 4096 bytes, 3 there.",
+        /* a track chunk header cut short */
+        "result 0 events 2 kinds N | notes 1 60@0+480 left out 0\nnotice: Track 2 runs past the end of the file : its chunk header is cut short.",
+    };
+    smfdamage::ExpectResults(dump, expected);
 }

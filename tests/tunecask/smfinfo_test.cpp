@@ -4,6 +4,7 @@
 
 #include "platform/cp932.h"
 #include "smfbuild.h"
+#include "smfdamage.h"
 
 #include <gtest/gtest.h>
 
@@ -312,4 +313,63 @@ TEST(MusicInfoReader, MutatedFilesNeverReadOutsideTheImage)
         EXPECT_LE(i.denominator, 1 << 14);
         EXPECT_LE(i.key.size(), 3u);
     }
+}
+
+// What the scan takes from each fault of the chunk and event layer: what
+// was found before it, and the defaults only when the first track was read
+// to its end.
+TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
+{
+    auto dump = [](const smfdamage::Bytes& file) {
+        const MusicInfo i = ReadMusicInfo(file.data(), file.size());
+        return "title '" + i.title + "' key '" + i.key + "' metre " + std::to_string(i.numerator) + "/" +
+               std::to_string(i.denominator) + " tempo " + std::to_string(i.tempo);
+    };
+    const std::vector<std::string> expected = {
+        /* an intact file */
+        "title '' key '' metre 4/4 tempo 120",
+        /* a track chunk cut inside an event */
+        "title '' key '' metre 0/0 tempo 0",
+        /* a track chunk whose length runs past the end, its events whole */
+        "title '' key '' metre 4/4 tempo 120",
+        /* a track chunk of length 0xFFFFFFFF */
+        "title '' key '' metre 4/4 tempo 120",
+        /* a delta time of five bytes */
+        "title '' key '' metre 0/0 tempo 0",
+        /* an endless delta time */
+        "title '' key '' metre 0/0 tempo 0",
+        /* a meta length of five bytes */
+        "title '' key '' metre 0/0 tempo 0",
+        /* a sysex length of five bytes */
+        "title '' key '' metre 0/0 tempo 0",
+        /* a delta time cut by the end of the chunk */
+        "title '' key '' metre 0/0 tempo 0",
+        /* a delta time and nothing after it */
+        "title '' key '' metre 0/0 tempo 0",
+        /* a meta event cut after its status */
+        "title '' key '' metre 0/0 tempo 0",
+        /* a meta event longer than its chunk */
+        "title '' key '' metre 0/0 tempo 0",
+        /* a sysex longer than its chunk */
+        "title '' key '' metre 0/0 tempo 0",
+        /* running status after a meta */
+        "title 'a' key '' metre 4/4 tempo 120",
+        /* running status after a sysex */
+        "title '' key '' metre 4/4 tempo 120",
+        /* a meta in running status after a meta */
+        "title 'a' key '' metre 4/4 tempo 120",
+        /* a data byte before any status */
+        "title '' key '' metre 4/4 tempo 120",
+        /* a system common status */
+        "title '' key '' metre 0/0 tempo 0",
+        /* no track chunk: the events follow the header bare */
+        "title '' key '' metre 0/0 tempo 0",
+        /* an unknown chunk before the track */
+        "title '' key '' metre 4/4 tempo 120",
+        /* an unknown chunk running past the end after the track */
+        "title '' key '' metre 4/4 tempo 120",
+        /* a track chunk header cut short */
+        "title '' key '' metre 4/4 tempo 120",
+    };
+    smfdamage::ExpectResults(dump, expected);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/smfnum.h"
+#include "common/smftoken.h"
 #include "tonepad/formats/recordio.h"
 
 namespace tonepad {
@@ -82,7 +83,7 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
 
-    uint8_t running_ = 0;
+    common::SmfRunningStatus running_{common::SmfRunning::KeptOverMetaAndSysex};
     uint64_t ticks_ = 0;
     int64_t converted_ = 0;
     int64_t remaining_ = 0; // steps left in the current measure
@@ -222,16 +223,18 @@ bool TrackConverter::comment(const uint8_t* data, size_t len)
 
 Step TrackConverter::meta()
 {
-    if (end_ - p_ < 2)
+    common::SmfTrackTokens tokens(p_ + 1, end_, common::SmfRunning::KeptOverMetaAndSysex);
+    common::SmfBody body;
+    const common::SmfBodyRead read = tokens.metaBody(body);
+    if (read == common::SmfBodyRead::NoType)
         return Step::End;
-    const uint8_t type = p_[1];
-    const uint8_t* q = p_ + 2;
-    bool ok = true;
-    const uint32_t len = common::readVarLen(q, end_, ok);
-    if (!ok || len > static_cast<uint64_t>(end_ - q))
+    const uint8_t type = body.type;
+    // A length of more than four bytes claims more than any track holds.
+    if (read != common::SmfBodyRead::Ok)
         return cutShort(p_, Format("a meta event FF %02X", type));
-    const uint8_t* d = q;
-    p_ = q + len;
+    const uint32_t len = body.length;
+    const uint8_t* d = body.data;
+    p_ = tokens.pos();
     if (separationPassOfOtherChannel() && type != 0x20 && type != 0x21 && type != 0x2F)
         return Step::Next;
     auto wrongLength = [&](uint32_t want) {
@@ -389,12 +392,13 @@ Step TrackConverter::meta()
 
 Step TrackConverter::sysex()
 {
-    const uint8_t* q = p_ + 1;
-    bool ok = true;
-    const uint32_t len = common::readVarLen(q, end_, ok);
-    if (!ok || len > static_cast<uint64_t>(end_ - q))
+    common::SmfTrackTokens tokens(p_ + 1, end_, common::SmfRunning::KeptOverMetaAndSysex);
+    common::SmfBody body;
+    if (tokens.sysexBody(body) != common::SmfBodyRead::Ok)
         return cutShort(p_, "a system exclusive");
-    p_ = q + len;
+    const uint8_t* q = body.data;
+    const uint32_t len = body.length;
+    p_ = tokens.pos();
     if (mask_ != 0 && mask_ != 1)
         return Step::Next;
     SeqEvent* e = append();
@@ -523,7 +527,7 @@ Step TrackConverter::channelMessage(uint8_t status)
 {
     const uint8_t hi = status & 0xF0;
     const uint8_t c = status & 0x0F;
-    const int n = (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
+    const int n = common::SmfChannelDataBytes(status);
     if (end_ - p_ < n)
         return cutShort(p_, Format("a message %02X", status));
     const uint8_t d1 = p_[0], d2 = n == 2 ? p_[1] : 0;
@@ -603,10 +607,11 @@ int TrackConverter::Run()
         return 0;
     }
     while (p_ < end_) {
-        bool ok = true;
         const uint8_t* at = p_;
-        const uint32_t delta = common::readVarLen(p_, end_, ok);
-        if (!ok) {
+        uint32_t delta = 0;
+        // A delta time of more than four bytes is cut short like one the
+        // track ends inside: what came before it stays.
+        if (common::readVarLen(p_, end_, delta) != common::VarLenRead::Ok) {
             cutShort(at, "a delta time");
             break;
         }
@@ -619,7 +624,8 @@ int TrackConverter::Run()
         if (!ensureDefaults() || !distribute(d))
             return 0;
 
-        const uint8_t status = *p_;
+        bool taken = false;
+        const uint8_t status = running_.statusOf(*p_, taken);
         Step step;
         if (status == 0xFF) {
             step = meta();
@@ -628,14 +634,12 @@ int TrackConverter::Run()
         } else if (status > 0xF0) {
             broken(Format("status %02X", status));
             step = Step::Fail;
-        } else if (status & 0x80) {
-            running_ = status;
-            ++p_;
+        } else if (status != 0) {
+            if (taken)
+                ++p_;
             step = channelMessage(status);
-        } else if (running_ != 0) {
-            step = channelMessage(running_);
         } else {
-            broken(Format("a data byte %02X without a status", status));
+            broken(Format("a data byte %02X without a status", *p_));
             step = Step::Fail;
         }
         if (step == Step::Fail)
@@ -743,14 +747,15 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
                 m.ShowNotice(Format("Track %d runs past the end of the file : its chunk header is cut short.", i + 1));
             return 0;
         }
-        const uint32_t len = common::readBigEndian(ch + 4, 4);
-        if (offset + 8 + len > file.Size()) {
+        const common::SmfChunk c = common::SmfChunkOf(ch, offset, file.Size());
+        const uint32_t len = c.declared;
+        if (c.cut()) {
             m.ShowNotice(Format("Track %d runs past the end of the file : %u bytes, %llu there.", i + 1, len,
                                 static_cast<unsigned long long>(file.Size() - offset - 8)));
             return 0;
         }
-        if (std::memcmp(ch, "MTrk", 4) != 0) {
-            offset += 8 + static_cast<uint64_t>(len); // a chunk of another kind is passed over
+        if (!c.is("MTrk")) {
+            offset = c.next(); // a chunk of another kind is passed over
             continue;
         }
         chunk.resize(len);
@@ -788,7 +793,7 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         TrackConverter conv(m, s, t, 0, chunk.data(), chunk.size(), i + 1);
         if (!conv.Run())
             return 0;
-        offset += 8 + static_cast<uint64_t>(len);
+        offset = c.next();
         ++i;
     }
 

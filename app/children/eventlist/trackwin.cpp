@@ -19,19 +19,28 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
 constexpr int kColumnWidths[EventGridModel::kColumns] = {73, 23, 64, 64, 85};
 constexpr int kRowHeight = 12;
 constexpr int kFontPixels = 11;
-// Fitting the columns to their texts: the rows looked at (a long track is
-// judged by its beginning), the room beside a text (it is drawn 2 pixels
-// right of the cell's edge) and the widest a column gets.
+// Fitting the columns to their texts, so that a window opens at once on a
+// track of any length: the rows looked at are the beginning of the track,
+// kFittedSpreadRows spread over the rest of a long one (its last row, with
+// the widest time, among them), and wherever they are, the events whose texts
+// have no bound (names, words, exclusive messages; up to kFittedTextRows of
+// them) and the first event of each template name. Then the room beside a
+// text (it is drawn 2 pixels right of the cell's edge) and the widest a
+// column gets.
 constexpr int kFittedRows = 1000;
+constexpr int kFittedSpreadRows = 250;
+constexpr int kFittedTextRows = 5000;
 constexpr int kTextRoom = 6;
 constexpr int kMaxFittedColumn = 360;
 
@@ -130,14 +139,33 @@ void TSmfChild::showEvent(QShowEvent* e)
 void TSmfChild::FitColumns()
 {
     const QFontMetrics metrics(StringGrid1->font());
-    const int rows = std::min(rows_->EventRows(), kFittedRows);
+    const int count = rows_->EventRows();
+    std::vector<int> sample;
+    for (int r = 0; r < std::min(count, kFittedRows); ++r)
+        sample.push_back(r);
+    if (count > kFittedRows) {
+        const int rest = count - kFittedRows;
+        const int spread = std::min(rest, kFittedSpreadRows);
+        for (int k = 1; k <= spread; ++k)
+            sample.push_back(kFittedRows - 1 + static_cast<int>(static_cast<int64_t>(rest) * k / spread));
+        std::unordered_set<const void*> labels;
+        int texts = 0;
+        for (int r = kFittedRows; r < count; ++r) {
+            const TEVENT* e = rows_->EventAt(r);
+            const bool freeText = e->status >= 0xF0;
+            if ((freeText && texts < kFittedTextRows) || (e->label && labels.insert(e->label).second)) {
+                sample.push_back(r);
+                texts += freeText;
+            }
+        }
+    }
     int widths[EventGridModel::kColumns];
     int total = 0;
     for (int c = 0; c < EventGridModel::kColumns; ++c) {
         int width = std::max(kColumnWidths[c], metrics.horizontalAdvance(
                                                    rows_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
                                                    kTextRoom);
-        for (int r = 0; r < rows; ++r)
+        for (int r : sample)
             width = std::max(width, metrics.horizontalAdvance(rows_->CellText(r, c)) + kTextRoom);
         widths[c] = std::min(width, std::max(kColumnWidths[c], kMaxFittedColumn));
         total += widths[c];
