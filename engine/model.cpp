@@ -1026,6 +1026,7 @@ PageState* SavePageState(SVX_ENGN* engine, PageState* list, const PageState& val
     if (!list || !sys)
         return nullptr;
     PageState* st;
+    bool appended = false; // at the end of the engine's list, as its index has it
     if (list->page == -1 && !list->dans && !list->tracks) {
         st = list;
     } else {
@@ -1037,6 +1038,8 @@ PageState* SavePageState(SVX_ENGN* engine, PageState* list, const PageState& val
             tail = PageStateIndex(engine).back(); // the list's last, without a walk
         while (tail->next)
             tail = tail->next;
+        const auto& indexed = engine->pageIndex.states;
+        appended = !indexed.empty() && indexed.front() == engine->pageStates && indexed.back() == tail;
         tail->next = st;
     }
     st->page = values.page;
@@ -1045,14 +1048,12 @@ PageState* SavePageState(SVX_ENGN* engine, PageState* list, const PageState& val
     st->rowHeight = values.rowHeight;
     st->rowWidth = values.rowWidth;
     st->measures = values.measures;
-    if (list == engine->pageStates) {
-        if (st == list) {
-            // The sentinel, filled first, is indexed again with its values.
-            engine->pageIndex.states.clear();
-            PageStateIndex(engine);
-        } else {
-            indexPageState(engine, st);
-        }
+    if (appended) {
+        indexPageState(engine, st);
+    } else if (st == engine->pageStates) {
+        // The sentinel, filled first, is indexed again with its values.
+        engine->pageIndex.states.clear();
+        PageStateIndex(engine);
     }
     if (sys->danCount > 0) {
         st->dans = nallocRecord<Dan>(engine, static_cast<size_t>(sys->danCount));

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     const long count = std::atol(argv[2]);
     Bytes bytes;
-    if (mode == "hanging" && count >= 1 && count <= 10000000)
+    if (mode == "hanging" && count >= 1 && count <= 100000000)
         bytes = Hanging(count);
     else if (mode == "rcp-all-kinds" && count >= 1 && count <= 36)
         bytes = AllKindsRcp(static_cast<int>(count));
