@@ -61,6 +61,10 @@ void ClearWordsRects(SVX_ENGN* engine)
             head = next;
         }
     }
+    for (auto& last : engine->wordsRectIndex.last)
+        last.clear();
+    engine->wordsRectIndex.repeatsOf.clear();
+    engine->wordsRectIndex.repeatsMade = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -367,5 +371,8 @@ void SVX_ENGN::CloseSettings(PrintSettings* settings)
     // Everything below points into the pool.
     for (NWordsRect*& head : wordsRects)
         head = nullptr;
+    for (auto& last : wordsRectIndex.last)
+        last.clear();
+    wordsRectIndex.repeatsMade = false;
     pool.FreeAll();
 }

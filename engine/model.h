@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class SVX_ENGN;
 namespace platform {
@@ -497,6 +498,9 @@ bool StartPageStates(SVX_ENGN* engine);
 PageState* SavePageState(SVX_ENGN* engine, PageState* list, const PageState& values);
 void RestorePageState(SVX_ENGN* engine, PageState* state);
 PageState* FindPageState(SVX_ENGN* engine, int page);
+// The snapshots in list order (the engine's index of them, brought up to
+// date when the list was changed by other means than SavePageState).
+const std::vector<PageState*>& PageStateIndex(SVX_ENGN* engine);
 // Frees every snapshot with its copies.
 void FreePageStates(SVX_ENGN* engine);
 

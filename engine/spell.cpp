@@ -151,6 +151,72 @@ int ChromaticStep(Note* n)
     return 0;
 }
 
+namespace {
+
+// The chord around a note is the notes of its start tick, at most this many
+// on either side of it.
+constexpr int kChordReach = 4096;
+
+int spellingIn(int mask, int pc, int k);
+
+// The pitch classes of the chord around each note of a chord spelled in list
+// order, kept as a window sliding along it (a chord of thousands of notes is
+// not walked for each of them).
+struct ChordWindow {
+    const Note* cursor = nullptr; // the note spelled last
+    const Note* lo = nullptr;     // the window's first and last notes
+    const Note* hi = nullptr;
+    int before = 0;               // notes of the window before and after the cursor
+    int after = 0;
+    int count[12] = {};
+
+    int mask() const
+    {
+        int m = 0;
+        for (int c = 0; c < 12; ++c)
+            if (count[c] > 0)
+                m |= 1 << c;
+        return m;
+    }
+
+    void start(const Note* n)
+    {
+        *this = ChordWindow{};
+        cursor = lo = hi = n;
+        ++count[n->pitch % 12];
+        for (const Note* p = n->prev; p && p->tick == n->tick && before < kChordReach; p = p->prev, ++before) {
+            lo = p;
+            ++count[p->pitch % 12];
+        }
+        for (const Note* p = n->next; p && p->tick == n->tick && after < kChordReach; p = p->next, ++after) {
+            hi = p;
+            ++count[p->pitch % 12];
+        }
+    }
+
+    // Moves on to the cursor's next note (of the same tick).
+    void advance()
+    {
+        const Note* n = cursor->next;
+        if (before == kChordReach) {
+            --count[lo->pitch % 12];
+            lo = lo->next;
+        } else {
+            ++before;
+        }
+        --after;
+        if (hi->next && hi->next->tick == n->tick && after < kChordReach) {
+            hi = hi->next;
+            ++count[hi->pitch % 12];
+            ++after;
+        }
+        cursor = n;
+    }
+};
+ChordWindow g_window;
+
+} // namespace
+
 int ChordSpelling(SVX_ENGN*, Note* n, int k)
 {
     if (!n)
@@ -158,11 +224,20 @@ int ChordSpelling(SVX_ENGN*, Note* n, int k)
     const int pc = n->pitch % 12;
     int mask = 1 << pc;
     int walked = 0;
-    for (Note* p = n->prev; p && p->tick == n->tick && walked < 4096; p = p->prev, ++walked)
+    for (Note* p = n->prev; p && p->tick == n->tick && walked < kChordReach; p = p->prev, ++walked)
         mask |= 1 << (p->pitch % 12);
     walked = 0;
-    for (Note* p = n->next; p && p->tick == n->tick && walked < 4096; p = p->next, ++walked)
+    for (Note* p = n->next; p && p->tick == n->tick && walked < kChordReach; p = p->next, ++walked)
         mask |= 1 << (p->pitch % 12);
+    return spellingIn(mask, pc, k);
+}
+
+namespace {
+
+// The spelling of pitch class `pc` in a chord of the pitch classes `mask`
+// in key `k`; 0 when the chord does not decide it.
+int spellingIn(int mask, int pc, int k)
+{
     if ((mask & (mask - 1)) == 0)
         return 0; // one pitch class
 
@@ -193,10 +268,23 @@ int ChordSpelling(SVX_ENGN*, Note* n, int k)
     return inSharps ? 4 : 1;
 }
 
+// Brings the window to `n`: moved on by one note when the note spelled last
+// is the one before it in its chord, else made anew.
+void windowAt(const Note* n)
+{
+    if (n->prev && n->prev == g_window.cursor && n->prev->tick == n->tick)
+        g_window.advance();
+    else
+        g_window.start(n);
+}
+
+} // namespace
+
 void SpellNote(SVX_ENGN* e, Note* n)
 {
     if (!e || !n || !e->system || !e->system->song)
         return;
+    windowAt(n);
     if (IsRhythmChannel(e, n->channel))
         return;
     Song* song = e->system->song;
@@ -228,7 +316,7 @@ void SpellNote(SVX_ENGN* e, Note* n)
     // 3. The spelling.
     int s = GetSpellingCode(e, keyTick, n->tick, c);
     if (s == 0)
-        s = ChordSpelling(e, n, k);
+        s = spellingIn(g_window.mask(), n->pitch % 12, k); // ChordSpelling, from the window
     if (s == 0) {
         if (p >= 1 && g_state.chord[p - 1] == 4) {
             s = 4;

@@ -20,8 +20,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -263,6 +265,14 @@ public:
     DeviceMetrics device = {};
     NCanvas display;
     NWordsRect* wordsRects[3] = {};           // lyrics, chord names, markers
+    // Finding places in those lists without walking them: per kind the last
+    // rectangle of each (measure, row); and the measures that repeat each
+    // measure's texts (made from the text model once per page drawn).
+    struct {
+        std::map<std::pair<int32_t, int32_t>, NWordsRect*> last[3];
+        std::vector<std::vector<int32_t>> repeatsOf;
+        bool repeatsMade = false;
+    } wordsRectIndex;
     std::string midiPath;
     std::string textPath;
     std::vector<uint8_t> image;               // own copy of the SMF image
@@ -285,7 +295,25 @@ public:
     int drawing = 1;                          // 0: the display list records nothing
     int keptReduction = 0;                    // kept by the karaoke view
     int kept360dpi = 0;
+    // What the tie direction saw of the chord of the note drawn last, while
+    // a measure's notes are drawn in order (active).
+    struct {
+        bool active = false;
+        const Track* track = nullptr;
+        const Note* cursor = nullptr;
+        int32_t tick = 0;
+        int members = 0;
+        int high[2] = {};
+        int low[2] = {};
+    } tieChord;
     PageState* pageStates = nullptr;
+    // The snapshots in list order, kept as the list grows, so that finding a
+    // page does not walk the list (see PageStateIndex).
+    struct {
+        std::vector<PageState*> states;
+        bool pagesInOrder = true;     // pages never go down along the list
+        bool measuresInOrder = true;  // nor first measures, nor their ends
+    } pageIndex;
     // The song's measures by number, kept as the list grows (see GetMeasure).
     std::vector<Measure*> measureIndex;
     const Song* measureIndexSong = nullptr;
