@@ -342,6 +342,9 @@ void SVX_ENGN::CloseSettings(PrintSettings* settings)
     // Everything below points into the pool.
     for (NWordsRect*& head : wordsRects)
         head = nullptr;
+    for (auto& last : wordsRectIndex.last)
+        last.clear();
+    wordsRectIndex.repeatsMade = false;
     pool.FreeAll();
 }
 

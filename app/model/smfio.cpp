@@ -474,10 +474,15 @@ bool MemorySink::WriteAt(long long offset, const void* data, size_t size)
     return true;
 }
 
-int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer)
+int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer, std::string* refusal)
 {
     if (!buffer)
         return 1;
+    auto refuse = [&](std::string why) {
+        if (refusal)
+            *refusal = std::move(why);
+        return 0;
+    };
     SmfHost none;
     if (!host)
         host = &none;
@@ -489,7 +494,8 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer)
         if (tracks > 0 && !IsXfPseudoTrack(*t))
             onlyXfBehindFirst = false;
     if (tracks > static_cast<int>(kSmfMaxTracks))
-        return 0; // more than a file can hold
+        return refuse("the song has " + std::to_string(tracks) + " tracks, more than a MIDI file can hold (" +
+                      std::to_string(kSmfMaxTracks) + ")");
     bool format0 = song.format == 0 && onlyXfBehindFirst;
     int format = song.format == 0 && !format0 ? 1 : song.format;
 
@@ -528,6 +534,13 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer)
             // Events out of time order (which the list operations never
             // make) go out with delta 0 rather than as a wrapped number.
             uint32_t delta = e->tick >= previous ? e->tick - previous : 0;
+            if (delta > kSmfMaxDelta) {
+                // A longer pause takes five bytes, which no reader takes:
+                // the file would end there for every program that reads it.
+                return refuse("track " + std::to_string(i + 1) + " has a pause of " + std::to_string(delta) +
+                              " ticks before tick " + std::to_string(e->tick) +
+                              ", longer than a MIDI file can hold (" + std::to_string(kSmfMaxDelta) + ")");
+            }
             previous = std::max(previous, e->tick);
             size_t bytes = e->GetBytes(nullptr, true);
             size_t need = static_cast<size_t>(common::varLenSize(delta)) + bytes;
@@ -578,9 +591,12 @@ bool WriteSmfFile(SmfHost* host, const TSONG& song, const std::string& path, std
     }
     std::vector<uint8_t> buffer(kSmfBufferSize);
     AtomicFileSink sink(file);
-    if (!writeSMF(host, song, sink, buffer.data())) {
+    std::string refusal;
+    if (!writeSMF(host, song, sink, buffer.data(), &refusal)) {
         if (error)
-            *error = file.error().empty() ? "cannot write " + path : file.error();
+            *error = !refusal.empty()        ? path + ": " + refusal
+                     : file.error().empty() ? "cannot write " + path
+                                            : file.error();
         file.abandon();
         return false;
     }

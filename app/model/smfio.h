@@ -89,15 +89,20 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+// The longest pause between two events of a track a file holds: a delta
+// time of four bytes. Nothing reads a longer one.
+constexpr uint32_t kSmfMaxDelta = 0x0FFFFFFF;
+
 // Writes the song to `out` (which starts empty) through `buffer` of
-// kSmfBufferSize bytes. 1 written, 0 on the first failed write (or for a
-// song of more than kSmfMaxTracks tracks); a null buffer writes nothing and
-// returns 1.
+// kSmfBufferSize bytes. 1 written, 0 on the first failed write or for a song
+// no file can hold (more than kSmfMaxTracks tracks, a pause longer than
+// kSmfMaxDelta), which `refusal` (when given) then names; a null buffer
+// writes nothing and returns 1.
 //
 // A format-0 song is written as format 0 when it holds one track (besides
 // XF pseudo-tracks, which go out under their ids); with more tracks it is
 // written as format 1, so that no track is lost.
-int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer);
+int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer, std::string* refusal = nullptr);
 
 // Replaces the file at `path` with the song (temporary file, then rename).
 // On failure the old file stays as it was and `error` tells why.

@@ -50,8 +50,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const int measures = argc > 2 ? std::atoi(argv[2]) : 256;
-    if (measures < 1 || measures > 10000) {
-        std::fprintf(stderr, "mkbigsong: MEASURES must be from 1 to 10000\n");
+    if (measures < 1 || measures > 20000) {
+        std::fprintf(stderr, "mkbigsong: MEASURES must be from 1 to 20000\n");
         return 2;
     }
 

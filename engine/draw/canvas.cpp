@@ -165,4 +165,8 @@ void ClearWordsRects(SvxDrawState* engine)
             head = next;
         }
     }
+    for (auto& last : engine->wordsRectIndex.last)
+        last.clear();
+    engine->wordsRectIndex.repeatsOf.clear();
+    engine->wordsRectIndex.repeatsMade = false;
 }

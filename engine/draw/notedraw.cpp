@@ -380,33 +380,95 @@ void AddThickLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int n)
     AddPageLine(engine, x1, y1 + mid, x2, y2 + mid, width);
 }
 
-bool TieDirection(SvxDrawState*, const Track* track, const Note* note, int* direction)
+namespace {
+
+// What the tie direction needs of a chord (the notes starting at one tick):
+// its members (sounding notes, no rests) with the two highest and the two
+// lowest pitches.
+struct ChordPitches {
+    int members = 0;
+    int high[2] = {INT_MIN, INT_MIN};
+    int low[2] = {INT_MAX, INT_MAX};
+
+    void add(const Note* a)
+    {
+        if (a->len <= 0 || isRest(a))
+            return;
+        ++members;
+        if (a->pitch > high[0]) {
+            high[1] = high[0];
+            high[0] = a->pitch;
+        } else if (a->pitch > high[1]) {
+            high[1] = a->pitch;
+        }
+        if (a->pitch < low[0]) {
+            low[1] = low[0];
+            low[0] = a->pitch;
+        } else if (a->pitch < low[1]) {
+            low[1] = a->pitch;
+        }
+    }
+};
+
+ChordPitches chordAt(const Note* note)
+{
+    ChordPitches c;
+    const Note* first = note;
+    while (first->prev && first->prev->tick == note->tick)
+        first = first->prev;
+    for (const Note* a = first; a && a->tick == note->tick; a = a->next)
+        c.add(a);
+    return c;
+}
+
+} // namespace
+
+bool TieDirection(SvxDrawState* engine, const Track* track, const Note* note, int* direction)
 {
     if (!note || note->tie == 0 || isRest(note))
         return false;
     int dir = stemDir(note) > 0 ? -1 : 1;
     if (track && track->tail != 0)
         dir = track->tail > 0 ? -1 : 1;
-    // In a chord the highest tie bends up and the lowest down.
-    int members = 0, higher = 0, lower = 0;
-    for (const Note* a = note; a && a->tick == note->tick; a = a->prev) {
-        if (a->len <= 0 || isRest(a))
-            continue;
-        ++members;
-        if (a != note)
-            (a->pitch > note->pitch ? higher : lower)++;
+    // In a chord the highest tie bends up and the lowest down. The chord is
+    // looked at once while its notes are drawn one after another (a chord of
+    // thousands of notes would otherwise be walked for each of them).
+    ChordPitches c;
+    auto* cache = engine ? &engine->tieChord : nullptr;
+    bool cached = false;
+    if (cache && cache->active && cache->track == track && cache->cursor && cache->tick == note->tick) {
+        for (const Note* a = cache->cursor; a && a->tick == note->tick; a = a->next) {
+            if (a == note) {
+                cached = true;
+                break;
+            }
+        }
     }
-    for (const Note* a = note->next; a && a->tick == note->tick; a = a->next) {
-        if (a->len <= 0 || isRest(a))
-            continue;
-        ++members;
-        (a->pitch > note->pitch ? higher : lower)++;
+    if (cached) {
+        c.members = cache->members;
+        std::copy(std::begin(cache->high), std::end(cache->high), c.high);
+        std::copy(std::begin(cache->low), std::end(cache->low), c.low);
+    } else {
+        c = chordAt(note);
     }
-    if (members > 1) {
-        if (higher == 0)
-            dir = 1;
-        else if (lower == 0)
-            dir = -1;
+    if (cache && cache->active) {
+        cache->track = track;
+        cache->tick = note->tick;
+        cache->members = c.members;
+        std::copy(std::begin(c.high), std::end(c.high), cache->high);
+        std::copy(std::begin(c.low), std::end(c.low), cache->low);
+    }
+    if (cache)
+        cache->cursor = note;
+    if (c.members > 1) {
+        // The other members: without the note itself when it is one.
+        const bool member = note->len > 0;
+        const int highest = member && note->pitch == c.high[0] ? c.high[1] : c.high[0];
+        const int lowest = member && note->pitch == c.low[0] ? c.low[1] : c.low[0];
+        if (highest <= note->pitch)
+            dir = 1;          // none higher
+        else if (lowest > note->pitch)
+            dir = -1;         // none lower or level
     }
     if (direction)
         *direction = dir;
@@ -428,6 +490,10 @@ void DrawMeasureNotes(SvxDrawState* engine, int x, int R, Track* track, int m, i
         return;
     if (engine->system)
         engine->system->currentTrack = track;
+    // The notes are drawn in list order and not changed in pitch or length
+    // meanwhile: the tie direction may keep what it saw of a chord.
+    engine->tieChord = {};
+    engine->tieChord.active = true;
     int index = 0;
     for (Note* n = track->notes; n; n = n->next, ++index) {
         if (n->measure < m)
@@ -436,6 +502,7 @@ void DrawMeasureNotes(SvxDrawState* engine, int x, int R, Track* track, int m, i
             break;
         DrawNote(engine, x + n->x, R, track, index, n, continuation);
     }
+    engine->tieChord = {};
 }
 
 void DrawNote(SvxDrawState* engine, int x, int R, Track* track, int, Note* note, int continuation)

@@ -366,6 +366,8 @@ void DrawPage(SvxDrawState* engine, int page)
     Song* song = SongOf(engine);
     if (!sys || !song)
         return;
+    // The text model may have changed since the last page.
+    engine->wordsRectIndex.repeatsMade = false;
     PageState* first = FindPageState(engine, page);
     engine->drawing = 0;
     engine->drawingPage = page;
@@ -460,12 +462,40 @@ void insertRect(SvxDrawState* engine, int kind, int row, int measure, int left, 
     r->bottom = bottom;
     r->row = row;
     r->measure = measure;
-    // Sorted by measure, then row; behind those with equal keys.
+    // Sorted by measure, then row; behind those with equal keys: after the
+    // last rectangle whose key is not greater (found in the index, not by
+    // walking the list, which on a page of many repeated measures is long).
+    auto& last = engine->wordsRectIndex.last[kind - 1];
+    const std::pair<int32_t, int32_t> key(measure, row);
+    auto after = last.upper_bound(key);
     NWordsRect** at = &engine->wordsRects[kind - 1];
-    while (*at && ((*at)->measure < measure || ((*at)->measure == measure && (*at)->row <= row)))
-        at = &(*at)->next;
+    if (after != last.begin())
+        at = &std::prev(after)->second->next;
     r->next = *at;
     *at = r;
+    last[key] = r;
+}
+
+// The measures after `measure` whose texts repeat it, in order.
+const std::vector<int32_t>* repeatsOf(SvxDrawState* engine, const NMidiText* text, int measure)
+{
+    auto& index = engine->wordsRectIndex;
+    if (!index.repeatsMade) {
+        // The text model does not change while a page is drawn.
+        index.repeatsMade = true;
+        index.repeatsOf.clear();
+        int32_t at = 0;
+        for (const TextRepeat* r = text->pRepeat; r; r = r->next, ++at) {
+            if (r->source < 0 || r->source >= at)
+                continue;
+            if (static_cast<size_t>(r->source) >= index.repeatsOf.size())
+                index.repeatsOf.resize(static_cast<size_t>(r->source) + 1);
+            index.repeatsOf[static_cast<size_t>(r->source)].push_back(at);
+        }
+    }
+    if (measure < 0 || static_cast<size_t>(measure) >= index.repeatsOf.size())
+        return nullptr;
+    return &index.repeatsOf[static_cast<size_t>(measure)];
 }
 
 bool contains(const NWordsRect* r, int x, int y)
@@ -503,10 +533,21 @@ void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, i
     if (!text)
         return;
     int k = 0;
-    int index = 0;
-    for (TextRepeat* r = text->pRepeat; r; r = r->next, ++index) {
-        if (index <= measure || r->source != measure)
-            continue;
+    if (measure < 0) {
+        // No measure: the entries without a source (-1) stand for it.
+        int index = 0;
+        for (TextRepeat* r = text->pRepeat; r; r = r->next, ++index) {
+            if (index <= measure || r->source != measure)
+                continue;
+            ++k;
+            insertRect(engine, kind, row, index, x, y + k * height, x + width, y + (k + 1) * height);
+        }
+        return;
+    }
+    const std::vector<int32_t>* repeats = repeatsOf(engine, text, measure);
+    if (!repeats)
+        return;
+    for (int32_t index : *repeats) {
         ++k;
         insertRect(engine, kind, row, index, x, y + k * height, x + width, y + (k + 1) * height);
     }

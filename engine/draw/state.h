@@ -7,7 +7,10 @@
 #include "layout/state.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 class DeviceContext;
@@ -134,6 +137,14 @@ struct SvxDrawState : SvxLayoutState {
     DeviceMetrics device = {};
     NCanvas display;
     NWordsRect* wordsRects[3] = {};           // lyrics, chord names, markers
+    // Finding places in those lists without walking them: per kind the last
+    // rectangle of each (measure, row); and the measures that repeat each
+    // measure's texts (made from the text model once per page drawn).
+    struct {
+        std::map<std::pair<int32_t, int32_t>, NWordsRect*> last[3];
+        std::vector<std::vector<int32_t>> repeatsOf;
+        bool repeatsMade = false;
+    } wordsRectIndex;
     struct {
         int left, top, right, bottom;
     } drawBounds = {0, 0, 0, 0};
@@ -141,6 +152,17 @@ struct SvxDrawState : SvxLayoutState {
     int drawingPage = 0;                      // the page being drawn (from 1)
     int drawingFirstMeasure = -1;             // its first measure (from 1), -1 before
     int barHeight = 0;                        // of the bar lines of the row being drawn
+    // What the tie direction saw of the chord of the note drawn last, while
+    // a measure's notes are drawn in order (active).
+    struct {
+        bool active = false;
+        const Track* track = nullptr;
+        const Note* cursor = nullptr;
+        int32_t tick = 0;
+        int members = 0;
+        int high[2] = {};
+        int low[2] = {};
+    } tieChord;
     // What the stages below ask of the drawing (model/measure.h).
     DrawMeasure drawMeasure{this};
 

@@ -747,9 +747,28 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
 // ---------------------------------------------------------------------------
 // Page look-ups
 
+namespace {
+
+// Snapshots by page, for the searches by halves.
+struct PageOrder {
+    bool operator()(const PageState* s, int page) const { return s->page < page; }
+    bool operator()(int page, const PageState* s) const { return page < s->page; }
+};
+
+} // namespace
+
 int GetPageFirstMeasure(SvxLayoutState* engine, int page, int last)
 {
     int first = 0, end = 0;
+    if (engine && PageStateIndex(engine).size() > 0 && engine->pageIndex.pagesInOrder) {
+        // The page's snapshots stand together: found by halves, not by a
+        // walk of every page before.
+        const std::vector<PageState*>& states = engine->pageIndex.states;
+        auto [from, to] = std::equal_range(states.begin(), states.end(), page, PageOrder{});
+        if (from == to)
+            return 0;
+        return last ? (*(to - 1))->firstMeasure + (*(to - 1))->measures : (*from)->firstMeasure + 1;
+    }
     for (const PageState* s = engine ? engine->pageStates : nullptr; s; s = s->next) {
         if (s->page != page)
             continue;
@@ -768,6 +787,19 @@ int GetPageOfTick(SvxLayoutState* engine, int tick)
     if (const Measure* ms = MeasureAt(engine, m); ms && ms->alias >= 0 && (ms->flags & kMeasureRepeatCopy))
         m = ms->alias;
     const int number = m + 1;
+    const std::vector<PageState*>& states = PageStateIndex(engine);
+    if (engine->pageIndex.pagesInOrder && engine->pageIndex.measuresInOrder) {
+        // Pages and their measures both go up along the list: the first page
+        // whose measures reach the number is the only one that may hold it.
+        auto pages = std::lower_bound(states.begin(), states.end(), 1, PageOrder{});
+        auto at = std::lower_bound(pages, states.end(), number, [](const PageState* s, int n) {
+            return s->firstMeasure + s->measures < n;
+        });
+        if (at == states.end())
+            return 1;
+        const int page = (*at)->page;
+        return GetPageFirstMeasure(engine, page, 0) <= number ? page : 1;
+    }
     int lastPage = 0;
     for (const PageState* s = engine->pageStates; s; s = s->next) {
         if (s->page == lastPage || s->page < 1)

@@ -979,7 +979,45 @@ bool StartPageStates(SvxModelState* engine)
         return false;
     sentinel->page = -1;
     engine->pageStates = sentinel;
+    PageStateIndex(engine);
     return true;
+}
+
+namespace {
+
+// Adds a snapshot at the end of the index, noting whether the list is
+// still in page and measure order.
+void indexPageState(SvxModelState* engine, PageState* st)
+{
+    auto& index = engine->pageIndex;
+    if (!index.states.empty()) {
+        const PageState* before = index.states.back();
+        if (st->page < before->page)
+            index.pagesInOrder = false;
+        if (before->page >= 1 && st->page >= 1 &&
+            (st->firstMeasure < before->firstMeasure ||
+             st->firstMeasure + st->measures < before->firstMeasure + before->measures))
+            index.measuresInOrder = false;
+    }
+    index.states.push_back(st);
+}
+
+} // namespace
+
+const std::vector<PageState*>& PageStateIndex(SvxModelState* engine)
+{
+    auto& index = engine->pageIndex;
+    const bool current = index.states.empty() ? engine->pageStates == nullptr
+                                              : index.states.front() == engine->pageStates &&
+                                                    index.states.back()->next == nullptr;
+    if (!current) {
+        index.states.clear();
+        index.pagesInOrder = true;
+        index.measuresInOrder = true;
+        for (PageState* s = engine->pageStates; s; s = s->next)
+            indexPageState(engine, s);
+    }
+    return index.states;
 }
 
 PageState* SavePageState(SvxModelState* engine, PageState* list, const PageState& values)
@@ -988,6 +1026,7 @@ PageState* SavePageState(SvxModelState* engine, PageState* list, const PageState
     if (!list || !sys)
         return nullptr;
     PageState* st;
+    bool appended = false; // at the end of the engine's list, as its index has it
     if (list->page == -1 && !list->dans && !list->tracks) {
         st = list;
     } else {
@@ -995,8 +1034,12 @@ PageState* SavePageState(SvxModelState* engine, PageState* list, const PageState
         if (!st)
             return nullptr;
         PageState* tail = list;
+        if (list == engine->pageStates)
+            tail = PageStateIndex(engine).back(); // the list's last, without a walk
         while (tail->next)
             tail = tail->next;
+        const auto& indexed = engine->pageIndex.states;
+        appended = !indexed.empty() && indexed.front() == engine->pageStates && indexed.back() == tail;
         tail->next = st;
     }
     st->page = values.page;
@@ -1005,6 +1048,13 @@ PageState* SavePageState(SvxModelState* engine, PageState* list, const PageState
     st->rowHeight = values.rowHeight;
     st->rowWidth = values.rowWidth;
     st->measures = values.measures;
+    if (appended) {
+        indexPageState(engine, st);
+    } else if (st == engine->pageStates) {
+        // The sentinel, filled first, is indexed again with its values.
+        engine->pageIndex.states.clear();
+        PageStateIndex(engine);
+    }
     if (sys->danCount > 0) {
         st->dans = nallocRecord<Dan>(engine, static_cast<size_t>(sys->danCount));
         if (st->dans) {
@@ -1053,6 +1103,12 @@ void RestorePageState(SvxModelState* engine, PageState* state)
 
 PageState* FindPageState(SvxModelState* engine, int page)
 {
+    const std::vector<PageState*>& states = PageStateIndex(engine);
+    if (engine->pageIndex.pagesInOrder) {
+        auto at = std::lower_bound(states.begin(), states.end(), page,
+                                   [](const PageState* s, int p) { return s->page < p; });
+        return at != states.end() && (*at)->page == page ? *at : nullptr;
+    }
     for (PageState* s = engine->pageStates; s; s = s->next)
         if (s->page == page)
             return s;
@@ -1070,6 +1126,9 @@ void FreePageStates(SvxModelState* engine)
         s = next;
     }
     engine->pageStates = nullptr;
+    engine->pageIndex.states.clear();
+    engine->pageIndex.pagesInOrder = true;
+    engine->pageIndex.measuresInOrder = true;
     // A restored snapshot's tracks are gone with it.
     if (System* sys = engine->system) {
         sys->insertTrack = nullptr;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 struct SvxModelState;
 namespace platform {
@@ -497,6 +498,9 @@ bool StartPageStates(SvxModelState* engine);
 PageState* SavePageState(SvxModelState* engine, PageState* list, const PageState& values);
 void RestorePageState(SvxModelState* engine, PageState* state);
 PageState* FindPageState(SvxModelState* engine, int page);
+// The snapshots in list order (the engine's index of them, brought up to
+// date when the list was changed by other means than SavePageState).
+const std::vector<PageState*>& PageStateIndex(SvxModelState* engine);
 // Frees every snapshot with its copies.
 void FreePageStates(SvxModelState* engine);
 

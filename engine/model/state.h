@@ -45,6 +45,13 @@ struct SvxModelState {
     std::unique_ptr<DrumEntry[]> drumMap;     // made on first use
     int earliestNote = -1;                    // for the upbeat option
     PageState* pageStates = nullptr;
+    // The snapshots in list order, kept as the list grows, so that finding a
+    // page does not walk the list (see PageStateIndex).
+    struct {
+        std::vector<PageState*> states;
+        bool pagesInOrder = true;     // pages never go down along the list
+        bool measuresInOrder = true;  // nor first measures, nor their ends
+    } pageIndex;
     // The song's measures by number, kept as the list grows (see GetMeasure).
     std::vector<Measure*> measureIndex;
     const Song* measureIndexSong = nullptr;

@@ -141,6 +141,13 @@ int ChromaticStep(Note* n)
     return 0;
 }
 
+namespace {
+
+int spellingIn(int mask, int pc, int k);
+
+
+} // namespace
+
 int ChordSpelling(SvxNotationState*, Note* n, int k)
 {
     if (!n)
@@ -148,11 +155,20 @@ int ChordSpelling(SvxNotationState*, Note* n, int k)
     const int pc = n->pitch % 12;
     int mask = 1 << pc;
     int walked = 0;
-    for (Note* p = n->prev; p && p->tick == n->tick && walked < 4096; p = p->prev, ++walked)
+    for (Note* p = n->prev; p && p->tick == n->tick && walked < kChordReach; p = p->prev, ++walked)
         mask |= 1 << (p->pitch % 12);
     walked = 0;
-    for (Note* p = n->next; p && p->tick == n->tick && walked < 4096; p = p->next, ++walked)
+    for (Note* p = n->next; p && p->tick == n->tick && walked < kChordReach; p = p->next, ++walked)
         mask |= 1 << (p->pitch % 12);
+    return spellingIn(mask, pc, k);
+}
+
+namespace {
+
+// The spelling of pitch class `pc` in a chord of the pitch classes `mask`
+// in key `k`; 0 when the chord does not decide it.
+int spellingIn(int mask, int pc, int k)
+{
     if ((mask & (mask - 1)) == 0)
         return 0; // one pitch class
 
@@ -183,11 +199,25 @@ int ChordSpelling(SvxNotationState*, Note* n, int k)
     return inSharps ? 4 : 1;
 }
 
+// Brings the window to `n`: moved on by one note when the note spelled last
+// is the one before it in its chord, else made anew.
+void windowAt(SvxNotationState* e, const Note* n)
+{
+    ChordWindow& g_window = e->chordWindow;
+    if (n->prev && n->prev == g_window.cursor && n->prev->tick == n->tick)
+        g_window.advance();
+    else
+        g_window.start(n);
+}
+
+} // namespace
+
 void SpellNote(SvxNotationState* e, Note* n)
 {
     SpellingState& g_state = e->spelling;
     if (!e || !n || !e->system || !e->system->song)
         return;
+    windowAt(e, n);
     if (IsRhythmChannel(e, n->channel))
         return;
     Song* song = e->system->song;
@@ -219,7 +249,7 @@ void SpellNote(SvxNotationState* e, Note* n)
     // 3. The spelling.
     int s = GetSpellingCode(e, keyTick, n->tick, c);
     if (s == 0)
-        s = ChordSpelling(e, n, k);
+        s = spellingIn(e->chordWindow.mask(), n->pitch % 12, k); // ChordSpelling, from the window
     if (s == 0) {
         if (p >= 1 && g_state.chord[p - 1] == 4) {
             s = 4;

@@ -1,6 +1,7 @@
 // The notation steps' share of the engine object (see model/state.h).
 #pragma once
 
+#include "notation/chordwindow.h"
 #include "read/state.h"
 
 #include <cstdint>
@@ -18,4 +19,5 @@ struct SpellingState {
 
 struct SvxNotationState : SvxReadState {
     SpellingState spelling = {};
+    ChordWindow chordWindow;                  // the chord around the note spelled last
 };

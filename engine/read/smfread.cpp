@@ -105,7 +105,6 @@ constexpr int kMaxSignatures = 1000;
 // The report of an unexpected event goes into a buffer of this many bytes.
 constexpr size_t kReportBuffer = 256;
 
-
 int clampInt(long long v, int lo, int hi)
 {
     return static_cast<int>(std::clamp<long long>(v, lo, hi));
@@ -114,21 +113,6 @@ int clampInt(long long v, int lo, int hi)
 bool hasSettingsText(SvxReadState* e)
 {
     return e->midiText && e->midiText->GetText() != nullptr;
-}
-
-// Counts search steps; false (after one message per song) when the song has
-// cost more than any real song does.
-bool spend(SvxReadState* e, long long steps)
-{
-    SmfReaderState& g = e->reader;
-    g.work += steps;
-    if (g.work <= kWorkBudget)
-        return true;
-    if (!g.reportedTooLarge) {
-        g.reportedTooLarge = true;
-        nError(e, "This MIDI file holds more than can be laid out; the rest of it is left out.", kCaptionFileError);
-    }
-    return false;
 }
 
 // Tells `text` about the engine's image unless it was told about this image
@@ -144,6 +128,40 @@ void tellOnce(SvxReadState* e, const std::string& text, const char* caption)
         return;
     told.texts.push_back(text);
     nError(e, text, caption);
+}
+
+// The measure (from 0) of a tick while the song is read: by its metres, or
+// in 4/4 before it has one.
+int measureWhileReading(SvxReadState* e, long long tick)
+{
+    const Song* song = SongOf(e);
+    if (song && song->meterCount > 0)
+        return TickToMeasure(e, static_cast<int>(tick)).measure;
+    const int whole = TicksOf(e, 1);
+    return whole > 0 ? static_cast<int>(tick / whole) : 0;
+}
+
+// Counts search steps; false (after one message per song) when the song has
+// cost more than any real song does. The message says where the song was
+// cut: every later event of that track and every later track is left out.
+bool spend(SvxReadState* e, long long steps)
+{
+    SmfReaderState& g = e->reader;
+    g.work += steps;
+    if (g.work <= kWorkBudget)
+        return true;
+    if (!g.reportedTooLarge) {
+        g.reportedTooLarge = true;
+        std::string text = "This MIDI file holds more than can be laid out; the rest of it is left out";
+        if (g.readingTrack >= 0) {
+            char where[96];
+            std::snprintf(where, sizeof where, " (from track %d, measure %d on)", g.readingTrack + 1,
+                          measureWhileReading(e, g.readingTick) + 1);
+            text += where;
+        }
+        tellOnce(e, text + ".", kCaptionFileError);
+    }
+    return false;
 }
 
 // A warning box, at most kMaxWarnings per song.
@@ -261,11 +279,14 @@ public:
         if (!accepted)
             return tag[3];
         s_.Skip(4);
+        g.readingTrack = index_;
         while (!s_.AtEnd() && !ended_ && !stopped_) {
+            g.readingTick = now_;
             if (!spend(e_, 1))
                 break;
             const uint32_t delta = s_.ReadVarLen();
             now_ = std::min(now_ + static_cast<long long>(delta) * g.divisionFactor, kMaxTick);
+            g.readingTick = now_;
             int32_t* open = e_->syncTimes[std::clamp(e_->syncTimeCount, 0, 99)];
             if (now_ > open[0])
                 open[0] = static_cast<int32_t>(now_);

@@ -26,6 +26,8 @@ struct SmfReaderState {
     bool reportedTooLarge = false;
     long long work = 0;
     long long notes = 0;
+    int readingTrack = -1;   // the track being read (from 0) and the time read up to
+    long long readingTick = 0;
     int warnings = 0;
 };
 

@@ -343,6 +343,49 @@ TEST(SmfWrite, SavesReplaceTheFileOnlyWhenAllWasWritten)
     EXPECT_FALSE(error.empty());
 }
 
+TEST(SmfWrite, APauseLongerThanAFileHoldsIsRefusedAndNamedNotWrittenInFiveBytes)
+{
+    platform::ScriptedMessages msgs;
+    testutil::TempDir dir;
+    std::string path = dir.file("song.mid");
+    testutil::WriteFile(path, "the old song");
+    Track one;
+    one.note(0, 0, 60, 64, 480).note(960, 0, 62, 64, 480);
+    auto song = Read(smfbuild::File(1, 480, {one}));
+    TTRACK* t = song->TrackAt(0);
+    ASSERT_NE(t, nullptr);
+    // The last event moved by an edit to the longest pause four bytes of
+    // delta time hold, and then one tick further.
+    TEVENT* last = t->events;
+    while (last->next)
+        last = last->next;
+    for (uint32_t pause : {kSmfMaxDelta, kSmfMaxDelta + 1}) {
+        SCOPED_TRACE(pause);
+        TEVENT* before = t->events;
+        while (before->next != last)
+            before = before->next;
+        last->tick = before->tick + pause;
+        std::string error;
+        bool ok = WriteSmfFile(nullptr, *song, path, &error);
+        if (pause == kSmfMaxDelta) {
+            ASSERT_TRUE(ok) << error;
+            auto back = Read(ReadBytes(path));
+            TEVENT* e = back->TrackAt(0)->events;
+            while (e->next)
+                e = e->next;
+            EXPECT_EQ(e->tick, last->tick);
+            testutil::WriteFile(path, "the old song");
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find("longer than a MIDI file can hold"), std::string::npos) << error;
+            EXPECT_NE(error.find("track 1"), std::string::npos) << error;
+            EXPECT_EQ(testutil::ReadFile(path), "the old song");
+            std::vector<uint8_t> image;
+            EXPECT_FALSE(WriteSmfImage(nullptr, *song, image));
+        }
+    }
+}
+
 TEST(SmfFormat0, KeepsEveryTrackWhenTracksWereAdded)
 {
     Track one, two;

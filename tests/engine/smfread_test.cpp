@@ -763,6 +763,27 @@ TEST(SmfRead, WhatTheReaderTellsOfAnImageIsToldOnce)
     EXPECT_NE(r.boxes.shown()[1].text.find("has 70 tracks"), std::string::npos) << r.boxes.shown()[1].text;
 }
 
+TEST(SmfRead, ASongPastTheNoteLimitIsCutAndToldOnceWithWhere)
+{
+    // A conductor in 4/4, then a track of notes two ticks apart: the limit
+    // of 1,000,000 notes is reached at note 1,000,000, tick 2,000,000, which
+    // is in measure 1042 at 1920 ticks a measure.
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track notes;
+    for (uint32_t k = 0; k < 1000010; ++k)
+        notes.note(2 * k, 0, 60 + static_cast<int>(k % 12), 100, 1);
+    Reader r(smfbuild::File(1, 480, {conductor, notes}));
+    // Every layout reads the image again: the user hears it once.
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_EQ(r.track(1)->note_count, 1000000);
+    }
+    ASSERT_EQ(r.boxes.shown().size(), 1u);
+    EXPECT_EQ(r.boxes.shown()[0].text, "This MIDI file holds more than can be laid out; the rest of it is left out "
+                                       "(from track 2, measure 1042 on).");
+}
+
 TEST(SmfRead, UnexpectedEventsAreReportedInABoundedBuffer)
 {
     smfbuild::Track t;

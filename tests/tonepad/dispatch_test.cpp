@@ -344,6 +344,47 @@ TEST(TonepadConvert, AnRcpFileBecomesAMidiFileWithItsNotesTemposExclusivesAndRep
     EXPECT_EQ(tempos.back().second, 150u);
 }
 
+TEST(TonepadConvert, RepeatsThatPlayOutPastWhatAScoreHoldsAreRefusedWhileWritten)
+{
+    // 16 notes in two nested repeats of 250 passes: 1,000,000 notes, what a
+    // score holds; one note more in another track passes it.
+    auto song = [](bool oneMore) {
+        RcpSong s;
+        RcpTrack t;
+        t.records = {{0xF9, 0, 0, 0}, {0xF9, 0, 0, 0}};
+        for (int k = 0; k < 16; ++k)
+            t.records.push_back({static_cast<uint8_t>(60 + k), 2, 1, 100});
+        t.records.push_back({0xF8, 250, 0, 0});
+        t.records.push_back({0xF8, 250, 0, 0});
+        t.records.push_back({0xFD, 0, 0, 0});
+        RcpTrack second;
+        second.records = {{72, 48, 24, 100}, {0xFD, 0, 0, 0}};
+        s.tracks = {t};
+        if (oneMore)
+            s.tracks.push_back(second);
+        return s;
+    };
+    TempDir dir;
+    Write(dir.file("limit.rcp"), RcpFile(song(false)));
+    Converted c = Convert(dir.file("limit.rcp"), dir.file("limit.mid"));
+    ASSERT_TRUE(c.ok);
+    EXPECT_TRUE(c.notices.empty());
+    MidiFile f = ParseMidi(Read(dir.file("limit.mid")));
+    ASSERT_EQ(f.tracks.size(), 2u);
+    EXPECT_EQ(NotesOf(f.tracks[1]).size(), 1000000u);
+
+    Write(dir.file("past.rcp"), RcpFile(song(true)));
+    c = Convert(dir.file("past.rcp"), dir.file("past.mid"));
+    EXPECT_FALSE(c.ok);
+    ASSERT_EQ(c.notices.size(), 1u);
+    EXPECT_NE(c.notices[0].find("track 2: its repeats or measure references play out to more than 1,000,000 notes "
+                                "(at measure 1)"),
+              std::string::npos)
+        << c.notices[0];
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"limit.mid", "limit.rcp", "past.rcp"}))
+        << "nothing is written";
+}
+
 TEST(TonepadConvert, MidiToG36AndBackKeepsNotesAndTiming)
 {
     smfbuild::Track conductor;

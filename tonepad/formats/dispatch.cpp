@@ -118,7 +118,7 @@ bool LoadSongFile(Model& m, int d)
 
 namespace {
 
-enum class SongFormat { Rcp, G36, Smf0, Smf1, Smf1ToPlay };
+enum class SongFormat { Rcp, G36, Smf0, Smf1, Smf1ToPlay, Smf1Converted };
 
 // Writes the song to `path` (the work file name) through a temporary file.
 bool WriteSongTo(Model& m, const std::string& path, SongFormat format, int port)
@@ -135,6 +135,7 @@ bool WriteSongTo(Model& m, const std::string& path, SongFormat format, int port)
     case SongFormat::G36: r = WriteG36Song(m, file, m.TrackCount(), 0, &refusal); break;
     case SongFormat::Smf0: r = WriteSmfSong(m, file, 0, port, &refusal); break;
     case SongFormat::Smf1ToPlay: r = WriteSmfFormat1(m, file, &refusal, SmfPurpose::kPlay); break;
+    case SongFormat::Smf1Converted: r = WriteSmfFormat1(m, file, &refusal, SmfPurpose::kConvert); break;
     default: r = WriteSmfSong(m, file, 1, 0, &refusal); break;
     }
     if (r && file.Commit())
@@ -199,7 +200,7 @@ ConvertOutcome ConvertSongFile(const std::string& input, const std::string& outp
         // The file goes exactly where the caller said, in the format its
         // last four characters name.
         m.song.workFileName = output;
-        SongFormat format = SongFormat::Smf1;
+        SongFormat format = SongFormat::Smf1Converted;
         if (IsSequencerPath(output)) {
             std::string tail = UpperAscii(output.substr(output.size() - 4));
             format = (tail == ".RCP" || tail == ".R36") ? SongFormat::Rcp : SongFormat::G36;

@@ -27,6 +27,7 @@ public:
     int64_t last = 0;              // the time of the last event written
     uint32_t lastMicroseconds = 0; // the last tempo written, microseconds per quarter note
     bool silentNotes = false;      // notes schedule nothing (a muted track in a file to play)
+    int64_t* notesLeft = nullptr;  // notes the song may still write (a converted file), or no bound
     std::string refusal;
 
     void VarLen(uint32_t v)
@@ -285,6 +286,19 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
     }) > 0;
     // A note struck again while it sounds goes on: it ends with the later gate.
     if (!removed) {
+        if (w.notesLeft) {
+            // A file for the score: refused at the first note past what the
+            // score holds, not after the whole expansion is written.
+            const char* past = *w.notesLeft <= 0                ? "more than 1,000,000 notes"
+                               : c.tick > kConvertedTickLimit ? "longer than a score can hold"
+                                                              : nullptr;
+            if (past) {
+                w.refusal = Format("its repeats or measure references play out to %s (at measure %d)", past,
+                                   static_cast<int>(c.measure));
+                return false;
+            }
+            --*w.notesLeft;
+        }
         SeqEvent sounded = e;
         sounded.setKind(static_cast<uint8_t>(note));
         if (!emit(sounded))
@@ -456,10 +470,13 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
         w.EndOfTrack();
         PutChunk(file, w.out);
     }
+    int64_t notesLeft = kConvertedNoteLimit;
     for (int i = 0; i < n; ++i) {
         TrackRecord* t = m.TrackByIndex(i);
         m.ShowStatus(Format("SAVE SMF(format 1) : %2d / %2d tracks", i + 1, n));
         ChunkWriter w;
+        if (purpose == SmfPurpose::kConvert)
+            w.notesLeft = &notesLeft;
         w.lastMicroseconds = TempoMicroseconds(m.song.currentTempo);
         // A muted track is heard without its notes, its commands still play.
         w.silentNotes = purpose == SmfPurpose::kPlay && t->mute == 1;

@@ -10,6 +10,7 @@
 // no command offers) merges the tracks of one port into one chunk.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "tonepad/model/model.h"
@@ -20,7 +21,13 @@ namespace tonepad {
 // What the file is for: a file to keep holds every note; a file to play
 // (the editor's PLAY) leaves out the notes of muted tracks ("Mute"), whose
 // other events still play, since the player cannot mute a track itself.
-enum class SmfPurpose { kKeep, kPlay };
+// A file converted for another program (the score) holds no more than that
+// program lays out: a song whose repeats and measure references play out
+// past kConvertedNoteLimit notes or past tick kConvertedTickLimit is
+// refused while it is written, before its expansion costs the reader.
+enum class SmfPurpose { kKeep, kPlay, kConvert };
+inline constexpr int64_t kConvertedNoteLimit = 1000000;
+inline constexpr int64_t kConvertedTickLimit = 0x0FFFFFFF;
 
 // Format 0 writes the tracks of `port`; any other format writes format 1.
 // 1 on success; 0 when a write failed or the song cannot be written (a
