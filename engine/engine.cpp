@@ -1,17 +1,15 @@
 #include "svx.h"
 
 #include "common/filehelp.h"
-#include "engine/enginedc.h"
-#include "engine/miditext.h"
+#include "draw/enginedc.h"
+#include "draw/fonts.h"
+#include "draw/printsettings.h"
+#include "model/miditext.h"
 #include "platform/cp932.h"
 #include "platform/dc.h"
 
 #include <algorithm>
 #include <cstring>
-
-const char* const kMsgNotFoundMidi = "Not found MIDI File.";
-const char* const kCaptionFileError = "FILE ERROR";
-const char* const kCaptionAbort = "\x92\x86\x92\x66\x8F\x88\x97\x9D"; // 中断処理
 
 // ---------------------------------------------------------------------------
 // DeviceMetrics
@@ -38,33 +36,6 @@ void DeviceMetrics::Read(platform::DeviceContext* dc)
     vertRes = dc->GetDeviceCaps(platform::VERTRES);
     logPixelsX = dc->GetDeviceCaps(platform::LOGPIXELSX);
     logPixelsY = dc->GetDeviceCaps(platform::LOGPIXELSY);
-}
-
-// ---------------------------------------------------------------------------
-// Display list and hit rectangles
-
-void NCanvas::Clear()
-{
-    DeleteChain(lines);
-    DeleteChain(arcs);
-    DeleteChain(images);
-    DeleteChain(slurs);
-    DeleteChain(texts);
-}
-
-void ClearWordsRects(SVX_ENGN* engine)
-{
-    for (NWordsRect*& head : engine->wordsRects) {
-        while (head) {
-            NWordsRect* next = head->next;
-            nfree(engine, head);
-            head = next;
-        }
-    }
-    for (auto& last : engine->wordsRectIndex.last)
-        last.clear();
-    engine->wordsRectIndex.repeatsOf.clear();
-    engine->wordsRectIndex.repeatsMade = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -375,4 +346,26 @@ void SVX_ENGN::CloseSettings(PrintSettings* settings)
         last.clear();
     wordsRectIndex.repeatsMade = false;
     pool.FreeAll();
+}
+
+// ---------------------------------------------------------------------------
+// Settings and font dialog
+
+int nSetLFPointer(SVX_ENGN* engine, int code, void* recordOrOwner, platform::DeviceContext* printer)
+{
+    if (!engine)
+        return 0;
+    if (code == NPT_NEW) {
+        engine->OpenSettings(static_cast<PrintSettings*>(recordOrOwner));
+        return 1;
+    }
+    if (code == NPT_DELETE) {
+        engine->CloseSettings(static_cast<PrintSettings*>(recordOrOwner));
+        return 1;
+    }
+    NLogFont* font = GetFont(engine, code);
+    if (!font || !font->ChooseLogFont(recordOrOwner, printer))
+        return 0;
+    font->WriteLogFont(nullptr);
+    return 1;
 }

@@ -1,10 +1,10 @@
-#include "miditext.h"
+#include "model/miditext.h"
 
 #include "common/filehelp.h"
-#include "engine/logfont.h"
-#include "engine/spell.h"
+#include "draw/logfont.h"
+#include "notation/spell.h"
 #include "engine/svx.h"
-#include "engine/textread.h"
+#include "read/textread.h"
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
 

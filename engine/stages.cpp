@@ -1,11 +1,11 @@
 // The engine's own stages. Each entry is the function of the engine layer
 // that does the work; a layer that is not part of this build reports that
 // the song cannot be laid out, and has no other effect.
-#include "engine/miditext.h"
-#include "engine/fonts.h"
-#include "engine/pagedraw.h"
-#include "engine/paginate.h"
-#include "engine/steps.h"
+#include "model/miditext.h"
+#include "draw/fonts.h"
+#include "draw/pagedraw.h"
+#include "layout/paginate.h"
+#include "notation/steps.h"
 #include "engine/svx.h"
 
 SvxStages DefaultStages()
@@ -19,6 +19,5 @@ SvxStages DefaultStages()
     s.NewFonts = NewFonts;
     s.DeleteFonts = DeleteFonts;
     s.SetDCAll = SetDCAll;
-    s.TextWidth = TextWidth;
     return s;
 }

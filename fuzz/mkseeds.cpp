@@ -19,9 +19,9 @@
 #include "tonepad/formats/songfile.h"
 #include "tonepad/model/model.h"
 
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
-#include "engine/textread.h"
+#include "engine/read/textread.h"
 #include "fuzz/engine/pageengine.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

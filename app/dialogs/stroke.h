@@ -12,7 +12,7 @@
 // would do so is refused. A point that already lies outside may step back in.
 #pragma once
 
-#include "engine/glyphs.h"
+#include "engine/draw/glyphs.h"
 
 #include <QDialog>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "app/dialogs/userassign.h"
 
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
 
 #include <QGridLayout>

@@ -7,7 +7,7 @@
 #include "app/mainwindow/texts.h"
 #include "app/model/templates.h"
 #include "app/widgets/qtext.h"
-#include "engine/settings.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 

@@ -1,7 +1,7 @@
 #include "app/mainwindow/musicfont.h"
 
-#include "engine/glyphs.h"
-#include "engine/settings.h"
+#include "engine/draw/glyphs.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 

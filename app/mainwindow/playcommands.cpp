@@ -19,7 +19,7 @@
 #include "app/model/syncmeta.h"
 #include "app/widgets/qtext.h"
 #include "common/filehelp.h"
-#include "engine/settings.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"

@@ -11,7 +11,7 @@
 #include "app/widgets/qtext.h"
 #include "common/filehelp.h"
 #include "common/tonepadcall.h"
-#include "engine/settings.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/desktopentry.h"
 #include "platform/folders.h"

@@ -3,8 +3,8 @@
 // page of the score reaches the screen, a printer or an exported bitmap
 // (the list is filled and flushed in each pass). And the look-up of one
 // glyph of the music font in its built-in table.
-#include "engine/canvas.h"
-#include "engine/glyphs.h"
+#include "engine/draw/canvas.h"
+#include "engine/draw/glyphs.h"
 #include "platform/qt/qtdc.h"
 
 #include <QGuiApplication>

@@ -4,9 +4,9 @@
 // rebuilt from the text), as the engine reads it once per layout and once
 // per rebuild of the lists. Each pass checks that the text was written, or
 // read back to the song's last measure.
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
-#include "engine/textread.h"
+#include "engine/read/textread.h"
 #include "tools/engine/textsong.h"
 
 #include <benchmark/benchmark.h>

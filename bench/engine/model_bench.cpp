@@ -3,7 +3,7 @@
 // from the engine object's pool, and a layout is built and freed again at
 // every pass of the reduction loop. And walking the measures of such a
 // model in order (tick and alias of each), as the layout steps do.
-#include "engine/model.h"
+#include "engine/model/model.h"
 #include "engine/svx.h"
 
 #include <benchmark/benchmark.h>

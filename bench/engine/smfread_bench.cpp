@@ -3,11 +3,11 @@
 // its notes (quantizing, beat lengths and spelling, timed without the read):
 // appending in time order costs no search, and volume changes and pitch
 // bends look only at the notes that still sound.
-#include "engine/model.h"
-#include "engine/notes.h"
-#include "engine/quant.h"
-#include "engine/smfread.h"
-#include "engine/spell.h"
+#include "engine/model/model.h"
+#include "engine/model/notes.h"
+#include "engine/notation/quant.h"
+#include "engine/read/smfread.h"
+#include "engine/notation/spell.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 #include "smfbuild.h"
@@ -45,7 +45,7 @@ bool ReadSong(NScorvexFilenames& engine, int measures)
     engine.system->song->settings = DefaultPrintSettings();
     if (read_midifile(&engine, 0) < 0)
         return false;
-    for (int i = 1; i < GetSmfTrackCount(); ++i)
+    for (int i = 1; i < GetSmfTrackCount(&engine); ++i)
         if (read_midifile(&engine, i) < 0)
             return false;
     long notes = 0;

@@ -4,9 +4,9 @@
 // of every measure of every track for the layout. Both grow with the song's
 // length, not with its square. A song not read whole ends the benchmark with
 // an error.
-#include "engine/model.h"
-#include "engine/notevalues.h"
-#include "engine/steps.h"
+#include "engine/model/model.h"
+#include "engine/notation/notevalues.h"
+#include "engine/notation/steps.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 #include "smfbuild.h"

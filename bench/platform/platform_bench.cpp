@@ -6,7 +6,8 @@
 // changed from its default so that every pass can check it was read: a file
 // that is not read gives the defaults, which is no fast read.
 // And the conversion of CP932 texts, whenever they meet the screen.
-#include "engine/settings.h"
+#include "engine/model/settings.h"
+#include "engine/draw/printsettings.h"
 #include "engine/svx.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"

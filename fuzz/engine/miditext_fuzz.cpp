@@ -5,9 +5,9 @@
 //
 // The first input byte shapes the song the text is read into (track count,
 // whether the first track has notes, format, division); the rest is the text.
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
-#include "engine/textread.h"
+#include "engine/read/textread.h"
 #include "tools/engine/textsong.h"
 
 #include <cstdint>

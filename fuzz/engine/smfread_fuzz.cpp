@@ -2,11 +2,11 @@
 // shapes what it read the way the notation steps do (positions, splits and
 // deletions with their tie repair, quantization, beat lengths, spelling).
 // Nothing may crash, hang or leak, whatever the file holds.
-#include "engine/model.h"
-#include "engine/notes.h"
-#include "engine/quant.h"
-#include "engine/smfread.h"
-#include "engine/spell.h"
+#include "engine/model/model.h"
+#include "engine/model/notes.h"
+#include "engine/notation/quant.h"
+#include "engine/read/smfread.h"
+#include "engine/notation/spell.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.minNote = kMinNotes[(variant >> 5) & 7];
 
     if (read_midifile(&engine, 0) >= 0) {
-        for (int i = 1; i < GetSmfTrackCount(); ++i)
+        for (int i = 1; i < GetSmfTrackCount(&engine); ++i)
             read_midifile(&engine, i);
         int end = 0;
         for (Track* t = engine.system->tracks; t; t = t->next)

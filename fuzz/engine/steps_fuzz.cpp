@@ -2,11 +2,11 @@
 // byte picks some settings), then prepares, values, stems and beams the
 // first measures as the pagination does. Nothing may crash, hang or write
 // outside its tables, whatever the file holds.
-#include "engine/model.h"
-#include "engine/notes.h"
-#include "engine/notevalues.h"
-#include "engine/steps.h"
-#include "engine/stems.h"
+#include "engine/model/model.h"
+#include "engine/model/notes.h"
+#include "engine/notation/notevalues.h"
+#include "engine/notation/steps.h"
+#include "engine/notation/stems.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 

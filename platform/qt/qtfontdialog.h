@@ -1,7 +1,7 @@
 // The font dialog of the score fonts on Qt: the font chooser (face, style,
 // size, underline, strike-out) with a colour button and a bold box (the
 // stored weight shows there even for a face whose only style is regular). Its signature is that
-// of the engine's font-dialog hook (SetFontDialogHook in engine/fonts.h):
+// of the engine's font-dialog hook (SetFontDialogHook in engine/draw/fonts.h):
 //
 //   SetFontDialogHook(platform::QtFontDialog);
 #pragma once

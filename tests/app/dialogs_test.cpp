@@ -9,9 +9,9 @@
 #include "app/dialogs/svxinst.h"
 #include "app/dialogs/userassign.h"
 #include "app/mainwindow/musicfont.h"
-#include "engine/glyphs.h"
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/draw/glyphs.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 

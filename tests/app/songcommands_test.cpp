@@ -14,8 +14,8 @@
 #include "app/dialogs/debugwin.h"
 #include "app/model/config.h"
 #include "app/model/trackedit.h"
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 

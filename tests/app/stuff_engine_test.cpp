@@ -7,8 +7,8 @@
 
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtprinter.h"

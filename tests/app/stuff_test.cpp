@@ -8,8 +8,8 @@
 
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
-#include "engine/logfont.h"
-#include "engine/miditext.h"
+#include "engine/draw/logfont.h"
+#include "engine/model/miditext.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtprinter.h"

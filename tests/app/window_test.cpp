@@ -8,7 +8,7 @@
 #include "app/mainwindow/cmdline.h"
 #include "app/model/smfio.h"
 #include "app/widgets/qtext.h"
-#include "engine/settings.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"

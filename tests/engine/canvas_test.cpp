@@ -1,6 +1,6 @@
-#include "engine/canvas.h"
-#include "engine/fonts.h"
-#include "engine/glyphs.h"
+#include "engine/draw/canvas.h"
+#include "engine/draw/fonts.h"
+#include "engine/draw/glyphs.h"
 
 #include "enginefixture.h"
 #include "platform/recdc.h"

@@ -7,12 +7,12 @@
 
 #include "enginefixture.h"
 
-#include "engine/canvas.h"
-#include "engine/fonts.h"
-#include "engine/glyphs.h"
-#include "engine/model.h"
-#include "engine/notes.h"
-#include "engine/pagedraw.h"
+#include "engine/draw/canvas.h"
+#include "engine/draw/fonts.h"
+#include "engine/draw/glyphs.h"
+#include "engine/model/model.h"
+#include "engine/model/notes.h"
+#include "engine/draw/pagedraw.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 #include "platform/recdc.h"

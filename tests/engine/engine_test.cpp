@@ -1,6 +1,6 @@
 #include "enginefixture.h"
 
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

@@ -1,4 +1,4 @@
-#include "engine/enginedc.h"
+#include "engine/draw/enginedc.h"
 #include "platform/recdc.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and an engine on an A4 recording device that loads songs.
 #pragma once
 
-#include "engine/settings.h"
+#include "engine/model/settings.h"
 #include "engine/svx.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"

@@ -1,5 +1,5 @@
-#include "engine/fonts.h"
-#include "engine/settings.h"
+#include "engine/draw/fonts.h"
+#include "engine/model/settings.h"
 
 #include "enginefixture.h"
 #include "platform/cp932.h"
@@ -139,7 +139,8 @@ TEST(EngineFonts, TextExtentsTakeTheWidestLineAndAllLinesTogether)
     EXPECT_EQ(TextHeight(&t.engine, 4, so.c_str()), 9);
     EXPECT_EQ(TextWidth(&t.engine, 0, "abc"), 0);
     EXPECT_EQ(TextWidth(&t.engine, 4, nullptr), 0);
-    EXPECT_EQ(t.engine.stages.TextWidth(&t.engine, 4, "abc"), 15);
+    // The stages below the drawing measure through the same fonts.
+    EXPECT_EQ(t.engine.measure->TextWidth(4, "abc"), 15);
 }
 
 TEST(EngineFonts, PlaceTextAlignsOnTheReferencePointInsideTheMargins)

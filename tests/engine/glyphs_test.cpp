@@ -1,5 +1,5 @@
-#include "engine/glyphs.h"
-#include "engine/settings.h"
+#include "engine/draw/glyphs.h"
+#include "engine/model/settings.h"
 
 #include "enginefixture.h"
 #include "platform/cp932.h"
@@ -330,7 +330,7 @@ TEST_F(MusicFont, SheetCellsLandOnTheirBox)
         put32(b, list + 4 * i, pts[i]);
     ASSERT_EQ(SvxFontManager::Instance().LoadImage(b.data(), b.size()), 1);
 
-    const GlyphHeader* cell = GetGlyph(0, 53 + 20 * 1 + 2);
+    const GlyphCopy cell = GetGlyph(0, 53 + 20 * 1 + 2);
     EXPECT_EQ(cell->left, cellLeft);
     EXPECT_EQ(cell->top, cellTop);
     auto c = drawnContours(53 + 20 + 2, 100, 200, 28, 56, 0);
@@ -343,12 +343,12 @@ TEST_F(MusicFont, SheetCellsLandOnTheirBox)
 TEST_F(MusicFont, LookupsOfIdsThatNameNoGlyphAreEmpty)
 {
     for (int id : {-1, -100, 53 + 20 * 10000, 2000000000}) {
-        const GlyphHeader* g = GetGlyph(0, id);
+        const GlyphCopy g = GetGlyph(0, id);
         EXPECT_EQ(g->count, 0) << id;
         EXPECT_TRUE(drawnContours(id, 0, 0, 10, 10, 0).empty()) << id;
     }
-    // The shared result is a copy: changing it changes nothing in the font.
-    GlyphHeader* g = GetGlyph(0, GLYPH_QUARTER);
+    // The result is a copy: changing it changes nothing in the font.
+    GlyphCopy g = GetGlyph(0, GLYPH_QUARTER);
     g->points[0].x = 9999;
     EXPECT_NE(GetGlyph(0, GLYPH_QUARTER)->points[0].x, 9999);
 }
@@ -377,7 +377,7 @@ TEST_F(MusicFont, SetGlyphPointsReplacesTheListAndRefusesBadSizes)
 TEST_F(MusicFont, AFlippedGlyphIsMirroredInsideItsBox)
 {
     for (int id : {GLYPH_G_CLEF, GLYPH_FLAG8, GLYPH_HALF}) {
-        const GlyphHeader g = *GetGlyph(0, id);
+        const GlyphHeader g = GetGlyph(0, id).header;
         const int x = 300, y = 400;
         auto up = drawnContours(id, x, y, g.width, g.height, 0);
         auto down = drawnContours(id, x, y, g.width, g.height, 1);
@@ -406,7 +406,7 @@ TEST_F(MusicFont, GlyphsAreScaledIntoTheirBoxInTheirColour)
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].state.brush.color, 0x0000FFu);
     EXPECT_EQ(paths[0].state.polyFillMode, platform::ALTERNATE);
-    const GlyphHeader* g = GetGlyph(0, GLYPH_QUARTER);
+    const GlyphCopy g = GetGlyph(0, GLYPH_QUARTER);
     for (int i = 0; i < g->count; ++i) {
         const DcPoint& p = paths[0].contours[0][i];
         EXPECT_EQ(p.x, 10 + 2 * (g->points[i].x - g->left));
@@ -446,7 +446,7 @@ TEST_F(MusicFont, SlursStretchAndShearTheTie)
         auto paths = dc.recordsOf("path");
         return paths.empty() ? std::vector<DcPoint>{} : paths[0].contours[0];
     };
-    const GlyphHeader tie = *GetGlyph(0, GLYPH_TIE);
+    const GlyphHeader tie = GetGlyph(0, GLYPH_TIE).header;
     const std::vector<DcPoint> flat = slur(100, 500, 400, 500, 0);
     ASSERT_FALSE(flat.empty());
     int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;

@@ -1,5 +1,5 @@
-#include "engine/logfont.h"
-#include "engine/settings.h"
+#include "engine/draw/logfont.h"
+#include "engine/model/settings.h"
 
 #include "enginefixture.h"
 #include "platform/cp932.h"

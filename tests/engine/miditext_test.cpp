@@ -1,7 +1,7 @@
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 
-#include "engine/logfont.h"
-#include "engine/textlex.h"
+#include "engine/draw/logfont.h"
+#include "engine/read/textlex.h"
 #include "platform/msgbox.h"
 #include "textfixture.h"
 

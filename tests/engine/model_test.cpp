@@ -1,6 +1,6 @@
 #include "enginefixture.h"
 
-#include "engine/model.h"
+#include "engine/model/model.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 
@@ -426,17 +426,23 @@ TEST(ModelRows, TheWidestRowNameIsMeasuredInFontTwo)
 {
     NScorvexFilenames engine;
     MakeSong(engine);
-    int fontAsked = 0;
-    engine.stages.TextWidth = [&](SVX_ENGN*, int font, const char* text) {
-        fontAsked = font;
-        return 10 * static_cast<int>(std::strlen(text));
-    };
+    // The drawing's measurer with ten units a byte in every font.
+    struct TenPerByte : DrawMeasure {
+        using DrawMeasure::DrawMeasure;
+        int TextWidth(int font, const char* text) override
+        {
+            fontAsked = font;
+            return 10 * static_cast<int>(std::strlen(text));
+        }
+        int fontAsked = 0;
+    } measure(&engine);
+    engine.measure = &measure;
     SizeDanTable(&engine, 2);
     EXPECT_EQ(GetMaxRowNameWidth(&engine), 0);
     std::strcpy(GetDan(&engine, 0)->name, "AB");
     std::strcpy(GetDan(&engine, 1)->name2, "ABCD");
     EXPECT_EQ(GetMaxRowNameWidth(&engine), 50); // 40 * 5 / 4
-    EXPECT_EQ(fontAsked, 2);
+    EXPECT_EQ(measure.fontAsked, 2);
 }
 
 TEST(ModelMeasures, MeasuresAreCreatedOnDemandAndHoldTheirTexts)

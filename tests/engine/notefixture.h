@@ -5,8 +5,8 @@
 
 #include "enginefixture.h"
 
-#include "engine/model.h"
-#include "engine/notes.h"
+#include "engine/model/model.h"
+#include "engine/model/notes.h"
 #include "engine/svx.h"
 #include "platform/msgbox.h"
 

@@ -3,7 +3,7 @@
 // allocator.
 #include "notefixture.h"
 
-#include "engine/notes.h"
+#include "engine/model/notes.h"
 
 #include <gtest/gtest.h>
 

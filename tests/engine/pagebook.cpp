@@ -1,8 +1,8 @@
 #include "pagebook.h"
 
-#include "engine/glyphs.h"
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/draw/glyphs.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "engine/svx.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"
@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 namespace pagebook {
 
@@ -419,47 +421,70 @@ std::string PageFileName(const std::string& song, int page)
     return song + "-p" + std::to_string(page) + ".txt";
 }
 
-Engraved Engrave(const PageSong& song)
-{
-    Engraved out;
-    testutil::TempDir dir;
-    const std::string home = dir.path() + "/home";
-    const std::string program = dir.path() + "/program";
-    platform::MakeFolders(home + "/.config");
-    platform::MakeFolders(program);
-    testutil::ScopedEnv homeEnv("HOME", home);
-    testutil::ScopedEnv configEnv("XDG_CONFIG_HOME", home + "/.config");
-    // The settings folder and the clock go back to what they were at the
-    // end, before the variables do.
-    struct Surroundings {
-        struct ZoneReset {
-            ~ZoneReset() { tzset(); }
-        } zoneReset;
-        testutil::ScopedEnv zone{"TZ", std::string("UTC")};
-        Surroundings(const std::string& program)
-        {
-            tzset();
-            ResetSettingsFoldersForTest(program);
-            SetClockForTest(kPageDate);
-        }
-        ~Surroundings()
-        {
-            SetClockForTest(0);
-            ResetSettingsFoldersForTest();
-        }
-    } surroundings(program);
-    platform::ScriptedMessages boxes;
+namespace {
 
+// What the engines of Engrave work in: a settings folder of their own (left
+// as it was found), UTC, a fixed date for the page texts and message boxes
+// that are recorded instead of shown.
+class Workplace {
+public:
+    Workplace()
     {
-        NScorvexFilenames engine;
-        PrintSettings settings{};
-        PageRecorder dc{2977, 4209, 360, 360};
+        platform::MakeFolders(home_ + "/.config");
+        platform::MakeFolders(program_);
+        tzset();
+        ResetSettingsFoldersForTest(program_);
+        SetClockForTest(kPageDate);
+    }
+    ~Workplace()
+    {
+        SetClockForTest(0);
+        ResetSettingsFoldersForTest();
+    }
+    Workplace(const Workplace&) = delete;
+    Workplace& operator=(const Workplace&) = delete;
+
+    const std::string& folder() const { return dir_.path(); }
+    const platform::ScriptedMessages& boxes() const { return boxes_; }
+
+private:
+    // The zone is put back last, and read again once it is.
+    struct ZoneReset {
+        ~ZoneReset() { tzset(); }
+    } zoneReset_;
+    testutil::TempDir dir_;
+    std::string home_ = dir_.path() + "/home";
+    std::string program_ = dir_.path() + "/program";
+    testutil::ScopedEnv homeEnv_{"HOME", home_};
+    testutil::ScopedEnv configEnv_{"XDG_CONFIG_HOME", home_ + "/.config"};
+    testutil::ScopedEnv zone_{"TZ", std::string("UTC")};
+    platform::ScriptedMessages boxes_;
+};
+
+// One song's engine with its settings open, drawing on a recording device
+// of its own. (Its settings are not closed: nothing is written back.)
+struct PageEngine {
+    NScorvexFilenames engine;
+    PrintSettings settings{};
+    PageRecorder dc{2977, 4209, 360, 360};
+
+    PageEngine()
+    {
         engine.OpenSettings(&settings);
         engine.SetDevice(&dc);
         engine.SetCanvas(&dc);
+    }
+    PageEngine(const PageEngine&) = delete;
+    PageEngine& operator=(const PageEngine&) = delete;
+
+    // Loads the song (in `folder`), lays it out and draws every page. Uses
+    // nothing but this engine, its device and what it reads.
+    Engraved engrave(const PageSong& song, const std::string& folder)
+    {
+        Engraved out;
         if (song.settings)
             song.settings(settings);
-        const std::string path = dir.path() + "/" + song.name + ".mid";
+        const std::string path = folder + "/" + song.name + ".mid";
         const char* text = engine.LoadFile(path.c_str(), &settings, nullptr, song.image.data(),
                                            static_cast<long>(song.image.size()));
         if (!text) {
@@ -485,9 +510,51 @@ Engraved Engrave(const PageSong& song)
                                     std::to_string(engine.GetReduction()) + "\n" + dc.page());
             }
         }
-        for (const platform::MessageRequest& shown : boxes.shown())
-            out.error += (out.error.empty() ? "" : "; ") + std::string("message: ") + platform::Cp932ToUtf8(shown.text);
+        return out;
     }
+};
+
+void addMessages(const Workplace& place, std::string& error)
+{
+    for (const platform::MessageRequest& shown : place.boxes().shown())
+        error += (error.empty() ? "" : "; ") + std::string("message: ") + platform::Cp932ToUtf8(shown.text);
+}
+
+} // namespace
+
+Engraved Engrave(const PageSong& song)
+{
+    Workplace place;
+    Engraved out;
+    {
+        PageEngine e;
+        out = e.engrave(song, place.folder());
+    }
+    addMessages(place, out.error);
+    return out;
+}
+
+std::vector<Engraved> EngraveAtOnce(const std::vector<PageSong>& songs)
+{
+    Workplace place;
+    std::vector<Engraved> out(songs.size());
+    {
+        // The settings file is the program's: the engines open their
+        // settings one after the other, then work at the same time.
+        std::vector<std::unique_ptr<PageEngine>> engines;
+        for (size_t i = 0; i < songs.size(); ++i)
+            engines.push_back(std::make_unique<PageEngine>());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < songs.size(); ++i)
+            threads.emplace_back([&, i] { out[i] = engines[i]->engrave(songs[i], place.folder()); });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    std::string messages;
+    addMessages(place, messages);
+    if (!messages.empty())
+        for (Engraved& e : out)
+            e.error += (e.error.empty() ? "" : "; ") + messages;
     return out;
 }
 

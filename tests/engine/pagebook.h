@@ -59,6 +59,11 @@ struct Engraved {
 // on an A4 page at 360 dpi, with a fixed date for the page texts.
 Engraved Engrave(const PageSong& song);
 
+// Engraves each song as Engrave does, all at the same time: an engine object
+// for each song, each on a thread of its own, in one settings folder.
+// Messages shown by any of them are told in every result's error.
+std::vector<Engraved> EngraveAtOnce(const std::vector<PageSong>& songs);
+
 // The file of page `page` (from 1) of a song.
 std::string PageFileName(const std::string& song, int page);
 

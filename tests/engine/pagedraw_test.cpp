@@ -3,8 +3,8 @@
 // (keys, metres, bar lines, repeats, brackets, tablature) and the notes.
 #include "drawfixture.h"
 
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "platform/cp932.h"
 
 #include <gtest/gtest.h>
@@ -812,7 +812,7 @@ TEST(PageDrawPage, LowerRowsGrowTowardTheHighestAndTheRestStaysAtTheBottom)
         keepRow(f, 2, 2, 300);
         DrawPage(&f.engine, 1);
         EXPECT_EQ(staffTops(f.dc), c.tops) << c.first << "/" << c.second;
-        EXPECT_EQ(GetDrawingPageFirstMeasure(), 1);
+        EXPECT_EQ(GetDrawingPageFirstMeasure(&f.engine), 1);
         EXPECT_EQ(f.engine.drawing, 1);
         EXPECT_EQ(f.engine.display.lines, nullptr); // flushed
     }
@@ -853,8 +853,8 @@ TEST(PageDrawPage, PageTextsShowThePageAndAPageWithoutRowsDrawsNothing)
     keepRow(f, 2, 1, 300);
     DrawPage(&f.engine, 2);
     EXPECT_EQ(deviceTexts(f.dc), (std::vector<std::string>{"P.2/5"}));
-    EXPECT_EQ(GetDrawingPage(), 2);
-    EXPECT_EQ(GetDrawingPageFirstMeasure(), 2);
+    EXPECT_EQ(GetDrawingPage(&f.engine), 2);
+    EXPECT_EQ(GetDrawingPageFirstMeasure(&f.engine), 2);
 
     f.dc.clear();
     DrawPage(&f.engine, 7);

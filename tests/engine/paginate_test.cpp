@@ -4,8 +4,8 @@
 // device.
 #include "drawfixture.h"
 
-#include "engine/miditext.h"
-#include "engine/paginate.h"
+#include "engine/model/miditext.h"
+#include "engine/layout/paginate.h"
 #include "platform/cp932.h"
 #include "smfbuild.h"
 #include "testutil.h"

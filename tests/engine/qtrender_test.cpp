@@ -1,7 +1,7 @@
 // The music font and the score fonts on the Qt device context (offscreen).
-#include "engine/canvas.h"
-#include "engine/fonts.h"
-#include "engine/glyphs.h"
+#include "engine/draw/canvas.h"
+#include "engine/draw/fonts.h"
+#include "engine/draw/glyphs.h"
 
 #include "enginefixture.h"
 #include "platform/cp932.h"
@@ -56,8 +56,8 @@ double distanceToSegment(const Seg& s, double x, double y)
 int wrongPixels(int id, int flip, int* inked)
 {
     const int scale = 6, x = 3, y = 4;
-    const GlyphHeader g = *GetGlyph(0, id);
-    const std::vector<Seg> segs = outline(*GetGlyph(0, id));
+    const GlyphHeader g = GetGlyph(0, id).header;
+    const std::vector<Seg> segs = outline(GetGlyph(0, id).header);
     QImage img((g.width + 2 * x) * scale, (g.height + 2 * y) * scale, QImage::Format_RGB32);
     img.fill(Qt::white);
     {

@@ -2,8 +2,8 @@
 // accidental spelling.
 #include "notefixture.h"
 
-#include "engine/quant.h"
-#include "engine/spell.h"
+#include "engine/notation/quant.h"
+#include "engine/notation/spell.h"
 
 #include <gtest/gtest.h>
 

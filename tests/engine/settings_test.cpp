@@ -1,6 +1,7 @@
 #include "enginefixture.h"
 
-#include "engine/settings.h"
+#include "engine/model/settings.h"
+#include "engine/draw/printsettings.h"
 #include "engine/svx.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

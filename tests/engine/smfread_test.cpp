@@ -2,8 +2,8 @@
 // the text conventions, format 0, XF files, and hostile files.
 #include "notefixture.h"
 
-#include "engine/miditext.h"
-#include "engine/smfread.h"
+#include "engine/model/miditext.h"
+#include "engine/read/smfread.h"
 #include "smfbuild.h"
 #include "smfdamage.h"
 #include "testutil.h"
@@ -38,7 +38,7 @@ public:
         const int r = read_midifile(&engine, 0);
         if (r < 0)
             return r;
-        for (int i = 1; i < GetSmfTrackCount(); ++i)
+        for (int i = 1; i < GetSmfTrackCount(&engine); ++i)
             read_midifile(&engine, i);
         return r;
     }
@@ -110,7 +110,7 @@ TEST(SmfRead, AFormat1SongGivesItsTracksTitleMetreKeyAndTempo)
 
     EXPECT_EQ(r.song()->format, 1);
     EXPECT_EQ(r.song()->division, 480);
-    EXPECT_EQ(GetDivisionFactor(), 1);
+    EXPECT_EQ(GetDivisionFactor(&r.engine), 1);
     EXPECT_EQ(r.song()->trackCount, 3);
     EXPECT_STREQ(r.song()->title, "  My Song  "); // as many trailing blanks as leading
     EXPECT_STREQ(r.song()->credit1, "Bob");
@@ -131,8 +131,8 @@ TEST(SmfRead, AFormat1SongGivesItsTracksTitleMetreKeyAndTempo)
     EXPECT_STREQ(r.track(2)->name2, "Fingered Bass");
     EXPECT_EQ(r.notes(1, true), "0:480p60 480:960p64");
     EXPECT_EQ(r.notes(2, true), "0:1440p36");
-    EXPECT_EQ(GetTrackNoteCount(1), 2);
-    EXPECT_FALSE(Track0HasNotes());
+    EXPECT_EQ(GetTrackNoteCount(&r.engine, 1), 2);
+    EXPECT_FALSE(Track0HasNotes(&r.engine));
     const Note* n = r.track(1)->notes;
     EXPECT_EQ(n->volume, 100);
     EXPECT_EQ(n->velocity, 100);
@@ -155,7 +155,7 @@ TEST(SmfRead, TheDivisionFactorMakesEveryGridValueWholeTicks)
         t.note(static_cast<uint32_t>(c.division), 0, 60, 100, static_cast<uint32_t>(c.division));
         Reader r(smfbuild::File(1, c.division, {t}));
         ASSERT_EQ(r.read(), 0) << c.division;
-        EXPECT_EQ(GetDivisionFactor(), c.factor) << c.division;
+        EXPECT_EQ(GetDivisionFactor(&r.engine), c.factor) << c.division;
         EXPECT_EQ(r.song()->division, c.division * c.factor) << c.division;
         const int q = c.division * c.factor;
         EXPECT_EQ(r.notes(0), std::to_string(q) + ":" + std::to_string(q)) << c.division;
@@ -340,8 +340,8 @@ TEST(SmfRead, TextConventionsSetTheTrack)
          }},
         {{"Quantize16"}, [](Reader& r, Track*) { EXPECT_EQ(r.song()->settings.minNote, 16); }},
         {{"Quantize7"}, [](Reader& r, Track*) { EXPECT_EQ(r.song()->settings.minNote, 48); }},
-        {{"SplitC4"}, [](Reader&, Track*) { EXPECT_EQ(GetSplitPoint(), 60); }},
-        {{"Split 55"}, [](Reader&, Track*) { EXPECT_EQ(GetSplitPoint(), 55); }},
+        {{"SplitC4"}, [](Reader& r, Track*) { EXPECT_EQ(GetSplitPoint(&r.engine), 60); }},
+        {{"Split 55"}, [](Reader& r, Track*) { EXPECT_EQ(GetSplitPoint(&r.engine), 55); }},
         {{"Position5"}, [](Reader&, Track* t) { EXPECT_EQ(t->notes->step, 5); }},
         {{"SyncWave:song.wav"}, [](Reader& r, Track*) { EXPECT_EQ(GetChordText(&r.engine, 0, 0), nullptr); }},
         {{"Am7", "/9"}, [](Reader& r, Track*) { EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "Am7/9"); }},
@@ -369,7 +369,7 @@ TEST(SmfRead, WithASettingsTextOnlyTheFileOwnConventionsApply)
     r.engine.GetMidiText()->ReplaceMidiText("text");
     ASSERT_EQ(r.read(), 0);
     EXPECT_EQ(r.track(1)->GFCT, 0);
-    EXPECT_EQ(GetSplitPoint(), 60);
+    EXPECT_EQ(GetSplitPoint(&r.engine), 60);
     EXPECT_EQ(GetMeasureCount(&r.engine), 0); // no chord, lyric or marker
     EXPECT_EQ(GetMeterCount(&r.engine), 0);   // the text's metres count
 }
@@ -396,7 +396,7 @@ TEST(SmfRead, APianoTrackSplitsAtTheSplitPointUnlessItPlaysDrums)
     plain.note(0, 0, 60, 100, 480);
     Reader next(smfbuild::File(1, 480, {plain}));
     ASSERT_EQ(next.read(), 0);
-    EXPECT_EQ(GetSplitPoint(), 0);
+    EXPECT_EQ(GetSplitPoint(&next.engine), 0);
 }
 
 TEST(SmfRead, OctaveAndGuitarOffsetsAndStringsByPosition)
@@ -428,7 +428,7 @@ TEST(SmfRead, Format0GivesSeventeenTracksSplitByChannel)
     Reader r(smfbuild::File(0, 480, {t}));
     ASSERT_EQ(r.read(), 0);
     EXPECT_EQ(r.song()->trackCount, 17);
-    EXPECT_EQ(GetSmfTrackCount(), 17);
+    EXPECT_EQ(GetSmfTrackCount(&r.engine), 17);
     EXPECT_STREQ(r.song()->title, "Song");
     EXPECT_EQ(r.notes(0, true), "0:480p60");
     EXPECT_EQ(r.notes(1, true), "0:960p67");
@@ -505,7 +505,7 @@ TEST(SmfRead, XfFilesGiveTheirTitleLyricsAndChunks)
     Append(file, Retagged(xf, "XFKM"));
     Reader r(file);
     ASSERT_EQ(r.read(), 0);
-    EXPECT_TRUE(GetXFFlag());
+    EXPECT_TRUE(GetXFFlag(&r.engine));
     EXPECT_STREQ(r.song()->title, "Title");
     EXPECT_STREQ(GetLyricText(&r.engine, 0, 0), ";^Happy;^a b%c;^end");
     EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "G7");

@@ -6,11 +6,11 @@
 
 #include "enginefixture.h"
 
-#include "engine/miditext.h"
-#include "engine/notes.h"
-#include "engine/notevalues.h"
-#include "engine/steps.h"
-#include "engine/stems.h"
+#include "engine/model/miditext.h"
+#include "engine/model/notes.h"
+#include "engine/notation/notevalues.h"
+#include "engine/notation/steps.h"
+#include "engine/notation/stems.h"
 #include "engine/svx.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

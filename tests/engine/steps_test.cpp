@@ -2,7 +2,7 @@
 // and shaped by nmain, checked on the staff rows, tracks and notes they give.
 #include "stepfixture.h"
 
-#include "engine/smfread.h"
+#include "engine/read/smfread.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>

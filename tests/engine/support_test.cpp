@@ -1,4 +1,4 @@
-#include "engine/support.h"
+#include "engine/model/support.h"
 
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

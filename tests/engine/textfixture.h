@@ -3,8 +3,8 @@
 // read (tools/engine/textsong.h).
 #pragma once
 
-#include "engine/miditext.h"
-#include "engine/textread.h"
+#include "engine/model/miditext.h"
+#include "engine/read/textread.h"
 #include "enginefixture.h"
 #include "platform/cp932.h"
 #include "tools/engine/textsong.h"

@@ -1,4 +1,4 @@
-#include "engine/textlex.h"
+#include "engine/read/textlex.h"
 
 #include "textfixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/textread.h"
+#include "engine/read/textread.h"
 
 #include "textfixture.h"
 

@@ -7,9 +7,9 @@
 #include "enginefixture.h"
 #include "stepfixture.h"
 
-#include "engine/miditext.h"
-#include "engine/glyphs.h"
-#include "engine/pagedraw.h"
+#include "engine/model/miditext.h"
+#include "engine/draw/glyphs.h"
+#include "engine/draw/pagedraw.h"
 #include "platform/cp932.h"
 #include "platform/recdc.h"
 #include "smfbuild.h"

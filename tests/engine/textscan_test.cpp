@@ -1,4 +1,4 @@
-#include "engine/textscan.h"
+#include "engine/read/textscan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engrave.h"
 
 #include "common/filehelp.h"
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
 #include "platform/qt/qtdc.h"
 

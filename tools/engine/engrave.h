@@ -7,7 +7,7 @@
 // and never written back.
 #pragma once
 
-#include "engine/settings.h"
+#include "engine/model/settings.h"
 
 #include <memory>
 #include <string>

@@ -1136,9 +1136,9 @@ std::string WriteTable(const std::vector<Glyph>& glyphs)
 {
     std::ostringstream os;
     os << "// The built-in music font: 55 glyph headers and their point lists.\n"
-          "// Written by svx-glyphgen from engine/musicfont.txt; change the source and\n"
+          "// Written by svx-glyphgen from engine/draw/musicfont.txt; change the source and\n"
           "// run the generator (see the top of the source) instead of editing this file.\n"
-          "#include \"engine/glyphs.h\"\n\n"
+          "#include \"draw/glyphs.h\"\n\n"
           "namespace musicfont {\n\n";
     int total = 0;
     for (const Glyph& g : glyphs)

@@ -11,7 +11,7 @@
 // outlines where the points do the most good. Raw contours are taken as
 // written.
 //
-// The source language is described at the top of engine/musicfont.txt.
+// The source language is described at the top of engine/draw/musicfont.txt.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +48,7 @@ struct Glyph {
 // With `wholeFont` false the source may give any of the ids, in its order.
 bool Generate(const std::string& source, std::vector<Glyph>& glyphs, std::string& error, bool wholeFont = true);
 
-// The C++ source of the built-in table (engine/glyphtable.cpp).
+// The C++ source of the built-in table (engine/draw/glyphtable.cpp).
 std::string WriteTable(const std::vector<Glyph>& glyphs);
 
 // The point list of a glyph as the font holds it: each contour followed by

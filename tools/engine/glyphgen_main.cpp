@@ -1,11 +1,11 @@
 // svx-glyphgen: builds the music font's point tables from their source.
 //
-//   svx-glyphgen SOURCE TABLE          writes TABLE (engine/glyphtable.cpp)
+//   svx-glyphgen SOURCE TABLE          writes TABLE (engine/draw/glyphtable.cpp)
 //   svx-glyphgen --check SOURCE TABLE  exit status 0 when TABLE is what SOURCE gives
 //   svx-glyphgen --report SOURCE       prints each glyph's fit against its shapes
 //
 // Typical use from the repository root:
-//   build/test/bin/svx-glyphgen engine/musicfont.txt engine/glyphtable.cpp
+//   build/test/bin/svx-glyphgen engine/draw/musicfont.txt engine/draw/glyphtable.cpp
 #include "glyphgen.h"
 
 #include "platform/atomicfile.h"

@@ -12,7 +12,7 @@
 //
 // --font FILE first overlays the glyphs of a font file, as the program does
 // at start-up. Drawing goes through the engine's own renderer.
-#include "engine/glyphs.h"
+#include "engine/draw/glyphs.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtdc.h"
 
@@ -60,8 +60,8 @@ bool save(const QImage& img, const char* path)
 
 QString glyphLabel(int id)
 {
-    const GlyphHeader* g = GetGlyph(0, id);
-    return QString("%1 %2").arg(id).arg(QString::fromStdString(platform::Cp932ToUtf8(GlyphName(*g))));
+    const GlyphCopy g = GetGlyph(0, id);
+    return QString("%1 %2").arg(id).arg(QString::fromStdString(platform::Cp932ToUtf8(GlyphName(g.header))));
 }
 
 // ---------------------------------------------------------------------------
@@ -75,7 +75,7 @@ int sheet(const char* out, double scale)
     std::vector<Cell> cells;
     int x = pad, y = pad, rowH = 0, width = 0;
     for (int id = 0; id < kGlyphCount; ++id) {
-        const GlyphHeader* g = GetGlyph(0, id);
+        const GlyphCopy g = GetGlyph(0, id);
         const int w = std::max(static_cast<int>(g->width * scale), 150);
         const int h = static_cast<int>(g->height * scale) + label;
         if (x + w > maxRow) {
@@ -95,7 +95,7 @@ int sheet(const char* out, double scale)
         QPainter p(&img);
         p.setPen(QColor(200, 210, 230));
         for (const Cell& c : cells) {
-            const GlyphHeader* g = GetGlyph(0, c.id);
+            const GlyphCopy g = GetGlyph(0, c.id);
             p.drawRect(QRectF(c.x, c.y + label, g->width * scale, g->height * scale));
         }
     }
@@ -103,7 +103,7 @@ int sheet(const char* out, double scale)
         auto dc = platform::QtDeviceContext::ForImage(img);
         mapUnits(*dc, width, height, scale);
         for (const Cell& c : cells) {
-            const GlyphHeader* g = GetGlyph(0, c.id);
+            const GlyphCopy g = GetGlyph(0, c.id);
             PutBMP(dc.get(), static_cast<int>(c.x / scale), static_cast<int>((c.y + label) / scale), g->width,
                    g->height, 0, platform::kBlack, c.id);
         }
@@ -116,7 +116,7 @@ int sheet(const char* out, double scale)
         p.setFont(f);
         p.setPen(QColor(60, 60, 160));
         for (const Cell& c : cells) {
-            const GlyphHeader* g = GetGlyph(0, c.id);
+            const GlyphCopy g = GetGlyph(0, c.id);
             p.drawText(QPointF(c.x, c.y + 14), glyphLabel(c.id) + QString("  [%1]").arg(g->count));
         }
     }
@@ -136,7 +136,7 @@ int someGlyphs(const std::vector<int>& ids, const char* out, int pixels)
     std::vector<Placed> placed;
     int w = margin, h = 0;
     for (int id : ids) {
-        const GlyphHeader* g = GetGlyph(0, id);
+        const GlyphCopy g = GetGlyph(0, id);
         if (g->width <= 0 || g->height <= 0) {
             std::fprintf(stderr, "svx-glyphs: glyph %d has no box\n", id);
             return 1;
@@ -149,7 +149,7 @@ int someGlyphs(const std::vector<int>& ids, const char* out, int pixels)
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
     for (const Placed& p : placed) {
-        const GlyphHeader g = *GetGlyph(0, p.id);
+        const GlyphHeader g = GetGlyph(0, p.id).header;
         const double s = p.scale;
         {
             QPainter qp(&img);
@@ -172,7 +172,7 @@ int someGlyphs(const std::vector<int>& ids, const char* out, int pixels)
         }
         QPainter qp(&img);
         qp.setRenderHint(QPainter::Antialiasing);
-        const GlyphHeader* gg = GetGlyph(0, p.id);
+        const GlyphCopy gg = GetGlyph(0, p.id);
         qp.setPen(Qt::NoPen);
         qp.setBrush(QColor(230, 40, 40));
         for (int i = 0; i <= gg->count; ++i) {
@@ -199,7 +199,7 @@ public:
     // A glyph in its own size with PutGlyph's placement flags.
     void glyph(int id, int x, int y, unsigned flags = 0)
     {
-        const GlyphHeader* g = GetGlyph(0, id);
+        const GlyphCopy g = GetGlyph(0, id);
         int w = g->width, h = g->height;
         if (flags & 0x80000000u)
             x -= w;
@@ -271,8 +271,8 @@ int specimen(const char* out, double scale, int cropX, int cropW)
     {
         // Brace: pieces 43/44/45, mirrored below the middle.
         const int M = (t1 + t2 + 80) / 2;
-        const GlyphHeader up = *GetGlyph(0, GLYPH_BRACE_TOP);
-        const GlyphHeader low = *GetGlyph(0, GLYPH_BRACE_BOTTOM);
+        const GlyphHeader up = GetGlyph(0, GLYPH_BRACE_TOP).header;
+        const GlyphHeader low = GetGlyph(0, GLYPH_BRACE_BOTTOM).header;
         const int bx = left - up.width + 5 - 6;
         PutBMP(dc.get(), bx, t1 - 20, up.width, up.height, 0, 0, GLYPH_BRACE_TOP);
         PutBMP(dc.get(), bx, t1 - 20 + up.height, low.width, M - low.height - (t1 - 20 + up.height), 0, 0,
@@ -353,8 +353,8 @@ int specimen(const char* out, double scale, int cropX, int cropW)
     s.glyph(GLYPH_C_CLEF, left + 8, t3 + 40, 0x8000000u);
     {
         const int M = t3 + 40;
-        const GlyphHeader up = *GetGlyph(0, GLYPH_BRACKET_TOP);
-        const GlyphHeader low = *GetGlyph(0, GLYPH_BRACKET_BOTTOM);
+        const GlyphHeader up = GetGlyph(0, GLYPH_BRACKET_TOP).header;
+        const GlyphHeader low = GetGlyph(0, GLYPH_BRACKET_BOTTOM).header;
         const int bx = left - up.width + 5 - 6;
         PutBMP(dc.get(), bx, t3 - 20, up.width, up.height, 0, 0, GLYPH_BRACKET_TOP);
         PutBMP(dc.get(), bx, t3, low.width, M - low.height - t3, 0, 0, GLYPH_BRACKET_MIDDLE);

@@ -6,9 +6,9 @@
 // the song it would meet in a layout.
 #pragma once
 
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
-#include "engine/textread.h"
+#include "engine/read/textread.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "app/children/score/stuff.h"
 #include "app/model/song.h"
-#include "engine/pagedraw.h"
+#include "engine/draw/pagedraw.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -14,7 +14,7 @@
 #include "app/children/medley/markerform.h"
 #include "app/children/score/editmode.h"
 #include "app/children/score/svxmaster.h"
-#include "engine/logfont.h"
+#include "engine/draw/logfont.h"
 #include "engine/svx.h"
 
 #include <QImage>

@@ -5,7 +5,8 @@
 
 #include "app/widgets/qtext.h"
 #include "app/widgets/waitcursor.h"
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
+#include "engine/draw/printsettings.h"
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

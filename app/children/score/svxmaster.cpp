@@ -1,6 +1,6 @@
 #include "app/children/score/svxmaster.h"
 
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"

@@ -9,7 +9,7 @@
 // (FreeMaster), asking first whether to save a changed master text.
 #pragma once
 
-#include "engine/settings.h"
+#include "engine/model/settings.h"
 
 #include <cstdint>
 #include <functional>

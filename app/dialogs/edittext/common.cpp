@@ -1,9 +1,10 @@
 #include "app/dialogs/edittext/common.h"
 
 #include "app/widgets/qtext.h"
-#include "engine/logfont.h"
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/draw/logfont.h"
+#include "engine/draw/printsettings.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "engine/svx.h"
 
 #include <QCheckBox>

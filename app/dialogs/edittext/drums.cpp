@@ -1,8 +1,8 @@
 #include "app/dialogs/edittext/drums.h"
 
 #include "app/widgets/qtext.h"
-#include "engine/model.h"
-#include "engine/settings.h"
+#include "engine/model/model.h"
+#include "engine/model/settings.h"
 #include "engine/svx.h"
 
 #include <QButtonGroup>

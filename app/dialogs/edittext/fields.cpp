@@ -2,7 +2,7 @@
 
 #include "app/widgets/cp932limit.h"
 #include "app/widgets/qtext.h"
-#include "engine/logfont.h"
+#include "engine/draw/logfont.h"
 #include "platform/qt/qtdc.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

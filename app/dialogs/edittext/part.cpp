@@ -1,7 +1,7 @@
 #include "app/dialogs/edittext/part.h"
 
 #include "app/widgets/qtext.h"
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
 
 #include <QHBoxLayout>

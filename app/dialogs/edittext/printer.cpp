@@ -1,7 +1,7 @@
 #include "app/dialogs/edittext/printer.h"
 
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "engine/svx.h"
 #include "platform/qt/qtprinter.h"
 

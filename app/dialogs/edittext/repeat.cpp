@@ -1,7 +1,7 @@
 #include "app/dialogs/edittext/repeat.h"
 
 #include "app/dialogs/edittext/fields.h"
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -5,7 +5,7 @@
 #include "app/widgets/cp932limit.h"
 #include "app/widgets/qtext.h"
 #include "app/widgets/waitcursor.h"
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 #include "engine/svx.h"
 
 #include <QFontDatabase>

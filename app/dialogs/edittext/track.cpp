@@ -2,7 +2,7 @@
 
 #include "app/dialogs/svxinst.h"
 #include "app/widgets/qtext.h"
-#include "engine/miditext.h"
+#include "engine/model/miditext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

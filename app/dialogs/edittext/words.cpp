@@ -4,9 +4,9 @@
 #include "app/widgets/cp932limit.h"
 #include "app/widgets/nstringgrid.h"
 #include "app/widgets/qtext.h"
-#include "engine/logfont.h"
-#include "engine/miditext.h"
-#include "engine/settings.h"
+#include "engine/draw/logfont.h"
+#include "engine/model/miditext.h"
+#include "engine/model/settings.h"
 #include "engine/svx.h"
 
 #include <QHeaderView>

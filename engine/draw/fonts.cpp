@@ -1,0 +1,242 @@
+// The engine object's score fonts and the placing of texts.
+#include "draw/fonts.h"
+
+#include "draw/enginedc.h"
+#include "model/settings.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+FontDialogHook gFontDialog = nullptr;
+
+// Steps a fitting loop may take: each step moves the width by one unit, so
+// no sane text needs more, and a text engine that snaps sizes cannot hold
+// the loop.
+constexpr int kMaxFitSteps = 2000;
+
+bool validFont(SvxDrawState* engine, int n)
+{
+    return engine && n >= 1 && n <= kScoreFonts && engine->fonts[n];
+}
+
+} // namespace
+
+void SetFontDialogHook(FontDialogHook hook)
+{
+    gFontDialog = hook;
+}
+
+FontDialogHook GetFontDialogHook()
+{
+    return gFontDialog;
+}
+
+bool NLogFont::ChooseLogFont(void* owner, platform::DeviceContext* printer)
+{
+    if (!gFontDialog)
+        return false;
+    platform::LogFont chosen = logFont;
+    chosen.width = 0;
+    int tenths = pointSize * 10;
+    platform::ColorRef chosenColor = color;
+    if (!gFontDialog(owner, printer, &chosen, &tenths, &chosenColor))
+        return false;
+    pointSize = std::clamp(tenths / 10, 4, 128);
+    keptPointSize = pointSize;
+    logFont = chosen;
+    logFont.height = pointSize; // the point size until the font is bound
+    logFont.width = 0;
+    color = chosenColor;
+    if (dc)
+        SetDC(dc, dpi);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+
+void NewFonts(SvxDrawState* engine)
+{
+    if (!engine)
+        return;
+    IniBatch batch;
+    for (int k = 1; k <= kScoreFonts; ++k) {
+        delete engine->fonts[k];
+        engine->fonts[k] = new NLogFont(INI_FONT_FACE + 2 * (k - 1), engine);
+    }
+}
+
+void DeleteFonts(SvxDrawState* engine)
+{
+    if (!engine)
+        return;
+    for (NLogFont*& f : engine->fonts) {
+        delete f;
+        f = nullptr;
+    }
+}
+
+void SetDCAll(SvxDrawState* engine, platform::DeviceContext* dc, int dpi)
+{
+    if (!engine)
+        return;
+    for (int k = 1; k <= kScoreFonts; ++k)
+        if (engine->fonts[k])
+            engine->fonts[k]->SetDC(dc, dpi);
+}
+
+NLogFont* GetFont(SvxDrawState* engine, int n)
+{
+    return validFont(engine, n) ? engine->fonts[n] : nullptr;
+}
+
+void SetFitWidth(SvxDrawState* engine, int n, const char*, int value)
+{
+    if (validFont(engine, n))
+        engine->fonts[n]->fitWidth = value;
+}
+
+void SetFitHeight(SvxDrawState* engine, int n, const char*, int value)
+{
+    if (validFont(engine, n))
+        engine->fonts[n]->fitHeight = value;
+}
+
+platform::DcSize TextExtent(const NLogFont& font, const char* text)
+{
+    if (!font.dc || !text)
+        return {};
+    return MeasureTextLines(font.dc, font.logFont, text);
+}
+
+int TextWidth(SvxDrawState* engine, int n, const char* text)
+{
+    return validFont(engine, n) ? TextExtent(*engine->fonts[n], text).cx : 0;
+}
+
+int TextHeight(SvxDrawState* engine, int n, const char* text)
+{
+    return validFont(engine, n) ? TextExtent(*engine->fonts[n], text).cy : 0;
+}
+
+platform::DcSize MeasureFitted(SvxDrawState* engine, NLogFont& copy, const char* text)
+{
+    const platform::DcSize first = TextExtent(copy, text);
+    const Song* song = SongOf(engine);
+    if (!song || song->settings.reduction == 100)
+        return first;
+    if (copy.logFont.height < 0)
+        copy.logFont.height = copy.charHeight;
+    if (copy.logFont.width <= 0)
+        copy.logFont.width = copy.charWidth;
+    platform::DcSize m = TextExtent(copy, text);
+    for (int i = 0; i < kMaxFitSteps && m.cx < first.cx; ++i) {
+        ++copy.logFont.width;
+        m = TextExtent(copy, text);
+    }
+    for (int i = 0; i < kMaxFitSteps && m.cx > first.cx && copy.logFont.width > 1; ++i) {
+        --copy.logFont.width;
+        m = TextExtent(copy, text);
+    }
+    return m;
+}
+
+namespace {
+
+// The reference point moved so that a box of w x h is aligned by the flags
+// (halves rounded toward zero).
+void align(int& x, int& y, int w, int h, unsigned flags)
+{
+    if (flags & kTextRight)
+        x -= w;
+    else if (flags & kTextCenter)
+        x -= w / 2;
+    if (flags & kTextBottom)
+        y -= h;
+    else if (flags & kTextMiddle)
+        y -= h / 2;
+}
+
+} // namespace
+
+int PlaceText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags)
+{
+    if (!validFont(engine, n) || !text)
+        return 0;
+    NLogFont copy(*engine->fonts[n]);
+    const platform::DcSize m = MeasureFitted(engine, copy, text);
+    if (const Song* song = SongOf(engine)) {
+        x += song->settings.leftMargin;
+        y += song->settings.topMargin;
+    }
+    align(x, y, m.cx, m.cy, flags);
+    if (engine->drawing)
+        engine->display.AddText(x, y, n, text, copy.fitWidth, copy.fitHeight);
+    return m.cy;
+}
+
+int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags)
+{
+    const Song* song = SongOf(engine);
+    if (n != 3 || !song || !(song->settings.printMode & PrintModeChord) || !text)
+        return PlaceText(engine, x, y, text, n, flags);
+    if (!validFont(engine, 3) || !validFont(engine, 14) || !validFont(engine, 15))
+        return PlaceText(engine, x, y, text, n, flags);
+
+    const NLogFont copies[3] = {*engine->fonts[14], *engine->fonts[3], *engine->fonts[15]};
+    auto copyOf = [&](int kind) -> const NLogFont& { return kind == 14 ? copies[0] : kind == 15 ? copies[2] : copies[1]; };
+    const int H = TextExtent(copies[1], text).cy;
+
+    struct Part {
+        int kind;
+        std::string text;
+        int width;
+    };
+    std::vector<Part> parts;
+    int W = 0;
+    std::string_view rest(text);
+    // Every part takes at least one byte of the text, so the split ends.
+    while (!rest.empty()) {
+        std::string piece;
+        const int kind = SplitChordName(engine, rest, piece);
+        if (piece.empty() || piece.size() > rest.size())
+            break;
+        const int w = TextExtent(copyOf(kind), piece.c_str()).cx;
+        parts.push_back({kind, piece, w});
+        W += w;
+        rest.remove_prefix(piece.size());
+    }
+    align(x, y, W, H, flags);
+    for (const Part& p : parts) {
+        const int py = p.kind == 14 ? y - H / 5 : p.kind == 15 ? y + H / 5 : y;
+        PlaceText(engine, x, py, p.text.c_str(), p.kind, 0);
+        x += p.width;
+    }
+    return H;
+}
+
+bool DrawTextBitmap(SvxDrawState* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
+                    platform::DeviceContext* target, int x, int y, int width, int height, int targetDpi)
+{
+    const int n = kind == 1 ? 4 : kind == 2 ? 3 : 13;
+    if (!validFont(engine, n) || !textBitmap || !text)
+        return false;
+    NLogFont* font = engine->fonts[n];
+    platform::DeviceContext* boundDc = font->dc;
+    const int boundDpi = font->dpi;
+    textBitmap->SetBkMode(platform::TRANSPARENT);
+    font->SetDC(textBitmap, engine->GetDpiY());
+    font->DrawTextAt(platform::TA_LEFT | platform::TA_TOP, 0, 0, text);
+    const bool ok = StretchTextBitmap(target, textBitmap, x, y, width, height, targetDpi, engine->GetDpiY(),
+                                      std::max(1, engine->reduction));
+    // The bitmap belongs to the caller and may go at any time: the font goes
+    // back to the device it was bound to.
+    if (boundDc)
+        font->SetDC(boundDc, boundDpi);
+    else
+        font->dc = nullptr;
+    return ok;
+}

@@ -1,0 +1,161 @@
+// Drawing a page of a finished layout: the page itself (its rows evened
+// out over the page height, the six page texts, the title block), one row
+// of staves (draw_score), and the notes, rests and texts of a measure.
+//
+// Coordinates are layout units, y downward, relative to the area inside the
+// page margins; the page-offset adds below put the margins on. Everything
+// goes into the engine object's display list, which DrawPage flushes onto
+// the canvas at the end. While the engine's drawing switch is off the adds
+// record nothing, so the same code measures without drawing.
+//
+// The staff line interval L is the engine's lineInterval (SetLineInterval);
+// a staff position p lies at y = top + e + 5L - (L / 2) * p, e being the
+// clef offset (0 for 'G' and 'T', L for 'F', L / 2 for 'C'); notes are
+// placed from the reference line R one interval below the bottom line.
+#pragma once
+
+#include "model/model.h"
+#include "draw/state.h"
+
+#include <cstdint>
+#include <string>
+
+// ---------------------------------------------------------------------------
+// Glyph placement flags (PutGlyph)
+
+constexpr unsigned kPutRight = 0x80000000u;    // x is the right edge
+constexpr unsigned kPutCenter = 0x40000000u;   // x is the centre
+constexpr unsigned kPutBottom = 0x10000000u;   // y is the bottom edge
+constexpr unsigned kPutMiddle = 0x08000000u;   // y is the middle
+constexpr unsigned kPutMirror = 0x00200000u;   // mirrored top to bottom
+constexpr unsigned kPutDouble = 0x00100000u;   // the width doubled
+
+// The box a glyph was placed in (page coordinates without the margins).
+struct GlyphBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Page-offset adds: the song's left and top margins are added, nothing is
+// recorded while the drawing switch is off.
+
+// A line in the pen width of the settings, or in the width given.
+void AddPageLine(SvxDrawState* engine, int x1, int y1, int x2, int y2);
+void AddPageLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int width);
+// An arc of the ellipse around (cx, cy) from the start angle to the end
+// angle (degrees, counter-clockwise; 0 the right end, 90 the top).
+void AddPageArc(SvxDrawState* engine, int cx, int cy, int rx, int ry, int startAngle, int endAngle);
+// A slur between two points, with the box of the glyph named by the caller.
+void AddPageSlur(SvxDrawState* engine, int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth,
+                 int boxHeight, int direction);
+// A tie between two points: the glyph's box and, for direction 1, bulging
+// upward; glyph id 0 gives the box (direction, 0, -1, -1) and direction 1.
+void AddTie(SvxDrawState* engine, int x1, int y1, int x2, int y2, int direction, int id);
+// A glyph filling the box from (min x, min y) to (max x, max y) inclusive,
+// mirrored top to bottom when the direction is not 1.
+void AddPageImage(SvxDrawState* engine, int x1, int y1, int x2, int y2, int direction, int flags, int id);
+// Places a glyph by a reference point: its own size, or with size bit 0x1
+// to 0x20 a fixed box (4 x 8 to 24 x 48, the lowest bit winning); kPutDouble
+// doubles the width; the alignment flags move the point; kPutMirror mirrors
+// it; kGlyphSheet53 takes sheet 53 for ids above 52. Returns the box (the
+// width is the advance callers use), also while drawing is off.
+GlyphBox PutGlyph(SvxDrawState* engine, unsigned flags, int x, int y, int id);
+// The width and height of a glyph as it is drawn now.
+int GlyphWidth(int id);
+int GlyphHeight(int id);
+
+// ---------------------------------------------------------------------------
+// The page
+
+// Draws page `page` (from 1) into the display list and flushes it onto the
+// canvas; a page without rows draws nothing.
+void DrawPage(SvxDrawState* engine, int page);
+// The six page texts of the settings' "PageText" bits.
+void DrawPageTexts(SvxDrawState* engine);
+// Page text n (0 to 5) with its macros expanded: %title, %page, %max,
+// %year, %month, %day, %time, %filename, %fullname; at most 519 bytes (cut
+// at a character boundary).
+std::string ExpandPageMacros(SvxDrawState* engine, int n);
+// Draws the title and the credits from y (the room for the tempo marks
+// after them); returns the y below them.
+int DrawTitleBlock(SvxDrawState* engine, int y);
+// Spreads `extra` units over the gaps between the staves of the current row.
+void StretchHeight(SvxDrawState* engine, int extra);
+// The page DrawPage draws (for %page), and the first measure of it (from 1;
+// -1 unknown).
+int GetDrawingPage(const SvxDrawState* engine);
+int GetDrawingPageFirstMeasure(const SvxDrawState* engine);
+
+// ---------------------------------------------------------------------------
+// Hit rectangles of the texts drawn: kind 1 lyrics, 2 chord names, 3 markers.
+
+// Records the rectangle of a text of laid-out row `row` (mapped to the
+// song's own row through the row mask) in measure `measure`; lyrics and
+// markers of a measure that later measures repeat get one more rectangle
+// per repeat, each one text height lower.
+void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, int y, int width, int height);
+// 0 nothing, 1 a lyric, 2 a chord name, 3 a marker, 4 between a chord name
+// and the lyric line of the same row and measure; the row and measure are
+// written only for a result above 0.
+int HitTestWordsRect(SvxDrawState* engine, int x, int y, int* row, int* measure);
+// The first rectangle of that kind, row and measure; false (outputs
+// untouched) when there is none.
+bool GetWordsRect(SvxDrawState* engine, int kind, int row, int measure, int* left, int* top, int* right,
+                  int* bottom);
+
+// ---------------------------------------------------------------------------
+// A row of staves
+
+// Draws the row at (x, y) starting with measure m0; returns 0.
+int draw_score(SvxDrawState* engine, int x, int y, int m0);
+// With a height: keeps it as the bar height. With 0: a bar line from (x, y)
+// down by the kept height. Returns the width, 5.
+int BarLine(SvxDrawState* engine, int x, int y, int height);
+// The signs between the measure before m and m: cancelled key, repeat or
+// double bar lines, the key signature. Kind 1 at a row start, 2 inside a
+// row, 3 at a row end. `track` is the staff's track (null: the current
+// track). Returns the width.
+int KeyAndBarline(SvxDrawState* engine, int m, int x, int top, int clefOffset, int kind, const Track* track = nullptr);
+// The metre of measure m when it is shown there (and at a row start a
+// start-repeat sign after it). Kind 1 row start, 2 inside a row. Returns
+// the width.
+int DrawMetre(SvxDrawState* engine, int m, int x, int top, int kind, const Track* track = nullptr);
+// The y of the lyric line of staff row `row`.
+int LyricTop(SvxDrawState* engine, int row, int R, int L);
+// The room on either side of the clef and after a key signature: signs
+// never touch each other or the system line.
+constexpr int kSignGap = 8;
+// The width a row start takes for its clef (the G clef's room with its gaps).
+int ClefAreaWidth();
+// The clef offset e of a clef letter at interval L.
+int ClefOffset(char clef, int L);
+
+// ---------------------------------------------------------------------------
+// Notes, rests and measure texts
+
+// Draws the track's notes of measure m (the measure's content starts at x);
+// with `continuation` only the ties reaching into it, which end short of x:
+// there x is the last bar line of the row before the measure.
+void DrawMeasureNotes(SvxDrawState* engine, int x, int R, Track* track, int m, int continuation);
+// Draws one note at x (measure start + its x offset).
+void DrawNote(SvxDrawState* engine, int x, int R, Track* track, int index, Note* note, int continuation);
+// The display list's colour for a note (null: black), by the colour mode:
+// 0 black, 1 the note's own colour, 2 by note name, 3 by pitch class.
+void NoteColor(SvxDrawState* engine, const Note* note);
+// The band of n lines, each one unit lower than the one before (drawn as
+// one line as high as the band).
+void AddThickLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int n);
+// Places a marker (kind 13), chord name (3) or lyric (4) of measure m on the
+// notes of the measure, from `first` (the track's first note at or after
+// the measure).
+void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
+                     const Track* track = nullptr);
+// How a tie into `note` is drawn: +1 bulging upward (above the heads), -1
+// downward. False when no tie is to be drawn.
+bool TieDirection(SvxDrawState* engine, const Track* track, const Note* note, int* direction);
+// A chord name with its roots respelled for a capo: key index `key` (0..14)
+// of the sounding key; roots not in the key's row stay as they are.
+std::string TransposeChordName(const char* text, int key, int capo);

@@ -1,0 +1,171 @@
+// The drawing's share of the engine object (see model/state.h): the device
+// the layout is bound to, the score fonts, the display list of the page being
+// drawn and the hit rectangles of its texts.
+#pragma once
+
+#include "draw/measure.h"
+#include "layout/state.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class DeviceContext;
+}
+class NLogFont;
+
+// ---------------------------------------------------------------------------
+// The device the layout is bound to
+
+struct DeviceMetrics {
+    int32_t dpi360;      // the 360dpi switch: layouts at 360 units per inch
+    int32_t horzRes;     // HORZRES
+    int32_t vertRes;     // VERTRES
+    int32_t logPixelsX;  // LOGPIXELSX
+    int32_t logPixelsY;  // LOGPIXELSY
+
+    // HORZRES, or HORZRES*360/LOGPIXELSX with the switch on.
+    int GetWidth() const;
+    // VERTRES, or VERTRES*360/LOGPIXELSY with the switch on.
+    int GetHeight() const;
+    int GetDpiX() const { return dpi360 ? 360 : logPixelsX; }
+    int GetDpiY() const { return dpi360 ? 360 : logPixelsY; }
+    int GetDeviceWidth() const { return horzRes; }
+    int GetDeviceHeight() const { return vertRes; }
+    int Get360dpi() const { return dpi360; }
+    void Set360dpi(int on) { dpi360 = on; }
+    // Fills HORZRES, VERTRES, LOGPIXELSX, LOGPIXELSY from a device context
+    // (the switch is kept); a null device changes nothing.
+    void Read(platform::DeviceContext* dc);
+};
+
+// ---------------------------------------------------------------------------
+// The display list of the page being drawn
+
+struct NDrawingObjectLine {
+    NDrawingObjectLine* next;
+    int32_t x1, y1, x2, y2, width;
+};
+struct NDrawingObjectArc {
+    NDrawingObjectArc* next;
+    int32_t left, top, right, bottom;
+    int32_t xStart, yStart, xEnd, yEnd;
+};
+// A glyph (id >= 0) or a slur (id -1).
+struct NDrawingObjectImage {
+    NDrawingObjectImage* next;
+    int32_t x, y, width, height;   // glyph box; a slur's two end points
+    int32_t box[4];                // a slur's glyph box (kept, not used); unused for glyphs
+    int32_t flip;                  // mirrored top to bottom / slur direction
+    uint32_t color;
+    int32_t id;
+};
+struct NDrawingObjectText {
+    NDrawingObjectText* next;
+    int32_t x, y;
+    int32_t font;                  // 1..21
+    int32_t fitWidth, fitHeight;   // 0 = none
+    std::string text;              // CP932
+};
+
+// The engine object's display list. The lists are filled while a page is
+// drawn and emptied when it is flushed onto the canvas.
+struct NCanvas {
+    platform::DeviceContext* canvas = nullptr;  // target of the flush
+    int32_t fittedWidth = 0;
+    int32_t fittedHeight = 0;
+    int32_t reduction = 100;                    // of the page being drawn
+    uint32_t currentColor = 0;                  // stamped on every glyph added
+    int32_t fColor = 0;                         // colour mode: 0 black, 1 by track, 2 by pitch
+    NDrawingObjectLine* lines = nullptr;
+    NDrawingObjectArc* arcs = nullptr;
+    NDrawingObjectImage* images = nullptr;
+    NDrawingObjectImage* slurs = nullptr;
+    NDrawingObjectText* texts = nullptr;
+
+    NLogFont* const* fontTable = nullptr;       // entries 1..21: the score fonts (set by FlushCanvas)
+
+    NCanvas() = default;
+    ~NCanvas() { Clear(); }
+    NCanvas(const NCanvas&) = delete;
+    NCanvas& operator=(const NCanvas&) = delete;
+    // Frees every record of the five lists.
+    void Clear();
+
+    // Each add puts a new record at the head of its list (draw/canvas.cpp).
+    void AddLine(int x1, int y1, int x2, int y2, int width);
+    void AddArc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+    // A glyph filling the box, in the current colour; `flip` mirrors it top to bottom.
+    void AddImage(int x, int y, int width, int height, int id, int flip);
+    // The tie glyph stretched between two points; the box of the glyph the
+    // caller named is kept but not used.
+    void AddSlur(int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth, int boxHeight, int direction);
+    // A copy of the text in score font `font` (1..21), fitted to the width
+    // and height when they are above 0.
+    void AddText(int x, int y, int font, const char* text, int fitWidth, int fitHeight);
+    // Renders the whole list onto the canvas (texts by font, lines, arcs,
+    // glyphs, slurs) and frees it. `fonts` holds the score fonts in entries
+    // 1..21 (the engine object's table).
+    void FlushCanvas(NLogFont* const* fonts);
+};
+
+// ---------------------------------------------------------------------------
+// Hit rectangles of drawn lyrics (kind 1), chord names (2) and markers (3)
+
+struct NWordsRect {
+    NWordsRect* next;
+    int32_t top, bottom, left, right;  // page coordinates, margins included
+    int32_t row;                       // staff row
+    int32_t measure;                   // measure index
+};
+static_assert(kIsPoolRecord<NWordsRect>);
+struct SvxDrawState;
+
+// Empties the three hit-rectangle lists.
+void ClearWordsRects(SvxDrawState* engine);
+
+// ---------------------------------------------------------------------------
+// The drawing's record
+
+struct SvxDrawState : SvxLayoutState {
+    SvxDrawState() { measure = &drawMeasure; }
+
+    NLogFont* fonts[22] = {};                 // score fonts 1..21 (0 unused)
+    DeviceMetrics device = {};
+    NCanvas display;
+    NWordsRect* wordsRects[3] = {};           // lyrics, chord names, markers
+    // Finding places in those lists without walking them: per kind the last
+    // rectangle of each (measure, row); and the measures that repeat each
+    // measure's texts (made from the text model once per page drawn).
+    struct {
+        std::map<std::pair<int32_t, int32_t>, NWordsRect*> last[3];
+        std::vector<std::vector<int32_t>> repeatsOf;
+        bool repeatsMade = false;
+    } wordsRectIndex;
+    struct {
+        int left, top, right, bottom;
+    } drawBounds = {0, 0, 0, 0};
+    int drawing = 1;                          // 0: the display list records nothing
+    int drawingPage = 0;                      // the page being drawn (from 1)
+    int drawingFirstMeasure = -1;             // its first measure (from 1), -1 before
+    int barHeight = 0;                        // of the bar lines of the row being drawn
+    // What the tie direction saw of the chord of the note drawn last, while
+    // a measure's notes are drawn in order (active).
+    struct {
+        bool active = false;
+        const Track* track = nullptr;
+        const Note* cursor = nullptr;
+        int32_t tick = 0;
+        int members = 0;
+        int high[2] = {};
+        int low[2] = {};
+    } tieChord;
+    // What the stages below ask of the drawing (model/measure.h).
+    DrawMeasure drawMeasure{this};
+
+    int GetDpiY() const { return device.GetDpiY(); }
+    int GetColorMode() const { return display.fColor; }
+};

@@ -1,0 +1,35 @@
+// What the stages below drawing may ask of it. Only drawing knows the score
+// fonts and the music font, yet the notation model needs a row name's width,
+// the text reader hands a font line to its font, and the pagination sizes
+// rows by the widths of clefs, keys, metres and texts. They ask through this
+// interface; the engine object hands them its drawing side's answers.
+//
+// Units are layout units of the current reduction, as the drawing uses them.
+#pragma once
+
+#include <string>
+
+class ScoreMeasure {
+public:
+    // Width and height of a text (CP932) in score font `font` (1..21); 0 for
+    // a font that does not exist or a null text.
+    virtual int TextWidth(int font, const char* text) = 0;
+    virtual int TextHeight(int font, const char* text) = 0;
+    // Size of a music-font glyph at the staff line interval of 20.
+    virtual int GlyphWidth(int id) = 0;
+    virtual int GlyphHeight(int id) = 0;
+    // Widths the staff drawing would advance by, drawing nothing: the clef
+    // area, a key signature with its bar line and a metre at measure `m`
+    // (`kind` as the staff drawing takes it: 1 at a row's start, 2 inside).
+    virtual int ClefAreaWidth() = 0;
+    virtual int KeyAndBarlineWidth(int m, int kind) = 0;
+    virtual int MetreWidth(int m, int kind) = 0;
+    // Height of the title block of the first page, drawing nothing.
+    virtual int TitleBlockHeight() = 0;
+    // Score font `font` (1..21) takes its face and numbers from a settings-
+    // text line (its text form); false when there is no such font.
+    virtual bool ReadFontText(int font, const char* text) = 0;
+
+protected:
+    ~ScoreMeasure() = default;
+};

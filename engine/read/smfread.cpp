@@ -1,0 +1,1656 @@
+#include "read/smfread.h"
+
+#include "common/smfnum.h"
+#include "common/smftoken.h"
+#include "model/miditext.h"
+#include "model/notes.h"
+#include "read/state.h"
+#include "read/textscan.h"
+#include "platform/cp932.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Instrument names
+
+const char* const kProgramNames[128] = {
+    "Piano 1",          "Piano 2",         "Piano 3",          "Honky-tonk Piano", "E. Piano 1",
+    "E. Piano 2",       "Harpsichord",     "Clavinet",         "Celesta",          "Glockenspiel",
+    "Music Box",        "Vibraphone",      "Marimba",          "Xylophone",        "Tubular Bell",
+    "Santur",           "Organ 1",         "Organ 2",          "Organ 3",          "Church Organ 1",
+    "Reed Organ",       "Accordion",       "Harmonica",        "Bandneon",         "Gutt Guitar",
+    "Acoustic Guitar",  "Jazz Guitar",     "Clean Guitar",     "Muted Guitar",     "Overdrive Guitar",
+    "Distortion Gtr.",  "Guitar Harmonics", "Acoustic Bass",   "Fingered Bass",    "Picked Bass",
+    "Fretless Bass",    "Slap Bass 1",     "Slap Bass 2",      "Synth Bass 1",     "Synth Bass 2",
+    "Violin",           "Viola",           "Cello",            "Contrabass",       "Tremolo Strings",
+    "Pizzicato Str.",   "Harp",            "Timpani",          "Strings",          "Slow Strings",
+    "Synth Strings 1",  "Synth Strings 2", "Choir Aahs",       "Voice Oohs",       "SynVox",
+    "Orchestra Hit",    "Trumpet",         "Trombone",         "Tuba",             "Muted Trumpet",
+    "French Horn",      "Brass 1",         "Synth Brass 1",    "Synth Brass 2",    "Soprano Sax",
+    "Alto Sax",         "Tenor Sax",       "Baritone Sax",     "Oboe",             "English Horn",
+    "Bassoon",          "Clarinet",        "Piccolo",          "Flute",            "Recorder",
+    "Pan Flute",        "Bottle Blow",     "Shakuhachi",       "Whistle",          "Ocarina",
+    "Square Wave",      "Saw Wave",        "Syn. Calliope",    "Chiffer Lead",     "Charang",
+    "Solo Vox",         "5th Saw Wave",    "Bass & Lead",      "Fantasia",         "Warm Pad",
+    "Polysynth",        "Space Voice",     "Bowed Glass",      "Metal Pad",        "Halo Pad",
+    "Sweep Pad",        "Ice Rain",        "Soundtrack",       "Crystal",          "Atmosphere",
+    "Brightness",       "Goblin",          "Echo Drops",       "Star Theme",       "Sitar",
+    "Banjo",            "Shamisen",        "Koto",             "Kalimba",          "Bag Pipe",
+    "Fiddle",           "Shanai",          "Tinkle Bell",      "Agogo",            "Steel Drums",
+    "Woodblock",        "Taiko",           "Melo Tom 1",       "Synth Drum",       "Reverse Cymbal",
+    "Fret Noise",       "Breath Noise",    "Seashore",         "Bird",             "Telephone 1",
+    "Helicopter",       "Applause",        "Gun Shot",
+};
+static_assert(sizeof kProgramNames / sizeof kProgramNames[0] == 128);
+
+const char* drumSetName(int program)
+{
+    switch (program) {
+    case 8: return "Room Set";
+    case 16: return "Power Set";
+    case 24: return "Electronic Set";
+    case 25: return "TR-808 Set";
+    case 32: return "Jazz Set";
+    case 40: return "Brush Set";
+    case 48: return "Orchestra Set";
+    case 56: return "SFX Set";
+    case 127: return "CM-64/32L Set";
+    default: return "Drums";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+const char* const kMsgNotSmf = "This is NOT standard MIDI file.";
+const char* const kCaptionReader = "CheckTrackBlock";
+// 無効なノートＯＦＦ情報があります。
+const char* const kMsgInvalidNoteOff = "\x96\xb3\x8c\xf8\x82\xc8\x83\x6d\x81\x5b\x83\x67\x82\x6e\x82\x65\x82\x65"
+                                       "\x8f\xee\x95\xf1\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42"
+                                       "\nTrk.%d Ch.%d T(%lx) N(%d) L(%d)";
+// 段目, 非表示
+const char* const kDanMe = "\x92\x69\x96\xda";
+const char* const kHidden = "\x94\xf1\x95\x5c\x8e\xa6";
+
+// ---------------------------------------------------------------------------
+// Bounds of what a song may cost
+
+// The latest tick the reader keeps (later events happen at it).
+constexpr long long kMaxTick = 0x0FFFFFFF;
+// Notes of one song: far beyond any real song, well within memory.
+constexpr long long kMaxSongNotes = 1000000;
+// Steps of the searches over the notes (pairing, volume changes, bends) of
+// one song. Real songs need a few million; a crafted file that piles up
+// sounding notes would otherwise cost a search through all of them per event.
+constexpr long long kWorkBudget = 200000000;
+// Warning boxes per song (invalid note-offs, unexpected events).
+constexpr int kMaxWarnings = 20;
+// Length of a measure's lyric or chord text for one row.
+constexpr size_t kMaxMeasureText = 1023;
+// Markers of one measure, and time or key signatures of one song: far more
+// than any song has (each one added costs a walk through those before it).
+constexpr int kMaxMarkersPerMeasure = 32;
+constexpr int kMaxSignatures = 1000;
+// The report of an unexpected event goes into a buffer of this many bytes.
+constexpr size_t kReportBuffer = 256;
+
+int clampInt(long long v, int lo, int hi)
+{
+    return static_cast<int>(std::clamp<long long>(v, lo, hi));
+}
+
+bool hasSettingsText(SvxReadState* e)
+{
+    return e->midiText && e->midiText->GetText() != nullptr;
+}
+
+// Tells `text` about the engine's image unless it was told about this image
+// before: the image is read again for every layout, the user hears it once.
+void tellOnce(SvxReadState* e, const std::string& text, const char* caption)
+{
+    auto& told = e->toldAboutImage;
+    if (told.image != e->image.data()) {
+        told.image = e->image.data();
+        told.texts.clear();
+    }
+    if (std::find(told.texts.begin(), told.texts.end(), text) != told.texts.end())
+        return;
+    told.texts.push_back(text);
+    nError(e, text, caption);
+}
+
+// The measure (from 0) of a tick while the song is read: by its metres, or
+// in 4/4 before it has one.
+int measureWhileReading(SvxReadState* e, long long tick)
+{
+    const Song* song = SongOf(e);
+    if (song && song->meterCount > 0)
+        return TickToMeasure(e, static_cast<int>(tick)).measure;
+    const int whole = TicksOf(e, 1);
+    return whole > 0 ? static_cast<int>(tick / whole) : 0;
+}
+
+// Counts search steps; false (after one message per song) when the song has
+// cost more than any real song does. The message says where the song was
+// cut: every later event of that track and every later track is left out.
+bool spend(SvxReadState* e, long long steps)
+{
+    SmfReaderState& g = e->reader;
+    g.work += steps;
+    if (g.work <= kWorkBudget)
+        return true;
+    if (!g.reportedTooLarge) {
+        g.reportedTooLarge = true;
+        std::string text = "This MIDI file holds more than can be laid out; the rest of it is left out";
+        if (g.readingTrack >= 0) {
+            char where[96];
+            std::snprintf(where, sizeof where, " (from track %d, measure %d on)", g.readingTrack + 1,
+                          measureWhileReading(e, g.readingTick) + 1);
+            text += where;
+        }
+        tellOnce(e, text + ".", kCaptionFileError);
+    }
+    return false;
+}
+
+// A warning box, at most kMaxWarnings per song.
+void warn(SvxReadState* e, const std::string& text, const char* caption)
+{
+    SmfReaderState& g = e->reader;
+    if (g.warnings >= kMaxWarnings)
+        return;
+    ++g.warnings;
+    nError(e, text, caption);
+}
+
+// Copies a text into a fixed field of `size` bytes, cut at a character
+// boundary.
+void setField(char* field, size_t size, std::string_view text)
+{
+    const std::string cut = platform::Cp932Cut(text, size - 1);
+    std::memset(field, 0, size);
+    std::memcpy(field, cut.data(), cut.size());
+}
+
+// A number as "%d" scans it: blanks, a sign, at least one digit. False
+// without digits.
+bool scanInt(const char*& p, int& value)
+{
+    while (*p && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p < '0' || *p > '9')
+        return false;
+    long long n = 0;
+    while (*p >= '0' && *p <= '9') {
+        n = std::min<long long>(n * 10 + (*p - '0'), INT_MAX);
+        ++p;
+    }
+    value = static_cast<int>(negative ? -n : n);
+    return true;
+}
+
+// Offset of the chunk after the one at `offset`, bounded by the image; also
+// whether the chunk runs past the image.
+size_t chunkEnd(const std::vector<uint8_t>& image, size_t offset, bool& truncated)
+{
+    truncated = false;
+    const size_t size = image.size();
+    if (offset >= size)
+        return size;
+    common::SmfChunk chunk;
+    if (!common::SmfChunkAt(image.data(), size, offset, chunk)) {
+        truncated = true;
+        return size;
+    }
+    // A length that reads as negative (0xFFFFFFF8 among them) or runs past
+    // the image: the chunk ends with the image.
+    if (chunk.declared >= 0x80000000u || chunk.cut()) {
+        truncated = true;
+        return size;
+    }
+    return static_cast<size_t>(chunk.next());
+}
+
+int channelSlot(int channel)
+{
+    if (channel >= 1 && channel <= 16)
+        return channel - 1;
+    return channel == 255 ? 16 : -1;
+}
+
+constexpr int kSlots = 17;
+
+// ---------------------------------------------------------------------------
+// One chunk
+
+struct ChannelState {
+    int volume = 100;      // CC 7
+    int expression = 127;  // CC 11
+    int rpnMsb = -1;       // CC 101
+    int rpnLsb = -1;       // CC 100
+    int bendRange = 0;     // semitones
+    int bend = 0;          // whole semitones
+};
+
+class ChunkReader {
+public:
+    ChunkReader(SvxReadState* e, SmfStream& s, Track* t)
+        : e_(e), g(e->reader), song_(SongOf(e)), s_(s), t_(t), byKey_(kSlots * 128), sounding_(kSlots)
+    {
+        index_ = 0;
+        for (Track* p = e->system->tracks; p && p != t; p = p->next)
+            ++index_;
+        format0_ = song_->format == 0;
+        hasText_ = hasSettingsText(e);
+        const int range = song_->settings.wheelRange & 0xFFFF;
+        for (ChannelState& c : ch_)
+            c.bendRange = range;
+        // The notes the track already holds (a second chunk read into it).
+        for (Note* n = t->notes; n; n = n->next) {
+            last_ = n;
+            track(n);
+        }
+        spend(e_, t->note_count);
+    }
+
+    int run()
+    {
+        uint8_t tag[4];
+        for (uint8_t& b : tag)
+            b = static_cast<uint8_t>(s_.Get(1));
+        const bool accepted = std::memcmp(tag, "MTrk", 4) == 0 ||
+                              (g.xf && (std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0));
+        if (!accepted)
+            return tag[3];
+        s_.Skip(4);
+        g.readingTrack = index_;
+        while (!s_.AtEnd() && !ended_ && !stopped_) {
+            g.readingTick = now_;
+            if (!spend(e_, 1))
+                break;
+            const uint32_t delta = s_.ReadVarLen();
+            now_ = std::min(now_ + static_cast<long long>(delta) * g.divisionFactor, kMaxTick);
+            g.readingTick = now_;
+            int32_t* open = e_->syncTimes[std::clamp(e_->syncTimeCount, 0, 99)];
+            if (now_ > open[0])
+                open[0] = static_cast<int32_t>(now_);
+            const int status = s_.Get(0);
+            if (status == 0xFF)
+                meta();
+            else if (status >= 0xF0)
+                sysex();
+            else
+                channelMessage();
+        }
+        return ended_ ? 0 : s_.Last();
+    }
+
+private:
+    // ---- Indexes of the track's notes ----
+
+    std::vector<Note*>& keyList(const Note* n)
+    {
+        return byKey_[static_cast<size_t>(channelSlot(n->channel)) * 128 + (n->pitch & 127)];
+    }
+
+    static void insertSorted(std::vector<Note*>& v, Note* n)
+    {
+        if (v.empty() || v.back()->tick <= n->tick) {
+            v.push_back(n);
+            return;
+        }
+        auto at = std::upper_bound(v.begin(), v.end(), n->tick, [](int tick, const Note* x) { return tick < x->tick; });
+        v.insert(at, n);
+    }
+
+    static void removeFrom(std::vector<Note*>& v, Note* n)
+    {
+        auto it = std::find(v.begin(), v.end(), n);
+        if (it != v.end())
+            v.erase(it);
+    }
+
+    void track(Note* n)
+    {
+        const int slot = channelSlot(n->channel);
+        if (slot < 0)
+            return;
+        insertSorted(keyList(n), n);
+        if (n->len <= 0)
+            insertSorted(sounding_[static_cast<size_t>(slot)], n);
+    }
+
+    // The notes of a channel that still sound (length 0 or less), in list
+    // order; notes that ended since are dropped from the index.
+    std::vector<Note*>& soundingOn(int channel)
+    {
+        std::vector<Note*>& v = sounding_[static_cast<size_t>(channelSlot(channel))];
+        spend(e_, static_cast<long long>(v.size()));
+        v.erase(std::remove_if(v.begin(), v.end(), [](const Note* n) { return n->len > 0; }), v.end());
+        return v;
+    }
+
+    // The note's index in the track, counted back from the last note.
+    int indexOf(Note* n)
+    {
+        int steps = 0;
+        for (Note* p = last_; p; p = p->prev, ++steps) {
+            if (p == n) {
+                spend(e_, steps);
+                return t_->note_count - 1 - steps;
+            }
+        }
+        spend(e_, steps);
+        return -1;
+    }
+
+    // Inserts a note; its index, or -1 when it could not be had.
+    int add(const Note& note, Note** out = nullptr)
+    {
+        if (g.notes >= kMaxSongNotes) {
+            spend(e_, kWorkBudget); // stops the song with its message
+            stopped_ = true;
+            return -1;
+        }
+        Note* n = nullptr;
+        const int index = InsertNote(e_, t_, -1, &note, &n);
+        if (index < 0) {
+            // Out of memory: the message is shown; the chunk is abandoned.
+            stopped_ = true;
+            return -1;
+        }
+        ++g.notes;
+        if (!n->next)
+            last_ = n;
+        track(n);
+        if (out)
+            *out = n;
+        return index;
+    }
+
+    void remove(Note* n)
+    {
+        const int index = indexOf(n);
+        if (index < 0)
+            return;
+        const int slot = channelSlot(n->channel);
+        if (slot >= 0) {
+            removeFrom(keyList(n), n);
+            removeFrom(sounding_[static_cast<size_t>(slot)], n);
+        }
+        if (n == last_)
+            last_ = n->prev;
+        DeleteNote(e_, t_, index, n);
+        // The reader still appends in time order: the last note is where the
+        // next one goes.
+        if (last_ && !last_->next) {
+            e_->system->insertTrack = t_;
+            e_->system->insertNote = last_;
+            e_->system->insertIndex = t_->note_count - 1;
+        }
+    }
+
+    // ---- Events ----
+
+    int volumeFactor(int c) const { return std::min(127, ch_[c].volume * ch_[c].expression / 127); }
+
+    void channelMessage()
+    {
+        bool taken = false;
+        const int status = running_.statusOf(static_cast<uint8_t>(s_.Get(0)), taken);
+        if (taken)
+            s_.Get(1);
+        const int c = status & 0x0F;
+        switch (status & 0xF0) {
+        case 0x80:
+        case 0x90: {
+            const int key = s_.Get(1);
+            int velocity = s_.Get(1);
+            if ((status & 0xF0) == 0x80)
+                velocity = 0;
+            noteEvent(c, std::min(key, 127), std::min(velocity, 127));
+            break;
+        }
+        case 0xA0:
+            s_.Skip(2);
+            break;
+        case 0xB0: {
+            const int controller = s_.Get(1);
+            const int value = s_.Get(1);
+            control(c, controller, std::min(value, 127));
+            break;
+        }
+        case 0xC0:
+            program(c, s_.Get(1));
+            break;
+        case 0xD0:
+            s_.Skip(1);
+            break;
+        case 0xE0: {
+            const int lsb = s_.Get(1);
+            const int msb = s_.Get(1);
+            bend(c, lsb, msb);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void noteEvent(int c, int key, int velocity)
+    {
+        choking_ = vibrato_ = false;
+        // A format-0 track keeps only its own channel: the other channels'
+        // notes leave it as they found it.
+        if (format0_ && c != index_)
+            return;
+        Note n{};
+        n.tick = static_cast<int32_t>(now_);
+        n.red = static_cast<uint8_t>(t_->color & 0xFF);
+        n.green = static_cast<uint8_t>((t_->color >> 8) & 0xFF);
+        n.blue = static_cast<uint8_t>((t_->color >> 16) & 0xFF);
+        n.volume = static_cast<uint8_t>(volumeFactor(c));
+        n.channel = static_cast<uint8_t>(c + 1);
+        n.pitch = static_cast<uint8_t>(key);
+        n.velocity = static_cast<uint8_t>(velocity);
+        n.bend = static_cast<uint8_t>(static_cast<int8_t>(ch_[c].bend));
+        n.step = static_cast<int8_t>(position_);
+        n.tail = static_cast<int16_t>(std::clamp(e_->lineInterval * 7 / 2, -32768, 32767));
+        setPosition(n);
+        if (t_->pianoMode) {
+            if (IsRhythmChannel(e_, c + 1))
+                t_->pianoMode = 0;
+            else if (key < g.splitPoint)
+                n.channel = 255;
+        }
+        if (t_->dan_no == -1)
+            return;
+        pair(n);
+    }
+
+    // Pairs a note-on or note-off with the notes of its key and channel.
+    void pair(Note& n)
+    {
+        if (channelSlot(n.channel) < 0)
+            return;
+        std::vector<Note*>& list = keyList(&n);
+        if (list.empty()) {
+            if (n.velocity > 0)
+                add(n);
+            return;
+        }
+        const int threshold = song_->settings.crescendo;
+        long long when = n.tick; // the note-off's tick; moves back along a chain of overlapping notes
+        bool first = true;
+        for (size_t j = list.size(); j-- > 0;) {
+            if (!spend(e_, 1))
+                return;
+            Note* f = list[j];
+            if (f->len <= 0) {
+                if (n.velocity > 0) {
+                    // A repeated note-on on a sounding key.
+                    const int now = n.volume * n.velocity / 127;
+                    const int before = f->velocity * f->volume / 127;
+                    if (now >= before + threshold)
+                        f->flags |= kNoteCrescendo;
+                    else if (now <= before - threshold)
+                        f->flags |= kNoteDecrescendo;
+                    else
+                        add(n);
+                    return;
+                }
+                f->len = clampInt(when - f->tick, INT_MIN, INT_MAX);
+                if (f->len != 0)
+                    return;
+                if (f->tie != 0) {
+                    remove(f); // a bend piece that never sounded
+                    return;
+                }
+                invalidNoteOff(f);
+                first = false;
+                continue;
+            }
+            if (n.velocity > 0) {
+                add(n);
+                return;
+            }
+            // A note-off for which no note sounds: the latest note of the key
+            // ends here, and an earlier note still sounding under it ends
+            // where the later one starts. A note that had ended before the
+            // later one began keeps its length.
+            if (!first && static_cast<long long>(f->tick) + f->len < when)
+                return;
+            invalidNoteOff(f);
+            f->len = clampInt(when - f->tick, INT_MIN, INT_MAX);
+            when = f->tick;
+            first = false;
+        }
+    }
+
+    void invalidNoteOff(const Note* f)
+    {
+        if (!song_->settings.errorCheck)
+            return;
+        char text[512];
+        std::snprintf(text, sizeof text, kMsgInvalidNoteOff, GetCurrentTrackIndex(e_), f->channel,
+                      static_cast<unsigned long>(static_cast<uint32_t>(f->tick)), f->pitch, f->len);
+        warn(e_, text, kCaptionAbort);
+    }
+
+    void control(int c, int controller, int value)
+    {
+        ChannelState& k = ch_[c];
+        if (controller == 101) {
+            k.rpnMsb = value;
+        } else if (controller == 100) {
+            k.rpnLsb = value;
+        } else if (controller == 6 && k.rpnMsb == 0 && k.rpnLsb == 0) {
+            k.bendRange = value;
+        } else if (controller == 7 || controller == 11) {
+            (controller == 7 ? k.volume : k.expression) = value;
+            const int factor = volumeFactor(c);
+            const int threshold = song_->settings.crescendo;
+            for (Note* f : soundingOn(c + 1)) {
+                if (f->tick == now_)
+                    f->volume = static_cast<uint8_t>(factor);
+                else if (factor >= f->volume + threshold)
+                    f->flags |= kNoteCrescendo;
+                else if (factor <= f->volume - threshold)
+                    f->flags |= kNoteDecrescendo;
+            }
+        } else {
+            k.rpnMsb = -1;
+            k.rpnLsb = -1;
+        }
+    }
+
+    void program(int c, int p)
+    {
+        if (song_->format != 1 && index_ != c)
+            return;
+        const char* name = GetProgramName(IsRhythmChannel(e_, c + 1) ? 9 : 0, p);
+        if (!t_->name[0])
+            setField(t_->name, sizeof t_->name, name);
+        else if (!t_->name2[0])
+            setField(t_->name2, sizeof t_->name2, name);
+    }
+
+    void bend(int c, int lsb, int msb)
+    {
+        if (IsRhythmChannel(e_, c + 1))
+            return;
+        // The range divides 8192 into eighths of a semitone: beyond 1024
+        // semitones there are no eighths left to count.
+        const int r = std::clamp(ch_[c].bendRange, 0, 1024);
+        int raw = 0;
+        if (r != 0) {
+            const int divisor = (8192 / r) / 8;
+            raw = divisor > 0 ? (msb * 128 + lsb) / divisor : 0;
+        }
+        const int fraction = raw % 8;
+        vibrato_ = fraction == 1 || fraction == 6;
+        choking_ = fraction >= 2 && fraction <= 5;
+        const int b = std::clamp((raw + 4) / 8 - r, -128, 127);
+        ch_[c].bend = b;
+        if (t_->dan_no == -1 || (format0_ && c != index_))
+            return;
+        const std::vector<Note*> notes = soundingOn(c + 1);
+        for (auto it = notes.rbegin(); it != notes.rend() && !stopped_; ++it) {
+            if (!spend(e_, 1))
+                return;
+            Note* f = *it;
+            if (f->tick == now_) {
+                f->bend = static_cast<uint8_t>(static_cast<int8_t>(b));
+            } else if (static_cast<int8_t>(f->bend) == b) {
+                if (choking_)
+                    f->flags |= kNoteChoking;
+                else if (vibrato_)
+                    f->flags |= kNoteVibrato;
+            } else {
+                // The note is cut here and goes on as a tied piece at the new pitch.
+                const int at = indexOf(f);
+                if (at < 0)
+                    continue;
+                f->len = clampInt(now_ - f->tick, INT_MIN, INT_MAX);
+                f->flags &= static_cast<uint16_t>(~kNoteVibrato);
+                Note piece = *f;
+                piece.next = piece.prev = nullptr;
+                piece.tick = static_cast<int32_t>(now_);
+                piece.len = 0;
+                piece.bend = static_cast<uint8_t>(static_cast<int8_t>(b));
+                if (choking_)
+                    piece.flags |= kNoteChoking;
+                else
+                    piece.flags &= static_cast<uint16_t>(~kNoteChoking);
+                setPosition(piece);
+                Note* added = nullptr;
+                const int r2 = add(piece, &added);
+                if (r2 < 0)
+                    return;
+                added->tie = at - r2;
+            }
+        }
+    }
+
+    void sysex()
+    {
+        s_.Get(1);
+        const uint32_t n = s_.ReadVarLen();
+        if (n == 10) {
+            uint8_t b[10];
+            for (uint8_t& x : b)
+                x = static_cast<uint8_t>(s_.Get(1));
+            if (b[0] == 0x41 && b[2] == 0x42 && b[3] == 0x12)
+                SetRhythmFromGS(e_, &b[4]); // a GS data set: address 4..6, data 7
+            return;
+        }
+        s_.Skip(n);
+    }
+
+    // ---- Meta events ----
+
+    int measureNow() { return positionAt(now_).measure; }
+
+    // The measure position of a tick. Before the song has a metre (the
+    // notation steps put 4/4 in place when the file has none) the measures
+    // are counted in 4/4.
+    MeasurePos positionAt(long long tick)
+    {
+        if (song_->meterCount > 0) {
+            spend(e_, song_->meterCount);
+            return TickToMeasure(e_, static_cast<int>(tick));
+        }
+        const int whole = TicksOf(e_, 1);
+        const int quarter = TicksOf(e_, 4);
+        const int t96 = TicksOf(e_, 96);
+        if (whole <= 0 || quarter <= 0 || t96 <= 0)
+            return {0, 0, 0};
+        const long long r = tick % whole;
+        return {static_cast<int>(tick / whole), static_cast<int>(r / quarter), static_cast<int>(r % quarter / t96)};
+    }
+
+    void setPosition(Note& n)
+    {
+        const MeasurePos pos = positionAt(n.tick);
+        n.measure = pos.measure;
+        n.beat = static_cast<uint8_t>(std::clamp(pos.beat, 0, 255));
+        n.unit = static_cast<uint8_t>(std::clamp(pos.unit, 0, 255));
+    }
+
+    void meta()
+    {
+        s_.Get(1);
+        const int type = s_.Get(1);
+        // The song has the measures its texts stand in, whether they are
+        // read from here or (with a settings text) from there.
+        if (type == 0x01 || type == 0x05 || type == 0x06) {
+            const int m = measureNow();
+            if (m >= 0 && m < 0xFFFF)
+                song_->songMeasureCount = std::max(song_->songMeasureCount, static_cast<int32_t>(m) + 1);
+        }
+        switch (type) {
+        case 0x00:
+        case 0x20:
+        case 0x21:
+            s_.Skip(s_.ReadVarLen());
+            return;
+        case 0x54:
+            s_.Skip(static_cast<uint64_t>(s_.Get(1)));
+            return;
+        case 0x01:
+        case 0x03:
+            textOrName(type);
+            return;
+        case 0x02: {
+            char text[256];
+            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+            if (index_ != 0)
+                return;
+            for (char* credit : {song_->credit1, song_->credit2, song_->credit3}) {
+                if (!credit[0]) {
+                    setField(credit, 256, text);
+                    return;
+                }
+            }
+            return;
+        }
+        case 0x04: {
+            char text[256];
+            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+            if (song_->format == 1 && !t_->name2[0])
+                setField(t_->name2, sizeof t_->name2, text);
+            return;
+        }
+        case 0x05:
+            lyric();
+            return;
+        case 0x06: {
+            char text[256];
+            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+            if (index_ == 0 && !hasText_)
+                marker(text);
+            return;
+        }
+        case 0x07: {
+            const uint32_t n = s_.ReadVarLen();
+            if (n < 6) {
+                s_.Skip(n);
+                return;
+            }
+            char cue[5];
+            for (char& x : cue)
+                x = static_cast<char>(s_.Get(1));
+            s_.Skip(n - 5);
+            if (std::memcmp(cue, "$Lyrc", 5) == 0)
+                g.xf = true;
+            return;
+        }
+        case 0x2F:
+            if (s_.Get(1) == 0)
+                ended_ = true;
+            return;
+        case 0x51: {
+            if (s_.Get(1) != 3)
+                return;
+            uint32_t us = s_.ReadBigEndian(3);
+            if (us == 0)
+                us = 500000; // a tempo of 0 counts as 120 beats per minute
+            if (song_->tempo == 0)
+                song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(60000000u / us, 1, 0xFFFF));
+            return;
+        }
+        case 0x58:
+            if (s_.Get(1) == 4)
+                timeSignature();
+            return;
+        case 0x59:
+            if (s_.Get(1) == 2)
+                keySignature();
+            return;
+        default:
+            unexpected(type);
+            return;
+        }
+    }
+
+    void marker(const char* text)
+    {
+        const int m = measureNow();
+        if (m < 0 || m >= 0xFFFF)
+            return;
+        if (Measure* ms = m < GetMeasureCount(e_) ? GetMeasure(e_, m) : nullptr) {
+            int count = 0;
+            for (const MeasureText* x = ms->markers; x; x = x->next)
+                ++count;
+            if (count >= kMaxMarkersPerMeasure)
+                return;
+        }
+        AddMarker(e_, 0, m, text, static_cast<int>(std::strlen(text)));
+    }
+
+    void unexpected(int type)
+    {
+        const uint32_t n = s_.ReadVarLen();
+        if (!song_->settings.errorCheck || g.warnings >= kMaxWarnings) {
+            s_.Skip(n);
+            return;
+        }
+        std::string& report = e_->readerMessage;
+        report = "unexpected data found :\n";
+        char item[48];
+        std::snprintf(item, sizeof item, "%x %x %x ", 0xFF, type, n);
+        report += item;
+        // The report holds what fits into its buffer; the rest is skipped.
+        bool full = false;
+        for (uint32_t i = 0; i < n && !s_.AtEnd(); ++i) {
+            std::snprintf(item, sizeof item, "%x ", s_.Get(1));
+            full = full || report.size() + std::strlen(item) >= kReportBuffer;
+            if (!full)
+                report += item;
+        }
+        warn(e_, report, kCaptionReader);
+    }
+
+    void textOrName(int type)
+    {
+        char text[256];
+        s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+        if (index_ == 0 && !song_->title[0]) {
+            setTitle(text, type);
+            return;
+        }
+        if (index_ > 0 && song_->format == 1 && !t_->name[0]) {
+            setField(t_->name, sizeof t_->name, text);
+            return;
+        }
+        if (type == 3)
+            return;
+        conventions(text, std::strlen(text));
+    }
+
+    void setTitle(const char* text, int type)
+    {
+        std::string title = text;
+        if (g.xf && type == 1 && std::strncmp(text, "XFln:", 5) == 0) {
+            title.clear();
+            if (std::strlen(text) >= 8) {
+                const char* from = text + 8;
+                const char* colon = std::strchr(from, ':');
+                title.assign(from, colon ? static_cast<size_t>(colon - from) : std::strlen(from));
+            }
+        }
+        // As many trailing spaces as there are leading ones, at most.
+        const size_t leading = title.find_first_not_of(' ') == std::string::npos ? title.size()
+                                                                                  : title.find_first_not_of(' ');
+        size_t trailing = 0;
+        while (trailing < title.size() && title[title.size() - 1 - trailing] == ' ')
+            ++trailing;
+        if (leading < trailing)
+            title.resize(title.size() - (trailing - leading));
+        setField(song_->title, sizeof song_->title, title);
+    }
+
+    void lyric()
+    {
+        char text[256];
+        s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+        if (hasText_ || (format0_ && index_ != 0))
+            return;
+        std::string syllable;
+        if (g.xf) {
+            for (const char* p = text; *p; ++p) {
+                const unsigned char c = static_cast<unsigned char>(*p);
+                if (IsLeadByteChar(c) && p[1]) {
+                    syllable += *p++;
+                    syllable += *p;
+                } else if (c == '%' || c == '/' || c == '<' || c == '>') {
+                    continue;
+                } else if (c == '\\') {
+                    if (p[1])
+                        syllable += *++p;
+                } else if (c == '^') {
+                    syllable += ' ';
+                } else {
+                    syllable += *p;
+                }
+            }
+        } else {
+            syllable = text;
+        }
+        std::string piece = ";";
+        if (syllable.size() > 2)
+            piece += "^";
+        piece += syllable;
+        appendText(&Measure::lyrics, t_->dan_no, measureNow(), piece);
+    }
+
+    // Appends to the entry of a row in a measure's text list (a new entry
+    // when the row has none).
+    void appendText(MeasureText* Measure::*list, int row, int m, std::string_view piece)
+    {
+        if (m < 0 || m >= 0xFFFF || !EnsureMeasures(e_, m + 1))
+            return;
+        Measure* ms = GetMeasure(e_, m);
+        if (!ms)
+            return;
+        for (MeasureText* x = ms->*list; x; x = x->next) {
+            if (x->row != row)
+                continue;
+            std::string joined = x->text ? x->text : "";
+            const size_t before = joined.size();
+            joined = platform::Cp932Cut(joined + std::string(piece), kMaxMeasureText);
+            if (joined.size() == before)
+                return;
+            auto* copy = static_cast<char*>(nalloc(e_, joined.size() + 1));
+            if (!copy)
+                return;
+            std::memcpy(copy, joined.data(), joined.size());
+            nfree(e_, x->text);
+            x->text = copy;
+            return;
+        }
+        const std::string cut = platform::Cp932Cut(piece, kMaxMeasureText);
+        if (list == &Measure::lyrics)
+            AddLyricText(e_, row, m, cut.c_str(), static_cast<int>(cut.size()));
+        else
+            AddChordText(e_, row, m, cut.c_str(), static_cast<int>(cut.size()));
+    }
+
+    void timeSignature()
+    {
+        const int numerator = s_.Get(1);
+        const int power = s_.Get(1);
+        s_.Skip(2);
+        spend(e_, song_->meterCount);
+        bool adding = index_ == 0 && !hasText_;
+        if (adding && song_->meterCount >= kMaxSignatures) {
+            reportSignature("time signature beyond the 1000th");
+            adding = false;
+        }
+        const bool usable = numerator >= 1 && power >= 1 && power <= 7;
+        // A first metre after the start: the measures before it are 4/4
+        // (they would otherwise count back from it into negative numbers).
+        if (adding && usable && song_->meterCount == 0 && now_ > 0) {
+            Meter common{};
+            common.numerator = 4;
+            common.denominator = 4;
+            AddMeter(e_, common);
+        }
+        Meter rec{};
+        rec.tick = static_cast<int32_t>(now_);
+        if (song_->meterCount > 0 && song_->meters) {
+            Meter* last = song_->meters;
+            while (last->next)
+                last = last->next;
+            long long per = static_cast<long long>(TicksOf(e_, 4)) * last->numerator /
+                            std::max(1, last->denominator / 4);
+            if (per <= 0)
+                per = std::max(1, last->measureLength);
+            long long m = last->measure + (now_ - last->tick) / per;
+            if (m <= last->measure) {
+                rec.tick = last->tick;
+                m = last->measure;
+            }
+            rec.measure = clampInt(m, 0, INT_MAX);
+        }
+        if (!adding)
+            return;
+        rec.numerator = static_cast<uint8_t>(numerator);
+        rec.denominator = static_cast<uint8_t>(usable ? 1 << power : 0);
+        if (!usable || !AddMeter(e_, rec)) {
+            char what[96];
+            if (power <= 7)
+                std::snprintf(what, sizeof what, "time signature %d/%d", numerator, 1 << power);
+            else
+                std::snprintf(what, sizeof what, "time signature %d/2^%d", numerator, power);
+            reportSignature(what);
+        }
+    }
+
+    void keySignature()
+    {
+        const int sf = static_cast<int8_t>(s_.Get(1));
+        const int mode = s_.Get(1);
+        if (index_ != 0 || hasText_)
+            return;
+        spend(e_, song_->keyCount);
+        if (song_->keyCount >= kMaxSignatures) {
+            reportSignature("key signature beyond the 1000th");
+            return;
+        }
+        if (sf < -7 || sf > 7) {
+            char what[64];
+            std::snprintf(what, sizeof what, "key signature of %d sharps", sf);
+            reportSignature(what);
+            return;
+        }
+        Key k{};
+        k.tick = static_cast<int32_t>(now_);
+        k.keyIndex = static_cast<uint8_t>(sf + 7);
+        k.minor = mode ? 3 : 0;
+        k.sharps = static_cast<uint8_t>(sf > 0 ? sf : 0);
+        k.flats = static_cast<uint8_t>(sf < 0 ? -sf : 0);
+        AddKey(e_, k);
+    }
+
+    void reportSignature(const char* what)
+    {
+        if (g.reportedSignature)
+            return;
+        g.reportedSignature = true;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "This MIDI file has a %s at measure %d that cannot be laid out; it is left out.", what,
+                      measureNow() + 1);
+        nError(e_, text, kCaptionReader);
+    }
+
+    // ---- The text conventions of type-1 texts ----
+
+    void conventions(const char* t, size_t n)
+    {
+        auto starts = [t, n](std::string_view prefix) {
+            return n >= prefix.size() && std::memcmp(t, prefix.data(), prefix.size()) == 0;
+        };
+        auto is = [t, n](std::string_view word) { return n == word.size() && std::memcmp(t, word.data(), n) == 0; };
+        if (starts("Split") && n >= 6) {
+            const char* p = t + 5;
+            g.splitPoint = ParseNumber(p);
+            return;
+        }
+        if (starts("Position") && n >= 9) {
+            const char* p = t + 8;
+            position_ = std::clamp(ParseNumber(p), -128, 127);
+            return;
+        }
+        if (starts("SyncWave:") && n > 9)
+            return; // the application's
+        if (starts("SyncTime:") && n > 9) {
+            syncTime(t + 9);
+            return;
+        }
+        if (hasText_)
+            return;
+        if (starts("Quantize") && n >= 9) {
+            const char* p = t + 8;
+            const int v = ParseNumber(p);
+            const bool valid = v == 4 || v == 8 || v == 12 || v == 16 || v == 24 || v == 32 || v == 48 || v == 96;
+            song_->settings.minNote = valid ? v : 48;
+            return;
+        }
+        if (is("Guitar")) {
+            t_->skip_proc |= kTrackGuitar;
+            t_->GFCT = 'G';
+            return;
+        }
+        if (is("Bass")) {
+            t_->skip_proc |= kTrackGuitar;
+            t_->GFCT = 'F';
+            return;
+        }
+        if (is("Viola")) {
+            t_->skip_proc |= kTrackViola;
+            t_->GFCT = 'C';
+            return;
+        }
+        if (is("Piano")) {
+            t_->pianoMode = 1;
+            return;
+        }
+        if (n == 5 && starts("Sign") && (t[4] == 'G' || t[4] == 'F' || t[4] == 'C')) {
+            t_->GFCT = t[4];
+            return;
+        }
+        if (is("/")) {
+            t_->fSameMark = 1;
+            return;
+        }
+        if (n == 5 && starts("Capo") && t[4] >= '1' && t[4] <= '9') {
+            t_->capo = static_cast<int8_t>(t[4] - '0');
+            return;
+        }
+        if (n >= 4 && starts("TAB") && t[3] >= '4' && t[3] <= '6') {
+            tablature(t);
+            return;
+        }
+        if (n == 5 && t[0] >= '0' && t[0] <= '9' && std::memcmp(t + 1, kDanMe, 4) == 0) {
+            t_->dan_no = static_cast<int8_t>(t[0] - '0' - 1);
+            return;
+        }
+        if (is(kHidden) || is("Hide")) {
+            t_->dan_no = -1;
+            return;
+        }
+        if (starts("RGB[")) {
+            const char* p = t + 4;
+            int rgb[3];
+            for (int& v : rgb) {
+                v = std::clamp(ParseNumber(p), 0, 255);
+                if (*p)
+                    ++p;
+            }
+            t_->color = static_cast<uint32_t>(rgb[0] + rgb[1] * 256 + rgb[2] * 65536);
+            return;
+        }
+        if (!format0_ || index_ == 0)
+            appendText(&Measure::chords, t_->dan_no, measureNow(), std::string_view(t, n));
+    }
+
+    void syncTime(const char* p)
+    {
+        int minutes = 0;
+        int seconds = 0;
+        if (!scanInt(p, minutes) || *p != '\'')
+            return;
+        ++p;
+        if (!scanInt(p, seconds) || minutes < 0 || seconds < 0)
+            return;
+        int& count = e_->syncTimeCount;
+        count = std::clamp(count, 0, 99);
+        e_->syncTimes[count][1] = clampInt(static_cast<long long>(minutes) * 60 + seconds, 0, INT_MAX);
+        if (count < 99)
+            ++count;
+    }
+
+    void tablature(const char* t)
+    {
+        const int strings = t[3] - '0';
+        t_->tab = static_cast<uint8_t>(strings);
+        const char* p = t + 4;
+        bool tuned = false;
+        if (*p == '/') {
+            ++p;
+            const int base = ParseNumber(p);
+            t_->base_channel = static_cast<uint8_t>(base < 0 || base > 16 ? 0 : base);
+            if (*p == '/') {
+                ++p;
+                for (int i = 0; i < strings && *p; ++i) {
+                    t_->tuning[i] = static_cast<int8_t>(std::clamp(ParseNumber(p), 0, 127));
+                    if (*p)
+                        ++p;
+                }
+                t_->dispTuning = 1;
+                tuned = true;
+            }
+        }
+        if (tuned)
+            return;
+        static const int8_t k4[4] = {67, 62, 57, 52};
+        static const int8_t k5[5] = {67, 62, 57, 52, 47};
+        static const int8_t k6[6] = {76, 71, 67, 62, 57, 52};
+        const int8_t* tuning = strings == 4 ? k4 : strings == 5 ? k5 : k6;
+        for (int i = 0; i < strings; ++i)
+            t_->tuning[i] = static_cast<int8_t>(tuning[i] - (t_->GFCT == 'F' ? 12 : 0));
+    }
+
+    SvxReadState* e_;
+    SmfReaderState& g;  // the engine's reader state, as the free functions name it
+    Song* song_;
+    SmfStream& s_;
+    Track* t_;
+    int index_ = 0;
+    bool format0_ = false;
+    bool hasText_ = false;
+    long long now_ = 0;
+    common::SmfRunningStatus running_{common::SmfRunning::KeptOverMetaAndSysex};
+    int position_ = -1;
+    ChannelState ch_[16];
+    bool choking_ = false;
+    bool vibrato_ = false;
+    Note* last_ = nullptr;
+    bool ended_ = false;
+    bool stopped_ = false;
+    std::vector<std::vector<Note*>> byKey_;   // per channel slot and pitch, in list order
+    std::vector<std::vector<Note*>> sounding_; // per channel slot, in list order
+};
+
+// ---------------------------------------------------------------------------
+// After a track's chunk
+
+// Strings by position: a note with a "Position" value is placed on the
+// lowest string that reaches it at that fret.
+void assignStrings(SvxReadState* e, Track* t)
+{
+    const int n = std::min<int>(t->tab, 6);
+    if (n <= 0)
+        return;
+    bool positioned = false;
+    for (Note* x = t->notes; x && !positioned; x = x->next)
+        positioned = x->step >= 0;
+    if (!positioned)
+        return;
+    t->base_channel = 1;
+    const int base = 1;
+    std::vector<Note*> members;
+    for (Note* x = t->notes; x; x = x->next) {
+        const int position = x->step;
+        if (position < 0)
+            continue;
+        if (x->tie != 0) {
+            Note* partner = TiedNote(x);
+            if (!partner)
+                continue;
+            const int s = partner->channel;
+            const int k = s - base;
+            if (k < 0 || k >= n)
+                continue; // the partner is on no string
+            int string = s;
+            if (t->tuning[k] + position > x->pitch && k + 1 < n) {
+                string = base + k + 1;
+                // The notes tied on from it stay on that string.
+                for (Note* y = x;;) {
+                    int d = 0;
+                    Note* z = FindNeighbour(y, kFindTiedBack, &d);
+                    if (!z || z->tie != -d)
+                        break;
+                    z->channel = static_cast<uint8_t>(string);
+                    y = z;
+                }
+            }
+            x->channel = static_cast<uint8_t>(string);
+            x->step = 0;
+            continue;
+        }
+        bool heads = true;
+        for (Note* p = x->prev; p && p->tick == x->tick; p = p->prev)
+            if (p->len > 0)
+                heads = false;
+        if (!heads)
+            continue;
+        members.clear();
+        for (Note* m = x; m && m->tick == x->tick; m = m->next)
+            if (m->len > 0)
+                members.push_back(m);
+        // Highest pitch first; of equal pitches the first in list order.
+        std::stable_sort(members.begin(), members.end(),
+                         [](const Note* a, const Note* b) { return a->pitch > b->pitch; });
+        int previous = -1;
+        for (Note* m : members) {
+            m->channel = static_cast<uint8_t>(base + n - 1);
+            for (int k = 0; k < n; ++k) {
+                if (k > previous && m->pitch >= t->tuning[k] + m->step) {
+                    m->channel = static_cast<uint8_t>(base + k);
+                    m->step = 0;
+                    previous = k;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void afterChunk(SvxReadState* e, Track* t)
+{
+    int offset = 0;
+    switch (t->va) {
+    case 8: offset = 12; break;
+    case 16: offset = 24; break;
+    case -8: offset = -12; break;
+    case -16: offset = -24; break;
+    default: break;
+    }
+    const bool rhythm = IsRhythmChannel(e, t->notes->channel);
+    if (!t->GFCT && rhythm)
+        t->GFCT = 'F';
+    if (rhythm) {
+        t->capo = 0;
+        t->tab = 0;
+        t->va = 0;
+        t->GFCT = 'F';
+        offset = 0;
+    } else if (t->skip_proc & kTrackGuitar) {
+        offset += 12;
+    }
+    for (Note* x = t->notes; x; x = x->next)
+        x->pitch = static_cast<uint8_t>(std::clamp(x->pitch + offset + static_cast<int8_t>(x->bend), 0, 127));
+    if (t->tab > 0)
+        assignStrings(e, t);
+}
+
+// Once per song: a chunk ran past the end of the image.
+void reportTruncated(SvxReadState* e)
+{
+    SmfReaderState& g = e->reader;
+    if (!g.chunkTruncated || g.reportedTruncated)
+        return;
+    g.reportedTruncated = true;
+    tellOnce(e, "This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+             kCaptionFileError);
+}
+
+// The offset of the next track chunk from `offset` on: chunks of other kinds
+// are passed over by their lengths, as the format asks of a reader. Stops at
+// the end of the image, or where the bytes are no chunk at all (`noData`
+// then tells where; the end when a chunk passed over runs past it).
+size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset, size_t* noData = nullptr)
+{
+    while (offset < image.size()) {
+        common::SmfChunk chunk;
+        if (!common::SmfChunkAt(image.data(), image.size(), offset, chunk) || !chunk.hasTextId()) {
+            if (noData)
+                *noData = offset;
+            return offset;
+        }
+        if (chunk.is("MTrk"))
+            return offset;
+        bool truncated = false;
+        offset = chunkEnd(image, offset, truncated);
+    }
+    return offset;
+}
+
+// Tells once per song that the image holds no MIDI data from `offset` on.
+void reportNoData(SvxReadState* e, size_t offset)
+{
+    SmfReaderState& g = e->reader;
+    if (g.reportedNoData)
+        return;
+    g.reportedNoData = true;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "This MIDI file is damaged: from byte %zu on it holds no MIDI data. What comes before is read.",
+                  offset);
+    tellOnce(e, text, kCaptionFileError);
+}
+
+// Counts the track chunks from `offset` to the end of the image (or to
+// bytes that are no chunk, whose offset then goes to `noData`).
+int chunksFrom(const std::vector<uint8_t>& image, size_t offset, int limit, size_t* noData)
+{
+    int count = 0;
+    while (count < limit) {
+        offset = trackChunkFrom(image, offset, noData);
+        if (offset >= image.size() || (noData && *noData == offset))
+            break;
+        bool truncated = false;
+        offset = chunkEnd(image, offset, truncated);
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// SmfStream
+
+void SmfStream::Alloc(size_t n)
+{
+    buffer_.assign(n, 0);
+    pos_ = 0;
+}
+
+void SmfStream::Assign(const uint8_t* data, size_t n)
+{
+    if (data && n > 0)
+        buffer_.assign(data, data + n);
+    else
+        buffer_.clear();
+    pos_ = 0;
+}
+
+void SmfStream::Free()
+{
+    std::vector<uint8_t>().swap(buffer_);
+    pos_ = 0;
+}
+
+int SmfStream::Get(int n)
+{
+    if (pos_ >= buffer_.size())
+        return 0;
+    const int value = buffer_[pos_];
+    if (n > 0)
+        last_ = value;
+    if (n > 0)
+        pos_ = n > 1 ? std::min(buffer_.size(), pos_ + static_cast<size_t>(n)) : pos_ + 1;
+    return value;
+}
+
+void SmfStream::Skip(uint64_t n)
+{
+    const uint64_t left = buffer_.size() - std::min(pos_, buffer_.size());
+    pos_ += static_cast<size_t>(std::min(n, left));
+}
+
+uint32_t SmfStream::ReadBigEndian(int n)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < n && i < 4; ++i)
+        v = (v << 8) | static_cast<uint32_t>(Get(1));
+    return v;
+}
+
+uint32_t SmfStream::ReadVarLen()
+{
+    uint32_t v = 0;
+    // No number of the format is longer than four bytes: what follows such
+    // a run of bytes cannot be told apart, and the chunk ends there.
+    if (common::decodeVarLen([this] { return AtEnd() ? -1 : Get(1); }, v) == common::VarLenRead::TooLong)
+        pos_ = buffer_.size();
+    return v;
+}
+
+void SmfStream::ReadText(uint64_t n, char* buffer, size_t m)
+{
+    if (!buffer || m == 0) {
+        Skip(n);
+        return;
+    }
+    std::memset(buffer, 0, m);
+    const uint64_t take = std::min<uint64_t>(n, m - 1);
+    for (uint64_t i = 0; i < take && !AtEnd(); ++i)
+        buffer[i] = static_cast<char>(Get(1));
+    if (n > take)
+        Skip(n - take);
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+const char* GetProgramName(int kind, int program)
+{
+    if (program < 0 || program > 127)
+        program = 0;
+    return kind == 9 ? drumSetName(program) : kProgramNames[program];
+}
+
+size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset)
+{
+    SmfReaderState& g = engine->reader;
+    const std::vector<uint8_t>& image = engine->image;
+    bool truncated = false;
+    const size_t end = chunkEnd(image, offset, truncated);
+    if (offset < image.size())
+        stream.Assign(image.data() + offset, end - offset);
+    else
+        stream.Assign(nullptr, 0);
+    g.chunkTruncated = truncated;
+    return end;
+}
+
+void ReadMThd(SvxReadState* e, SmfStream& s)
+{
+    SmfReaderState& g = e->reader;
+    Song* song = SongOf(e);
+    if (!song)
+        return;
+    uint8_t tag[4];
+    for (uint8_t& b : tag)
+        b = static_cast<uint8_t>(s.Get(1));
+    if (std::memcmp(tag, "MThd", 4) != 0) {
+        tellOnce(e, kMsgNotSmf, kCaptionFileError);
+        return;
+    }
+    if (s.ReadBigEndian(4) != 6 || s.Size() < 14) {
+        tellOnce(e, "The header of this MIDI file is damaged.", kCaptionFileError);
+        return;
+    }
+    const int format = static_cast<int>(s.ReadBigEndian(2));
+    int count = static_cast<int>(s.ReadBigEndian(2));
+    if (format == 0)
+        count = 17;
+    const int division = static_cast<int16_t>(s.ReadBigEndian(2));
+    char text[256];
+    if (division <= 0) {
+        std::snprintf(text, sizeof text,
+                      "This MIDI file counts its time in SMPTE frames or has no time division (division %d). "
+                      "Only files that count ticks per quarter note can be read.",
+                      division);
+        tellOnce(e, text, kCaptionFileError);
+        return;
+    }
+    // Never below 24 ticks a quarter note: even a division of 1 is laid out.
+    const int factor = DivisionFactorFor(division);
+    const int scaled = division * factor;
+    // Only the track chunks count; bytes that are no chunk end them.
+    size_t noData = SIZE_MAX;
+    const int present = chunksFrom(e->image, s.Size(), 0xFFFF, &noData);
+    if (noData != SIZE_MAX)
+        reportNoData(e, noData);
+    const int declared = count;
+    if (format != 0)
+        count = std::min(count, present);
+    if (count > kMaxSmfTracks) {
+        // Said with the tracks the file holds, not the count its header
+        // may promise.
+        if (format != 0 && declared > present)
+            std::snprintf(text, sizeof text,
+                          "The header of this MIDI file names %d tracks and the file holds %d; only the first %d are "
+                          "read.",
+                          declared, present, kMaxSmfTracks);
+        else
+            std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
+                          kMaxSmfTracks);
+        tellOnce(e, text, kCaptionFileError);
+        count = kMaxSmfTracks;
+    }
+    if (count <= 0) {
+        if (!g.reportedNoData)
+            tellOnce(e, "This MIDI file has no tracks.", kCaptionFileError);
+        return;
+    }
+    g.divisionFactor = factor;
+    song->format = static_cast<uint16_t>(format);
+    song->division = scaled;
+    if (!AllocTracks(e, count))
+        count = song->trackCount;
+    g.trackCount = count;
+}
+
+int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track)
+{
+    if (!engine || !track || !SongOf(engine))
+        return 0;
+    ChunkReader reader(engine, stream, track);
+    return reader.run();
+}
+
+int read_midifile(SvxReadState* e, int index)
+{
+    SmfReaderState& g = e->reader;
+    Song* song = SongOf(e);
+    if (!song)
+        return -1;
+    SmfStream s;
+    if (index == 0) {
+        // A new song: nothing of the one read before stays.
+        g = SmfReaderState{};
+        e->syncTimeCount = 0;
+        std::memset(e->syncTimes, 0, sizeof e->syncTimes);
+        g.nextChunk = CopyChunk(e, s, 0);
+        ReadMThd(e, s);
+        s.Free();
+        if (g.trackCount <= 0)
+            return -1;
+        for (int k = 0; k < g.trackCount; ++k) {
+            Track* t = GetTrack(e, k);
+            if (!t)
+                break;
+            t->name[0] = 0;
+            t->name2[0] = 0;
+            t->tail = 0;
+            t->dan_no = static_cast<int8_t>(k);
+        }
+        SizeDanTable(e, g.trackCount);
+        SetRhythmFromGS(e, nullptr);
+    }
+    if (g.trackCount <= 0)
+        return -1;
+    Track* t = index >= 0 && index < g.trackCount ? GetTrack(e, index) : nullptr;
+    if (!t)
+        return 0;
+
+    // Chunks of other kinds before the track's are passed over.
+    size_t noData = SIZE_MAX;
+    g.nextChunk = trackChunkFrom(e->image, g.nextChunk, &noData);
+    if (noData != SIZE_MAX)
+        reportNoData(e, noData);
+    const size_t after = CopyChunk(e, s, g.nextChunk);
+    reportTruncated(e);
+    if (song->format != 0)
+        g.nextChunk = after;
+
+    if (t->notes)
+        FreeTrackNotes(e, t);
+    t->note_count = 0;
+    SetCurrentTrack(e, index);
+    CheckTrackBlock(e, s, t);
+
+    if (index < kMaxSmfTracks)
+        g.noteCounts[index] = t->note_count;
+    if (index == 0)
+        g.track0HasNotes = t->note_count > 0;
+
+    if (t->notes) {
+        afterChunk(e, t);
+    } else {
+        // A track without notes is not printed (without a settings text, or
+        // for track 0); later rows move up.
+        if ((index == 0 || !hasSettingsText(e)) && t->dan_no != -1) {
+            t->dan_no = -1;
+            for (Track* later = t->next; later; later = later->next)
+                if (later->dan_no > 0)
+                    --later->dan_no;
+        }
+        t->skip_proc |= kTrackNoRests;
+    }
+
+    if (index == 0) {
+        // XF chunks after the first chunk belong to track 0.
+        size_t offset = after;
+        while (offset < e->image.size() && e->image[offset] == 'X') {
+            g.xf = true;
+            const size_t next = CopyChunk(e, s, offset);
+            reportTruncated(e);
+            CheckTrackBlock(e, s, t);
+            if (next <= offset)
+                break;
+            offset = next;
+        }
+    }
+    s.Free();
+    return 0;
+}
+
+int DivisionFactorFor(int division)
+{
+    // A unit (a 96th of a whole note) is division x factor / 24 ticks: the
+    // factor makes that whole, so that no grid value is cut short.
+    if (division <= 0)
+        return 1;
+    return 24 / std::gcd(division, 24);
+}
+
+int GetDivisionFactor(const SvxReadState* engine)
+{
+    return engine->reader.divisionFactor;
+}
+
+int GetSmfTrackCount(const SvxReadState* engine)
+{
+    return engine->reader.trackCount;
+}
+
+int GetSplitPoint(const SvxReadState* engine)
+{
+    return engine->reader.splitPoint;
+}
+
+bool GetXFFlag(const SvxReadState* engine)
+{
+    return engine->reader.xf;
+}
+
+int GetTrackNoteCount(const SvxReadState* engine, int index)
+{
+    return index >= 0 && index < kMaxSmfTracks ? engine->reader.noteCounts[index] : 0;
+}
+
+bool Track0HasNotes(const SvxReadState* engine)
+{
+    return engine->reader.track0HasNotes;
+}
+
+SyncPoint GetSyncPoint(SvxReadState* engine, int index)
+{
+    if (!engine || index < 0 || index >= 100)
+        return {0, 0};
+    return {engine->syncTimes[index][0], engine->syncTimes[index][1]};
+}

@@ -1,0 +1,128 @@
+// The engine's reader of Standard MIDI Files: it turns the SMF image held by
+// the engine object into the notation model's tracks and notes. Track 0 is
+// read with the header (and the XF chunks after the first chunk); the other
+// tracks one by one after it. A format-0 file gives 17 tracks that all read
+// the one chunk: track k keeps the events of channel k + 1.
+//
+// Besides the notes (paired from note-on and note-off, with crescendo marks
+// from volume changes and pitch bends cut into tied pieces) the reader takes
+// the titles, names, lyrics, chord names, markers, time and key signatures,
+// GS rhythm parts, tempo and the engraving conventions written as text
+// events ("Piano", "Guitar", "TAB6/1", "2段目", "Split C4", ...).
+//
+// Hostile input is bounded everywhere: every length is bounded by the image,
+// the track count by the track chunks present (and by kMaxSmfTracks; chunks
+// of other kinds are passed over, as the format asks), divisions of 0 or
+// below are refused, bytes that are no chunk end the reading, and a file
+// whose events would cost more work than any real song is read only up to
+// that point. Each refusal and cut says so in a message; nothing is ever
+// written.
+//
+// Module-wide state (division factor, track count, next-chunk offset, XF
+// flag, split point, per-track note counts) belongs to the song being read:
+// reading track 0 resets all of it. Only one read runs at a time.
+#pragma once
+
+#include "model/model.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct SvxReadState;
+
+// The most tracks a song may have (the staff-row masks hold 64 rows).
+constexpr int kMaxSmfTracks = 64;
+
+// A private copy of one chunk with a read position. Reading past the end
+// yields 0 and does not move the position.
+class SmfStream {
+public:
+    // A zero-filled buffer of n bytes (the previous one is freed); rewound.
+    void Alloc(size_t n);
+    // A copy of n bytes (the previous buffer is freed); rewound.
+    void Assign(const uint8_t* data, size_t n);
+    void Rewind() { pos_ = 0; }
+    void Free();
+
+    // n = 0 peeks at the byte, n = 1 reads it, n > 1 skips n bytes and
+    // yields the first of them (a skip past the end stops at the end).
+    int Get(int n);
+    // Skips n bytes (at most to the end).
+    void Skip(uint64_t n);
+    // An n-byte big-endian number (n <= 4).
+    uint32_t ReadBigEndian(int n);
+    // A variable-length number: 7 bits a byte, most significant first, while
+    // bit 7 is set; at most four bytes (one still running after them ends
+    // the stream: the position goes to the end).
+    uint32_t ReadVarLen();
+    // Reads n bytes into a text buffer of m bytes: the buffer is zero-filled,
+    // the first m - 1 bytes go into it, the rest are skipped.
+    void ReadText(uint64_t n, char* buffer, size_t m);
+
+    bool AtEnd() const { return pos_ >= buffer_.size(); }
+    // The last byte read.
+    int Last() const { return last_; }
+    size_t Position() const { return pos_; }
+    size_t Size() const { return buffer_.size(); }
+
+private:
+    std::vector<uint8_t> buffer_;
+    size_t pos_ = 0;
+    int last_ = 0;
+};
+
+// Reads the header chunk held by the stream: the song's format and
+// division, and its Track records. On any fault (not "MThd": "This is NOT
+// standard MIDI file." / "FILE ERROR"; a damaged header; SMPTE or too
+// coarse a division) a message is shown and no track exists.
+void ReadMThd(SvxReadState* engine, SmfStream& stream);
+
+// Reads one chunk (held by the stream) into a track. Returns the value of
+// the last byte read (0 after a regular end of track).
+int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track);
+
+// Reads track `index` of the engine's image (0: the header, the first chunk
+// and the XF chunks after it). Returns -1 when the header gave no tracks,
+// else 0. Call it with 0 once per song, then with 1 .. count - 1, each time
+// on an emptied note list.
+int read_midifile(SvxReadState* engine, int index);
+
+// Copies the chunk that starts at `offset` of the image (its 8-byte header
+// included, at most up to the end of the image) into the stream and returns
+// the offset of the next chunk, which always lies after `offset` (the image
+// size when the chunk runs past the end or the offset is at or past it).
+size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset);
+
+// The instrument name of a program: kind 9 gives the drum-set name, any
+// other kind the program name. Programs outside 0..127 give entry 0.
+const char* GetProgramName(int kind, int program);
+
+// ---- What the reader keeps for the song being read ----
+
+// The factor by which the engine multiplies a file's ticks: the smallest
+// that makes the division a multiple of 24, so that every grid value of the
+// layout (a 96th of a whole note, a 32nd, a triplet eighth, ...) is a whole
+// number of ticks: 1 for 48, 96, 120, 480 or 960, 3 for 1000 (3000), 6 for
+// 100 (600). 1 for a division of 0 or below.
+int DivisionFactorFor(int division);
+// The division factor of the song being read.
+int GetDivisionFactor(const SvxReadState* engine);
+// Number of Track records of the song (17 for format 0).
+int GetSmfTrackCount(const SvxReadState* engine);
+// Note number below which the notes of a piano track go to the lower staff
+// (0: no split), set by "Split" texts; reset for every song.
+int GetSplitPoint(const SvxReadState* engine);
+// Whether a "$Lyrc" cue point or an XF chunk was met.
+bool GetXFFlag(const SvxReadState* engine);
+// Note count of track i after its chunk was read (0 past the table).
+int GetTrackNoteCount(const SvxReadState* engine, int index);
+// Whether track 0 had notes.
+bool Track0HasNotes(const SvxReadState* engine);
+// The "SyncTime:" marks of the engine's song: (tick, seconds) pairs; the
+// count of closed entries is engine->syncTimeCount.
+struct SyncPoint {
+    int32_t tick;
+    int32_t seconds;
+};
+SyncPoint GetSyncPoint(SvxReadState* engine, int index);

@@ -1,0 +1,45 @@
+// The readers' share of the engine object (see model/state.h): what the SMF
+// reader keeps between the notation steps that call it.
+#pragma once
+
+#include "model/state.h"
+#include "read/smfread.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The SMF reader's state for the song being read: set up by read_midifile
+// for each song, kept while the steps read its tracks.
+struct SmfReaderState {
+    int divisionFactor = 1;
+    int trackCount = 0;
+    size_t nextChunk = 0;
+    bool xf = false;
+    int splitPoint = 0;
+    int noteCounts[kMaxSmfTracks] = {};
+    bool track0HasNotes = false;
+    bool chunkTruncated = false;  // set by CopyChunk
+    bool reportedTruncated = false;
+    bool reportedNoData = false;
+    bool reportedSignature = false;
+    bool reportedTooLarge = false;
+    long long work = 0;
+    long long notes = 0;
+    int readingTrack = -1;   // the track being read (from 0) and the time read up to
+    long long readingTick = 0;
+    int warnings = 0;
+};
+
+struct SvxReadState : SvxModelState {
+    SmfReaderState reader;
+    // What the SMF reader has told about `image`: every layout reads the
+    // image again, and each thing is told once (until another image comes).
+    struct {
+        const uint8_t* image = nullptr;
+        std::vector<std::string> texts;
+    } toldAboutImage;
+    std::string readerMessage;                // "unexpected data found :" report
+    int syncTimeCount = 0;                    // "SyncTime:" marks seen by the SMF reader
+    int32_t syncTimes[100][2] = {};           // the marks: (tick, seconds); entry syncTimeCount is open
+};
