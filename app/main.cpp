@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -32,11 +34,13 @@ int main(int argc, char** argv)
 #endif
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("SCORVEX"));
-    app.setWindowIcon(QIcon(ProgramIconPixmap(64)));
     platform::InstallQtMessageBoxes();
     // QApplication has taken its own options out of argv.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool commandLinePrint = !arguments.empty() && arguments[0] == "/P";
+    // The icon is drawn for windows; a command-line print shows none.
+    if (!commandLinePrint)
+        app.setWindowIcon(QIcon(ProgramIconPixmap(64)));
     MusicFontSession musicFont(!commandLinePrint);
     try {
         TSmfEditor::Options options;
@@ -49,7 +53,20 @@ int main(int argc, char** argv)
         if (!commandLinePrint)
             editor.show();
         int rc = app.exec();
-        return editor.ExitCode() != 0 ? editor.ExitCode() : rc;
+        const int code = editor.ExitCode() != 0 ? editor.ExitCode() : rc;
+#ifndef __SANITIZE_ADDRESS__
+        // The print is complete and its PDF named; its windows and engines
+        // have closed, and a print writes no settings. Taking the song, the
+        // windows, the fonts and Qt apart block by block would only cost
+        // time, so the process ends here. (A sanitized build goes the long
+        // way, so that its leak check still covers the print.)
+        if (commandLinePrint) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(code);
+        }
+#endif
+        return code;
     } catch (const std::exception& e) {
         platform::ShowInfo(platform::Utf8ToCp932(e.what()), "SCORVEX", platform::MsgIcon::Error);
     } catch (...) {

@@ -195,7 +195,11 @@ TSmfEditor::~TSmfEditor()
         disconnect(BaseImage, nullptr, this, nullptr);
     FreeMaster();
     song_.reset();
-    Player().Term(player_);
+    // Ending no player would load the playback library only to unload it
+    // (a handle of 0 stops nothing): a run that never played, such as the
+    // command line's print, leaves it alone.
+    if (player_ != 0 || options_.player || libraryPlayer_)
+        Player().Term(player_);
     player_ = 0;
     DeletePlayCopy();
 }
@@ -213,11 +217,17 @@ void TSmfEditor::BuildControls()
     auto* row = new QHBoxLayout(SpeedPanel);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(2);
+    // A print from the command line shows no window: the style's icons are
+    // images read from files (and the image readers loaded for them), a
+    // cost that nobody would see.
+    const bool shownNever = ParseCommandLine(options_.arguments, [](const std::string&) { return false; }).kind ==
+                            CommandLine::Print;
     auto button = [&](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
         auto* b = new QToolButton(SpeedPanel);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
-        b->setIcon(style()->standardIcon(icon));
+        if (!shownNever)
+            b->setIcon(style()->standardIcon(icon));
         b->setFixedSize(26, 26);
         auto [tip, status] = SplitHint(hint);
         b->setToolTip(tip);

@@ -106,9 +106,11 @@ Note* MIDI_AllocNote(SvxModelState* engine)
             sys->freeNotes = &block->notes[i];
         }
     }
+    // Every note on the free list is already zero but for its link: a new
+    // block comes zeroed, and FreeNote clears what it takes back.
     Note* n = sys->freeNotes;
     sys->freeNotes = n->next;
-    std::memset(n, 0, sizeof *n);
+    n->next = nullptr;
     return n;
 }
 
@@ -137,7 +139,7 @@ void FreeNote(SvxModelState* engine, Note* note)
         sys->insertTrack = nullptr;
         sys->insertNote = nullptr;
     }
-    note->prev = nullptr;
+    std::memset(note, 0, sizeof *note);
     note->next = sys->freeNotes;
     sys->freeNotes = note;
 }

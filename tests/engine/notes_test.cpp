@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using enginetest::SongFixture;
 
 TEST(NoteLists, InsertKeepsTimeOrderAndPutsANoteAfterThoseOfItsTick)
@@ -244,6 +246,40 @@ TEST(NoteLists, ManyNotesComeFromSeveralBlocksAndGoBackWithTheSong)
         ++blocks;
     EXPECT_EQ(blocks, 3);
     FreeSong(&f.engine); // the sanitizer build checks that nothing leaks
+}
+
+TEST(NoteLists, ANoteTakenIsBlankWhetherNewOrFreed)
+{
+    // Layout code fills in only what it knows: a note handed out must be all
+    // zero, whether from a new block or freed before, alone or with a track.
+    SongFixture f(480, 1);
+    const auto blank = [](const Note* n) {
+        Note zero{};
+        return n && std::memcmp(n, &zero, sizeof zero) == 0;
+    };
+    Note* fresh = MIDI_AllocNote(&f.engine);
+    EXPECT_TRUE(blank(fresh));
+    Note* dirty[3] = {fresh, MIDI_AllocNote(&f.engine), MIDI_AllocNote(&f.engine)};
+    for (Note* n : dirty) {
+        std::memset(n, 0x5a, sizeof *n);
+        n->next = n->prev = nullptr;
+    }
+    FreeNote(&f.engine, dirty[0]);
+    Note* again = MIDI_AllocNote(&f.engine);
+    EXPECT_EQ(again, dirty[0]);
+    EXPECT_TRUE(blank(again));
+
+    // Freed with their track: both come back blank, links and all.
+    f.track->notes = dirty[1];
+    dirty[1]->next = dirty[2];
+    dirty[2]->prev = dirty[1];
+    FreeTrackNotes(&f.engine, f.track);
+    for (int i = 0; i < 2; ++i) {
+        Note* n = MIDI_AllocNote(&f.engine);
+        EXPECT_TRUE(n == dirty[1] || n == dirty[2]);
+        EXPECT_TRUE(blank(n));
+    }
+    FreeSong(&f.engine);
 }
 
 TEST(NoteLists, AFailedAllocationIsReportedAndChangesNothing)
