@@ -364,7 +364,7 @@ int nSetLFPointer(SVX_ENGN* engine, int code, void* recordOrOwner, platform::Dev
         return 1;
     }
     NLogFont* font = GetFont(engine, code);
-    if (!font || !font->ChooseLogFont(recordOrOwner, printer))
+    if (!font || !font->ChooseLogFont(engine->stages.fontDialog, recordOrOwner, printer))
         return 0;
     font->WriteLogFont(nullptr);
     return 1;

@@ -17,6 +17,7 @@
 // OpenSettings and CloseSettings, which read and write it, run one at a time.
 #pragma once
 
+#include "draw/logfont.h"
 #include "draw/state.h"
 #include "layout/paginate.h"
 
@@ -62,6 +63,10 @@ struct SvxStages {
     std::function<void(SVX_ENGN*)> NewFonts;
     std::function<void(SVX_ENGN*)> DeleteFonts;
     std::function<void(SVX_ENGN*, platform::DeviceContext*, int dpi)> SetDCAll;
+    // The font dialog of the score fonts (nSetLFPointer 1 to 21), which the
+    // program gives the engines of its windows; none (the default): no
+    // dialog is shown and the fonts stay as they are.
+    FontDialogHook fontDialog = nullptr;
 };
 
 // The engine's own stages.
@@ -161,6 +166,7 @@ constexpr int NPT_DELETE = 101;  // delete the fonts, free the song, write the s
 // which may be null). NPT_DELETE: CloseSettings. 1 to 21: the font dialog
 // for that font (`recordOrOwner` is the owner window), and when the user
 // confirms, the font is written to the settings file at once; returns 1
-// then. Any other code does nothing (0).
+// then (never without a font dialog in the engine's stage table). Any other
+// code does nothing (0).
 int nSetLFPointer(SVX_ENGN* engine, int code, void* recordOrOwner, platform::DeviceContext* printer);
 

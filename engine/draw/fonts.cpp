@@ -10,8 +10,6 @@
 
 namespace {
 
-FontDialogHook gFontDialog = nullptr;
-
 // Steps a fitting loop may take: each step moves the width by one unit, so
 // no sane text needs more, and a text engine that snaps sizes cannot hold
 // the loop.
@@ -24,25 +22,15 @@ bool validFont(SvxDrawState* engine, int n)
 
 } // namespace
 
-void SetFontDialogHook(FontDialogHook hook)
+bool NLogFont::ChooseLogFont(FontDialogHook dialog, void* owner, platform::DeviceContext* printer)
 {
-    gFontDialog = hook;
-}
-
-FontDialogHook GetFontDialogHook()
-{
-    return gFontDialog;
-}
-
-bool NLogFont::ChooseLogFont(void* owner, platform::DeviceContext* printer)
-{
-    if (!gFontDialog)
+    if (!dialog)
         return false;
     platform::LogFont chosen = logFont;
     chosen.width = 0;
     int tenths = pointSize * 10;
     platform::ColorRef chosenColor = color;
-    if (!gFontDialog(owner, printer, &chosen, &tenths, &chosenColor))
+    if (!dialog(owner, printer, &chosen, &tenths, &chosenColor))
         return false;
     pointSize = std::clamp(tenths / 10, 4, 128);
     keptPointSize = pointSize;

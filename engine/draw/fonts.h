@@ -53,12 +53,3 @@ int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigne
 bool DrawTextBitmap(SvxDrawState* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
                     platform::DeviceContext* target, int x, int y, int width, int height, int targetDpi);
 
-// The font dialog: shows `font` (face and style), its size in tenths of a
-// point and its colour, lets the user choose (sizes 4 to 128 points) and
-// returns true with the choice written back when the user confirms. The
-// Qt layer provides one (platform::QtFontDialog); without one, no dialog is
-// shown and nothing changes.
-using FontDialogHook = bool (*)(void* owner, platform::DeviceContext* printer, platform::LogFont* font,
-                                int* pointTenths, platform::ColorRef* color);
-void SetFontDialogHook(FontDialogHook hook);
-FontDialogHook GetFontDialogHook();

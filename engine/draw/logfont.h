@@ -24,6 +24,14 @@ constexpr int kScoreFonts = 21;
 // The sample text whose width / 10 is a font's character width: "こんにちわ".
 extern const char* const kFontSampleText;
 
+// A font dialog: shows `font` (face and style), its size in tenths of a
+// point and its colour, lets the user choose and returns true with the
+// choice written back when the user confirms. The program gives its engines
+// one (the Qt layer's platform::QtFontDialog) in their stage table
+// (SvxStages::fontDialog); an engine without one shows no dialog.
+using FontDialogHook = bool (*)(void* owner, platform::DeviceContext* printer, platform::LogFont* font,
+                                int* pointTenths, platform::ColorRef* color);
+
 class NLogFont {
 public:
     // A font read from the key table: `keyRow` is the row of its face name,
@@ -62,10 +70,11 @@ public:
     // Squeezes the logical width or height until the text fits.
     void FitWidth(const char* text, int width);
     void FitHeight(const char* text, int height);
-    // The font dialog (draw/fonts.h): starts from this font, its size and
-    // colour; when the user confirms, takes the chosen font, size (4 to 128
-    // points) and colour and returns true.
-    bool ChooseLogFont(void* owner, platform::DeviceContext* printer);
+    // The font dialog `dialog` (null: none is shown, nothing changes):
+    // starts from this font, its size and colour; when the user confirms,
+    // takes the chosen font, size (4 to 128 points) and colour and returns
+    // true.
+    bool ChooseLogFont(FontDialogHook dialog, void* owner, platform::DeviceContext* printer);
 
     // --- fields ---
     int GetPoint() const { return pointSize; }

@@ -218,17 +218,17 @@ std::string ExpandPageMacros(SvxDrawState* engine, int n)
             number(engine->pageCount);
             i += 4;
         } else if (is("%year")) {
-            number(GetToday().year);
+            number(GetToday(engine->clock()).year);
             i += 5;
         } else if (is("%month")) {
-            number(GetToday().month);
+            number(GetToday(engine->clock()).month);
             i += 6;
         } else if (is("%day")) {
-            number(GetToday().day);
+            number(GetToday(engine->clock()).day);
             i += 4;
         } else if (is("%time")) {
             // Characters 12 to 19 of the date-and-time text: the time.
-            const std::string now = GetDateTimeText();
+            const std::string now = GetDateTimeText(engine->clock());
             if (now.size() > 11)
                 append(std::string_view(now).substr(11, 8));
             i += 5;

@@ -7,6 +7,8 @@
 #include "layout/state.h"
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -152,6 +154,10 @@ struct SvxDrawState : SvxLayoutState {
     int drawingPage = 0;                      // the page being drawn (from 1)
     int drawingFirstMeasure = -1;             // its first measure (from 1), -1 before
     int barHeight = 0;                        // of the bar lines of the row being drawn
+    // The clock the page texts (%year, %month, %day, %time) read: the
+    // system's, unless whoever made the engine gave it another (tests fix
+    // the date so that pages come out the same every day).
+    std::function<std::time_t()> clock = [] { return std::time(nullptr); };
     // What the tie direction saw of the chord of the note drawn last, while
     // a measure's notes are drawn in order (active).
     struct {

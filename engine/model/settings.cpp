@@ -748,8 +748,6 @@ void copyIfMissing(const std::string& from, const std::string& to)
     platform::WriteFileAtomic(to, ss.str());
 }
 
-std::time_t g_clock = 0;
-
 } // namespace
 
 const std::string& GetSettingsFolder()
@@ -852,16 +850,10 @@ std::string SettingsTextPath(const std::string& midiPath)
     return nonEmptyFile(lower) ? lower : upper;
 }
 
-void SetClockForTest(std::time_t when)
-{
-    g_clock = when;
-}
-
 namespace {
 
-std::tm localNow()
+std::tm localTime(std::time_t now)
 {
-    std::time_t now = g_clock ? g_clock : std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     return tm;
@@ -869,15 +861,15 @@ std::tm localNow()
 
 } // namespace
 
-SvxDate GetToday()
+SvxDate GetToday(std::time_t now)
 {
-    std::tm tm = localNow();
+    std::tm tm = localTime(now);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-std::string GetDateTimeText()
+std::string GetDateTimeText(std::time_t now)
 {
-    std::tm tm = localNow();
+    std::tm tm = localTime(now);
     char buf[64];
     std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
     return buf;

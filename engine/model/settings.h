@@ -226,11 +226,9 @@ std::string SettingsTextPath(const std::string& midiPath);
 struct SvxDate {
     int year, month, day;
 };
-SvxDate GetToday();
-std::string GetDateTimeText();
+SvxDate GetToday(std::time_t now);
+std::string GetDateTimeText(std::time_t now);
 
 // For tests: forget the cached folders and paths, and take `programFolder`
-// as the program's folder (empty: the real one). Also a fixed clock for the
-// date texts (0: the real clock).
+// as the program's folder (empty: the real one).
 void ResetSettingsFoldersForTest(const std::string& programFolder = {});
-void SetClockForTest(std::time_t when);

@@ -1,9 +1,10 @@
 // The font dialog of the score fonts on Qt: the font chooser (face, style,
 // size, underline, strike-out) with a colour button and a bold box (the
 // stored weight shows there even for a face whose only style is regular). Its signature is that
-// of the engine's font-dialog hook (SetFontDialogHook in engine/draw/fonts.h):
+// of the engine's font-dialog hook (FontDialogHook in engine/draw/logfont.h),
+// which the program puts in its engines' stage table:
 //
-//   SetFontDialogHook(platform::QtFontDialog);
+//   engine->stages.fontDialog = platform::QtFontDialog;
 #pragma once
 
 #include "platform/dc.h"

@@ -94,17 +94,17 @@ TEST(EngineFonts, TheFontDialogWritesAConfirmedFontAtOnceAndNothingWhenCancelled
 {
     FontBench t;
     const int row = 60 + 2 * (8 - 1);
-    SetFontDialogHook(nullptr);
+    ASSERT_EQ(t.engine.stages.fontDialog, nullptr); // an engine has none unless given one
     EXPECT_EQ(nSetLFPointer(&t.engine, 8, nullptr, nullptr), 0); // no dialog: nothing
 
     gDialogCalls = 0;
-    SetFontDialogHook(cancellingDialog);
+    t.engine.stages.fontDialog = cancellingDialog;
     EXPECT_EQ(nSetLFPointer(&t.engine, 8, nullptr, nullptr), 0);
     EXPECT_EQ(gDialogCalls, 1);
     EXPECT_EQ(GetFont(&t.engine, 8)->GetPoint(), 9);
     EXPECT_FALSE(platform::IniFile(t.home.ini()).get(GetIniRow(row).section, GetIniRow(row).key).has_value());
 
-    SetFontDialogHook(confirmingDialog);
+    t.engine.stages.fontDialog = confirmingDialog;
     EXPECT_EQ(nSetLFPointer(&t.engine, 8, nullptr, nullptr), 1);
     const NLogFont* f = GetFont(&t.engine, 8);
     EXPECT_EQ(f->GetPoint(), 14);
@@ -119,10 +119,9 @@ TEST(EngineFonts, TheFontDialogWritesAConfirmedFontAtOnceAndNothingWhenCancelled
               "0,14,0,0,400,1,0,0,128,3,2,1,17,30,20,10,");
 
     // Sizes outside the dialog's range are held to it.
-    SetFontDialogHook(hugeDialog);
+    t.engine.stages.fontDialog = hugeDialog;
     EXPECT_EQ(nSetLFPointer(&t.engine, 8, nullptr, nullptr), 1);
     EXPECT_EQ(GetFont(&t.engine, 8)->GetPoint(), 128);
-    SetFontDialogHook(nullptr);
 }
 
 TEST(EngineFonts, TextExtentsTakeTheWidestLineAndAllLinesTogether)

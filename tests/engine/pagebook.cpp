@@ -424,8 +424,8 @@ std::string PageFileName(const std::string& song, int page)
 namespace {
 
 // What the engines of Engrave work in: a settings folder of their own (left
-// as it was found), UTC, a fixed date for the page texts and message boxes
-// that are recorded instead of shown.
+// as it was found), UTC and message boxes that are recorded instead of
+// shown. (Each engine is given a fixed date for the page texts.)
 class Workplace {
 public:
     Workplace()
@@ -434,11 +434,9 @@ public:
         platform::MakeFolders(program_);
         tzset();
         ResetSettingsFoldersForTest(program_);
-        SetClockForTest(kPageDate);
     }
     ~Workplace()
     {
-        SetClockForTest(0);
         ResetSettingsFoldersForTest();
     }
     Workplace(const Workplace&) = delete;
@@ -470,6 +468,8 @@ struct PageEngine {
 
     PageEngine()
     {
+        // A fixed date for the page texts, so that pages come out the same every day.
+        engine.clock = [] { return kPageDate; };
         engine.OpenSettings(&settings);
         engine.SetDevice(&dc);
         engine.SetCanvas(&dc);

@@ -131,8 +131,9 @@ TEST(PageDrawMacros, TextsExpandAndUnknownPercentSignsStay)
     std::strcpy(f.engine.system->song->fileName, "song");
     f.engine.midiPath = "/music/song.mid";
     f.engine.pageCount = 5;
-    SetClockForTest(1714566896); // 2024-05-01 12:34:56 UTC
-    const std::string time = GetDateTimeText().substr(11, 8);
+    const std::time_t when = 1714566896; // 2024-05-01 12:34:56 UTC
+    f.engine.clock = [when] { return when; };
+    const std::string time = GetDateTimeText(when).substr(11, 8);
     struct Case {
         const char* text;
         std::string expanded;
@@ -142,13 +143,13 @@ TEST(PageDrawMacros, TextsExpandAndUnknownPercentSignsStay)
         {"of %max", "of 5"},
         {"[%filename] %fullname", "[song] /music/song.mid"},
         {"%time", time},
-        {"%year", std::to_string(GetToday().year)},
+        {"%year", std::to_string(GetToday(when).year)},
+        {"%month/%day", std::to_string(GetToday(when).month) + "/" + std::to_string(GetToday(when).day)},
     };
     for (const Case& c : cases) {
         setPageText(f.settings(), 5, c.text);
         EXPECT_EQ(ExpandPageMacros(&f.engine, 5), c.expanded) << c.text;
     }
-    SetClockForTest(0);
 }
 
 TEST(PageDrawMacros, AnExpansionIsCutAt519BytesOnACharacterBoundary)

@@ -377,13 +377,12 @@ TEST(SettingsDates, TheDateTextsFollowTheClock)
     {
         testutil::ScopedEnv tz("TZ", "UTC");
         ::tzset();
-        SetClockForTest(1714566896); // 2024-05-01 12:34:56 UTC
-        SvxDate d = GetToday();
+        const std::time_t when = 1714566896; // 2024-05-01 12:34:56 UTC
+        SvxDate d = GetToday(when);
         EXPECT_EQ(d.year, 2024);
         EXPECT_EQ(d.month, 5);
         EXPECT_EQ(d.day, 1);
-        EXPECT_EQ(GetDateTimeText(), "2024/05/01 12:34:56");
-        SetClockForTest(0);
+        EXPECT_EQ(GetDateTimeText(when), "2024/05/01 12:34:56");
     }
     ::tzset(); // the zone put back
 }

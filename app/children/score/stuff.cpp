@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtdc.h"
+#include "platform/qt/qtfontdialog.h"
 #include "platform/qt/qtprinter.h"
 
 #include <QApplication>
@@ -139,6 +140,10 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     // 2. The engine object; the master is made by the first window, and
     // every later one takes the song as it is now.
     engine_ = g_engineFactory ? g_engineFactory() : std::make_unique<NScorvexFilenames>();
+    // The score fonts' dialog is the Qt layer's (an engine made for a test
+    // may bring its own).
+    if (!engine_->stages.fontDialog)
+        engine_->stages.fontDialog = platform::QtFontDialog;
     SVXMASTER::ImageSource source = [song]() {
         std::vector<uint8_t> image;
         size_t size = 0;

@@ -30,8 +30,6 @@
 
 bool EditTextDialogs::ChooseFont(QWidget* parent, SVX_ENGN* engine, int font)
 {
-    if (!GetFontDialogHook())
-        SetFontDialogHook(platform::QtFontDialog);
     return nSetLFPointer(engine, font, parent, nullptr) == 1;
 }
 
