@@ -12,7 +12,9 @@
 //
 // In both, a missing input, an input whose name holds "broken", or
 // FAKE_TONEPAD_FAIL in the environment writes nothing, as a failing
-// conversion may.
+// conversion may. FAKE_TONEPAD_REASON in the environment refuses the
+// conversion the way the library does, with that text as its reason
+// (_TonepadLastError); without it the reason is empty.
 #ifdef FAKE_TONEPAD_TITLES
 #include "smfbuild.h"
 #endif
@@ -76,8 +78,20 @@ struct FakeRequest {
     const char* inputPath;
 };
 
+static std::string lastError;
+
+__attribute__((visibility("default"))) const char* _TonepadLastError(void)
+{
+    return lastError.c_str();
+}
+
 __attribute__((visibility("default"))) void _TonepadIf(FakeRequest* request)
 {
+    lastError.clear();
+    if (const char* reason = std::getenv("FAKE_TONEPAD_REASON")) {
+        lastError = reason;
+        return;
+    }
     if (!request || request->mode != 1 || !request->inputPath || !request->outputPath)
         return;
     const std::string path = request->inputPath;

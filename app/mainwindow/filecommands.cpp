@@ -98,7 +98,12 @@ std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostL
     ctx.host = &report;
     ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
     ctx.tempFolder = GetSettingsFolder();
-    ctx.converter = [this](const std::string& out, const std::string& in) { return CallTonepad(1, out, in); };
+    // A refused conversion is told with the library's own reason.
+    std::string reason;
+    ctx.converter = [this, &reason](const std::string& out, const std::string& in) {
+        return common::CallTonepad(tonepadLibrary_, 1, out, in, &reason);
+    };
+    ctx.conversionReason = [&reason] { return reason; };
     ctx.clock = options_.clock;
     std::string why;
     std::unique_ptr<TSONG> song = songfile::ReadSongFile(ctx, path, gsReset, &why);

@@ -36,6 +36,15 @@ struct TrackReader {
     uint32_t base = 0;        // material starts no earlier than this
     int refusedMeters = 0;
     std::string firstRefused;
+    // What the song holds so far, against what a score can lay out; once
+    // the limit is met the rest of the file is left out, from where it was
+    // met (the chunk being read counted from 1, and its tick).
+    long long notes = 0;
+    long long events = 0;
+    int chunkNumber = 1;
+    bool full = false;
+    int fullChunk = 0;
+    uint32_t fullTick = 0;
 
     uint32_t SongTick(uint32_t start, uint64_t fileTicks) const
     {
@@ -83,10 +92,22 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
     common::SmfTrackTokens tokens(data, data + size, common::SmfRunning::KeptOverMetaAndSysex);
     uint64_t fileTicks = 0;
     uint32_t tick = start;
-    auto append = [&](TEVENT* e) { tail = track.InsertAt(tail, e); };
+    auto append = [&](TEVENT* e) {
+        tail = track.InsertAt(tail, e);
+        ++r.events;
+    };
     auto fail = [&]() {
         append(new TMETA(tick, 0, nullptr, 0x2F));
         return 0;
+    };
+    // The limit is checked before an event is made, so that a file of any
+    // size costs no more than the limit's worth of events.
+    auto stop = [&]() {
+        r.full = true;
+        r.fullChunk = r.chunkNumber;
+        r.fullTick = tick;
+        append(new TMETA(tick, 0, nullptr, 0x2F));
+        return 1;
     };
 
     for (;;) {
@@ -102,6 +123,8 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
             // A data byte with no status before it: the chunk is damaged.
             return fail();
         }
+        if (r.events >= kSmfMaxEvents)
+            return stop();
 
         if (b == 0xFF) {
             common::SmfBody body;
@@ -173,6 +196,10 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
             append(new TNOTEOFF(tick, d2, d1, running));
             break;
         case 0x90:
+            if (d2 > 0 && r.notes >= kSmfMaxNotes)
+                return stop();
+            if (d2 > 0)
+                ++r.notes;
             append(new TNOTEON(tick, d2, d1, running));
             break;
         case 0xA0:
@@ -215,6 +242,19 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
         case 0xE0:
             append(new TPITCH(tick, d2, d1, running));
             break;
+        }
+    }
+}
+
+// The notes (note-ons that sound) and events the song holds already.
+void CountHeld(const TSONG& song, long long& notes, long long& events)
+{
+    int index = 0;
+    for (const TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index) {
+        for (const TEVENT* e = t->events; e; e = e->next) {
+            ++events;
+            if (e->IsNoteStart())
+                ++notes;
         }
     }
 }
@@ -325,6 +365,8 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
 
     const TTONEGENERATOR* templates = host->Templates();
     TrackReader reader(song);
+    if (mode != kSmfNewSong)
+        CountHeld(song, reader.notes, reader.events);
     song.format = format;
     if (mode == kSmfNewSong || song.division <= 0) {
         song.division = division;
@@ -396,8 +438,11 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         const size_t chunkSize = chunk.length;
         const bool cut = chunk.cut();
         // An empty chunk (as a track without events is written) holds nothing.
+        reader.chunkNumber = i + 1;
         const bool whole = chunkSize == 0 || ReadTrack(reader, image + chunk.body(), chunkSize, *target) == 1;
         reach(index);
+        if (reader.full)
+            break; // the rest of the file is left out
         if (cut)
             damage.push_back("トラック " + std::to_string(index) + " がファイルの終わりで切れています。");
         else if (!whole)
@@ -409,7 +454,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
             xfIndex = song.trackCount - 1;
         }
     }
-    if (sequenceRead < n)
+    if (sequenceRead < n && !reader.full)
         damage.push_back("ヘッダーには " + std::to_string(n) + " トラックとありますが、読めたのは " +
                          std::to_string(sequenceRead) + " トラックです。残りの " + std::to_string(n - sequenceRead) +
                          " トラックはファイルにありません。");
@@ -432,6 +477,13 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         for (const std::string& d : damage)
             text += "\n" + d;
         Tell(text);
+    }
+    if (reader.full) {
+        // The text the score engine gives when it meets its own limit.
+        char where[96];
+        std::snprintf(where, sizeof where, " (from track %d, measure %d on).", reader.fullChunk,
+                      song.TickToPosition(reader.fullTick).measure);
+        Tell(std::string("This MIDI file holds more than can be laid out; the rest of it is left out") + where);
     }
     if (reader.refusedMeters > 0)
         Tell("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +

@@ -24,6 +24,10 @@ class AtomicFile;
 constexpr size_t kSmfBufferSize = 16384;
 constexpr size_t kSmfFlushAt = 8192; // write out when more are pending
 constexpr int kSmfMaxTracks = 65535;  // what the header's track count holds
+// What a song read from a file may hold: the notes a score can lay out
+// (note-ons that sound), and events of every kind (a note has two).
+constexpr long long kSmfMaxNotes = 1000000;
+constexpr long long kSmfMaxEvents = 4000000;
 
 enum SmfReadMode {
     kSmfNewSong = 1,  // the caller has created an empty song
@@ -48,6 +52,12 @@ enum SmfReadMode {
 // then holds the tracks that were read, no more (whatever count the header
 // promises), and the message says how many the header promised and how many
 // the file holds. The result is then still 1.
+//
+// A file that holds more than kSmfMaxNotes notes or kSmfMaxEvents events
+// (counting what the song holds already) is read up to that limit: the
+// track being read ends where it was met, later tracks are left out, and the
+// user is told once, with the track and measure where the file was cut. The
+// result is 1.
 //
 // When tracks are added or appended, the file's ticks are converted to the
 // song's division. Reports go to `host` (may be null).

@@ -242,8 +242,11 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
         ::unlink(temp.c_str());
     if (!image) {
         if (why) {
-            if (!temp.empty())
+            if (!temp.empty()) {
                 *why = "ファイルを変換できませんでした。";
+                if (const std::string reason = ctx.conversionReason ? ctx.conversionReason() : ""; !reason.empty())
+                    *why += "\n" + reason;
+            }
             else
                 *why = "ファイルが空か、読めません。";
         }

@@ -28,6 +28,9 @@ struct Context {
     std::function<void(const std::string&)> status; // UTF-8; may be empty
     std::string tempFolder;                        // holds the temporary files; ends with '/'
     Converter converter;                           // empty: no library
+    // The converter's own reason (UTF-8) for the last conversion that wrote
+    // nothing, told to the user with the failure; may be empty.
+    std::function<std::string()> conversionReason;
     std::function<std::time_t()> clock;            // empty: the real clock
 };
 

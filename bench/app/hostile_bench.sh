@@ -13,6 +13,8 @@
 #     quick: 25k hanging notes, the one-track RCP song, 256k notes
 #     all (default): every case below but the 200 MB file
 #     huge: all, and a 200 MB file of hanging notes (50 million)
+#     memory: what bounds the peak memory: 256k and 1M notes, 200k hanging
+#           notes and the 200 MB file of hanging notes
 #   BIN=DIR uses the programs in DIR instead of building build/bench.
 set -eu
 cd "$(dirname "$0")/../.."
@@ -83,6 +85,12 @@ fi
 "$BIN/mkbigsong" "$work/warm.mid" 4 >/dev/null
 "$BIN/scorvexw" /P "$work/warm.mid" >/dev/null 2>&1 || true
 case "$set_" in
+memory)
+    notes 3283 256k
+    notes 12820 1M
+    hanging 200000
+    hanging 50000000
+    ;;
 quick)
     hanging 25000
     rcp 1

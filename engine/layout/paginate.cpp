@@ -625,6 +625,27 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
     std::vector<Walk> walks;
     for (Track* t = sys->tracks; t; t = t->next)
         walks.emplace_back();
+    // The prepared notes the layout has left behind for good go back to the
+    // pool as it goes on, so that the rows' own notes reuse them rather than
+    // adding to them: those of measures before R - 2 (preparing a measure
+    // reaches back one measure at most, through its ties) that lie before
+    // both walks' places. The preparing walk counts positions from the
+    // list's head: its place moves back by as many notes.
+    auto dropBehind = [&](Track* t, Walk& w) {
+        int dropped = 0;
+        while (Note* n = t->savedNotes) {
+            if (n == w.before || n == w.prepare.note || n->measure >= R - 2)
+                break;
+            t->savedNotes = n->next;
+            if (t->savedNotes)
+                t->savedNotes->prev = nullptr;
+            FreeNote(engine, n);
+            ++dropped;
+        }
+        t->savedCount -= dropped;
+        if (w.prepare.note)
+            w.prepare.index -= dropped;
+    };
 
     // A complete row: a new page when it does not fit below the rows
     // before it, stretched to the width and kept.
@@ -687,6 +708,7 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
                 int n = 0;
                 t->notes = copyWindow(engine, t->savedNotes, walks[k].before, R, windowEnd, n);
                 t->note_count = n;
+                dropBehind(t, walks[k]);
             }
             prepared = std::max(prepared, windowEnd);
             j = R;

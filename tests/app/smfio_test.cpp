@@ -740,3 +740,67 @@ TEST(SmfChunks, EachDamagedFileKeepsWhatPrecedesItsFaultAndSaysSo)
     };
     smfdamage::ExpectResults(dump, expected);
 }
+
+// A file of more notes than a score can lay out is read up to that limit,
+// not to its end: the track being read ends where the limit was met, later
+// tracks are left out, and the user is told once where the file was cut.
+// Added tracks count against the limit with what the song holds already.
+TEST(SmfLimit, AFileOfMoreNotesThanCanBeLaidOutIsCutWhereTheLimitIsMet)
+{
+    // Note-ons one tick apart, none ended (the costliest file per byte).
+    auto hanging = [](long long notes) {
+        Bytes body;
+        body.reserve(static_cast<size_t>(notes) * 4 + 4);
+        for (long long i = 0; i < notes; ++i)
+            body.insert(body.end(), {static_cast<uint8_t>(i == 0 ? 0 : 1), 0x90,
+                                     static_cast<uint8_t>(36 + i % 48), 100});
+        body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+        return Chunk("MTrk", body);
+    };
+    auto notesOf = [](const TSONG& song) {
+        long long n = 0;
+        for (TTRACK* t = song.tracks; t; t = t->next)
+            for (TEVENT* e = t->events; e; e = e->next)
+                n += e->IsNoteStart() ? 1 : 0;
+        return n;
+    };
+    const Bytes three = Track().name("three").note(0, 0, 60, 64, 10).note(10, 0, 62, 64, 10).note(20, 0, 64, 64, 10).chunk();
+    const Bytes big = hanging(kSmfMaxNotes + 5);
+    const Bytes after = Track().name("after").note(0, 0, 60, 64, 10).chunk();
+
+    struct Case {
+        const char* what;
+        int mode;
+        Bytes base;   // read first, as a new song (empty: none)
+        Bytes file;
+        int tracks;   // the song's tracks afterwards
+        int cutTrack; // the file's track (from 1) where it was cut
+    } cases[] = {
+        {"a new song", kSmfNewSong, {}, Join({Header(1, 3, 480), three, big, after}), 2, 2},
+        {"tracks added to a song of three notes", kSmfAddTracks, Join({Header(1, 1, 480), three}),
+         Join({Header(1, 2, 480), big, after}), 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScriptedMessages msgs;
+        auto song = std::make_unique<TSONG>();
+        if (!c.base.empty())
+            ASSERT_EQ(readSMF(nullptr, *song, c.base.data(), c.base.size(), kSmfNewSong), 1);
+        msgs.clear();
+        ASSERT_EQ(readSMF(nullptr, *song, c.file.data(), c.file.size(), c.mode), 1);
+        EXPECT_EQ(notesOf(*song), kSmfMaxNotes);
+        ASSERT_EQ(song->trackCount, c.tracks) << "the track after the cut is left out";
+        // The big track ends at the first note it could not take: the
+        // three notes before it took three of the limit.
+        const uint32_t cutTick = static_cast<uint32_t>(kSmfMaxNotes - 3);
+        TEVENT* last = song->TrackAt(1)->LastEvent();
+        ASSERT_NE(last, nullptr);
+        EXPECT_TRUE(last->IsEndOfTrack());
+        EXPECT_EQ(last->tick, cutTick);
+        ASSERT_EQ(msgs.shown().size(), 1u) << "one message, and no word of missing tracks";
+        const std::string expected = "This MIDI file holds more than can be laid out; the rest of it is left out (from track " +
+                                     std::to_string(c.cutTrack) + ", measure " + std::to_string(cutTick / 1920 + 1) +
+                                     " on).";
+        EXPECT_EQ(platform::Cp932ToUtf8(msgs.shown()[0].text), expected);
+    }
+}

@@ -619,6 +619,33 @@ TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
     }
 }
 
+TEST_F(Window, PrintSwitchTellsWhyTheConverterRefusedASong)
+{
+    // The library refuses the conversion and says why: the print's message
+    // carries the reason, not only that the file could not be opened.
+    const std::string rcp = songs + "long repeats.rcp";
+    WriteFile(rcp, "FAKERCP\n" + ReadFile(twinkle));
+    const std::string reason = "track 31: its repeats play out to more than 1,000,000 notes (at measure 1)";
+    ::setenv("FAKE_TONEPAD_REASON", reason.c_str(), 1);
+    auto e = Make<PrintingEditor>({"/P", rcp}, true);
+    e->show();
+    Pump();
+    ::unsetenv("FAKE_TONEPAD_REASON");
+    EXPECT_EQ(e->printed, 0);
+    EXPECT_EQ(e->ExitCode(), 1);
+    bool told = false;
+    for (const auto& m : boxes.shown())
+        told = told || platform::Cp932ToUtf8(m.text).find(reason) != std::string::npos;
+    EXPECT_TRUE(told) << boxes.shown().size() << " messages, none with the reason";
+
+    // Converted, the same file prints.
+    auto converted = Make<PrintingEditor>({"/P", rcp}, true);
+    converted->show();
+    Pump();
+    EXPECT_EQ(converted->printed, 1);
+    EXPECT_EQ(converted->ExitCode(), 0);
+}
+
 TEST_F(Window, ADropOpensTheFirstFileByItsWholePath)
 {
     // A path far longer than 255 bytes.
