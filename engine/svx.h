@@ -13,8 +13,9 @@
 // that a song's reading, layout and drawing change to themselves (the state
 // of each stage is a record the engine object derives from, <stage>/state.h),
 // so several of them may lay out and draw at once on threads of their own.
-// They share the program's music font (draw/glyphs.h) and its settings file:
-// OpenSettings and CloseSettings, which read and write it, run one at a time.
+// They share the music font their maker hands them (musicFont, draw/glyphs.h;
+// it answers under a lock) and the settings file: OpenSettings and
+// CloseSettings, which read and write it, run one at a time.
 #pragma once
 
 #include "draw/logfont.h"

@@ -1,5 +1,5 @@
 #include "app/dialogs/stroke.h"
-
+#include "app/mainwindow/musicfont.h"
 #include "app/widgets/qtext.h"
 
 #include <QCheckBox>
@@ -295,6 +295,14 @@ void TStrokeEditor::done(int result)
 
 void EditFontClick(QWidget* owner)
 {
-    auto editor = std::make_unique<TStrokeEditor>(SvxFontManager::Instance(), owner);
+    // The program's font; a main window made without a session (a test's)
+    // edits the built-in glyphs for as long as the editor is open.
+    std::unique_ptr<SvxFontManager> own;
+    SvxFontManager* font = MusicFontSession::Current();
+    if (!font) {
+        own = std::make_unique<SvxFontManager>();
+        font = own.get();
+    }
+    auto editor = std::make_unique<TStrokeEditor>(*font, owner);
     editor->exec();
 }

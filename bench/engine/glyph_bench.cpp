@@ -16,6 +16,13 @@
 
 namespace {
 
+// The benchmarks' own music font: the built-in glyphs.
+SvxFontManager& benchFont()
+{
+    static SvxFontManager font;
+    return font;
+}
+
 QGuiApplication& app()
 {
     static int argc = 1;
@@ -63,7 +70,7 @@ void BM_FlushPageOntoA4Bitmap(benchmark::State& state)
     for (auto _ : state) {
         img.fill(Qt::white);
         fillPage(canvas);
-        canvas.FlushCanvas(nullptr);
+        canvas.FlushCanvas(nullptr, benchFont());
     }
     state.SetItemsProcessed(state.iterations() * 12 * 40);
 }
@@ -73,7 +80,7 @@ void BM_GetGlyph(benchmark::State& state)
 {
     int id = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(GetGlyph(0, id));
+        benchmark::DoNotOptimize(GetGlyph(benchFont(), 0, id));
         id = (id + 1) % 53;
     }
 }

@@ -40,7 +40,7 @@ void NCanvas::AddText(int x, int y, int font, const char* text, int fitWidth, in
     texts = new NDrawingObjectText{texts, x, y, font, fitWidth, fitHeight, text ? std::string(text) : std::string()};
 }
 
-void NCanvas::FlushCanvas(NLogFont* const* fonts)
+void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFont)
 {
     fontTable = fonts;
     platform::DeviceContext* dc = canvas;
@@ -119,8 +119,8 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts)
         std::vector<platform::GlyphPlacement> run;
         for (const NDrawingObjectImage* g = images; g;) {
             double sx = 0, sy = 0;
-            if (!GlyphPlacementScale(g->id, g->width, g->height, g->flip, &sx, &sy)) {
-                PutBMP(dc, g->x, g->y, g->width, g->height, g->flip, g->color, g->id);
+            if (!GlyphPlacementScale(musicFont, g->id, g->width, g->height, g->flip, &sx, &sy)) {
+                PutBMP(musicFont, dc, g->x, g->y, g->width, g->height, g->flip, g->color, g->id);
                 g = g->next;
                 continue;
             }
@@ -132,17 +132,18 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts)
                                static_cast<double>(end->flip ? end->y + end->height : end->y)});
                 end = end->next;
             } while (end && end->color == g->color &&
-                     GlyphPlacementScale(end->id, end->width, end->height, end->flip, &hx, &hy) && hx == sx &&
-                     hy == sy);
-            if (!dc->FillGlyphs(MusicGlyphOutlines(), sx, sy, run.data(), static_cast<int>(run.size()), g->color)) {
+                     GlyphPlacementScale(musicFont, end->id, end->width, end->height, end->flip, &hx, &hy) &&
+                     hx == sx && hy == sy);
+            if (!dc->FillGlyphs(MusicGlyphOutlines(musicFont), sx, sy, run.data(), static_cast<int>(run.size()),
+                                g->color)) {
                 for (const NDrawingObjectImage* k = g; k != end; k = k->next)
-                    PutBMP(dc, k->x, k->y, k->width, k->height, k->flip, k->color, k->id);
+                    PutBMP(musicFont, dc, k->x, k->y, k->width, k->height, k->flip, k->color, k->id);
             }
             g = end;
         }
         // 5. Slurs, in black.
         for (const NDrawingObjectImage* s = slurs; s; s = s->next)
-            SlurBMP(dc, s->x, s->y, s->width, s->height, s->flip, 0);
+            SlurBMP(musicFont, dc, s->x, s->y, s->width, s->height, s->flip, 0);
     }
     Clear();
 }

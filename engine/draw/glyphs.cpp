@@ -91,16 +91,16 @@ std::string GlyphName(const GlyphHeader& header)
 // ---------------------------------------------------------------------------
 // The font
 
-SvxFontManager::SvxFontManager()
+namespace {
+std::unique_ptr<platform::GlyphOutlines> outlinesOf(const SvxFontManager& font);
+} // namespace
+
+SvxFontManager::SvxFontManager() : outlines_(outlinesOf(*this))
 {
     Reset();
 }
 
-SvxFontManager& SvxFontManager::Instance()
-{
-    static SvxFontManager font;
-    return font;
-}
+SvxFontManager::~SvxFontManager() = default;
 
 void SvxFontManager::Reset()
 {
@@ -216,24 +216,23 @@ bool SvxFontManager::SetPoints(int id, const GlyphPoint* points, int n)
     return true;
 }
 
-bool LoadMusicFont()
+bool LoadMusicFont(SvxFontManager& font)
 {
-    return SvxFontManager::Instance().Load(GetFontFileName());
+    return font.Load(GetFontFileName());
 }
 
-bool SaveMusicFont()
+bool SaveMusicFont(const SvxFontManager& font)
 {
-    return SvxFontManager::Instance().Save(GetFontFileName());
+    return font.Save(GetFontFileName());
 }
 
 // ---------------------------------------------------------------------------
 // Lookup
 
-GlyphHeader* CopyGlyph(GlyphCopy& into, unsigned flags, int id)
+GlyphHeader* CopyGlyph(const SvxFontManager& font, GlyphCopy& into, unsigned flags, int id)
 {
     GlyphHeader& result = into.header;
     GlyphPoint* resultPoints = into.points;
-    const SvxFontManager& font = SvxFontManager::Instance();
     result = GlyphHeader{};
     result.points = resultPoints;
     resultPoints[0] = {-1, -1};
@@ -267,31 +266,31 @@ GlyphHeader* CopyGlyph(GlyphCopy& into, unsigned flags, int id)
     return &result;
 }
 
-GlyphCopy::GlyphCopy(unsigned flags, int id)
+GlyphCopy::GlyphCopy(const SvxFontManager& font, unsigned flags, int id)
 {
-    CopyGlyph(*this, flags, id);
+    CopyGlyph(font, *this, flags, id);
 }
 
-GlyphCopy GetGlyph(unsigned flags, int id)
+GlyphCopy GetGlyph(const SvxFontManager& font, unsigned flags, int id)
 {
-    return GlyphCopy(flags, id);
+    return GlyphCopy(font, flags, id);
 }
 
-bool SetGlyphPoints(int id, const GlyphPoint* points, int n)
+bool SetGlyphPoints(SvxFontManager& font, int id, const GlyphPoint* points, int n)
 {
-    return SvxFontManager::Instance().SetPoints(id, points, n);
+    return font.SetPoints(id, points, n);
 }
 
 // ---------------------------------------------------------------------------
 // Drawing
 
-void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, int flip, platform::ColorRef color,
-            int id)
+void PutBMP(const SvxFontManager& font, platform::DeviceContext* dc, int x, int y, int width, int height, int flip,
+            platform::ColorRef color, int id)
 {
     if (!dc)
         return;
     GlyphCopy copy;
-    const GlyphHeader* g = CopyGlyph(copy, 0, id);
+    const GlyphHeader* g = CopyGlyph(font, copy, 0, id);
     if (g->count < 2 || g->width <= 0 || g->height <= 0)
         return;
     float sx = static_cast<float>(width) / static_cast<float>(g->width);
@@ -353,25 +352,30 @@ void contoursOf(const SvxFontManager& font, int id, std::vector<std::vector<plat
     });
 }
 
-bool placedFromFont(int id)
-{
-    return SvxFontManager::Instance().PlacedFromFont(id);
-}
-
+// The outline view of one font; it holds no data of its own.
 class MusicOutlines : public platform::GlyphOutlines {
 public:
-    uint64_t Serial() const override { return SvxFontManager::Instance().Serial(); }
+    explicit MusicOutlines(const SvxFontManager& font) : font_(font) {}
+    uint64_t Serial() const override { return font_.Serial(); }
     int Count() const override { return kPlacedGlyphs; }
     bool Contours(int id, std::vector<std::vector<platform::DcPoint>>& contours, int& width) const override
     {
         contours.clear();
-        if (!placedFromFont(id))
+        if (!font_.PlacedFromFont(id))
             return false;
-        contoursOf(SvxFontManager::Instance(), id, contours);
-        width = SvxFontManager::Instance().Header(id).width;
+        contoursOf(font_, id, contours);
+        width = font_.Header(id).width;
         return true;
     }
+
+private:
+    const SvxFontManager& font_;
 };
+
+std::unique_ptr<platform::GlyphOutlines> outlinesOf(const SvxFontManager& font)
+{
+    return std::make_unique<MusicOutlines>(font);
+}
 
 } // namespace
 
@@ -392,17 +396,16 @@ bool SvxFontManager::PlacedFromFont(int id) const
     return id >= 0 && id < kPlacedGlyphs && placed_[id];
 }
 
-const platform::GlyphOutlines& MusicGlyphOutlines()
+const platform::GlyphOutlines& MusicGlyphOutlines(const SvxFontManager& font)
 {
-    static const MusicOutlines outlines;
-    return outlines;
+    return font.Outlines();
 }
 
-bool GlyphPlacementScale(int id, int width, int height, int flip, double* sx, double* sy)
+bool GlyphPlacementScale(const SvxFontManager& font, int id, int width, int height, int flip, double* sx, double* sy)
 {
-    if (!placedFromFont(id))
+    if (!font.PlacedFromFont(id))
         return false;
-    const GlyphHeader& g = SvxFontManager::Instance().Header(id);
+    const GlyphHeader& g = font.Header(id);
     if (g.count < 2 || g.width <= 0 || g.height <= 0)
         return false;
     *sx = static_cast<double>(width) / g.width;
@@ -412,12 +415,13 @@ bool GlyphPlacementScale(int id, int width, int height, int flip, double* sx, do
     return true;
 }
 
-void SlurBMP(platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int flip, platform::ColorRef color)
+void SlurBMP(const SvxFontManager& font, platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int flip,
+             platform::ColorRef color)
 {
     if (!dc)
         return;
     GlyphCopy copy;
-    const GlyphHeader* g = CopyGlyph(copy, 0, GLYPH_TIE);
+    const GlyphHeader* g = CopyGlyph(font, copy, 0, GLYPH_TIE);
     if (g->count < 2 || g->width <= 0 || g->height <= 0)
         return;
     const float sx = static_cast<float>(x2 - x1) / static_cast<float>(g->width);

@@ -4,9 +4,11 @@
 // generated from draw/musicfont.txt into draw/glyphtable.cpp.
 //
 // SvxFontManager overlays the built-in glyphs with those stored in
-// svx_font.dat and writes the whole font back to that file; the program calls
-// LoadMusicFont at start-up and SaveMusicFont at exit. The glyph editor
-// changes glyph points in between (SetGlyphPoints).
+// svx_font.dat and writes the whole font back to that file. The program owns
+// one font object: it calls LoadMusicFont at start-up and SaveMusicFont at
+// exit, hands the font to every engine it makes and to the glyph editor,
+// which changes glyph points in between (SetGlyphPoints). Tests and tools
+// make fonts of their own; nothing here is shared program-wide.
 //
 // svx_font.dat, little-endian: 55 headers of 64 bytes (left, top, width,
 // height as int16; a 48-byte CP932 name, NUL-padded; the point count as
@@ -21,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,13 +61,15 @@ std::string GlyphName(const GlyphHeader& header);
 // A glyph copied out of the font into a record of the caller's: the header,
 // whose points lead to the copy of the point list beside it (at most 250
 // entries). It stays where it was made (no copies: the header points into it).
+class SvxFontManager;
+
 struct GlyphCopy {
     GlyphHeader header;
     GlyphPoint points[kGlyphMaxEntries];
 
     GlyphCopy() = default;
     // The glyph as GetGlyph gives it.
-    GlyphCopy(unsigned flags, int id);
+    GlyphCopy(const SvxFontManager& font, unsigned flags, int id);
     GlyphCopy(const GlyphCopy&) = delete;
     GlyphCopy& operator=(const GlyphCopy&) = delete;
     const GlyphHeader* operator->() const { return &header; }
@@ -76,42 +81,46 @@ struct GlyphCopy {
 // `flags`, else of glyph 54, moved to the cell (id - 53) of a sheet of 20
 // cells a row. An id that names no glyph gives an empty glyph (no box,
 // count 0).
-GlyphCopy GetGlyph(unsigned flags, int id);
+GlyphCopy GetGlyph(const SvxFontManager& font, unsigned flags, int id);
 // The same into a record the caller already has; returns &into.header.
-GlyphHeader* CopyGlyph(GlyphCopy& into, unsigned flags, int id);
+GlyphHeader* CopyGlyph(const SvxFontManager& font, GlyphCopy& into, unsigned flags, int id);
 
 // Replaces the points of glyph `id` (0 to 54) with `n` entries, the closing
 // entry included; the count becomes n - 1. False (nothing changes) for a bad
 // id or an n outside 1..250.
-bool SetGlyphPoints(int id, const GlyphPoint* points, int n);
+bool SetGlyphPoints(SvxFontManager& font, int id, const GlyphPoint* points, int n);
 
 // Draws glyph `id` filled into the box (x, y, width, height) in `color`;
 // `flip` mirrors it top to bottom inside the box. A glyph with fewer than
 // two entries, or without a box, draws nothing.
-void PutBMP(platform::DeviceContext* dc, int x, int y, int width, int height, int flip, platform::ColorRef color,
-            int id);
+void PutBMP(const SvxFontManager& font, platform::DeviceContext* dc, int x, int y, int width, int height, int flip,
+            platform::ColorRef color, int id);
 // Draws the tie glyph stretched from (x1, y1) to the height of y2 at x2,
 // sheared so that its right end follows y2; it hangs down from the line,
 // or rises above it with `flip`.
-void SlurBMP(platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int flip, platform::ColorRef color);
+void SlurBMP(const SvxFontManager& font, platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int flip,
+             platform::ColorRef color);
 
 // The outlines of the glyphs a device may keep as a font of its own (see
 // platform::GlyphOutlines): glyphs 0 to 52, the two drawn as ellipses left
 // out.
-const platform::GlyphOutlines& MusicGlyphOutlines();
+const platform::GlyphOutlines& MusicGlyphOutlines(const SvxFontManager& font);
 // The scale at which glyph `id` fills the box (width, height), mirrored with
 // `flip` (a negative sy); false when the glyph is not placed from a device's
 // font (an ellipse glyph, a sheet cell, a glyph without box or outline, or
 // one whose contours cross).
-bool GlyphPlacementScale(int id, int width, int height, int flip, double* sx, double* sy);
+bool GlyphPlacementScale(const SvxFontManager& font, int id, int width, int height, int flip, double* sx, double* sy);
 
 // ---------------------------------------------------------------------------
 // The font and its file
 
 class SvxFontManager {
 public:
-    // The one font of the program.
-    static SvxFontManager& Instance();
+    // The built-in glyphs.
+    SvxFontManager();
+    SvxFontManager(const SvxFontManager&) = delete;
+    SvxFontManager& operator=(const SvxFontManager&) = delete;
+    ~SvxFontManager();
 
     // Back to the built-in glyphs.
     void Reset();
@@ -140,9 +149,12 @@ public:
     // glyphs, and not a glyph whose contours cross (a font file may bring
     // one), which would fill differently there. Worked out once per Serial.
     bool PlacedFromFont(int id) const;
+    // The outlines of this font a device may keep (MusicGlyphOutlines).
+    const platform::GlyphOutlines& Outlines() const { return *outlines_; }
 
 private:
-    SvxFontManager();
+    // Refers to this font: the font is neither copied nor moved.
+    std::unique_ptr<platform::GlyphOutlines> outlines_;
     uint64_t serial_ = 0;
     // PlacedFromFont's answers for the glyphs that may be placed, and the
     // serial they were worked out for (0: not yet); engines drawing on
@@ -154,9 +166,10 @@ private:
     std::vector<GlyphPoint> points_[kGlyphCount];
 };
 
-// svx_font.dat in the settings folder: read at start-up, written at exit.
-bool LoadMusicFont();
-bool SaveMusicFont();
+// svx_font.dat in the settings folder: read into the program's font at
+// start-up, written from it at exit.
+bool LoadMusicFont(SvxFontManager& font);
+bool SaveMusicFont(const SvxFontManager& font);
 
 // ---------------------------------------------------------------------------
 // The generated built-in table (draw/glyphtable.cpp)

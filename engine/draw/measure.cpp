@@ -31,17 +31,17 @@ int DrawMeasure::TextHeight(int font, const char* text)
 
 int DrawMeasure::GlyphWidth(int id)
 {
-    return ::GlyphWidth(id);
+    return ::GlyphWidth(engine_, id);
 }
 
 int DrawMeasure::GlyphHeight(int id)
 {
-    return ::GlyphHeight(id);
+    return ::GlyphHeight(engine_, id);
 }
 
 int DrawMeasure::ClefAreaWidth()
 {
-    return ::ClefAreaWidth();
+    return ::ClefAreaWidth(engine_);
 }
 
 int DrawMeasure::KeyAndBarlineWidth(int m, int kind)

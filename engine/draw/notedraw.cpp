@@ -521,7 +521,7 @@ void DrawNote(SvxDrawState* engine, int x, int R, Track* track, int, Note* note,
     const int p = note->step;
     const int sd = stemDir(note);
     const int e = (note->flags & 0x80) ? -24 : (note->flags & 0x40) ? 24 : 0;
-    int d = (note->flags & 0x08) ? -GlyphWidth(GLYPH_NATURAL) : 0;
+    int d = (note->flags & 0x08) ? -GlyphWidth(engine, GLYPH_NATURAL) : 0;
     if (note->flags & 0x80)
         d -= 24;
     const Placement pl = placeNote(engine, R, track, note);
@@ -570,7 +570,7 @@ void DrawNote(SvxDrawState* engine, int x, int R, Track* track, int, Note* note,
                 const int id = note->type == kGlyphWhole ? GLYPH_WHOLE : note->type == kGlyphHalf ? GLYPH_HALF
                                                                                                     : GLYPH_QUARTER;
                 // The whole note is wider than the others: centred on x.
-                const int left = id == GLYPH_WHOLE ? x + e - GlyphWidth(GLYPH_WHOLE) / 2 : x + e - 12;
+                const int left = id == GLYPH_WHOLE ? x + e - GlyphWidth(engine, GLYPH_WHOLE) / 2 : x + e - 12;
                 PutGlyph(engine, 0, left, y - 9, id);
             }
             break;
@@ -963,7 +963,7 @@ void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* te
     if (first && first->measure != m)
         first = nullptr;
     const int lineHeight = TextHeight(engine, font, " ");
-    const int halfHead = GlyphWidth(GLYPH_QUARTER) / 2;
+    const int halfHead = GlyphWidth(engine, GLYPH_QUARTER) / 2;
     int lineY = y;
     for (const std::vector<Piece>& line : cutText(source)) {
         int pen = x;

@@ -38,12 +38,13 @@ bool drawingOn(SvxDrawState* engine)
 }
 
 // The header of a glyph without copying its points.
-GlyphHeader headerOf(unsigned flags, int id)
+GlyphHeader headerOf(SvxDrawState* engine, unsigned flags, int id)
 {
+    const SvxFontManager& font = engine->MusicFont();
     if (id >= 0 && id <= 52)
-        return SvxFontManager::Instance().Header(id);
+        return font.Header(id);
     GlyphCopy copy;
-    GlyphHeader h = *CopyGlyph(copy, flags, id);
+    GlyphHeader h = *CopyGlyph(font, copy, flags, id);
     h.points = nullptr;
     return h;
 }
@@ -120,7 +121,7 @@ void AddPageSlur(SvxDrawState* engine, int x1, int y1, int x2, int y2, int boxLe
 void AddTie(SvxDrawState* engine, int x1, int y1, int x2, int y2, int direction, int id)
 {
     if (id != 0) {
-        const GlyphHeader g = headerOf(0, id);
+        const GlyphHeader g = headerOf(engine, 0, id);
         AddPageSlur(engine, x1, y1, x2, y2, g.left, g.top, g.width, g.height, direction == 1 ? 1 : 0);
     } else {
         AddPageSlur(engine, x1, y1, x2, y2, direction, 0, -1, -1, 1);
@@ -139,7 +140,7 @@ void AddPageImage(SvxDrawState* engine, int x1, int y1, int x2, int y2, int dire
 
 GlyphBox PutGlyph(SvxDrawState* engine, unsigned flags, int x, int y, int id)
 {
-    const GlyphHeader g = headerOf(flags & kGlyphSheet53, id);
+    const GlyphHeader g = headerOf(engine, flags & kGlyphSheet53, id);
     int width = g.width, height = g.height;
     static const int kSizes[6][2] = {{4, 8}, {8, 16}, {12, 24}, {16, 32}, {20, 40}, {24, 48}};
     for (int bit = 0; bit < 6; ++bit) {
@@ -165,14 +166,14 @@ GlyphBox PutGlyph(SvxDrawState* engine, unsigned flags, int x, int y, int id)
     return {x, y, width, height};
 }
 
-int GlyphWidth(int id)
+int GlyphWidth(SvxDrawState* engine, int id)
 {
-    return headerOf(0, id).width;
+    return headerOf(engine, 0, id).width;
 }
 
-int GlyphHeight(int id)
+int GlyphHeight(SvxDrawState* engine, int id)
 {
-    return headerOf(0, id).height;
+    return headerOf(engine, 0, id).height;
 }
 
 // ---------------------------------------------------------------------------
@@ -443,7 +444,7 @@ void DrawPage(SvxDrawState* engine, int page)
             draw_score(engine, x, y, st->firstMeasure);
         y += static_cast<int>(sys->rowHeight) + song->settings.rowSpacing;
     }
-    engine->display.FlushCanvas(engine->fonts);
+    engine->display.FlushCanvas(engine->fonts, engine->MusicFont());
 }
 
 // ---------------------------------------------------------------------------

@@ -64,8 +64,8 @@ void AddPageImage(SvxDrawState* engine, int x1, int y1, int x2, int y2, int dire
 // width is the advance callers use), also while drawing is off.
 GlyphBox PutGlyph(SvxDrawState* engine, unsigned flags, int x, int y, int id);
 // The width and height of a glyph as it is drawn now.
-int GlyphWidth(int id);
-int GlyphHeight(int id);
+int GlyphWidth(SvxDrawState* engine, int id);
+int GlyphHeight(SvxDrawState* engine, int id);
 
 // ---------------------------------------------------------------------------
 // The page
@@ -129,7 +129,7 @@ int LyricTop(SvxDrawState* engine, int row, int R, int L);
 // never touch each other or the system line.
 constexpr int kSignGap = 8;
 // The width a row start takes for its clef (the G clef's room with its gaps).
-int ClefAreaWidth();
+int ClefAreaWidth(SvxDrawState* engine);
 // The clef offset e of a clef letter at interval L.
 int ClefOffset(char clef, int L);
 

@@ -52,7 +52,7 @@ int repeatDots(SvxDrawState* engine, int x, int top, int L)
 {
     PutGlyph(engine, kPutMiddle, x, top + 3 * L / 2, GLYPH_DOT);
     PutGlyph(engine, kPutMiddle, x, top + 5 * L / 2, GLYPH_DOT);
-    return GlyphWidth(GLYPH_DOT);
+    return GlyphWidth(engine, GLYPH_DOT);
 }
 
 // Thick bar, thin bar, dots: the start of a repeat. Returns its width.
@@ -78,12 +78,12 @@ int endRepeat(SvxDrawState* engine, int x, int top, int L)
 }
 
 // The digits of a number, one glyph each, centred on (cx, cy); the width.
-int digitsWidth(int value)
+int digitsWidth(SvxDrawState* engine, int value)
 {
     const std::string digits = std::to_string(value);
     int w = 0;
     for (char c : digits)
-        w += GlyphWidth(GLYPH_DIGIT0 + (c - '0'));
+        w += GlyphWidth(engine, GLYPH_DIGIT0 + (c - '0'));
     return w;
 }
 
@@ -102,9 +102,9 @@ int spaceHeight(SvxDrawState* engine, int font)
 
 } // namespace
 
-int ClefAreaWidth()
+int ClefAreaWidth(SvxDrawState* engine)
 {
-    return kSignGap + GlyphWidth(GLYPH_G_CLEF) + kSignGap;
+    return kSignGap + GlyphWidth(engine, GLYPH_G_CLEF) + kSignGap;
 }
 
 int ClefOffset(char clef, int L)
@@ -142,7 +142,7 @@ int KeyAndBarline(SvxDrawState* engine, int m, int x, int top, int e, int kind, 
     const int q = layout::NextShown(engine, m);
     const Measure* P = p >= 0 ? MeasureAt(engine, p) : nullptr;
     const Measure* Q = q >= 0 ? MeasureAt(engine, q) : nullptr;
-    const int natural = GlyphWidth(GLYPH_NATURAL);
+    const int natural = GlyphWidth(engine, GLYPH_NATURAL);
     auto yOf = [&](int pos) { return top + e + 5 * L - (L / 2) * pos - 20; };
 
     int f = 0;
@@ -191,13 +191,13 @@ int KeyAndBarline(SvxDrawState* engine, int m, int x, int top, int e, int kind, 
         const layout::KeySigns now = layout::KeyOf(engine, q, capo);
         const int K = std::max(GetWidestKey(engine, q), now.sharps + now.flats);
         for (int i = 0; i < now.sharps; ++i) {
-            const int w = GlyphWidth(GLYPH_SHARP);
+            const int w = GlyphWidth(engine, GLYPH_SHARP);
             if (!tab)
                 PutGlyph(engine, 0, x + f, yOf(kSharpPositions[i]), GLYPH_SHARP);
             f += w;
         }
         for (int i = 0; i < now.flats; ++i) {
-            const int w = GlyphWidth(GLYPH_FLAT);
+            const int w = GlyphWidth(engine, GLYPH_FLAT);
             if (!tab)
                 PutGlyph(engine, 0, x + f, yOf(kFlatPositions[i]), GLYPH_FLAT);
             f += w;
@@ -236,15 +236,17 @@ int DrawMetre(SvxDrawState* engine, int m, int x, int top, int kind, const Track
         const int d = Q->meter->denominator / scale;
         const int mode = song->settings.printMode;
         if (n == 4 && d == 4 && !(mode & PrintMode44)) {
-            f = (tab ? GlyphWidth(GLYPH_COMMON_TIME) : PutGlyph(engine, kPutMiddle, x, top + 2 * L, GLYPH_COMMON_TIME).width) +
+            f = (tab ? GlyphWidth(engine, GLYPH_COMMON_TIME)
+                     : PutGlyph(engine, kPutMiddle, x, top + 2 * L, GLYPH_COMMON_TIME).width) +
                 L / 4;
         } else if (n == 2 && d == 2 && !(mode & PrintMode22)) {
-            f = (tab ? GlyphWidth(GLYPH_CUT_TIME) : PutGlyph(engine, kPutMiddle, x, top + 2 * L, GLYPH_CUT_TIME).width) +
+            f = (tab ? GlyphWidth(engine, GLYPH_CUT_TIME)
+                     : PutGlyph(engine, kPutMiddle, x, top + 2 * L, GLYPH_CUT_TIME).width) +
                 L / 4;
         } else {
             // Every digit is drawn, so that a numeral of three digits
             // still reads as a number.
-            const int nw = digitsWidth(n), dw = digitsWidth(d);
+            const int nw = digitsWidth(engine, n), dw = digitsWidth(engine, d);
             const int w = std::max(nw, dw);
             if (!tab) {
                 drawDigits(engine, n, x + (w - nw) / 2, top + L);
@@ -331,7 +333,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                 std::string name2 = nameText(dan.name2);
                 if (name2 == " ")
                     name2.clear();
-                const int clefRoom = (GlyphHeight(GLYPH_G_CLEF) - 4 * L) / 2;
+                const int clefRoom = (GlyphHeight(engine, GLYPH_G_CLEF) - 4 * L) / 2;
                 switch (st.trackNamePos) {
                 case 1:
                     if (!name.empty() && !name2.empty()) {
@@ -368,8 +370,9 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
             const int upId = brace ? GLYPH_BRACE_TOP : GLYPH_BRACKET_TOP;
             const int midId = brace ? GLYPH_BRACE_MIDDLE : GLYPH_BRACKET_MIDDLE;
             const int lowId = brace ? GLYPH_BRACE_BOTTOM : GLYPH_BRACKET_BOTTOM;
-            const int upH = GlyphHeight(upId), lowW = GlyphWidth(lowId), lowH = GlyphHeight(lowId);
-            const int bx = h - GlyphWidth(upId) + 5;
+            const int upH = GlyphHeight(engine, upId), lowW = GlyphWidth(engine, lowId),
+                      lowH = GlyphHeight(engine, lowId);
+            const int bx = h - GlyphWidth(engine, upId) + 5;
             const int start = top - L;
             const int end = 2 * M - start;
             PutGlyph(engine, 0, bx, start, upId);
@@ -391,7 +394,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
             PutText(engine, x + 20, top, "T", 10, 0);
             PutText(engine, x + 20, top + (lines - 1) * L / 3, "A", 10, 0);
             PutText(engine, x + 20, top + 2 * (lines - 1) * L / 3, "B", 10, 0);
-            xc += GlyphWidth(GLYPH_G_CLEF) + kSignGap;
+            xc += GlyphWidth(engine, GLYPH_G_CLEF) + kSignGap;
             if (firstSystem) {
                 if (rowTrack->capo > 0) {
                     char buf[32];
@@ -435,8 +438,8 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
             int yTempo = yT;
             if (st.printMode & PrintModeTempoSuji) {
                 const int hq = th * 5 / 12;
-                const int gh = std::max(1, GlyphHeight(GLYPH_QUARTER));
-                const int wq = std::max(1, hq * GlyphWidth(GLYPH_QUARTER) / gh);
+                const int gh = std::max(1, GlyphHeight(engine, GLYPH_QUARTER));
+                const int wq = std::max(1, hq * GlyphWidth(engine, GLYPH_QUARTER) / gh);
                 AddPageImage(engine, x0, yTempo - hq, x0 + wq - 1, yTempo - 1, 1, 0, GLYPH_QUARTER);
                 AddPageLine(engine, x0 + wq - 1, yTempo - 3 * hq, x0 + wq - 1, yTempo - hq / 2 - 1);
                 char buf[32];

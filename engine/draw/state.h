@@ -3,6 +3,7 @@
 // drawn and the hit rectangles of its texts.
 #pragma once
 
+#include "draw/glyphs.h"
 #include "draw/measure.h"
 #include "layout/state.h"
 
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,8 +112,8 @@ struct NCanvas {
     void AddText(int x, int y, int font, const char* text, int fitWidth, int fitHeight);
     // Renders the whole list onto the canvas (texts by font, lines, arcs,
     // glyphs, slurs) and frees it. `fonts` holds the score fonts in entries
-    // 1..21 (the engine object's table).
-    void FlushCanvas(NLogFont* const* fonts);
+    // 1..21 (the engine object's table); the glyphs come from `musicFont`.
+    void FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFont);
 };
 
 // ---------------------------------------------------------------------------
@@ -158,6 +160,20 @@ struct SvxDrawState : SvxLayoutState {
     // system's, unless whoever made the engine gave it another (tests fix
     // the date so that pages come out the same every day).
     std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+    // The music font the glyphs are measured and drawn from: the one whoever
+    // made the engine gave it (the program hands every engine its one font,
+    // which the glyph editor changes), else the built-in glyphs, made for
+    // this engine when first asked for.
+    const SvxFontManager* musicFont = nullptr;
+    const SvxFontManager& MusicFont()
+    {
+        if (musicFont)
+            return *musicFont;
+        if (!builtinMusicFont)
+            builtinMusicFont = std::make_unique<SvxFontManager>();
+        return *builtinMusicFont;
+    }
+    std::unique_ptr<SvxFontManager> builtinMusicFont;
     // What the tie direction saw of the chord of the note drawn last, while
     // a measure's notes are drawn in order (active).
     struct {

@@ -14,6 +14,7 @@
 #include "engine/model/settings.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
+#include "testfont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -233,14 +234,14 @@ protected:
     void SetUp() override
     {
         testutil::EnsureQtApplication();
-        SvxFontManager::Instance().Reset();
+        TestMusicFont().Reset();
     }
-    void TearDown() override { SvxFontManager::Instance().Reset(); }
+    void TearDown() override { TestMusicFont().Reset(); }
 
     // A glyph of two small squares inside the box of glyph `id`.
     static std::vector<GlyphPoint> TwoSquares(int id)
     {
-        const GlyphHeader& h = SvxFontManager::Instance().Header(id);
+        const GlyphHeader& h = TestMusicFont().Header(id);
         const int x = h.left, y = h.top;
         return {{x + 2, y + 2}, {x + 6, y + 2}, {x + 6, y + 6}, {x + 2, y + 6}, {-1, -1},
                 {x + 3, y + 3}, {x + 5, y + 3}, {x + 5, y + 5}, {-1, -1}};
@@ -272,12 +273,12 @@ protected:
 TEST_F(GlyphEditor, ListsTheGlyphsAndEveryPointOfTheChosenOne)
 {
     const std::vector<GlyphPoint> squares = TwoSquares(GLYPH_HALF);
-    SvxFontManager::Instance().SetPoints(GLYPH_HALF, squares.data(), static_cast<int>(squares.size()));
-    TStrokeEditor e(SvxFontManager::Instance());
+    TestMusicFont().SetPoints(GLYPH_HALF, squares.data(), static_cast<int>(squares.size()));
+    TStrokeEditor e(TestMusicFont());
     EXPECT_EQ(e.windowTitle(), QStringLiteral("Font Editor"));
     ASSERT_EQ(e.FontList->count(), kGlyphCount);
     EXPECT_EQ(e.FontList->item(GLYPH_HALF)->text(),
-              QString::fromStdString(platform::Cp932ToUtf8(GlyphName(SvxFontManager::Instance().Header(GLYPH_HALF)))));
+              QString::fromStdString(platform::Cp932ToUtf8(GlyphName(TestMusicFont().Header(GLYPH_HALF)))));
     EXPECT_EQ(e.EditedGlyph(), 0); // the first one at start
     EXPECT_FALSE(e.SaveBtn->isVisible());
     EXPECT_EQ(e.Magnification(), 4);
@@ -286,7 +287,7 @@ TEST_F(GlyphEditor, ListsTheGlyphsAndEveryPointOfTheChosenOne)
     e.FontList->setCurrentRow(GLYPH_HALF);
     EXPECT_EQ(e.EditedGlyph(), GLYPH_HALF);
     ASSERT_EQ(e.ListBox1->count(), 9);
-    const GlyphHeader& h = SvxFontManager::Instance().Header(GLYPH_HALF);
+    const GlyphHeader& h = TestMusicFont().Header(GLYPH_HALF);
     EXPECT_EQ(e.ListBox1->item(0)->text(), QStringLiteral("{%1,%2},").arg(h.left + 2).arg(h.top + 2));
     EXPECT_EQ(e.ListBox1->item(4)->text(), QStringLiteral("TERMPOINT"));
     EXPECT_EQ(e.ListBox1->item(7)->text(), QStringLiteral("{%1,%2},").arg(h.left + 5).arg(h.top + 5));
@@ -295,17 +296,17 @@ TEST_F(GlyphEditor, ListsTheGlyphsAndEveryPointOfTheChosenOne)
 
     // The last two glyphs are the font's own, not cells of a glyph sheet.
     e.FontList->setCurrentRow(GLYPH_SHEET53);
-    EXPECT_EQ(e.Points(), SvxFontManager::Instance().Points(GLYPH_SHEET53));
+    EXPECT_EQ(e.Points(), TestMusicFont().Points(GLYPH_SHEET53));
 }
 
 TEST_F(GlyphEditor, ArrowsMoveTheSelectedPointWithinTheGlyphsBox)
 {
     const std::vector<GlyphPoint> squares = TwoSquares(GLYPH_G_CLEF);
-    SvxFontManager::Instance().SetPoints(GLYPH_G_CLEF, squares.data(), static_cast<int>(squares.size()));
-    const GlyphHeader h = SvxFontManager::Instance().Header(GLYPH_G_CLEF);
+    TestMusicFont().SetPoints(GLYPH_G_CLEF, squares.data(), static_cast<int>(squares.size()));
+    const GlyphHeader h = TestMusicFont().Header(GLYPH_G_CLEF);
     ASSERT_GT(h.width, 8);
     ASSERT_GT(h.height, 8);
-    TStrokeEditor e(SvxFontManager::Instance());
+    TStrokeEditor e(TestMusicFont());
     e.resize(702, 391);
     e.show();
     QCoreApplication::processEvents();
@@ -353,7 +354,7 @@ TEST_F(GlyphEditor, ArrowsMoveTheSelectedPointWithinTheGlyphsBox)
     e.FontList->setCurrentRow(0);
     std::vector<GlyphPoint> outside = TwoSquares(GLYPH_G_CLEF);
     outside[0] = {h.left + h.width + 5, h.top + 2};
-    SvxFontManager::Instance().SetPoints(GLYPH_G_CLEF, outside.data(), static_cast<int>(outside.size()));
+    TestMusicFont().SetPoints(GLYPH_G_CLEF, outside.data(), static_cast<int>(outside.size()));
     e.FontList->setCurrentRow(GLYPH_G_CLEF);
     e.ListBox1->setCurrentRow(0);
     Arrow(e, Qt::Key_Right);
@@ -365,11 +366,11 @@ TEST_F(GlyphEditor, ArrowsMoveTheSelectedPointWithinTheGlyphsBox)
 TEST_F(GlyphEditor, TheGridFollowsTheMagnificationAndTheLabelThePointer)
 {
     // A glyph of one unit square: it covers only the picture's top left.
-    const GlyphHeader& h = SvxFontManager::Instance().Header(GLYPH_RECT);
+    const GlyphHeader& h = TestMusicFont().Header(GLYPH_RECT);
     const std::vector<GlyphPoint> tiny = {{h.left, h.top}, {h.left + 1, h.top}, {h.left + 1, h.top + 1},
                                           {h.left, h.top + 1}, {-1, -1}};
-    SvxFontManager::Instance().SetPoints(GLYPH_RECT, tiny.data(), static_cast<int>(tiny.size()));
-    TStrokeEditor e(SvxFontManager::Instance());
+    TestMusicFont().SetPoints(GLYPH_RECT, tiny.data(), static_cast<int>(tiny.size()));
+    TStrokeEditor e(TestMusicFont());
     e.resize(702, 391);
     e.show();
     QCoreApplication::processEvents();
@@ -395,25 +396,25 @@ TEST_F(GlyphEditor, TheGridFollowsTheMagnificationAndTheLabelThePointer)
 TEST_F(GlyphEditor, ChangedPointsGoBackToTheFontAndIntoTheFontFile)
 {
     enginetest::TestHome home;
-    TStrokeEditor e(SvxFontManager::Instance());
-    const GlyphPoint first = SvxFontManager::Instance().Points(GLYPH_SHARP)[0];
+    TStrokeEditor e(TestMusicFont());
+    const GlyphPoint first = TestMusicFont().Points(GLYPH_SHARP)[0];
     e.FontList->setCurrentRow(GLYPH_SHARP);
     e.ListBox1->setCurrentRow(0);
     Arrow(e, Qt::Key_Down);
     // Not yet in the font: the editor works on a copy.
-    EXPECT_EQ(SvxFontManager::Instance().Points(GLYPH_SHARP)[0], first);
+    EXPECT_EQ(TestMusicFont().Points(GLYPH_SHARP)[0], first);
     // Choosing another glyph hands it over.
     e.FontList->setCurrentRow(GLYPH_FLAT);
-    EXPECT_EQ(SvxFontManager::Instance().Points(GLYPH_SHARP)[0], (GlyphPoint{first.x, first.y + 1}));
+    EXPECT_EQ(TestMusicFont().Points(GLYPH_SHARP)[0], (GlyphPoint{first.x, first.y + 1}));
     // So does closing.
-    const GlyphPoint flat = SvxFontManager::Instance().Points(GLYPH_FLAT)[1];
+    const GlyphPoint flat = TestMusicFont().Points(GLYPH_FLAT)[1];
     e.ListBox1->setCurrentRow(1);
     Arrow(e, Qt::Key_Up);
     e.show();
     e.close();
-    EXPECT_EQ(SvxFontManager::Instance().Points(GLYPH_FLAT)[1], (GlyphPoint{flat.x, flat.y - 1}));
+    EXPECT_EQ(TestMusicFont().Points(GLYPH_FLAT)[1], (GlyphPoint{flat.x, flat.y - 1}));
 
-    ASSERT_TRUE(SaveMusicFont());
+    ASSERT_TRUE(SaveMusicFont(TestMusicFont()));
     const std::string file = testutil::ReadFile(home.settingsFolder() + "svx_font.dat");
     EXPECT_EQ(FilePoint(file, GLYPH_SHARP, 0), (GlyphPoint{first.x, first.y + 1}));
     EXPECT_EQ(FilePoint(file, GLYPH_FLAT, 1), (GlyphPoint{flat.x, flat.y - 1}));
@@ -437,7 +438,7 @@ TEST_F(GlyphEditor, TheProgramReadsTheFontAtStartAndWritesItAtExit)
 {
     enginetest::TestHome home;
     const std::string font = home.settingsFolder() + "svx_font.dat";
-    const std::vector<uint8_t> builtin = SvxFontManager::Instance().Image();
+    const std::vector<uint8_t> builtin = TestMusicFont().Image();
 
     // No file: the built-in font is written at exit.
     std::filesystem::remove(font);
@@ -446,15 +447,15 @@ TEST_F(GlyphEditor, TheProgramReadsTheFontAtStartAndWritesItAtExit)
     EXPECT_EQ(written, std::string(builtin.begin(), builtin.end()));
 
     // A changed font is read at start and written back as it was read.
-    std::vector<GlyphPoint> moved = SvxFontManager::Instance().Points(GLYPH_SHARP);
+    std::vector<GlyphPoint> moved = TestMusicFont().Points(GLYPH_SHARP);
     moved[0].x += 1;
-    SvxFontManager::Instance().SetPoints(GLYPH_SHARP, moved.data(), static_cast<int>(moved.size()));
-    const std::vector<uint8_t> changed = SvxFontManager::Instance().Image();
+    TestMusicFont().SetPoints(GLYPH_SHARP, moved.data(), static_cast<int>(moved.size()));
+    const std::vector<uint8_t> changed = TestMusicFont().Image();
     testutil::WriteFile(font, std::string(changed.begin(), changed.end()));
-    SvxFontManager::Instance().Reset(); // the built-in glyphs again
+    TestMusicFont().Reset(); // the built-in glyphs again
     {
         MusicFontSession session(true);
-        EXPECT_EQ(SvxFontManager::Instance().Image(), changed);
+        EXPECT_EQ(session.Font().Image(), changed);
         std::filesystem::remove(font);
     }
     EXPECT_EQ(testutil::ReadFile(font), std::string(changed.begin(), changed.end()));

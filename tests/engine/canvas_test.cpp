@@ -4,6 +4,7 @@
 
 #include "enginefixture.h"
 #include "platform/recdc.h"
+#include "testfont.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(DisplayList, FlushReplaysTextsLinesArcsGlyphsAndSlursInThatOrder)
     c.AddLine(0, 10, 100, 10, 5);
     c.AddText(5, 45, 2, "second", 0, 0);
     c.AddImage(50, 10, 25, 19, GLYPH_HALF, 0);
-    c.FlushCanvas(p.engine.fonts);
+    c.FlushCanvas(p.engine.fonts, TestMusicFont());
 
     const std::vector<std::string> expected = {
         "text second", "text first", "text late font", // font 2 before font 9, newest first
@@ -85,7 +86,7 @@ TEST(DisplayList, FlushReplaysTextsLinesArcsGlyphsAndSlursInThatOrder)
     EXPECT_EQ(c.slurs, nullptr);
     EXPECT_EQ(c.texts, nullptr);
     p.dc.clear();
-    c.FlushCanvas(p.engine.fonts);
+    c.FlushCanvas(p.engine.fonts, TestMusicFont());
     EXPECT_TRUE(ops(p.dc).empty());
 }
 
@@ -97,7 +98,7 @@ TEST(DisplayList, GlyphsTakeTheColourCurrentWhenTheyWereAdded)
     SetDrawColor(&p.engine, 0x00FF00);
     p.engine.display.AddImage(40, 10, 25, 19, GLYPH_QUARTER, 1);
     p.engine.display.AddSlur(10, 50, 90, 50, 0, 0, 0, 0, 0);
-    p.engine.display.FlushCanvas(p.engine.fonts);
+    p.engine.display.FlushCanvas(p.engine.fonts, TestMusicFont());
     auto paths = p.dc.recordsOf("path");
     ASSERT_EQ(paths.size(), 3u);
     EXPECT_EQ(paths[0].state.brush.color, 0x00FF00u);
@@ -116,16 +117,16 @@ TEST(DisplayList, TextsWithoutAFontAreSkippedAndAPageWithoutTextsNeedsNoFonts)
     p.engine.fonts[7] = nullptr;
     c.AddText(0, 0, 7, "deleted font", 0, 0);
     c.AddText(0, 0, 8, "drawn", 0, 0);
-    c.FlushCanvas(p.engine.fonts);
+    c.FlushCanvas(p.engine.fonts, TestMusicFont());
     EXPECT_EQ(ops(p.dc), (std::vector<std::string>{"text drawn"}));
 
     // Without texts, no font table is needed at all.
     c.AddLine(0, 0, 1, 1, 1);
-    c.FlushCanvas(nullptr);
+    c.FlushCanvas(nullptr, TestMusicFont());
     EXPECT_EQ(p.dc.recordsOf("line").size(), 1u);
     // Texts with no table are freed undrawn.
     c.AddText(0, 0, 3, "no table", 0, 0);
-    c.FlushCanvas(nullptr);
+    c.FlushCanvas(nullptr, TestMusicFont());
     EXPECT_EQ(p.dc.recordsOf("text").size(), 1u);
     EXPECT_EQ(c.texts, nullptr);
 }
@@ -139,7 +140,7 @@ TEST(DisplayList, EachNewFitAttributeRefitsTheFontAndEqualOnesShareTheFit)
     c.AddText(0, 200, 10, "T", 0, 20);
     c.AddText(0, 100, 10, "TABLATURE", 30, 0);
     c.AddText(0, 0, 10, "TAB", 30, 0);
-    c.FlushCanvas(p.engine.fonts);
+    c.FlushCanvas(p.engine.fonts, TestMusicFont());
     auto texts = p.dc.recordsOf("text");
     ASSERT_EQ(texts.size(), 3u);
     const platform::LogFont& tab = texts[0].state.font;
@@ -158,7 +159,7 @@ TEST(DisplayList, TextsOfSeveralLinesStepDownByTheirHeight)
 {
     Page p;
     p.engine.display.AddText(10, 20, 4, "one\\ntwo\\nthree", 0, 0);
-    p.engine.display.FlushCanvas(p.engine.fonts);
+    p.engine.display.FlushCanvas(p.engine.fonts, TestMusicFont());
     auto texts = p.dc.recordsOf("text");
     ASSERT_EQ(texts.size(), 3u);
     const int h = RecordingDC::EmHeight(texts[0].state.font);

@@ -1,9 +1,11 @@
 #include "engine/draw/glyphs.h"
+#include "engine/draw/pagedraw.h"
 #include "engine/model/settings.h"
 
 #include "enginefixture.h"
 #include "platform/cp932.h"
 #include "platform/recdc.h"
+#include "testfont.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,8 @@ namespace {
 // Every test starts and ends with the built-in font.
 class MusicFont : public testing::Test {
 protected:
-    void SetUp() override { SvxFontManager::Instance().Reset(); }
-    void TearDown() override { SvxFontManager::Instance().Reset(); }
+    void SetUp() override { TestMusicFont().Reset(); }
+    void TearDown() override { TestMusicFont().Reset(); }
 };
 
 struct Expected {
@@ -153,7 +155,7 @@ std::vector<uint8_t> fontFile(std::initializer_list<Square> squares)
 std::vector<std::vector<DcPoint>> drawnContours(int id, int x, int y, int w, int h, int flip)
 {
     RecordingDC dc(1000, 1000, 360, 360);
-    PutBMP(&dc, x, y, w, h, flip, platform::kBlack, id);
+    PutBMP(TestMusicFont(), &dc, x, y, w, h, flip, platform::kBlack, id);
     auto paths = dc.recordsOf("path");
     return paths.empty() ? std::vector<std::vector<DcPoint>>{} : paths[0].contours;
 }
@@ -165,7 +167,7 @@ TEST_F(MusicFont, BuiltInGlyphsHaveTheBoxesNamesAndCountsOfTheFont)
     int entries = 0;
     for (int id = 0; id < kGlyphCount; ++id) {
         const Expected& e = kTable[id];
-        const GlyphHeader& h = SvxFontManager::Instance().Header(id);
+        const GlyphHeader& h = TestMusicFont().Header(id);
         EXPECT_EQ(GlyphName(h), platform::Utf8ToCp932(e.name)) << id;
         EXPECT_EQ(h.left, e.left) << id;
         EXPECT_EQ(h.top, e.top) << id;
@@ -180,8 +182,8 @@ TEST_F(MusicFont, BuiltInGlyphsHaveTheBoxesNamesAndCountsOfTheFont)
 TEST_F(MusicFont, BuiltInOutlinesAreClosedAndStayInTheirBoxes)
 {
     for (int id = 0; id < kGlyphCount; ++id) {
-        const GlyphHeader& h = SvxFontManager::Instance().Header(id);
-        const std::vector<GlyphPoint>& pts = SvxFontManager::Instance().Points(id);
+        const GlyphHeader& h = TestMusicFont().Header(id);
+        const std::vector<GlyphPoint>& pts = TestMusicFont().Points(id);
         ASSERT_EQ(static_cast<int>(pts.size()), h.count + 1) << id;
         ASSERT_LE(pts.size(), static_cast<size_t>(kGlyphMaxEntries)) << id;
         EXPECT_EQ(pts.back().x, -1) << id << ": the list ends with a closing entry";
@@ -208,7 +210,7 @@ TEST_F(MusicFont, BuiltInOutlinesAreClosedAndStayInTheirBoxes)
 TEST_F(MusicFont, FontFileHasTheLayoutAndReloadsToTheSameBytes)
 {
     enginetest::TestHome home;
-    const std::vector<uint8_t> image = SvxFontManager::Instance().Image();
+    const std::vector<uint8_t> image = TestMusicFont().Image();
     ASSERT_EQ(image.size(), 20632u);
     // Header of the G clef: box, CP932 name, count, and a points field of 0.
     const size_t g = 18 * 64;
@@ -222,46 +224,46 @@ TEST_F(MusicFont, FontFileHasTheLayoutAndReloadsToTheSameBytes)
     EXPECT_EQ(le32(image, g + 56), 153);
     EXPECT_EQ(le32(image, g + 60), 0);
     // The first point list starts at 3520; glyph 1's list follows glyph 0's 5 entries.
-    const std::vector<GlyphPoint>& rect = SvxFontManager::Instance().Points(0);
+    const std::vector<GlyphPoint>& rect = TestMusicFont().Points(0);
     EXPECT_EQ(le32(image, 3520), rect[0].x);
     EXPECT_EQ(le32(image, 3524), rect[0].y);
-    EXPECT_EQ(le32(image, 3520 + 5 * 8), SvxFontManager::Instance().Points(1)[0].x);
+    EXPECT_EQ(le32(image, 3520 + 5 * 8), TestMusicFont().Points(1)[0].x);
 
-    ASSERT_TRUE(SaveMusicFont());
+    ASSERT_TRUE(SaveMusicFont(TestMusicFont()));
     const std::string written = testutil::ReadFile(GetFontFileName());
     ASSERT_EQ(written.size(), 20632u);
     EXPECT_EQ(written, std::string(image.begin(), image.end()));
-    SvxFontManager::Instance().Reset();
-    ASSERT_TRUE(LoadMusicFont());
-    EXPECT_EQ(SvxFontManager::Instance().Image(), image);
+    TestMusicFont().Reset();
+    ASSERT_TRUE(LoadMusicFont(TestMusicFont()));
+    EXPECT_EQ(TestMusicFont().Image(), image);
     // A changed glyph reaches the file and comes back from it.
     GlyphPoint moved[5];
-    std::copy_n(SvxFontManager::Instance().Points(0).begin(), 5, moved);
+    std::copy_n(TestMusicFont().Points(0).begin(), 5, moved);
     moved[2] = {231, 4};
-    ASSERT_TRUE(SetGlyphPoints(0, moved, 5));
-    ASSERT_TRUE(SaveMusicFont());
-    SvxFontManager::Instance().Reset();
-    ASSERT_TRUE(LoadMusicFont());
-    EXPECT_EQ(SvxFontManager::Instance().Points(0)[2], (GlyphPoint{231, 4}));
+    ASSERT_TRUE(SetGlyphPoints(TestMusicFont(), 0, moved, 5));
+    ASSERT_TRUE(SaveMusicFont(TestMusicFont()));
+    TestMusicFont().Reset();
+    ASSERT_TRUE(LoadMusicFont(TestMusicFont()));
+    EXPECT_EQ(TestMusicFont().Points(0)[2], (GlyphPoint{231, 4}));
 }
 
 TEST_F(MusicFont, DamagedFilesGiveOnlyTheGlyphsTheyHold)
 {
-    const std::vector<uint8_t> builtIn = SvxFontManager::Instance().Image();
+    const std::vector<uint8_t> builtIn = TestMusicFont().Image();
 
     // Headers that all say 0 change nothing.
     std::vector<uint8_t> zero = fontFile({});
-    EXPECT_EQ(SvxFontManager::Instance().LoadImage(zero.data(), zero.size()), 0);
-    EXPECT_EQ(SvxFontManager::Instance().Image(), builtIn);
+    EXPECT_EQ(TestMusicFont().LoadImage(zero.data(), zero.size()), 0);
+    EXPECT_EQ(TestMusicFont().Image(), builtIn);
 
     // Squares at glyphs 7 and 30 are taken; trailing bytes are ignored.
     std::vector<uint8_t> good = fontFile({{7, 64, 0, 10}, {30, 536, 40, 12}});
     good.insert(good.end(), 100, 0xAB);
-    EXPECT_EQ(SvxFontManager::Instance().LoadImage(good.data(), good.size()), 2);
-    EXPECT_EQ(SvxFontManager::Instance().Header(7).count, 4);
-    EXPECT_EQ(SvxFontManager::Instance().Points(7)[2], (GlyphPoint{74, 10}));
-    EXPECT_EQ(SvxFontManager::Instance().Points(30)[2], (GlyphPoint{548, 52}));
-    EXPECT_EQ(GlyphName(SvxFontManager::Instance().Header(7)), "square");
+    EXPECT_EQ(TestMusicFont().LoadImage(good.data(), good.size()), 2);
+    EXPECT_EQ(TestMusicFont().Header(7).count, 4);
+    EXPECT_EQ(TestMusicFont().Points(7)[2], (GlyphPoint{74, 10}));
+    EXPECT_EQ(TestMusicFont().Points(30)[2], (GlyphPoint{548, 52}));
+    EXPECT_EQ(GlyphName(TestMusicFont().Header(7)), "square");
 
     // Glyph 7 damaged: neither it nor glyph 30 after it is taken.
     const size_t list7 = kGlyphHeadersSize + 7 * 8;
@@ -279,22 +281,22 @@ TEST_F(MusicFont, DamagedFilesGiveOnlyTheGlyphsTheyHold)
         {"a few bytes", [](std::vector<uint8_t>& b) { b.resize(3); }},
     };
     for (const Case& c : cases) {
-        SvxFontManager::Instance().Reset();
+        TestMusicFont().Reset();
         std::vector<uint8_t> b = fontFile({{7, 64, 0, 10}, {30, 536, 40, 12}});
         c.damage(b);
         // A copy of exactly the damaged size, so that a read past its end is caught.
         std::unique_ptr<uint8_t[]> exact(new uint8_t[b.size()]);
         std::copy(b.begin(), b.end(), exact.get());
-        EXPECT_EQ(SvxFontManager::Instance().LoadImage(exact.get(), b.size()), 0) << c.what;
-        EXPECT_EQ(SvxFontManager::Instance().Image(), builtIn) << c.what;
+        EXPECT_EQ(TestMusicFont().LoadImage(exact.get(), b.size()), 0) << c.what;
+        EXPECT_EQ(TestMusicFont().Image(), builtIn) << c.what;
     }
 
     // Nothing at all, or a file that is not there.
-    SvxFontManager::Instance().Reset();
-    EXPECT_EQ(SvxFontManager::Instance().LoadImage(nullptr, 0), 0);
+    TestMusicFont().Reset();
+    EXPECT_EQ(TestMusicFont().LoadImage(nullptr, 0), 0);
     enginetest::TestHome home;
-    EXPECT_FALSE(LoadMusicFont());
-    EXPECT_EQ(SvxFontManager::Instance().Image(), builtIn);
+    EXPECT_FALSE(LoadMusicFont(TestMusicFont()));
+    EXPECT_EQ(TestMusicFont().Image(), builtIn);
 }
 
 TEST_F(MusicFont, GlyphsAfterADamagedOneKeepTheirForm)
@@ -303,12 +305,12 @@ TEST_F(MusicFont, GlyphsAfterADamagedOneKeepTheirForm)
     // 5 and 9 are not.
     std::vector<uint8_t> b = fontFile({{3, 356, 81, 9}, {9, 36, 24, 20}});
     put32(b, 5 * 64 + 56, 200);
-    const auto quarter = SvxFontManager::Instance().Points(GLYPH_QUARTER);
-    EXPECT_EQ(SvxFontManager::Instance().LoadImage(b.data(), b.size()), 1);
-    EXPECT_EQ(SvxFontManager::Instance().Header(3).count, 4);
-    EXPECT_EQ(SvxFontManager::Instance().Points(GLYPH_QUARTER), quarter);
-    EXPECT_EQ(SvxFontManager::Instance().Header(GLYPH_QUARTER).count, 18);
-    EXPECT_EQ(SvxFontManager::Instance().Header(GLYPH_FLAG16).count, 35);
+    const auto quarter = TestMusicFont().Points(GLYPH_QUARTER);
+    EXPECT_EQ(TestMusicFont().LoadImage(b.data(), b.size()), 1);
+    EXPECT_EQ(TestMusicFont().Header(3).count, 4);
+    EXPECT_EQ(TestMusicFont().Points(GLYPH_QUARTER), quarter);
+    EXPECT_EQ(TestMusicFont().Header(GLYPH_QUARTER).count, 18);
+    EXPECT_EQ(TestMusicFont().Header(GLYPH_FLAG16).count, 35);
 }
 
 TEST_F(MusicFont, SheetCellsLandOnTheirBox)
@@ -328,56 +330,56 @@ TEST_F(MusicFont, SheetCellsLandOnTheirBox)
     const int pts[] = {cellLeft, cellTop, cellLeft + 28, cellTop, cellLeft + 28, cellTop + 56, cellLeft, cellTop + 56};
     for (int i = 0; i < 8; ++i)
         put32(b, list + 4 * i, pts[i]);
-    ASSERT_EQ(SvxFontManager::Instance().LoadImage(b.data(), b.size()), 1);
+    ASSERT_EQ(TestMusicFont().LoadImage(b.data(), b.size()), 1);
 
-    const GlyphCopy cell = GetGlyph(0, 53 + 20 * 1 + 2);
+    const GlyphCopy cell = GetGlyph(TestMusicFont(), 0, 53 + 20 * 1 + 2);
     EXPECT_EQ(cell->left, cellLeft);
     EXPECT_EQ(cell->top, cellTop);
     auto c = drawnContours(53 + 20 + 2, 100, 200, 28, 56, 0);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0], (std::vector<DcPoint>{{100, 200}, {128, 200}, {128, 256}, {100, 256}}));
     // Sheet 53 is chosen by the flag; its built-in form is empty.
-    EXPECT_EQ(GetGlyph(kGlyphSheet53, 60)->count, 0);
+    EXPECT_EQ(GetGlyph(TestMusicFont(), kGlyphSheet53, 60)->count, 0);
 }
 
 TEST_F(MusicFont, LookupsOfIdsThatNameNoGlyphAreEmpty)
 {
     for (int id : {-1, -100, 53 + 20 * 10000, 2000000000}) {
-        const GlyphCopy g = GetGlyph(0, id);
+        const GlyphCopy g = GetGlyph(TestMusicFont(), 0, id);
         EXPECT_EQ(g->count, 0) << id;
         EXPECT_TRUE(drawnContours(id, 0, 0, 10, 10, 0).empty()) << id;
     }
     // The result is a copy: changing it changes nothing in the font.
-    GlyphCopy g = GetGlyph(0, GLYPH_QUARTER);
+    GlyphCopy g = GetGlyph(TestMusicFont(), 0, GLYPH_QUARTER);
     g->points[0].x = 9999;
-    EXPECT_NE(GetGlyph(0, GLYPH_QUARTER)->points[0].x, 9999);
+    EXPECT_NE(GetGlyph(TestMusicFont(), 0, GLYPH_QUARTER)->points[0].x, 9999);
 }
 
 TEST_F(MusicFont, SetGlyphPointsReplacesTheListAndRefusesBadSizes)
 {
     const GlyphPoint tri[] = {{0, 0}, {25, 0}, {12, 19}, {-1, -1}};
-    EXPECT_TRUE(SetGlyphPoints(GLYPH_QUARTER, tri, 4));
-    EXPECT_EQ(GetGlyph(0, GLYPH_QUARTER)->count, 3);
+    EXPECT_TRUE(SetGlyphPoints(TestMusicFont(), GLYPH_QUARTER, tri, 4));
+    EXPECT_EQ(GetGlyph(TestMusicFont(), 0, GLYPH_QUARTER)->count, 3);
     auto c = drawnContours(GLYPH_QUARTER, 10, 10, 25, 19, 0);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0], (std::vector<DcPoint>{{10, 10}, {35, 10}, {22, 29}}));
 
     std::vector<GlyphPoint> big(251, GlyphPoint{1, 1});
-    EXPECT_FALSE(SetGlyphPoints(GLYPH_QUARTER, big.data(), 251));
-    EXPECT_FALSE(SetGlyphPoints(GLYPH_QUARTER, tri, 0));
-    EXPECT_FALSE(SetGlyphPoints(55, tri, 4));
-    EXPECT_FALSE(SetGlyphPoints(-1, tri, 4));
-    EXPECT_EQ(GetGlyph(0, GLYPH_QUARTER)->count, 3);
+    EXPECT_FALSE(SetGlyphPoints(TestMusicFont(), GLYPH_QUARTER, big.data(), 251));
+    EXPECT_FALSE(SetGlyphPoints(TestMusicFont(), GLYPH_QUARTER, tri, 0));
+    EXPECT_FALSE(SetGlyphPoints(TestMusicFont(), 55, tri, 4));
+    EXPECT_FALSE(SetGlyphPoints(TestMusicFont(), -1, tri, 4));
+    EXPECT_EQ(GetGlyph(TestMusicFont(), 0, GLYPH_QUARTER)->count, 3);
     // 250 entries is the most a glyph holds.
     big.back() = {-1, -1};
-    EXPECT_TRUE(SetGlyphPoints(GLYPH_QUARTER, big.data(), 250));
-    EXPECT_EQ(GetGlyph(0, GLYPH_QUARTER)->count, 249);
+    EXPECT_TRUE(SetGlyphPoints(TestMusicFont(), GLYPH_QUARTER, big.data(), 250));
+    EXPECT_EQ(GetGlyph(TestMusicFont(), 0, GLYPH_QUARTER)->count, 249);
 }
 
 TEST_F(MusicFont, AFlippedGlyphIsMirroredInsideItsBox)
 {
     for (int id : {GLYPH_G_CLEF, GLYPH_FLAG8, GLYPH_HALF}) {
-        const GlyphHeader g = GetGlyph(0, id).header;
+        const GlyphHeader g = GetGlyph(TestMusicFont(), 0, id).header;
         const int x = 300, y = 400;
         auto up = drawnContours(id, x, y, g.width, g.height, 0);
         auto down = drawnContours(id, x, y, g.width, g.height, 1);
@@ -401,12 +403,12 @@ TEST_F(MusicFont, GlyphsAreScaledIntoTheirBoxInTheirColour)
 {
     RecordingDC dc(1000, 1000, 360, 360);
     dc.SetBrush({platform::BrushStyle::Solid, 0x123456});
-    PutBMP(&dc, 10, 20, 50, 38, 0, 0x0000FF, GLYPH_QUARTER); // twice its size
+    PutBMP(TestMusicFont(), &dc, 10, 20, 50, 38, 0, 0x0000FF, GLYPH_QUARTER); // twice its size
     auto paths = dc.recordsOf("path");
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].state.brush.color, 0x0000FFu);
     EXPECT_EQ(paths[0].state.polyFillMode, platform::ALTERNATE);
-    const GlyphCopy g = GetGlyph(0, GLYPH_QUARTER);
+    const GlyphCopy g = GetGlyph(TestMusicFont(), 0, GLYPH_QUARTER);
     for (int i = 0; i < g->count; ++i) {
         const DcPoint& p = paths[0].contours[0][i];
         EXPECT_EQ(p.x, 10 + 2 * (g->points[i].x - g->left));
@@ -419,7 +421,7 @@ TEST_F(MusicFont, GlyphsAreScaledIntoTheirBoxInTheirColour)
 TEST_F(MusicFont, DotAndOpenHiHatAreDrawnAsEllipses)
 {
     RecordingDC dc(1000, 1000, 360, 360);
-    PutBMP(&dc, 100, 100, 14, 14, 0, 0xFF, GLYPH_DOT);
+    PutBMP(TestMusicFont(), &dc, 100, 100, 14, 14, 0, 0xFF, GLYPH_DOT);
     EXPECT_TRUE(dc.recordsOf("path").empty());
     auto e = dc.recordsOf("ellipse");
     ASSERT_EQ(e.size(), 1u);
@@ -427,7 +429,7 @@ TEST_F(MusicFont, DotAndOpenHiHatAreDrawnAsEllipses)
     EXPECT_EQ(e[0].state.brush.color, 0xFFu);
 
     dc.clear();
-    PutBMP(&dc, 0, 0, 25, 19, 1, 0, GLYPH_OPEN_HIHAT);
+    PutBMP(TestMusicFont(), &dc, 0, 0, 25, 19, 1, 0, GLYPH_OPEN_HIHAT);
     e = dc.recordsOf("ellipse");
     ASSERT_EQ(e.size(), 2u);
     for (const auto& r : e) {
@@ -442,11 +444,11 @@ TEST_F(MusicFont, SlursStretchAndShearTheTie)
 {
     auto slur = [](int x1, int y1, int x2, int y2, int flip) {
         RecordingDC dc(2000, 2000, 360, 360);
-        SlurBMP(&dc, x1, y1, x2, y2, flip, 0);
+        SlurBMP(TestMusicFont(), &dc, x1, y1, x2, y2, flip, 0);
         auto paths = dc.recordsOf("path");
         return paths.empty() ? std::vector<DcPoint>{} : paths[0].contours[0];
     };
-    const GlyphHeader tie = GetGlyph(0, GLYPH_TIE).header;
+    const GlyphHeader tie = GetGlyph(TestMusicFont(), 0, GLYPH_TIE).header;
     const std::vector<DcPoint> flat = slur(100, 500, 400, 500, 0);
     ASSERT_FALSE(flat.empty());
     int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
@@ -483,33 +485,71 @@ TEST_F(MusicFont, GlyphsGoToADevicesFontUnlessTheyAreEllipsesOrTheirContoursCros
 {
     double sx = 0, sy = 0;
     for (int id = 0; id <= GLYPH_GRACE3_DOWN; ++id) {
-        const GlyphHeader& g = SvxFontManager::Instance().Header(id);
+        const GlyphHeader& g = TestMusicFont().Header(id);
         const bool expected = id != GLYPH_DOT && id != GLYPH_OPEN_HIHAT && g.count >= 2;
-        EXPECT_EQ(GlyphPlacementScale(id, 2 * g.width, g.height, 0, &sx, &sy), expected) << id;
+        EXPECT_EQ(GlyphPlacementScale(TestMusicFont(), id, 2 * g.width, g.height, 0, &sx, &sy), expected) << id;
         if (expected) {
             EXPECT_DOUBLE_EQ(sx, 2.0);
             EXPECT_DOUBLE_EQ(sy, 1.0);
         }
     }
-    EXPECT_TRUE(GlyphPlacementScale(GLYPH_QUARTER, 25, 38, 1, &sx, &sy));
+    EXPECT_TRUE(GlyphPlacementScale(TestMusicFont(), GLYPH_QUARTER, 25, 38, 1, &sx, &sy));
     EXPECT_DOUBLE_EQ(sy, -2.0);
     // Sheet cells are not in it.
-    EXPECT_FALSE(GlyphPlacementScale(GLYPH_SHEET53, 10, 10, 0, &sx, &sy));
-    EXPECT_FALSE(GlyphPlacementScale(GLYPH_SHEET53 + 3, 10, 10, 0, &sx, &sy));
+    EXPECT_FALSE(GlyphPlacementScale(TestMusicFont(), GLYPH_SHEET53, 10, 10, 0, &sx, &sy));
+    EXPECT_FALSE(GlyphPlacementScale(TestMusicFont(), GLYPH_SHEET53 + 3, 10, 10, 0, &sx, &sy));
 
     // A quarter head made a bow tie (as a font file may bring): its
     // polygons are filled, not a font glyph.
-    const GlyphHeader& q = SvxFontManager::Instance().Header(GLYPH_QUARTER);
+    const GlyphHeader& q = TestMusicFont().Header(GLYPH_QUARTER);
     const GlyphPoint tie[] = {{q.left, q.top},           {q.left + 20, q.top + 15}, {q.left + 20, q.top},
                               {q.left, q.top + 15},      {-1, -1}};
-    ASSERT_TRUE(SetGlyphPoints(GLYPH_QUARTER, tie, 5));
-    EXPECT_FALSE(GlyphPlacementScale(GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
+    ASSERT_TRUE(SetGlyphPoints(TestMusicFont(), GLYPH_QUARTER, tie, 5));
+    EXPECT_FALSE(GlyphPlacementScale(TestMusicFont(), GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
     std::vector<std::vector<DcPoint>> contours;
     int width = 0;
-    EXPECT_FALSE(MusicGlyphOutlines().Contours(GLYPH_QUARTER, contours, width));
-    SvxFontManager::Instance().Reset();
-    EXPECT_TRUE(GlyphPlacementScale(GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
-    ASSERT_TRUE(MusicGlyphOutlines().Contours(GLYPH_QUARTER, contours, width));
+    EXPECT_FALSE(MusicGlyphOutlines(TestMusicFont()).Contours(GLYPH_QUARTER, contours, width));
+    TestMusicFont().Reset();
+    EXPECT_TRUE(GlyphPlacementScale(TestMusicFont(), GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
+    ASSERT_TRUE(MusicGlyphOutlines(TestMusicFont()).Contours(GLYPH_QUARTER, contours, width));
     EXPECT_EQ(width, q.width);
     ASSERT_FALSE(contours.empty());
+}
+
+TEST_F(MusicFont, EachEngineMeasuresAndDrawsTheFontItIsGiven)
+{
+    // A font whose quarter head is a square of 30 units.
+    SvxFontManager square;
+    const std::vector<uint8_t> file = fontFile({{GLYPH_QUARTER, 64, 0, 30}});
+    ASSERT_EQ(square.LoadImage(file.data(), file.size()), 1);
+    const GlyphHeader& builtIn = TestMusicFont().Header(GLYPH_QUARTER);
+    ASSERT_NE(builtIn.width, 30);
+
+    SVX_ENGN given, without;
+    given.musicFont = &square;
+    EXPECT_EQ(GlyphWidth(&given, GLYPH_QUARTER), 30);
+    EXPECT_EQ(GlyphHeight(&given, GLYPH_QUARTER), 30);
+    EXPECT_EQ(GlyphWidth(&without, GLYPH_QUARTER), builtIn.width);
+    EXPECT_EQ(GlyphHeight(&without, GLYPH_QUARTER), builtIn.height);
+
+    // Drawn: the given font's one contour of four corners; the other engine
+    // the built-in head. A point the glyph editor moves later in the given
+    // font is drawn there by that engine.
+    auto drawn = [](SVX_ENGN& engine) {
+        RecordingDC dc(1000, 1000, 360, 360);
+        engine.SetCanvas(&dc);
+        engine.display.AddImage(0, 0, 30, 30, GLYPH_QUARTER, 0);
+        engine.display.FlushCanvas(engine.fonts, engine.MusicFont());
+        engine.SetCanvas(nullptr);
+        auto paths = dc.recordsOf("path");
+        return paths.empty() ? std::vector<std::vector<DcPoint>>{} : paths[0].contours;
+    };
+    EXPECT_EQ(drawn(given), (std::vector<std::vector<DcPoint>>{{{0, 0}, {30, 0}, {30, 30}, {0, 30}}}));
+    const auto builtInDrawn = drawn(without);
+    EXPECT_EQ(builtInDrawn, drawnContours(GLYPH_QUARTER, 0, 0, 30, 30, 0));
+    EXPECT_NE(builtInDrawn, drawn(given));
+    const GlyphPoint moved[] = {{64, 0}, {79, 0}, {79, 30}, {64, 30}, {-1, -1}};
+    ASSERT_TRUE(SetGlyphPoints(square, GLYPH_QUARTER, moved, 5));
+    EXPECT_EQ(drawn(given), (std::vector<std::vector<DcPoint>>{{{0, 0}, {15, 0}, {15, 30}, {0, 30}}}));
+    EXPECT_EQ(drawn(without), builtInDrawn);
 }

@@ -7,6 +7,7 @@
 #include "platform/cp932.h"
 #include "platform/qt/qtdc.h"
 #include "qtapp.h"
+#include "testfont.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -56,8 +57,8 @@ double distanceToSegment(const Seg& s, double x, double y)
 int wrongPixels(int id, int flip, int* inked)
 {
     const int scale = 6, x = 3, y = 4;
-    const GlyphHeader g = GetGlyph(0, id).header;
-    const std::vector<Seg> segs = outline(GetGlyph(0, id).header);
+    const GlyphHeader g = GetGlyph(TestMusicFont(), 0, id).header;
+    const std::vector<Seg> segs = outline(GetGlyph(TestMusicFont(), 0, id).header);
     QImage img((g.width + 2 * x) * scale, (g.height + 2 * y) * scale, QImage::Format_RGB32);
     img.fill(Qt::white);
     {
@@ -65,7 +66,7 @@ int wrongPixels(int id, int flip, int* inked)
         dc->SetMapMode(platform::MM_ANISOTROPIC);
         dc->SetWindowExt(img.width() / scale, img.height() / scale);
         dc->SetViewportExt(img.width(), img.height());
-        PutBMP(dc.get(), x, y, g.width, g.height, flip, platform::kBlack, id);
+        PutBMP(TestMusicFont(), dc.get(), x, y, g.width, g.height, flip, platform::kBlack, id);
     }
     // Pixels whose centre lies within 0.15 units of the outline are smoothed: left out.
     const int W = img.width(), H = img.height();
@@ -128,7 +129,7 @@ int wrongPixels(int id, int flip, int* inked)
 
 TEST_F(QtRendering, AGlyphCoversThePixelsOfItsOutline)
 {
-    SvxFontManager::Instance().Reset();
+    TestMusicFont().Reset();
     // Heads with and without holes, a clef with crossing strokes, a flag.
     for (int id : {GLYPH_QUARTER, GLYPH_HALF, GLYPH_WHOLE, GLYPH_G_CLEF, GLYPH_FLAG16, GLYPH_SHARP}) {
         int inked = 0;
@@ -177,7 +178,7 @@ TEST_F(QtRendering, ScoreFontsMeasureAndFitRealText)
     GetFont(&engine, 9)->color = platform::Rgb(255, 0, 0);
     engine.SetCanvas(dc.get());
     engine.display.AddText(100, 100, 9, "XXXX", 0, 0);
-    engine.display.FlushCanvas(engine.fonts);
+    engine.display.FlushCanvas(engine.fonts, TestMusicFont());
     dc->End();
     int red = 0;
     for (int py = 100; py < 160; ++py)
@@ -198,7 +199,7 @@ QImage drawnGlyphs(const std::vector<int>& ids, int flip, bool asFont)
     const int scale = 4;
     int width = 3, height = 0;
     for (int id : ids) {
-        const GlyphHeader& g = SvxFontManager::Instance().Header(id);
+        const GlyphHeader& g = TestMusicFont().Header(id);
         width += 2 * g.width + 3;
         height = std::max(height, 3 + g.height + 2 + 3 * g.height + 3);
     }
@@ -208,14 +209,14 @@ QImage drawnGlyphs(const std::vector<int>& ids, int flip, bool asFont)
     auto dc = platform::QtDeviceContext::ForImage(img);
     dc->SetGlyphsAsFont(asFont);
     // The device really has the font (else it would fall back to polygons).
-    EXPECT_EQ(dc->FillGlyphs(MusicGlyphOutlines(), 1, 1, nullptr, 0, platform::kBlack), asFont);
+    EXPECT_EQ(dc->FillGlyphs(MusicGlyphOutlines(TestMusicFont()), 1, 1, nullptr, 0, platform::kBlack), asFont);
     dc->SetMapMode(platform::MM_ANISOTROPIC);
     dc->SetWindowExt(img.width() / scale, img.height() / scale);
     dc->SetViewportExt(img.width(), img.height());
     engine.SetCanvas(dc.get());
     int x = 3;
     for (int id : ids) {
-        const GlyphHeader& g = SvxFontManager::Instance().Header(id);
+        const GlyphHeader& g = TestMusicFont().Header(id);
         // Two sizes (whole multiples: polygons are drawn with whole-unit
         // points), and a colour change between them.
         engine.display.AddImage(x, 3, g.width, g.height, id, flip);
@@ -224,7 +225,7 @@ QImage drawnGlyphs(const std::vector<int>& ids, int flip, bool asFont)
         SetDrawColor(&engine, platform::kBlack);
         x += 2 * g.width + 3;
     }
-    engine.display.FlushCanvas(engine.fonts);
+    engine.display.FlushCanvas(engine.fonts, TestMusicFont());
     dc->End();
     return img;
 }
@@ -233,7 +234,7 @@ QImage drawnGlyphs(const std::vector<int>& ids, int flip, bool asFont)
 
 TEST_F(QtRendering, GlyphsPlacedFromTheDeviceFontMatchTheirPolygons)
 {
-    SvxFontManager::Instance().Reset();
+    TestMusicFont().Reset();
     const std::vector<std::vector<int>> groups = {
         {GLYPH_QUARTER, GLYPH_HALF, GLYPH_WHOLE, GLYPH_SHARP, GLYPH_FLAT, GLYPH_NATURAL},
         {GLYPH_G_CLEF, GLYPH_F_CLEF, GLYPH_C_CLEF, GLYPH_FLAG8, GLYPH_FLAG16},

@@ -385,7 +385,9 @@ TEST(TextRowsMarks, TheSegnoAndToCodaMarksStandUnderTheMeasureNumbers)
             ASSERT_NE(it, texts.end()) << number;
             const int bottom = it->args[1] + platform::RecordingDC::EmHeight(it->state.font);
             if (marks)
-                EXPECT_LE(bottom, top - 20 - std::max(GlyphHeight(GLYPH_SEGNO), GlyphHeight(GLYPH_TO_CODA))) << number;
+                EXPECT_LE(bottom, top - 20 - std::max(GlyphHeight(&b.engine, GLYPH_SEGNO),
+                                                      GlyphHeight(&b.engine, GLYPH_TO_CODA)))
+                    << number;
             else
                 EXPECT_EQ(bottom, top - 40) << number;  // two intervals above the staff, as always
         }

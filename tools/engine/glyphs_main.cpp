@@ -32,6 +32,14 @@ using platform::DeviceContext;
 
 namespace {
 
+// The tool's own music font: the built-in glyphs, or a font file's when one
+// is named.
+SvxFontManager& font()
+{
+    static SvxFontManager f;
+    return f;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: svx-glyphs [--font FILE] --sheet OUT.png [--scale N]\n"
@@ -60,7 +68,7 @@ bool save(const QImage& img, const char* path)
 
 QString glyphLabel(int id)
 {
-    const GlyphCopy g = GetGlyph(0, id);
+    const GlyphCopy g = GetGlyph(font(), 0, id);
     return QString("%1 %2").arg(id).arg(QString::fromStdString(platform::Cp932ToUtf8(GlyphName(g.header))));
 }
 
@@ -75,7 +83,7 @@ int sheet(const char* out, double scale)
     std::vector<Cell> cells;
     int x = pad, y = pad, rowH = 0, width = 0;
     for (int id = 0; id < kGlyphCount; ++id) {
-        const GlyphCopy g = GetGlyph(0, id);
+        const GlyphCopy g = GetGlyph(font(), 0, id);
         const int w = std::max(static_cast<int>(g->width * scale), 150);
         const int h = static_cast<int>(g->height * scale) + label;
         if (x + w > maxRow) {
@@ -95,7 +103,7 @@ int sheet(const char* out, double scale)
         QPainter p(&img);
         p.setPen(QColor(200, 210, 230));
         for (const Cell& c : cells) {
-            const GlyphCopy g = GetGlyph(0, c.id);
+            const GlyphCopy g = GetGlyph(font(), 0, c.id);
             p.drawRect(QRectF(c.x, c.y + label, g->width * scale, g->height * scale));
         }
     }
@@ -103,8 +111,8 @@ int sheet(const char* out, double scale)
         auto dc = platform::QtDeviceContext::ForImage(img);
         mapUnits(*dc, width, height, scale);
         for (const Cell& c : cells) {
-            const GlyphCopy g = GetGlyph(0, c.id);
-            PutBMP(dc.get(), static_cast<int>(c.x / scale), static_cast<int>((c.y + label) / scale), g->width,
+            const GlyphCopy g = GetGlyph(font(), 0, c.id);
+            PutBMP(font(), dc.get(), static_cast<int>(c.x / scale), static_cast<int>((c.y + label) / scale), g->width,
                    g->height, 0, platform::kBlack, c.id);
         }
         // The staccato dot and the open hi-hat are drawn with the pen too.
@@ -116,7 +124,7 @@ int sheet(const char* out, double scale)
         p.setFont(f);
         p.setPen(QColor(60, 60, 160));
         for (const Cell& c : cells) {
-            const GlyphCopy g = GetGlyph(0, c.id);
+            const GlyphCopy g = GetGlyph(font(), 0, c.id);
             p.drawText(QPointF(c.x, c.y + 14), glyphLabel(c.id) + QString("  [%1]").arg(g->count));
         }
     }
@@ -136,7 +144,7 @@ int someGlyphs(const std::vector<int>& ids, const char* out, int pixels)
     std::vector<Placed> placed;
     int w = margin, h = 0;
     for (int id : ids) {
-        const GlyphCopy g = GetGlyph(0, id);
+        const GlyphCopy g = GetGlyph(font(), 0, id);
         if (g->width <= 0 || g->height <= 0) {
             std::fprintf(stderr, "svx-glyphs: glyph %d has no box\n", id);
             return 1;
@@ -149,7 +157,7 @@ int someGlyphs(const std::vector<int>& ids, const char* out, int pixels)
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
     for (const Placed& p : placed) {
-        const GlyphHeader g = GetGlyph(0, p.id).header;
+        const GlyphHeader g = GetGlyph(font(), 0, p.id).header;
         const double s = p.scale;
         {
             QPainter qp(&img);
@@ -168,11 +176,11 @@ int someGlyphs(const std::vector<int>& ids, const char* out, int pixels)
             dc->SetWindowExt(1000, 1000);
             dc->SetViewportExt(static_cast<int>(1000 * s), static_cast<int>(1000 * s));
             dc->SetViewportOrg(p.x, margin);
-            PutBMP(dc.get(), 0, 0, g.width, g.height, 0, platform::kBlack, p.id);
+            PutBMP(font(), dc.get(), 0, 0, g.width, g.height, 0, platform::kBlack, p.id);
         }
         QPainter qp(&img);
         qp.setRenderHint(QPainter::Antialiasing);
-        const GlyphCopy gg = GetGlyph(0, p.id);
+        const GlyphCopy gg = GetGlyph(font(), 0, p.id);
         qp.setPen(Qt::NoPen);
         qp.setBrush(QColor(230, 40, 40));
         for (int i = 0; i <= gg->count; ++i) {
@@ -199,7 +207,7 @@ public:
     // A glyph in its own size with PutGlyph's placement flags.
     void glyph(int id, int x, int y, unsigned flags = 0)
     {
-        const GlyphCopy g = GetGlyph(0, id);
+        const GlyphCopy g = GetGlyph(font(), 0, id);
         int w = g->width, h = g->height;
         if (flags & 0x80000000u)
             x -= w;
@@ -209,7 +217,7 @@ public:
             y -= h;
         if (flags & 0x8000000u)
             y -= h / 2;
-        PutBMP(&dc_, x, y, w, h, (flags & 0x200000u) ? 1 : 0, platform::kBlack, id);
+        PutBMP(font(), &dc_, x, y, w, h, (flags & 0x200000u) ? 1 : 0, platform::kBlack, id);
     }
     void line(int x1, int y1, int x2, int y2, int width)
     {
@@ -247,7 +255,7 @@ public:
                 line(x - 23, yOf(top, q), x + 23, yOf(top, q), 2);
     }
     void accidental(int id, int x, int top, int p) { glyph(id, x - 36, yOf(top, p) - 20); }
-    void tie(int x1, int x2, int y, int up) { SlurBMP(&dc_, x1, y, x2, y, up, platform::kBlack); }
+    void tie(int x1, int x2, int y, int up) { SlurBMP(font(), &dc_, x1, y, x2, y, up, platform::kBlack); }
 
 private:
     DeviceContext& dc_;
@@ -271,17 +279,17 @@ int specimen(const char* out, double scale, int cropX, int cropW)
     {
         // Brace: pieces 43/44/45, mirrored below the middle.
         const int M = (t1 + t2 + 80) / 2;
-        const GlyphHeader up = GetGlyph(0, GLYPH_BRACE_TOP).header;
-        const GlyphHeader low = GetGlyph(0, GLYPH_BRACE_BOTTOM).header;
+        const GlyphHeader up = GetGlyph(font(), 0, GLYPH_BRACE_TOP).header;
+        const GlyphHeader low = GetGlyph(font(), 0, GLYPH_BRACE_BOTTOM).header;
         const int bx = left - up.width + 5 - 6;
-        PutBMP(dc.get(), bx, t1 - 20, up.width, up.height, 0, 0, GLYPH_BRACE_TOP);
-        PutBMP(dc.get(), bx, t1 - 20 + up.height, low.width, M - low.height - (t1 - 20 + up.height), 0, 0,
+        PutBMP(font(), dc.get(), bx, t1 - 20, up.width, up.height, 0, 0, GLYPH_BRACE_TOP);
+        PutBMP(font(), dc.get(), bx, t1 - 20 + up.height, low.width, M - low.height - (t1 - 20 + up.height), 0, 0,
                GLYPH_BRACE_MIDDLE);
-        PutBMP(dc.get(), bx, M - low.height, low.width, low.height, 0, 0, GLYPH_BRACE_BOTTOM);
-        PutBMP(dc.get(), bx, M, low.width, low.height, 1, 0, GLYPH_BRACE_BOTTOM);
-        PutBMP(dc.get(), bx, M + low.height, low.width, (2 * M - (t1 - 20) - up.height) - (M + low.height), 1, 0,
-               GLYPH_BRACE_MIDDLE);
-        PutBMP(dc.get(), bx, 2 * M - (t1 - 20) - up.height, up.width, up.height, 1, 0, GLYPH_BRACE_TOP);
+        PutBMP(font(), dc.get(), bx, M - low.height, low.width, low.height, 0, 0, GLYPH_BRACE_BOTTOM);
+        PutBMP(font(), dc.get(), bx, M, low.width, low.height, 1, 0, GLYPH_BRACE_BOTTOM);
+        PutBMP(font(), dc.get(), bx, M + low.height, low.width, (2 * M - (t1 - 20) - up.height) - (M + low.height), 1,
+               0, GLYPH_BRACE_MIDDLE);
+        PutBMP(font(), dc.get(), bx, 2 * M - (t1 - 20) - up.height, up.width, up.height, 1, 0, GLYPH_BRACE_TOP);
     }
     int x = left + 8;
     s.glyph(GLYPH_G_CLEF, x, t1 + 40, 0x8000000u);
@@ -353,15 +361,16 @@ int specimen(const char* out, double scale, int cropX, int cropW)
     s.glyph(GLYPH_C_CLEF, left + 8, t3 + 40, 0x8000000u);
     {
         const int M = t3 + 40;
-        const GlyphHeader up = GetGlyph(0, GLYPH_BRACKET_TOP).header;
-        const GlyphHeader low = GetGlyph(0, GLYPH_BRACKET_BOTTOM).header;
+        const GlyphHeader up = GetGlyph(font(), 0, GLYPH_BRACKET_TOP).header;
+        const GlyphHeader low = GetGlyph(font(), 0, GLYPH_BRACKET_BOTTOM).header;
         const int bx = left - up.width + 5 - 6;
-        PutBMP(dc.get(), bx, t3 - 20, up.width, up.height, 0, 0, GLYPH_BRACKET_TOP);
-        PutBMP(dc.get(), bx, t3, low.width, M - low.height - t3, 0, 0, GLYPH_BRACKET_MIDDLE);
-        PutBMP(dc.get(), bx, M - low.height, low.width, low.height, 0, 0, GLYPH_BRACKET_BOTTOM);
-        PutBMP(dc.get(), bx, M, low.width, low.height, 1, 0, GLYPH_BRACKET_BOTTOM);
-        PutBMP(dc.get(), bx, M + low.height, low.width, 2 * M - t3 - (M + low.height), 1, 0, GLYPH_BRACKET_MIDDLE);
-        PutBMP(dc.get(), bx, 2 * M - t3, up.width, up.height, 1, 0, GLYPH_BRACKET_TOP);
+        PutBMP(font(), dc.get(), bx, t3 - 20, up.width, up.height, 0, 0, GLYPH_BRACKET_TOP);
+        PutBMP(font(), dc.get(), bx, t3, low.width, M - low.height - t3, 0, 0, GLYPH_BRACKET_MIDDLE);
+        PutBMP(font(), dc.get(), bx, M - low.height, low.width, low.height, 0, 0, GLYPH_BRACKET_BOTTOM);
+        PutBMP(font(), dc.get(), bx, M, low.width, low.height, 1, 0, GLYPH_BRACKET_BOTTOM);
+        PutBMP(font(), dc.get(), bx, M + low.height, low.width, 2 * M - t3 - (M + low.height), 1, 0,
+               GLYPH_BRACKET_MIDDLE);
+        PutBMP(font(), dc.get(), bx, 2 * M - t3, up.width, up.height, 1, 0, GLYPH_BRACKET_TOP);
         s.line(left, t3, left, t3 + 80, 2);
     }
     s.glyph(GLYPH_CUT_TIME, left + 110, t3 + 40, 0x8000000u);
@@ -372,7 +381,7 @@ int specimen(const char* out, double scale, int cropX, int cropW)
     }
     s.note(4, cx + 40, t3, 6, 70, 1);
     s.line(1470, t3, 1470, t3 + 80, 2);
-    PutBMP(dc.get(), 1474, t3, 6, 80, 0, 0, GLYPH_RECT);
+    PutBMP(font(), dc.get(), 1474, t3, 6, 80, 0, 0, GLYPH_RECT);
 
     s.glyph(GLYPH_SEGNO, 200, t1 - 20, 0x40000000u | 0x10000000u);
     s.glyph(GLYPH_TO_CODA, 520, t1 - 20, 0x80000000u | 0x10000000u);
@@ -393,7 +402,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     int a = 1;
     if (a + 1 < argc && std::strcmp(argv[a], "--font") == 0) {
-        if (!SvxFontManager::Instance().Load(argv[a + 1]))
+        if (!font().Load(argv[a + 1]))
             std::fprintf(stderr, "svx-glyphs: %s cannot be read; the built-in font is used\n", argv[a + 1]);
         a += 2;
     }
@@ -430,11 +439,11 @@ int main(int argc, char** argv)
     if (mode == "--write-font" && a + 1 < argc) {
         const std::string path = std::string(argv[a + 1]) + "/svx_font.dat";
         std::string why;
-        if (!SvxFontManager::Instance().Save(path, &why)) {
+        if (!font().Save(path, &why)) {
             std::fprintf(stderr, "svx-glyphs: cannot write %s: %s\n", path.c_str(), why.c_str());
             return 1;
         }
-        std::printf("%s: %zu bytes\n", path.c_str(), SvxFontManager::Instance().Image().size());
+        std::printf("%s: %zu bytes\n", path.c_str(), font().Image().size());
         return 0;
     }
     return usage();

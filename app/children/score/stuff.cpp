@@ -2,6 +2,7 @@
 
 #include "app/dialogs/edittext/edittext.h"
 #include "app/dialogs/edittext/printer.h"
+#include "app/mainwindow/musicfont.h"
 #include "app/mainwindow/smfmain.h"
 #include "app/model/songfile.h"
 #include "app/widgets/waitcursor.h"
@@ -144,6 +145,9 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     // may bring its own).
     if (!engine_->stages.fontDialog)
         engine_->stages.fontDialog = platform::QtFontDialog;
+    // The program's music font, which the glyph editor changes.
+    if (!engine_->musicFont)
+        engine_->musicFont = MusicFontSession::Current();
     SVXMASTER::ImageSource source = [song]() {
         std::vector<uint8_t> image;
         size_t size = 0;
