@@ -479,11 +479,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         Tell(text);
     }
     if (reader.full) {
-        // The text the score engine gives when it meets its own limit.
-        char where[96];
-        std::snprintf(where, sizeof where, " (from track %d, measure %d on).", reader.fullChunk,
-                      song.TickToPosition(reader.fullTick).measure);
-        Tell(std::string("This MIDI file holds more than can be laid out; the rest of it is left out") + where);
+        Tell(common::ScoreCutMessage(reader.fullChunk, song.TickToPosition(reader.fullTick).measure));
     }
     if (reader.refusedMeters > 0)
         Tell("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +

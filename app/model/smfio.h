@@ -11,6 +11,7 @@
 
 #include "app/model/smfhost.h"
 #include "app/model/song.h"
+#include "common/scorelimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ constexpr size_t kSmfFlushAt = 8192; // write out when more are pending
 constexpr int kSmfMaxTracks = 65535;  // what the header's track count holds
 // What a song read from a file may hold: the notes a score can lay out
 // (note-ons that sound), and events of every kind (a note has two).
-constexpr long long kSmfMaxNotes = 1000000;
+constexpr long long kSmfMaxNotes = common::kScoreMaxNotes;
 constexpr long long kSmfMaxEvents = 4000000;
 
 enum SmfReadMode {

@@ -1,5 +1,6 @@
 #include "read/smfread.h"
 
+#include "common/scorelimits.h"
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 #include "model/miditext.h"
@@ -86,10 +87,8 @@ const char* const kHidden = "\x94\xf1\x95\x5c\x8e\xa6";
 // ---------------------------------------------------------------------------
 // Bounds of what a song may cost
 
-// The latest tick the reader keeps (later events happen at it).
-constexpr long long kMaxTick = 0x0FFFFFFF;
-// Notes of one song: far beyond any real song, well within memory.
-constexpr long long kMaxSongNotes = 1000000;
+constexpr long long kMaxTick = common::kScoreMaxTick;
+constexpr long long kMaxSongNotes = common::kScoreMaxNotes;
 // Steps of the searches over the notes (pairing, volume changes, bends) of
 // one song. Real songs need a few million; a crafted file that piles up
 // sounding notes would otherwise cost a search through all of them per event.
@@ -152,14 +151,9 @@ bool spend(SvxReadState* e, long long steps)
         return true;
     if (!g.reportedTooLarge) {
         g.reportedTooLarge = true;
-        std::string text = "This MIDI file holds more than can be laid out; the rest of it is left out";
-        if (g.readingTrack >= 0) {
-            char where[96];
-            std::snprintf(where, sizeof where, " (from track %d, measure %d on)", g.readingTrack + 1,
-                          measureWhileReading(e, g.readingTick) + 1);
-            text += where;
-        }
-        tellOnce(e, text + ".", kCaptionFileError);
+        const int track = g.readingTrack + 1;
+        const int measure = track >= 1 ? measureWhileReading(e, g.readingTick) + 1 : 0;
+        tellOnce(e, common::ScoreCutMessage(track, measure), kCaptionFileError);
     }
     return false;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/scorelimits.h"
 #include "tonepad/model/model.h"
 #include "tonepad/formats/songfile.h"
 
@@ -26,8 +27,8 @@ namespace tonepad {
 // past kConvertedNoteLimit notes or past tick kConvertedTickLimit is
 // refused while it is written, before its expansion costs the reader.
 enum class SmfPurpose { kKeep, kPlay, kConvert };
-inline constexpr int64_t kConvertedNoteLimit = 1000000;
-inline constexpr int64_t kConvertedTickLimit = 0x0FFFFFFF;
+inline constexpr int64_t kConvertedNoteLimit = common::kScoreMaxNotes;
+inline constexpr int64_t kConvertedTickLimit = common::kScoreMaxTick;
 
 // Format 0 writes the tracks of `port`; any other format writes format 1.
 // 1 on success; 0 when a write failed or the song cannot be written (a

@@ -1,0 +1,32 @@
+// What one score lays out at most. The engine's reader, the program's own
+// reader and the conversions made for the score all hold songs to the same
+// limits, so a song is cut (or refused) at the same place whichever reads it,
+// and the user is told in the same words.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace common {
+
+// Notes (note-ons that sound) of one song: far beyond any real song, well
+// within memory.
+constexpr long long kScoreMaxNotes = 1000000;
+// The latest tick the engine's reader keeps (later events happen at it).
+constexpr long long kScoreMaxTick = 0x0FFFFFFF;
+
+// What a reader says when a song passes the limits: the rest is left out from
+// `track` and `measure` on (both counted from 1); a track below 1 leaves the
+// place unsaid.
+inline std::string ScoreCutMessage(int track, int measure)
+{
+    std::string text = "This MIDI file holds more than can be laid out; the rest of it is left out";
+    if (track >= 1) {
+        char where[64];
+        std::snprintf(where, sizeof where, " (from track %d, measure %d on)", track, measure);
+        text += where;
+    }
+    return text + ".";
+}
+
+} // namespace common
