@@ -10,6 +10,7 @@
 //
 // Both stand for files a user may be handed: small on disk, costly to lay out.
 #include "smfbuild.h"
+#include "tests/tonepad/rcpbytes.h"
 
 #include <array>
 #include <cstdint>
@@ -52,59 +53,23 @@ Bytes Hanging(long notes)
     return file;
 }
 
-void PutText(Bytes& b, size_t at, const std::string& s, size_t size)
-{
-    for (size_t i = 0; i < size; ++i)
-        b[at + i] = i < s.size() ? static_cast<uint8_t>(s[i]) : ' ';
-}
-
-// The RCP layout: a header of 1414 bytes, then per track a 44-byte head and
-// 4-byte records closed by an end record.
+// Every track one record of every kind with the value bytes 255, then a
+// measure end.
 Bytes AllKindsRcp(int tracks)
 {
-    Bytes b(1414, 0);
-    const char* id = "RCM-PC98V2.0(C)COME ON MUSIC\r\n";
-    std::memcpy(b.data(), id, 30);
-    PutText(b, 32, "All kinds", 64);
-    for (int k = 0; k < 12; ++k)
-        PutText(b, 96 + 28 * k, "", 28);
-    for (int i = 0; i < 16; ++i)
-        b[432 + i] = static_cast<uint8_t>(0x40 + i);
-    b[448] = 48;  // time base
-    b[449] = 120; // tempo
-    b[450] = 4;
-    b[451] = 4;
-    PutText(b, 454, "CONTROL1", 16);
-    PutText(b, 470, "CONTROL2", 16);
-    b[486] = static_cast<uint8_t>(tracks);
-    for (int r = 0; r < 32; ++r) {
-        PutText(b, 518 + 16 * r, "Drum" + std::to_string(r), 14);
-        b[518 + 16 * r + 14] = static_cast<uint8_t>(35 + r);
-        b[518 + 16 * r + 15] = 1;
-    }
-    for (int i = 0; i < 8; ++i) {
-        PutText(b, 1030 + 48 * i, "User" + std::to_string(i), 24);
-        for (int j = 0; j < 24; ++j)
-            b[1054 + 48 * i + j] = j < 4 ? static_cast<uint8_t>(0x41 + j + i) : 0xF7;
-    }
+    tonepadtest::RcpSong song;
+    song.title = "All kinds";
+    song.memo.clear();
     for (int t = 0; t < tracks; ++t) {
-        std::vector<std::array<uint8_t, 4>> records;
+        tonepadtest::RcpTrack track;
+        track.portChannel = static_cast<uint8_t>(t % 16);
+        track.memo = "Track " + std::to_string(t + 1);
         for (int kind = 0x00; kind <= 0xFD; ++kind)
-            records.push_back({static_cast<uint8_t>(kind), 255, 255, 255});
-        records.push_back({0xFD, 0, 0, 0});
-        Bytes h(44, 0);
-        const size_t size = 44 + 4 * records.size() + 4;
-        h[0] = static_cast<uint8_t>(size);
-        h[1] = static_cast<uint8_t>(size >> 8);
-        h[2] = static_cast<uint8_t>(t + 1);
-        h[4] = static_cast<uint8_t>(t % 16);
-        PutText(h, 8, "Track " + std::to_string(t + 1), 36);
-        b.insert(b.end(), h.begin(), h.end());
-        for (const auto& r : records)
-            b.insert(b.end(), r.begin(), r.end());
-        b.insert(b.end(), {0xFE, 0xFE, 0xFE, 0xFE});
+            track.records.push_back({static_cast<uint8_t>(kind), 255, 255, 255});
+        track.records.push_back({0xFD, 0, 0, 0});
+        song.tracks.push_back(std::move(track));
     }
-    return b;
+    return tonepadtest::RcpFile(song);
 }
 
 int Usage()
