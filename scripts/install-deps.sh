@@ -23,6 +23,8 @@ fonts-ipafont
 fonts-liberation2
 fonts-unifont
 timgm6mb-soundfont
+xvfb
+xauth
 clang
 libclang-rt-14-dev
 dpkg-dev

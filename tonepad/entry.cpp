@@ -6,6 +6,9 @@
 #include <new>
 #include <string>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "platform/msgbox.h"
 #include "platform/qt/qtmsgbox.h"
 #include "tonepad/formats/dispatch.h"
@@ -34,6 +37,16 @@ void ShowBox(const std::string& text)
     }
 }
 
+bool hostShowsAWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest* request)
@@ -44,9 +57,15 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
     outcome = TONEPAD_NOT_CONVERTED;
     try {
         // Boxes through Qt when the host runs an application that can show
-        // them, else on standard error.
-        platform::InstallQtMessageBoxes();
+        // them, else on standard error. A conversion for a host that shows
+        // no window (a print with no dialog) tells its notices on standard
+        // error too: nobody would answer a box, and the host would wait on
+        // it for ever.
         const int32_t mode = request ? request->mode : 0;
+        if (mode != TONEPAD_MODE_CONVERT || hostShowsAWindow())
+            platform::InstallQtMessageBoxes();
+        else
+            platform::SetMessageHandler({});
         if (mode != TONEPAD_MODE_CONVERT) {
             if (!tonepad::RunEditorModal()) {
                 last = "One more try later!";

@@ -291,7 +291,10 @@ int NextValueSplit(SvxNotationState* engine, Note* n)
     const long long R = clipped / t32;
     const int F = static_cast<int>(clipped % t32);
     const int E = static_cast<int>((nextBeat - beatStart) / t32);
-    const int B0 = (MeasureToTick(engine, 0, 1) - MeasureToTick(engine, 0, 0)) / t32;
+    // The first beat of the note's own measure: after a change of metre
+    // (4/4 to 6/8) the first measure's beat would cut the eighths of a
+    // compound beat into tied 32nds.
+    const int B0 = (MeasureToTick(engine, n->measure, 1) - MeasureToTick(engine, n->measure, 0)) / t32;
     const bool oddBeat = (n->beat & 1) != 0;
 
     int chosen = 1;

@@ -177,6 +177,34 @@ TEST(NoteValues, ADottedEighthOnTheSecondEighthOfSixEightAfterFourFour)
     EXPECT_EQ(NextValueSplit(&h.engine, n), 1920 + 240 + 360);
 }
 
+TEST(NoteValues, ValuesAfterAChangeOfMetreFollowTheMeasuresOwnBeat)
+{
+    // Each measure's values are tried against its own beat: eighths of 6/8
+    // after 4/4 stay eighths (not tied 32nds), and 4/4 after 6/8 is cut as
+    // 4/4 is anywhere.
+    struct Case {
+        const char* name;
+        int firstNumerator, firstDenominator, numerator, denominator;
+        int tick, len;  // from the start of the second measure
+        int split;      // the same
+    } cases[] = {
+        {"6/8 after 4/4: the third eighth", 4, 4, 6, 8, 480, 240, 720},
+        {"6/8 after 4/4: the sixth eighth", 4, 4, 6, 8, 1200, 240, 1440},
+        {"6/8 after 4/4: a quarter on the fourth eighth", 4, 4, 6, 8, 720, 480, 1200},
+        {"4/4 after 6/8: a quarter from the second eighth of beat 2", 6, 8, 4, 4, 720, 480, 960},
+        {"4/4 after 6/8: a dotted quarter on beat 2", 6, 8, 4, 4, 480, 720, 960},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandModel h(1, c.firstNumerator, c.firstDenominator);
+        const int second = 1920 * c.firstNumerator / c.firstDenominator;
+        AddMeter(&h.engine, enginetest::MeterAt(second, c.numerator, c.denominator, 1));
+        Note* n = h.add(0, second + c.tick, c.len, 60);
+        h.measures(second + 1920);
+        EXPECT_EQ(NextValueSplit(&h.engine, n), second + c.split);
+    }
+}
+
 TEST(NoteValues, ValueTables)
 {
     struct Case {

@@ -1,0 +1,46 @@
+#!/bin/sh
+# "/P" on a display: an RCP-family file the converter cannot read is told on
+# standard error and the print ends with its failure. Nobody is there to
+# answer a message box while a print runs without a window, and the program
+# would wait on one for ever.
+#
+#   print_switch_display.sh BINARY_DIR
+#
+# Needs xvfb-run (Debian package xvfb); without it the test is skipped.
+set -eu
+bin=$1/bin
+if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "xvfb-run is missing (package xvfb): skipped"
+    exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
+unset QT_QPA_PLATFORM
+printf 'this is not a song of any kind\n' >"$work/broken.rcp"
+
+status=0
+xvfb-run -a timeout 30 "$bin/scorvexw" /P "$work/broken.rcp" >"$work/out" 2>"$work/err" || status=$?
+cat "$work/err"
+if [ "$status" -eq 124 ]; then
+    echo "FAIL: /P still running after 30 s (waiting on a message box?)"
+    exit 1
+fi
+if [ "$status" -ne 1 ]; then
+    echo "FAIL: /P ended with $status, not 1"
+    exit 1
+fi
+grep -q "could not be opened; nothing was printed" "$work/err" || {
+    echo "FAIL: no word of the failed print on standard error"
+    exit 1
+}
+grep -q "^tonepad: " "$work/err" || {
+    echo "FAIL: the converter's own notice is not on standard error"
+    exit 1
+}
+if ls "$work"/*.pdf >/dev/null 2>&1; then
+    echo "FAIL: a PDF was written"
+    exit 1
+fi
+echo "ok"
