@@ -65,6 +65,10 @@ void PitchText(std::string& out, unsigned key)
 
 // ---------------------------------------------------------------- TEVENT
 
+// A song holds millions of note events: their fields are kept in the order
+// that packs them (see TEVENT).
+static_assert(sizeof(TNOTEON) <= 56 && sizeof(TNOTEOFF) <= 56 && sizeof(TCONTROL) <= 48);
+
 TEVENT::TEVENT(uint32_t tick, uint8_t status) : tick(tick), status(status) {}
 
 TEVENT::~TEVENT()

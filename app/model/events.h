@@ -77,7 +77,11 @@ public:
     // Sets the partner of a note-on or note-off; other events ignore it.
     void SetPartner(TEVENT* other);
 
+    // The members are ordered widest first and `status` last, so that the
+    // byte fields of the message classes fill the room behind it: a note
+    // event is 56 bytes, not 64 (a song holds millions of them).
     TEVENT* next = nullptr;
+    const TTONEGENERATOR* label = nullptr;
     uint32_t tick;
     // Position (valid after UpdatePosition): measure from 1, beat from 0,
     // tick within the beat. Kept 32 bits wide so that long songs and large
@@ -85,10 +89,9 @@ public:
     int32_t measure = 0;
     int32_t beat = 0;
     int32_t beatTick = 0;
+    uint32_t colour = eventcolour::kBlack;
     // Channel messages: the upper nibble (80 ... E0); F0 exclusive; FF meta.
     uint8_t status;
-    const TTONEGENERATOR* label = nullptr;
-    uint32_t colour = eventcolour::kBlack;
 
 protected:
     // Name, comment and pattern of the label; empty when unlabelled.

@@ -79,6 +79,35 @@ int recount(const Track* t)
     return n;
 }
 
+// A row's snapshot takes the notes of the window it was laid out in, which
+// reaches as far as the longest row could: often several times the row.
+// Its drawing reads the row's own measures and the measure after them (ties
+// into the next row end at the row's last bar line); the notes after that
+// are laid out again, from the prepared list, by the rows they belong to.
+// Cutting them off here keeps the snapshots to about the song's own notes.
+// The cut is at the list's tail, so list offsets (ties, beams) between the
+// notes kept stay as they were.
+void keepRowNotes(SvxLayoutState* engine, int lastMeasure)
+{
+    for (Track* t = engine->system->tracks; t; t = t->next) {
+        Note* last = nullptr;
+        int kept = 0;
+        for (Note* n = t->notes; n && n->measure <= lastMeasure; n = n->next) {
+            last = n;
+            ++kept;
+        }
+        Note* rest = last ? last->next : t->notes;
+        if (!rest)
+            continue;
+        if (last)
+            last->next = nullptr;
+        else
+            t->notes = nullptr;
+        freeList(engine, rest);
+        t->note_count = kept;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -679,6 +708,7 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
         values.rowHeight = static_cast<int32_t>(sys->rowHeight);
         values.rowWidth = sys->rowWidth;
         values.measures = sys->rowMeasures;
+        keepRowNotes(engine, R + sys->rowMeasures);
         // The new state is the list's last: the next one goes after it.
         if (PageState* saved = SavePageState(engine, list, values))
             list = saved;

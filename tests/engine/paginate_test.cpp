@@ -457,3 +457,57 @@ TEST(PaginateEngrave, EveryNoteOfAManyPageSongIsDrawnOnce)
         b.engine.PrintPage(&dc, page, 0, 0);
     EXPECT_EQ(dc.placed[GLYPH_QUARTER], 60 * 4);
 }
+
+TEST(PaginateEngrave, ARowKeepsTheNotesItDrawsAndNoMoreAndTiesIntoTheNextRowStillShow)
+{
+    // 48 measures of 4/4: in every pair of measures a half note, a whole
+    // note held over the bar line (tied to the next measure's half) and a
+    // quarter rest's worth of quarters. Rows are short next to the window a
+    // row is laid out in (as far as the longest row could reach), so most of
+    // each window lies past its row.
+    PageBench b;
+    smfbuild::Track t;
+    t.meter(0, 4, 4);
+    for (int m = 0; m < 48; m += 2) {
+        const uint32_t at = static_cast<uint32_t>(m * 1920);
+        t.note(at, 0, 67, 100, 960).note(at + 960, 0, 72, 100, 1920).note(at + 2880, 0, 69, 100, 480);
+        t.note(at + 3360, 0, 71, 100, 480);
+    }
+    b.load(smfbuild::File(0, 480, {t}));
+    const std::string text = b.engine.GetMidiText()->GetText();
+    // Glyphs are counted, not drawn as paths: the paths left are the ties.
+    GlyphCountingDC dc(2977, 4209, 360, 360);
+    b.engine.SetDevice(&dc);
+    b.engine.SetCanvas(&dc);
+    const int pages = b.engine.CalcPage(&dc, &b.settings, text.c_str());
+    ASSERT_GE(pages, 1);
+    ASSERT_GE(b.rows().size(), 4u);
+
+    // Each row holds its own measures' notes and those of the measure after
+    // it (where the ties into the next row start), nothing further; its
+    // count is its list's.
+    int rowBreaksInsideATie = 0;
+    for (const PageState& row : b.rows()) {
+        const int last = row.firstMeasure + row.measures;
+        if (last < 48 && last % 2 == 1)
+            ++rowBreaksInsideATie;
+        for (const Track* tr = row.tracks; tr; tr = tr->next) {
+            int count = 0, outside = 0;
+            for (const Note* n = tr->notes; n; n = n->next, ++count)
+                outside += n->measure < row.firstMeasure || n->measure > last;
+            EXPECT_EQ(outside, 0) << "of " << count << " notes, row from measure " << row.firstMeasure;
+            EXPECT_EQ(tr->note_count, count);
+        }
+    }
+    ASSERT_GT(rowBreaksInsideATie, 0) << "the song must break a row inside a tie";
+
+    // Every tie is drawn once, and a tie over a row's end once more: its
+    // first part at the row's last bar line.
+    int ties = 0;
+    for (int page = 1; page <= pages; ++page) {
+        dc.clear();
+        b.engine.PrintPage(&dc, page, 0, 0);
+        ties += static_cast<int>(dc.recordsOf("path").size());
+    }
+    EXPECT_EQ(ties, 24 + rowBreaksInsideATie);
+}
