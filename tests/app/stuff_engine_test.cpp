@@ -104,6 +104,25 @@ TEST_F(ScoreEngine, ASampleSongShowsPageOne)
     }
 }
 
+TEST_F(ScoreEngine, EachScoreWindowsEngineHasTheProgramsSettingsAndMusicFont)
+{
+    const std::string song = songs + "song.mid";
+    apptest::WriteBytes(song, LongSong(8));
+    SvxFontManager programFont;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
+    o.musicFont = &programFont;
+    editor = std::make_unique<TSmfEditor>(o);
+    TStuffChild* full = apptest::ShowAndOpenScore(*editor, chooser, song);
+    ASSERT_NE(full, nullptr);
+    TStuffChild* bass = apptest::OpenTrackScore(*editor, 2);
+    ASSERT_NE(bass, nullptr);
+    for (TStuffChild* w : {full, bass}) {
+        EXPECT_EQ(w->Engine()->musicFont, &programFont) << w->Tag;
+        EXPECT_EQ(&w->Engine()->Settings(), &home.settings()) << w->Tag;
+    }
+    editor.reset(); // before the font it was handed
+}
+
 TEST_F(ScoreEngine, ALongSongTurnsItsPagesAndPrintsEveryOne)
 {
     const std::string song = songs + "long.mid";

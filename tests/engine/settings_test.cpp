@@ -311,11 +311,16 @@ TEST(SettingsSession, AnEngineReadsAndWritesTheStoreItIsGiven)
 {
     TestHome home;
     platform::ScriptedMessages boxes;
+    // A store whose folders were worked out while the environment named
+    // another configuration folder than the home's, as the engine now sees.
     testutil::TempDir elsewhere;
-    testutil::ScopedEnv otherUser("XDG_CONFIG_HOME", elsewhere.path());
     SettingsStore given(home.program());
-    PutIniInt(given, INI_REDUCTION, 64);
-    PutIniInt(given, INI_COLOR, 2);
+    {
+        testutil::ScopedEnv otherUser("XDG_CONFIG_HOME", elsewhere.path());
+        PutIniInt(given, INI_REDUCTION, 64);
+        PutIniInt(given, INI_COLOR, 2);
+    }
+    ASSERT_EQ(given.GetSettingsFolder(), elsewhere.path() + "/SVX/");
 
     NScorvexFilenames engine;
     engine.settingsStore = &given;
