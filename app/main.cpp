@@ -5,6 +5,7 @@
 #include "app/dialogs/debugwin.h"
 #include "app/mainwindow/musicfont.h"
 #include "app/mainwindow/smfmain.h"
+#include "engine/model/settingsstore.h"
 
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -41,10 +42,16 @@ int main(int argc, char** argv)
     // The icon is drawn for windows; a command-line print shows none.
     if (!commandLinePrint)
         app.setWindowIcon(QIcon(ProgramIconPixmap(64)));
-    MusicFontSession musicFont(!commandLinePrint);
+    // The program's settings folder and settings file, and its music font:
+    // made here, handed to the main window, which hands them on to the
+    // engines and dialogs, and gone only after it.
+    SettingsStore settings;
+    MusicFontSession musicFont(settings, !commandLinePrint);
     try {
         TSmfEditor::Options options;
         options.arguments = arguments;
+        options.settings = &settings;
+        options.musicFont = &musicFont.Font();
         TSmfEditor editor(options);
         // Made after the main window, shown by nobody: DebugPrint traces
         // into it only while a developer shows it.

@@ -323,7 +323,7 @@ void SVX_ENGN::PrintPage(platform::DeviceContext* canvas, int page, int width, i
 
 void SVX_ENGN::OpenSettings(PrintSettings* settings)
 {
-    IniBatch batch;
+    IniBatch batch(Settings());
     stages.NewFonts(this);
     ReadPrintSettings(this, settings);
 }

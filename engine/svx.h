@@ -14,8 +14,10 @@
 // of each stage is a record the engine object derives from, <stage>/state.h),
 // so several of them may lay out and draw at once on threads of their own.
 // They share the music font their maker hands them (musicFont, draw/glyphs.h;
-// it answers under a lock) and the settings file: OpenSettings and
-// CloseSettings, which read and write it, run one at a time.
+// it answers under a lock) and the settings store (settingsStore,
+// model/settingsstore.h): OpenSettings and CloseSettings, which read and
+// write the settings file through it, run one at a time on engines that
+// share a store.
 #pragma once
 
 #include "draw/logfont.h"

@@ -1,5 +1,5 @@
 #include "app/dialogs/stroke.h"
-#include "app/mainwindow/musicfont.h"
+
 #include "app/widgets/qtext.h"
 
 #include <QCheckBox>
@@ -293,12 +293,11 @@ void TStrokeEditor::done(int result)
     QDialog::done(result);
 }
 
-void EditFontClick(QWidget* owner)
+void EditFontClick(QWidget* owner, SvxFontManager* font)
 {
-    // The program's font; a main window made without a session (a test's)
-    // edits the built-in glyphs for as long as the editor is open.
+    // A main window made without the program's font (a test's) edits the
+    // built-in glyphs for as long as the editor is open.
     std::unique_ptr<SvxFontManager> own;
-    SvxFontManager* font = MusicFontSession::Current();
     if (!font) {
         own = std::make_unique<SvxFontManager>();
         font = own.get();

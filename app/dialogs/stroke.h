@@ -83,6 +83,6 @@ private:
     QImage picture_;
 };
 
-// The main window's "フォントの編集(&F)": the editor on the program's font,
-// modal, freed when it closes.
-void EditFontClick(QWidget* owner);
+// The main window's "フォントの編集(&F)": the editor on the program's font
+// (null: on built-in glyphs of its own), modal, freed when it closes.
+void EditFontClick(QWidget* owner, SvxFontManager* font);

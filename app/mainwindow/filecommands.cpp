@@ -38,7 +38,7 @@ std::optional<std::string> TSmfEditor::Choose(const FileChooser::Request& reques
 
 void TSmfEditor::FileOpenItemClick()
 {
-    openFolder_ = config::ConfigReadString(kSection, "dir", GetSampleFolder());
+    openFolder_ = config::ConfigReadString(kSection, "dir", Settings().GetSampleFolder());
     FileChooser::Request r;
     r.title = QStringLiteral("MIDIファイルの選択");
     r.filter = openFilter_;
@@ -97,7 +97,7 @@ std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostL
     report.templates = Templates();
     ctx.host = &report;
     ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
-    ctx.tempFolder = GetSettingsFolder();
+    ctx.tempFolder = Settings().GetSettingsFolder();
     // A refused conversion is told with the library's own reason.
     std::string reason;
     ctx.converter = [this, &reason](const std::string& out, const std::string& in) {
@@ -243,7 +243,7 @@ bool TSmfEditor::WriteSongFile(const std::string& path)
     songfile::Context ctx;
     ctx.host = this;
     ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
-    ctx.tempFolder = GetSettingsFolder();
+    ctx.tempFolder = Settings().GetSettingsFolder();
     ctx.converter = [this](const std::string& out, const std::string& in) { return CallTonepad(1, out, in); };
     ctx.clock = options_.clock;
     std::string error;
@@ -266,7 +266,7 @@ bool TSmfEditor::CallTonepad(int32_t mode, const std::string& output, const std:
 
 void TSmfEditor::DetectTonepad()
 {
-    tempFile_ = songfile::TemporaryFileName(GetSettingsFolder());
+    tempFile_ = songfile::TemporaryFileName(Settings().GetSettingsFolder());
     std::string programFolder = platform::FolderOf(ExeName());
     tonepadLibrary_ = options_.tonepadLibrary.empty() ? programFolder + common::kTonepadLibrary : options_.tonepadLibrary;
     openFilter_ = QString::fromUtf8(kOpenFilter);

@@ -35,7 +35,7 @@ void TSmfEditor::CreateTemplates()
 {
     TEventListWindow* w = EventListWindow();
     if (!w->Templates())
-        w->SetTemplates(std::make_unique<TTGDATA>(GetSettingsFolder()));
+        w->SetTemplates(std::make_unique<TTGDATA>(Settings().GetSettingsFolder()));
 }
 
 const TTONEGENERATOR* TSmfEditor::Templates() const

@@ -7,29 +7,18 @@
 
 #include <string>
 
-namespace {
-MusicFontSession* g_session = nullptr;
-} // namespace
-
-MusicFontSession::MusicFontSession(bool writeBack) : writeBack_(writeBack)
+MusicFontSession::MusicFontSession(SettingsStore& settings, bool writeBack)
+    : settings_(settings), writeBack_(writeBack)
 {
-    LoadMusicFont(font_);
-    g_session = this;
-}
-
-SvxFontManager* MusicFontSession::Current()
-{
-    return g_session ? &g_session->font_ : nullptr;
+    LoadMusicFont(settings_, font_);
 }
 
 MusicFontSession::~MusicFontSession()
 {
-    if (g_session == this)
-        g_session = nullptr;
     if (!writeBack_)
         return;
     std::string error;
-    const std::string path = GetFontFileName();
+    const std::string path = settings_.GetFontFileName();
     if (!font_.Save(path, &error))
         platform::ShowInfo(platform::Utf8ToCp932("フォントファイルを保存できませんでした。\n") + platform::PathToCp932(path) +
                                "\n" + platform::Utf8ToCp932(error),

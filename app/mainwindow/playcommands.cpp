@@ -132,7 +132,7 @@ std::string TSmfEditor::CleanedCopy(const std::string& path, int silencedTrack)
     // The file as it is on disk, read into a song of its own: the song being
     // edited and the track list stay as they are.
     songfile::Context ctx;
-    ctx.tempFolder = GetSettingsFolder();
+    ctx.tempFolder = Settings().GetSettingsFolder();
     std::unique_ptr<TSONG> copy = songfile::ReadSongFile(ctx, path);
     if (!copy)
         return {};
@@ -145,7 +145,7 @@ std::string TSmfEditor::CleanedCopy(const std::string& path, int silencedTrack)
                 t->DeleteEvent(e);
             e = next;
         }
-    const std::string out = songfile::MakeTempFile(GetSettingsFolder(), "svx_play", ".mid");
+    const std::string out = songfile::MakeTempFile(Settings().GetSettingsFolder(), "svx_play", ".mid");
     if (out.empty())
         return {};
     std::string error;
@@ -173,7 +173,7 @@ void TSmfEditor::curClick(int silencedTrack)
     } else {
         if (songfile::IsSequenceFile(path)) {
             // A sequence file plays as the Standard MIDI File it converts to.
-            const std::string converted = songfile::MakeTempFile(GetSettingsFolder(), "svx_play", ".mid");
+            const std::string converted = songfile::MakeTempFile(Settings().GetSettingsFolder(), "svx_play", ".mid");
             if (!converted.empty() && CallTonepad(1, converted, path) && common::FileSize(converted.c_str()) > 0) {
                 playCopy_ = converted;
                 path = converted;

@@ -173,6 +173,9 @@ QImage BuiltInBackground()
 
 TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options))
 {
+    // A store handed in is the program's; only one of our own is owned.
+    settings_ = options_.settings ? std::shared_ptr<SettingsStore>(std::shared_ptr<void>(), options_.settings)
+                                  : std::make_shared<SettingsStore>();
     chooser_ = options_.chooser ? options_.chooser : &defaultChooser_;
     BuildControls();
     BuildMenus();
@@ -181,7 +184,7 @@ TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), 
     ConnectHelpCommands();
     // Constructor body.
     filter_.Clear();
-    config::ConfigSetSource(GetIniFileName());
+    config::ConfigSetSource(Settings().GetIniFileName());
     song_.reset();
     player_ = 0;
     FormCreate();
@@ -369,7 +372,7 @@ void TSmfEditor::BuildMenus()
     connect(AddItem(edit, QStringLiteral("eventlist"), QStringLiteral("イベント定義の編集(&E)")), &QAction::triggered, this,
             &TSmfEditor::eventlistClick);
     connect(AddItem(edit, QStringLiteral("EditFont"), QStringLiteral("フォントの編集(&F)")), &QAction::triggered, this,
-            [this] { EditFontClick(this); });
+            [this] { EditFontClick(this, MusicFont()); });
 
     // 表示(&D)
     QMenu* display = AddMenu(nullptr, QStringLiteral("DisplayMode"), QStringLiteral("表示(&D)"));
@@ -487,7 +490,7 @@ void TSmfEditor::FormCreate()
         // A print from the command line changes no setting: not the recent
         // files, not the window's place, not what the score's layout found.
         printing_ = true;
-        settingsReadOnly_ = std::make_unique<IniReadOnly>();
+        settingsReadOnly_ = std::make_unique<IniReadOnly>(Settings());
     }
     if (cl.kind != CommandLine::None) {
         std::error_code ec;
@@ -501,7 +504,7 @@ void TSmfEditor::FormCreate()
 
 void TSmfEditor::LoadBackground()
 {
-    std::string path = GetSettingsFolder() + "svx_back.jpg";
+    std::string path = Settings().GetSettingsFolder() + "svx_back.jpg";
     if (!platform::FileExists(path))
         return;
     platform::RgbImage rgb;
@@ -516,8 +519,8 @@ void TSmfEditor::LoadBackground()
 
 void TSmfEditor::loadWindowPlacement()
 {
-    IniBatch batch;
-    int reopen = GetIniInt(nullptr, INI_REOPEN);
+    IniBatch batch(Settings());
+    int reopen = GetIniInt(Settings(), INI_REOPEN);
     if (reopen == 1) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
@@ -526,10 +529,10 @@ void TSmfEditor::loadWindowPlacement()
         setWindowState(windowState() | Qt::WindowMinimized);
         return;
     }
-    int x = GetIniInt(nullptr, INI_WINDOW_X);
-    int y = GetIniInt(nullptr, INI_WINDOW_Y);
-    int w = GetIniInt(nullptr, INI_WINDOW_W);
-    int h = GetIniInt(nullptr, INI_WINDOW_H);
+    int x = GetIniInt(Settings(), INI_WINDOW_X);
+    int y = GetIniInt(Settings(), INI_WINDOW_Y);
+    int w = GetIniInt(Settings(), INI_WINDOW_W);
+    int h = GetIniInt(Settings(), INI_WINDOW_H);
     QPoint at = pos();
     if (x >= 0)
         at.setX(x);
@@ -562,17 +565,17 @@ QRect PlacementOnScreen(QPoint at, QSize size, const QRect& available)
 
 void TSmfEditor::saveWindowPlacement()
 {
-    IniBatch batch;
+    IniBatch batch(Settings());
     if (isMaximized()) {
-        PutIniInt(nullptr, INI_REOPEN, 1);
+        PutIniInt(Settings(), INI_REOPEN, 1);
     } else if (isMinimized()) {
-        PutIniInt(nullptr, INI_REOPEN, 2);
+        PutIniInt(Settings(), INI_REOPEN, 2);
     } else {
-        PutIniInt(nullptr, INI_REOPEN, 0);
-        PutIniInt(nullptr, INI_WINDOW_X, pos().x());
-        PutIniInt(nullptr, INI_WINDOW_Y, pos().y());
-        PutIniInt(nullptr, INI_WINDOW_W, width());
-        PutIniInt(nullptr, INI_WINDOW_H, height());
+        PutIniInt(Settings(), INI_REOPEN, 0);
+        PutIniInt(Settings(), INI_WINDOW_X, pos().x());
+        PutIniInt(Settings(), INI_WINDOW_Y, pos().y());
+        PutIniInt(Settings(), INI_WINDOW_W, width());
+        PutIniInt(Settings(), INI_WINDOW_H, height());
     }
 }
 

@@ -38,6 +38,8 @@ class QToolButton;
 class QUrl;
 class TEventListWindow;
 class IniReadOnly;
+class SettingsStore;
+class SvxFontManager;
 
 // The messages the window posts to itself.
 constexpr QEvent::Type kMsgOpen = static_cast<QEvent::Type>(0x8000);
@@ -121,6 +123,14 @@ struct SmfEditorOptions {
     // Opens a document or web address with the desktop's viewer (empty:
     // QDesktopServices); false when nothing could open it.
     std::function<bool(const QUrl&)> openUrl;
+    // The program's settings, which the window, its dialogs and the engine
+    // of every score window read and write (null: a store of the window's
+    // own over the user's folders), and the program's music font, which
+    // every engine draws from and the glyph editor edits (null: the engines
+    // draw built-in glyphs, the glyph editor edits a font of its own). Both
+    // outlive the window.
+    SettingsStore* settings = nullptr;
+    SvxFontManager* musicFont = nullptr;
 };
 
 class TSmfEditor : public QMainWindow, public SmfHost {
@@ -147,6 +157,12 @@ public:
     int32_t PlayerHandle() const { return player_; }
     // The exit status of a command-line print (0 when it printed).
     int ExitCode() const { return exitCode_; }
+    // The settings (Options::settings). A score window keeps the pointer
+    // for as long as its engine lives, which may be longer than this window.
+    SettingsStore& Settings() const { return *settings_; }
+    const std::shared_ptr<SettingsStore>& SharedSettings() const { return settings_; }
+    // The program's music font; null when the window was made without one.
+    SvxFontManager* MusicFont() const { return options_.musicFont; }
 
     // Children in creation order; the active one (null when none).
     std::vector<TMyForm*> Children() const;
@@ -353,6 +369,9 @@ private:
     int RunShuffle(int32_t handle, TMyForm* window, int mode, std::function<void(int)> onSyncPoint);
 
     Options options_;
+    // Never null: options_.settings (not owned), else a store of this
+    // window's own, shared with its score windows, which close after it.
+    std::shared_ptr<SettingsStore> settings_;
     FileChooser defaultChooser_;
     FileChooser* chooser_ = nullptr;
 

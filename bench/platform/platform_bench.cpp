@@ -33,6 +33,7 @@ struct Settings {
     std::string home;
     std::string file;
     std::string error;
+    std::unique_ptr<SettingsStore> store; // over the bench's home
     Settings()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "svx-settings-benchXXXXXX").string();
@@ -47,12 +48,14 @@ struct Settings {
         std::filesystem::create_directories(home + "/Music");
         std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
 
+        store = std::make_unique<SettingsStore>();
         NScorvexFilenames engine;
+        engine.settingsStore = store.get();
         PrintSettings ps{};
         engine.OpenSettings(&ps);
         ps.topMargin = kTopMargin;
         engine.CloseSettings(&ps);
-        file = GetIniFileName();
+        file = store->GetIniFileName();
         platform::IniFile ini(file);
         if (ini.sections().empty())
             error = "the engine wrote no settings to " + file;
@@ -79,6 +82,7 @@ void BM_OpenSettings(benchmark::State& state)
         state.SkipWithError(s.error.c_str());
     for (auto _ : state) {
         auto engine = std::make_unique<NScorvexFilenames>();
+        engine->settingsStore = s.store.get();
         PrintSettings ps{};
         engine->OpenSettings(&ps);
         if (ps.topMargin != kTopMargin) {
@@ -99,10 +103,11 @@ void BM_ReadPrintSettings(benchmark::State& state)
     if (!s.error.empty())
         state.SkipWithError(s.error.c_str());
     NScorvexFilenames engine;
+    engine.settingsStore = s.store.get();
     for (auto _ : state) {
         PrintSettings ps{};
         {
-            IniBatch batch;
+            IniBatch batch(*s.store);
             ReadPrintSettings(&engine, &ps);
         }
         if (ps.topMargin != kTopMargin) {

@@ -50,10 +50,10 @@ void NewFonts(SvxDrawState* engine)
 {
     if (!engine)
         return;
-    IniBatch batch;
+    IniBatch batch(engine->Settings());
     for (int k = 1; k <= kScoreFonts; ++k) {
         delete engine->fonts[k];
-        engine->fonts[k] = new NLogFont(INI_FONT_FACE + 2 * (k - 1), engine);
+        engine->fonts[k] = new NLogFont(INI_FONT_FACE + 2 * (k - 1), engine->Settings());
     }
 }
 

@@ -216,14 +216,14 @@ bool SvxFontManager::SetPoints(int id, const GlyphPoint* points, int n)
     return true;
 }
 
-bool LoadMusicFont(SvxFontManager& font)
+bool LoadMusicFont(SettingsStore& settings, SvxFontManager& font)
 {
-    return font.Load(GetFontFileName());
+    return font.Load(settings.GetFontFileName());
 }
 
-bool SaveMusicFont(const SvxFontManager& font)
+bool SaveMusicFont(SettingsStore& settings, const SvxFontManager& font)
 {
-    return font.Save(GetFontFileName());
+    return font.Save(settings.GetFontFileName());
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,7 @@ std::string GlyphName(const GlyphHeader& header);
 // whose points lead to the copy of the point list beside it (at most 250
 // entries). It stays where it was made (no copies: the header points into it).
 class SvxFontManager;
+class SettingsStore;
 
 struct GlyphCopy {
     GlyphHeader header;
@@ -166,10 +167,10 @@ private:
     std::vector<GlyphPoint> points_[kGlyphCount];
 };
 
-// svx_font.dat in the settings folder: read into the program's font at
-// start-up, written from it at exit.
-bool LoadMusicFont(SvxFontManager& font);
-bool SaveMusicFont(const SvxFontManager& font);
+// svx_font.dat in the settings folder of `settings`: read into the
+// program's font at start-up, written from it at exit.
+bool LoadMusicFont(SettingsStore& settings, SvxFontManager& font);
+bool SaveMusicFont(SettingsStore& settings, const SvxFontManager& font);
 
 // ---------------------------------------------------------------------------
 // The generated built-in table (draw/glyphtable.cpp)

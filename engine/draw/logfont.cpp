@@ -20,7 +20,7 @@ constexpr int kListDefaults[16] = {0, 9, 0, 0, 700, 0, 0, 0, 128, 3, 2, 1, 17, 0
 
 } // namespace
 
-NLogFont::NLogFont(int keyRow, SvxDrawState* engine) : key(keyRow), engine_(engine)
+NLogFont::NLogFont(int keyRow, SettingsStore& settings) : key(keyRow), settings_(&settings)
 {
     ReadLogFont(nullptr);
 }
@@ -47,7 +47,7 @@ NLogFont& NLogFont::operator=(const NLogFont& other)
     dpi = other.dpi;
     color = other.color;
     keptPointSize = other.keptPointSize;
-    engine_ = other.engine_;
+    settings_ = other.settings_;
     return *this;
 }
 
@@ -88,8 +88,8 @@ void NLogFont::applyList(std::string_view list)
 void NLogFont::ReadLogFont(const char* text)
 {
     if (!text) {
-        std::string list = platform::Cp932Cut(GetIniString(engine_, key + 1), 255);
-        std::string face = GetIniString(engine_, key);
+        std::string list = platform::Cp932Cut(GetIniString(*settings_, key + 1), 255);
+        std::string face = GetIniString(*settings_, key);
         logFont.setFace(face);
         applyList(list);
         return;
@@ -143,8 +143,8 @@ void NLogFont::WriteLogFont(std::string* buffer)
         *buffer = LogFontText();
         return;
     }
-    PutIniString(engine_, key, logFont.face());
-    PutIniString(engine_, key + 1, FontParameterList(*this));
+    PutIniString(*settings_, key, logFont.face());
+    PutIniString(*settings_, key + 1, FontParameterList(*this));
 }
 
 void NLogFont::DoublePoint()

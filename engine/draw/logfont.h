@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+class SettingsStore;
 struct SvxDrawState;
 
 // Number of score fonts; font k lives in entry k of the engine's table.
@@ -34,9 +35,10 @@ using FontDialogHook = bool (*)(void* owner, platform::DeviceContext* printer, p
 
 class NLogFont {
 public:
-    // A font read from the key table: `keyRow` is the row of its face name,
-    // the row after it holds the parameter list.
-    explicit NLogFont(int keyRow, SvxDrawState* engine = nullptr);
+    // A font read from the key table in `settings` (the engine's, which it
+    // writes back to): `keyRow` is the row of its face name, the row after
+    // it holds the parameter list.
+    NLogFont(int keyRow, SettingsStore& settings);
     ~NLogFont();
     // A copy of every field but the device font, which starts released.
     NLogFont(const NLogFont& other);
@@ -102,7 +104,7 @@ public:
 
 private:
     void applyList(std::string_view list);
-    SvxDrawState* engine_ = nullptr;
+    SettingsStore* settings_ = nullptr; // never null
 };
 
 // The parameter list of a font: "%d," sixteen times.

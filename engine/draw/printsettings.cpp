@@ -2,27 +2,27 @@
 
 void ReadPrintSettings(SvxDrawState* engine, PrintSettings* settings)
 {
-    IniBatch batch;
-    ReadPrintRecord(engine, settings);
     if (!engine)
         return;
+    SettingsStore& store = engine->Settings();
+    IniBatch batch(store);
+    ReadPrintRecord(store, settings);
     ReadDrumTable(engine);
-    engine->device.Set360dpi(GetIniInt(engine, INI_360DPI));
+    engine->device.Set360dpi(GetIniInt(store, INI_360DPI));
     ReadChordTextFromIni(engine);
-    SVX_SetColorMode(engine, GetIniInt(engine, INI_COLOR));
+    SVX_SetColorMode(engine, GetIniInt(store, INI_COLOR));
 }
 
 void WritePrintSettings(SvxDrawState* engine, const PrintSettings* settings)
 {
-    if (!settings)
+    if (!engine || !settings)
         return;
-    IniBatch batch;
-    WritePrintRecord(engine, settings);
-    if (!engine)
-        return;
-    PutIniInt(engine, INI_360DPI, engine->device.Get360dpi());
+    SettingsStore& store = engine->Settings();
+    IniBatch batch(store);
+    WritePrintRecord(store, settings);
+    PutIniInt(store, INI_360DPI, engine->device.Get360dpi());
     WriteChordTextToIni(engine);
-    PutIniInt(engine, INI_COLOR, engine->GetColorMode());
+    PutIniInt(store, INI_COLOR, engine->GetColorMode());
 }
 
 void SVX_SetColorMode(SvxDrawState* engine, int mode)
@@ -30,5 +30,5 @@ void SVX_SetColorMode(SvxDrawState* engine, int mode)
     if (!engine || engine->display.fColor == mode)
         return;
     engine->display.fColor = mode;
-    PutIniInt(engine, INI_COLOR, mode);
+    PutIniInt(engine->Settings(), INI_COLOR, mode);
 }

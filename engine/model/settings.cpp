@@ -1,10 +1,7 @@
 #include "model/settings.h"
 
 #include "model/state.h"
-#include "platform/atomicfile.h"
 #include "platform/cp932.h"
-#include "platform/folders.h"
-#include "platform/profile.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,65 +180,18 @@ const std::string& FontSectionName(int font)
 
 namespace {
 
-// The settings file of an IniBatch.
-struct Batch {
-    int depth = 0;
-    int readOnly = 0; // IniReadOnly sessions alive
-    std::unique_ptr<platform::IniFile> ini;
-};
-
-Batch& batch()
-{
-    static Batch b;
-    return b;
-}
-
-void reportWriteFailure(const std::string& path, const std::string& error)
-{
-    nError(nullptr, platform::Utf8ToCp932("The settings could not be saved to " + path + ": " + error),
-           "scorvexw.ini");
-}
-
-std::optional<std::string> readValue(const SvxIniRow& r)
+std::optional<std::string> readValue(SettingsStore& settings, const SvxIniRow& r, const std::string& key)
 {
     if (!r.used)
         return std::nullopt;
-    Batch& b = batch();
-    if (b.ini)
-        return b.ini->get(r.section, r.key);
-    platform::IniFile ini(GetIniFileName());
-    return ini.get(r.section, r.key);
+    return settings.Read(r.section, key);
 }
 
-std::optional<std::string> readValue(const SvxIniRow& r, const std::string& key)
-{
-    if (!r.used)
-        return std::nullopt;
-    Batch& b = batch();
-    if (b.ini)
-        return b.ini->get(r.section, key);
-    platform::IniFile ini(GetIniFileName());
-    return ini.get(r.section, key);
-}
-
-void writeValue(const SvxIniRow& r, const std::string& key, std::string_view value)
+void writeValue(SettingsStore& settings, const SvxIniRow& r, const std::string& key, std::string_view value)
 {
     if (!r.used)
         return;
-    Batch& b = batch();
-    platform::IniFile single;
-    platform::IniFile* ini = b.ini.get();
-    if (!ini) {
-        single.setPath(GetIniFileName());
-        single.load();
-        ini = &single;
-    }
-    if (!ini->set(r.section, key, value)) {
-        reportWriteFailure(ini->path(), "the value of " + key + " holds a line break or another control character");
-        return;
-    }
-    if (ini == &single && !single.saveIfChanged())
-        reportWriteFailure(single.path(), single.lastError());
+    settings.Write(r.section, key, value);
 }
 
 // The leading decimal number of a value, as the profile call reads it.
@@ -263,60 +211,30 @@ int leadingInt(const std::string& v)
 
 } // namespace
 
-IniBatch::IniBatch()
-{
-    Batch& b = batch();
-    if (b.depth++ == 0)
-        b.ini = std::make_unique<platform::IniFile>(GetIniFileName());
-}
-
-IniBatch::~IniBatch()
-{
-    Batch& b = batch();
-    if (--b.depth > 0)
-        return;
-    std::unique_ptr<platform::IniFile> ini = std::move(b.ini);
-    if (ini && b.readOnly == 0 && !ini->saveIfChanged())
-        reportWriteFailure(ini->path(), ini->lastError());
-}
-
-IniReadOnly::IniReadOnly() : batch_(std::make_unique<IniBatch>())
-{
-    ++batch().readOnly;
-}
-
-IniReadOnly::~IniReadOnly()
-{
-    --batch().readOnly;
-    if (batch().depth == 1)
-        batch().ini.reset(); // what was written goes unsaved
-    batch_.reset();
-}
-
-int GetIniInt(SvxModelState*, int row)
+int GetIniInt(SettingsStore& settings, int row)
 {
     const SvxIniRow& r = GetIniRow(row);
-    auto v = readValue(r);
+    auto v = readValue(settings, r, r.key);
     return v ? leadingInt(*v) : r.intDefault;
 }
 
-std::string GetIniString(SvxModelState*, int row)
+std::string GetIniString(SettingsStore& settings, int row)
 {
     const SvxIniRow& r = GetIniRow(row);
-    auto v = readValue(r);
+    auto v = readValue(settings, r, r.key);
     return v ? *v : r.textDefault;
 }
 
-void PutIniInt(SvxModelState*, int row, int value)
+void PutIniInt(SettingsStore& settings, int row, int value)
 {
     const SvxIniRow& r = GetIniRow(row);
-    writeValue(r, r.key, std::to_string(value));
+    writeValue(settings, r, r.key, std::to_string(value));
 }
 
-void PutIniString(SvxModelState*, int row, std::string_view text)
+void PutIniString(SettingsStore& settings, int row, std::string_view text)
 {
     const SvxIniRow& r = GetIniRow(row);
-    writeValue(r, r.key, text);
+    writeValue(settings, r, r.key, text);
 }
 
 std::string IniIndexedKey(int row, int n)
@@ -330,17 +248,17 @@ std::string IniIndexedKey(int row, int n)
     return out;
 }
 
-std::string GetIniIndexedString(SvxModelState*, int row, int n)
+std::string GetIniIndexedString(SettingsStore& settings, int row, int n)
 {
     const SvxIniRow& r = GetIniRow(row);
-    auto v = readValue(r, IniIndexedKey(row, n));
+    auto v = readValue(settings, r, IniIndexedKey(row, n));
     return v ? *v : r.textDefault;
 }
 
-void PutIniIndexedString(SvxModelState*, int row, int n, std::string_view text)
+void PutIniIndexedString(SettingsStore& settings, int row, int n, std::string_view text)
 {
     const SvxIniRow& r = GetIniRow(row);
-    writeValue(r, IniIndexedKey(row, n), text);
+    writeValue(settings, r, IniIndexedKey(row, n), text);
 }
 
 // ---------------------------------------------------------------------------
@@ -416,97 +334,97 @@ PrintSettings DefaultPrintSettings()
     return s;
 }
 
-void ReadPrintRecord(SvxModelState* engine, PrintSettings* settings)
+void ReadPrintRecord(SettingsStore& store, PrintSettings* settings)
 {
-    IniBatch batch;
+    IniBatch batch(store);
     PrintSettings local;
     PrintSettings& s = settings ? *settings : local;
     std::memset(&s, 0, sizeof s);
 
-    s.saveOptions = GetIniInt(engine, INI_SAVE_OPTIONS);
-    s.saveFonts = GetIniInt(engine, INI_SAVE_FONTS);
+    s.saveOptions = GetIniInt(store, INI_SAVE_OPTIONS);
+    s.saveFonts = GetIniInt(store, INI_SAVE_FONTS);
 
-    s.wheelRange = GetIniInt(engine, INI_WHEEL_RANGE);
-    s.countIn = GetIniInt(engine, INI_COUNT_IN);
-    s.printStart = GetIniInt(engine, INI_PRINT_START);
-    s.printEnd = GetIniInt(engine, INI_PRINT_END);
-    s.drumChannel = GetIniInt(engine, INI_DRUM_CHANNEL);
-    s.minNote = GetIniInt(engine, INI_MIN_NOTE);
+    s.wheelRange = GetIniInt(store, INI_WHEEL_RANGE);
+    s.countIn = GetIniInt(store, INI_COUNT_IN);
+    s.printStart = GetIniInt(store, INI_PRINT_START);
+    s.printEnd = GetIniInt(store, INI_PRINT_END);
+    s.drumChannel = GetIniInt(store, INI_DRUM_CHANNEL);
+    s.minNote = GetIniInt(store, INI_MIN_NOTE);
     if (!validMinNote(s.minNote))
         s.minNote = 48;
-    s.minQuarterSpacing = GetIniInt(engine, INI_MIN_QUARTER_SPACING);
+    s.minQuarterSpacing = GetIniInt(store, INI_MIN_QUARTER_SPACING);
     if (s.minQuarterSpacing < 48)
         s.minQuarterSpacing = 48;
 
-    s.measureNumbers = GetIniInt(engine, INI_MEASURE_NUMBERS);
-    s.rowSpacing = GetIniInt(engine, INI_ROW_SPACING);
-    s.trackNamePos = GetIniInt(engine, INI_TRACK_NAME_POS);
-    s.lastRowRatio = GetIniInt(engine, INI_LAST_ROW_RATIO);
-    s.lengthCorrection = GetIniInt(engine, INI_LENGTH_CORRECTION);
-    s.tieSplit = GetIniInt(engine, INI_TIE_SPLIT);
-    s.reduction = GetIniInt(engine, INI_REDUCTION);
-    s.tabLineRatio = GetIniInt(engine, INI_TAB_LINE_RATIO);
-    s.printMode = GetIniInt(engine, INI_PRINT_MODE);
-    s.tuplets = GetIniInt(engine, INI_TUPLETS);
-    s.crescendo = GetIniInt(engine, INI_CRESCENDO);
-    s.accent = GetIniInt(engine, INI_ACCENT);
-    s.upbeat = GetIniInt(engine, INI_UPBEAT);
-    s.staccatoPos = GetIniInt(engine, INI_STACCATO_POS);
-    s.chromatic = GetIniInt(engine, INI_CHROMATIC);
-    s.topMargin = GetIniInt(engine, INI_TOP_MARGIN);
-    s.bottomMargin = GetIniInt(engine, INI_BOTTOM_MARGIN);
-    s.leftMargin = GetIniInt(engine, INI_LEFT_MARGIN);
-    s.rightMargin = GetIniInt(engine, INI_RIGHT_MARGIN);
-    s.maxSlant = GetIniInt(engine, INI_MAX_SLANT);
-    s.semitone = GetIniInt(engine, INI_SEMITONE);
-    s.lineWidth = GetIniInt(engine, INI_LINE_WIDTH);
-    s.pageTextSwitch = GetIniInt(engine, INI_PAGE_TEXT_SWITCH);
+    s.measureNumbers = GetIniInt(store, INI_MEASURE_NUMBERS);
+    s.rowSpacing = GetIniInt(store, INI_ROW_SPACING);
+    s.trackNamePos = GetIniInt(store, INI_TRACK_NAME_POS);
+    s.lastRowRatio = GetIniInt(store, INI_LAST_ROW_RATIO);
+    s.lengthCorrection = GetIniInt(store, INI_LENGTH_CORRECTION);
+    s.tieSplit = GetIniInt(store, INI_TIE_SPLIT);
+    s.reduction = GetIniInt(store, INI_REDUCTION);
+    s.tabLineRatio = GetIniInt(store, INI_TAB_LINE_RATIO);
+    s.printMode = GetIniInt(store, INI_PRINT_MODE);
+    s.tuplets = GetIniInt(store, INI_TUPLETS);
+    s.crescendo = GetIniInt(store, INI_CRESCENDO);
+    s.accent = GetIniInt(store, INI_ACCENT);
+    s.upbeat = GetIniInt(store, INI_UPBEAT);
+    s.staccatoPos = GetIniInt(store, INI_STACCATO_POS);
+    s.chromatic = GetIniInt(store, INI_CHROMATIC);
+    s.topMargin = GetIniInt(store, INI_TOP_MARGIN);
+    s.bottomMargin = GetIniInt(store, INI_BOTTOM_MARGIN);
+    s.leftMargin = GetIniInt(store, INI_LEFT_MARGIN);
+    s.rightMargin = GetIniInt(store, INI_RIGHT_MARGIN);
+    s.maxSlant = GetIniInt(store, INI_MAX_SLANT);
+    s.semitone = GetIniInt(store, INI_SEMITONE);
+    s.lineWidth = GetIniInt(store, INI_LINE_WIDTH);
+    s.pageTextSwitch = GetIniInt(store, INI_PAGE_TEXT_SWITCH);
     for (int i = 0; i < 6; ++i)
-        putText(s.pageText[i], GetIniString(engine, INI_PAGE_TEXT + i));
+        putText(s.pageText[i], GetIniString(store, INI_PAGE_TEXT + i));
     // The error-check field is never read: it stays 0.
 }
 
-void WritePrintRecord(SvxModelState* engine, const PrintSettings* settings)
+void WritePrintRecord(SettingsStore& store, const PrintSettings* settings)
 {
     if (!settings)
         return;
     const PrintSettings& s = *settings;
-    PutIniString(engine, INI_VERSION, GetIniRow(INI_VERSION).textDefault);
-    PutIniInt(engine, INI_SAVE_OPTIONS, s.saveOptions);
-    PutIniInt(engine, INI_SAVE_FONTS, s.saveFonts);
-    PutIniInt(engine, INI_MEASURE_NUMBERS, s.measureNumbers);
-    PutIniInt(engine, INI_WHEEL_RANGE, s.wheelRange);
-    PutIniInt(engine, INI_COUNT_IN, s.countIn);
-    PutIniInt(engine, INI_PRINT_START, s.printStart);
-    PutIniInt(engine, INI_PRINT_END, s.printEnd);
-    PutIniInt(engine, INI_DRUM_CHANNEL, s.drumChannel);
-    PutIniInt(engine, INI_MIN_NOTE, s.minNote);
-    PutIniInt(engine, INI_MIN_QUARTER_SPACING, s.minQuarterSpacing);
-    PutIniInt(engine, INI_ERROR_CHECK, s.errorCheck);
-    PutIniInt(engine, INI_ROW_SPACING, s.rowSpacing);
-    PutIniInt(engine, INI_TRACK_NAME_POS, s.trackNamePos);
-    PutIniInt(engine, INI_LAST_ROW_RATIO, s.lastRowRatio);
-    PutIniInt(engine, INI_LENGTH_CORRECTION, s.lengthCorrection);
-    PutIniInt(engine, INI_TIE_SPLIT, s.tieSplit);
-    PutIniInt(engine, INI_REDUCTION, s.reduction);
-    PutIniInt(engine, INI_TAB_LINE_RATIO, s.tabLineRatio);
-    PutIniInt(engine, INI_PRINT_MODE, s.printMode);
-    PutIniInt(engine, INI_TUPLETS, s.tuplets);
-    PutIniInt(engine, INI_CRESCENDO, s.crescendo);
-    PutIniInt(engine, INI_ACCENT, s.accent);
-    PutIniInt(engine, INI_UPBEAT, s.upbeat);
-    PutIniInt(engine, INI_STACCATO_POS, s.staccatoPos);
-    PutIniInt(engine, INI_CHROMATIC, s.chromatic);
-    PutIniInt(engine, INI_TOP_MARGIN, s.topMargin);
-    PutIniInt(engine, INI_BOTTOM_MARGIN, s.bottomMargin);
-    PutIniInt(engine, INI_LEFT_MARGIN, s.leftMargin);
-    PutIniInt(engine, INI_RIGHT_MARGIN, s.rightMargin);
-    PutIniInt(engine, INI_MAX_SLANT, s.maxSlant);
-    PutIniInt(engine, INI_SEMITONE, s.semitone);
-    PutIniInt(engine, INI_LINE_WIDTH, s.lineWidth);
-    PutIniInt(engine, INI_PAGE_TEXT_SWITCH, s.pageTextSwitch);
+    PutIniString(store, INI_VERSION, GetIniRow(INI_VERSION).textDefault);
+    PutIniInt(store, INI_SAVE_OPTIONS, s.saveOptions);
+    PutIniInt(store, INI_SAVE_FONTS, s.saveFonts);
+    PutIniInt(store, INI_MEASURE_NUMBERS, s.measureNumbers);
+    PutIniInt(store, INI_WHEEL_RANGE, s.wheelRange);
+    PutIniInt(store, INI_COUNT_IN, s.countIn);
+    PutIniInt(store, INI_PRINT_START, s.printStart);
+    PutIniInt(store, INI_PRINT_END, s.printEnd);
+    PutIniInt(store, INI_DRUM_CHANNEL, s.drumChannel);
+    PutIniInt(store, INI_MIN_NOTE, s.minNote);
+    PutIniInt(store, INI_MIN_QUARTER_SPACING, s.minQuarterSpacing);
+    PutIniInt(store, INI_ERROR_CHECK, s.errorCheck);
+    PutIniInt(store, INI_ROW_SPACING, s.rowSpacing);
+    PutIniInt(store, INI_TRACK_NAME_POS, s.trackNamePos);
+    PutIniInt(store, INI_LAST_ROW_RATIO, s.lastRowRatio);
+    PutIniInt(store, INI_LENGTH_CORRECTION, s.lengthCorrection);
+    PutIniInt(store, INI_TIE_SPLIT, s.tieSplit);
+    PutIniInt(store, INI_REDUCTION, s.reduction);
+    PutIniInt(store, INI_TAB_LINE_RATIO, s.tabLineRatio);
+    PutIniInt(store, INI_PRINT_MODE, s.printMode);
+    PutIniInt(store, INI_TUPLETS, s.tuplets);
+    PutIniInt(store, INI_CRESCENDO, s.crescendo);
+    PutIniInt(store, INI_ACCENT, s.accent);
+    PutIniInt(store, INI_UPBEAT, s.upbeat);
+    PutIniInt(store, INI_STACCATO_POS, s.staccatoPos);
+    PutIniInt(store, INI_CHROMATIC, s.chromatic);
+    PutIniInt(store, INI_TOP_MARGIN, s.topMargin);
+    PutIniInt(store, INI_BOTTOM_MARGIN, s.bottomMargin);
+    PutIniInt(store, INI_LEFT_MARGIN, s.leftMargin);
+    PutIniInt(store, INI_RIGHT_MARGIN, s.rightMargin);
+    PutIniInt(store, INI_MAX_SLANT, s.maxSlant);
+    PutIniInt(store, INI_SEMITONE, s.semitone);
+    PutIniInt(store, INI_LINE_WIDTH, s.lineWidth);
+    PutIniInt(store, INI_PAGE_TEXT_SWITCH, s.pageTextSwitch);
     for (int i = 0; i < 6; ++i)
-        PutIniString(engine, INI_PAGE_TEXT + i, std::string(s.pageText[i], strnlen(s.pageText[i], 128)));
+        PutIniString(store, INI_PAGE_TEXT + i, std::string(s.pageText[i], strnlen(s.pageText[i], 128)));
 }
 
 // ---------------------------------------------------------------------------
@@ -535,7 +453,7 @@ void readChordList(SvxModelState* engine, int countRow, int patternRow, std::vec
                    const char* const* defaults, bool& wasZero)
 {
     list = builtIn(defaults);
-    int count = GetIniInt(engine, countRow);
+    int count = GetIniInt(engine->Settings(), countRow);
     wasZero = count == 0;
     if (count <= 0)
         return;
@@ -543,7 +461,7 @@ void readChordList(SvxModelState* engine, int countRow, int patternRow, std::vec
     std::vector<std::string> read;
     read.reserve(static_cast<size_t>(count));
     for (int n = 0; n < count; ++n)
-        read.push_back(platform::Cp932Cut(GetIniIndexedString(engine, patternRow, n), 255));
+        read.push_back(platform::Cp932Cut(GetIniIndexedString(engine->Settings(), patternRow, n), 255));
     list = std::move(read);
 }
 
@@ -553,7 +471,7 @@ void ReadChordTextFromIni(SvxModelState* engine)
 {
     if (!engine)
         return;
-    IniBatch batch;
+    IniBatch batch(engine->Settings());
     bool upperZero = false;
     bool lowerZero = false;
     readChordList(engine, INI_UPPER_CHORD_COUNT, INI_UPPER_CHORD, engine->upperChords, kDefaultUpperChords, upperZero);
@@ -566,15 +484,15 @@ void WriteChordTextToIni(SvxModelState* engine)
 {
     if (!engine)
         return;
-    IniBatch batch;
+    IniBatch batch(engine->Settings());
     int n = 0;
     for (const std::string& p : engine->upperChords)
-        PutIniIndexedString(engine, INI_UPPER_CHORD, n++, p);
-    PutIniInt(engine, INI_UPPER_CHORD_COUNT, n);
+        PutIniIndexedString(engine->Settings(), INI_UPPER_CHORD, n++, p);
+    PutIniInt(engine->Settings(), INI_UPPER_CHORD_COUNT, n);
     n = 0;
     for (const std::string& p : engine->lowerChords)
-        PutIniIndexedString(engine, INI_LOWER_CHORD, n++, p);
-    PutIniInt(engine, INI_LOWER_CHORD_COUNT, n);
+        PutIniIndexedString(engine->Settings(), INI_LOWER_CHORD, n++, p);
+    PutIniInt(engine->Settings(), INI_LOWER_CHORD_COUNT, n);
 }
 
 int SplitChordName(SvxModelState* engine, std::string_view text, std::string& part)
@@ -682,9 +600,9 @@ void ReadDrumTable(SvxModelState* engine)
 {
     if (!engine)
         return;
-    IniBatch batch;
+    IniBatch batch(engine->Settings());
     for (int n = -1; n <= 8; ++n) {
-        std::string text = platform::Cp932Cut(GetIniIndexedString(engine, INI_DRUM_ROW, n), 335);
+        std::string text = platform::Cp932Cut(GetIniIndexedString(engine->Settings(), INI_DRUM_ROW, n), 335);
         if (text.empty())
             text = DrumRowText(engine, n);
         ParseDrumRow(engine, n, text);
@@ -695,119 +613,13 @@ void WriteDrumTable(SvxModelState* engine)
 {
     if (!engine)
         return;
-    IniBatch batch;
+    IniBatch batch(engine->Settings());
     for (int n = -1; n <= 8; ++n)
-        PutIniIndexedString(engine, INI_DRUM_ROW, n, DrumRowText(engine, n));
+        PutIniIndexedString(engine->Settings(), INI_DRUM_ROW, n, DrumRowText(engine, n));
 }
 
 // ---------------------------------------------------------------------------
 // Folders and files
-
-namespace {
-
-struct Folders {
-    std::string programOverride;
-    std::optional<std::string> settings;
-    std::optional<std::string> sample;
-    std::optional<std::string> ini;
-    std::optional<std::string> font;
-    std::optional<std::string> log;
-};
-
-Folders& folders()
-{
-    static Folders f;
-    return f;
-}
-
-std::string programFolder()
-{
-    const Folders& f = folders();
-    return f.programOverride.empty() ? platform::ProgramFolder() : f.programOverride;
-}
-
-std::string withSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
-// Copies `from` to `to` unless `to` exists; nothing is reported.
-void copyIfMissing(const std::string& from, const std::string& to)
-{
-    if (!platform::FileExists(from) || access(to.c_str(), F_OK) == 0)
-        return;
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
-        return;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (access(to.c_str(), F_OK) == 0)
-        return;
-    platform::WriteFileAtomic(to, ss.str());
-}
-
-} // namespace
-
-const std::string& GetSettingsFolder()
-{
-    Folders& f = folders();
-    if (f.settings)
-        return *f.settings;
-    // Always the user's own folder: settings beside the program would be
-    // shared by every user and written into the program's folder, which
-    // only supplies the first-run copy.
-    std::string programIni = platform::JoinPath(programFolder(), "scorvexw.ini");
-    std::string dir = platform::JoinPath(platform::ConfigHome(), "SVX");
-    platform::MakeFolders(dir);
-    f.settings = withSlash(dir);
-    copyIfMissing(programIni, *f.settings + "scorvexw.ini");
-    return *f.settings;
-}
-
-const std::string& GetSampleFolder()
-{
-    Folders& f = folders();
-    if (f.sample)
-        return *f.sample;
-    if (auto music = platform::MusicFolder())
-        f.sample = withSlash(*music) + "SvxSample/";
-    else
-        f.sample = withSlash(programFolder()) + "sample/";
-    return *f.sample;
-}
-
-const std::string& GetIniFileName()
-{
-    Folders& f = folders();
-    if (!f.ini)
-        f.ini = GetSettingsFolder() + "scorvexw.ini";
-    return *f.ini;
-}
-
-const std::string& GetFontFileName()
-{
-    Folders& f = folders();
-    if (!f.font)
-        f.font = GetSettingsFolder() + "svx_font.dat";
-    return *f.font;
-}
-
-const std::string& GetLogFileName()
-{
-    Folders& f = folders();
-    if (!f.log)
-        f.log = GetSettingsFolder() + "scorvexw.log";
-    return *f.log;
-}
-
-void ResetSettingsFoldersForTest(const std::string& programFolder)
-{
-    Folders& f = folders();
-    f = Folders{};
-    f.programOverride = programFolder;
-}
 
 bool NDeleteFile(const std::string& path)
 {

@@ -1,11 +1,15 @@
 // The engine's settings in scorvexw.ini: the fixed key table, the accessors
 // that read and write one setting by its row, the 900-byte PrintSettings
 // record of engraving options, the chord-name patterns, the drum-map rows,
-// the colour mode, and where the settings file and the sample songs live.
+// the colour mode. Which settings file is read and written, and the session
+// open on it, are a SettingsStore's (model/settingsstore.h): every function
+// here works on the store it is given, or on the engine's (Settings()).
 //
 // Section names, key names and text values are CP932 bytes, as the file
 // holds them. Paths are native bytes (UTF-8).
 #pragma once
+
+#include "model/settingsstore.h"
 
 #include <cstdint>
 #include <memory>
@@ -117,49 +121,22 @@ const SvxIniRow& GetIniRow(int row);
 const std::string& FontSectionName(int font);
 
 // ---------------------------------------------------------------------------
-// Settings accessors (the engine object is not used; it names the caller)
+// Settings accessors: one setting by its row, in the settings file of
+// `settings` (model/settingsstore.h; its open IniBatch, if any)
 
 // The row's integer (its leading decimal number), or its default when the
 // key is missing.
-int GetIniInt(SvxModelState* engine, int row);
+int GetIniInt(SettingsStore& settings, int row);
 // The row's text, or its default text when the key is missing.
-std::string GetIniString(SvxModelState* engine, int row);
+std::string GetIniString(SettingsStore& settings, int row);
 // Writes the value as decimal text.
-void PutIniInt(SvxModelState* engine, int row, int value);
-void PutIniString(SvxModelState* engine, int row, std::string_view text);
+void PutIniInt(SettingsStore& settings, int row, int value);
+void PutIniString(SettingsStore& settings, int row, std::string_view text);
 // The row's key is a format taking `n` ("CUD%d" with 3 gives "CUD3").
-std::string GetIniIndexedString(SvxModelState* engine, int row, int n);
-void PutIniIndexedString(SvxModelState* engine, int row, int n, std::string_view text);
+std::string GetIniIndexedString(SettingsStore& settings, int row, int n);
+void PutIniIndexedString(SettingsStore& settings, int row, int n, std::string_view text);
 // The key formatted with n, as the file holds it.
 std::string IniIndexedKey(int row, int n);
-
-// While an IniBatch lives, the accessors above work on one copy of the
-// settings file that is read once and written once (when anything changed)
-// at the end of the outermost batch. The result is the same as writing each
-// value at once; it only saves reading and writing the file again and again.
-// Inside a batch, write the settings file only through these accessors.
-class IniBatch {
-public:
-    IniBatch();
-    ~IniBatch();
-    IniBatch(const IniBatch&) = delete;
-    IniBatch& operator=(const IniBatch&) = delete;
-};
-
-// While an IniReadOnly lives, the accessors read the settings file as
-// always, and what they write is kept in memory only: nothing reaches the
-// file, so a run that must leave the settings alone (the command line's
-// print) cannot change them. Hold it outside every IniBatch.
-class IniReadOnly {
-public:
-    IniReadOnly();
-    ~IniReadOnly();
-    IniReadOnly(const IniReadOnly&) = delete;
-    IniReadOnly& operator=(const IniReadOnly&) = delete;
-
-private:
-    std::unique_ptr<IniBatch> batch_;
-};
 
 // ---------------------------------------------------------------------------
 // The record and the lists
@@ -167,10 +144,10 @@ private:
 // Fills the record from the settings file (minimum note and quarter-note
 // spacing are corrected; the error-check field stays 0). ReadPrintSettings
 // (draw/printsettings.h) also loads the lists and the drawing's switches.
-void ReadPrintRecord(SvxModelState* engine, PrintSettings* settings);
+void ReadPrintRecord(SettingsStore& store, PrintSettings* settings);
 // Writes the record's rows in the fixed order (WritePrintSettings follows
 // them with the switches and lists).
-void WritePrintRecord(SvxModelState* engine, const PrintSettings* settings);
+void WritePrintRecord(SettingsStore& store, const PrintSettings* settings);
 
 // The record as a fresh installation reads it (every default).
 PrintSettings DefaultPrintSettings();
@@ -197,17 +174,8 @@ int SplitChordName(SvxModelState* engine, std::string_view text, std::string& pa
 // ---------------------------------------------------------------------------
 // Folders and files
 
-// The settings folder, with a trailing slash: always "SVX/" in the user's
-// configuration folder ($XDG_CONFIG_HOME, else ~/.config), created when
-// missing; a scorvexw.ini beside the program is copied there when the folder
-// has none (the program's folder is never written). Computed once.
-const std::string& GetSettingsFolder();
-// Where the open dialog starts: the music folder's "SvxSample/", else the
-// program folder's "sample/". Computed once.
-const std::string& GetSampleFolder();
-const std::string& GetIniFileName();   // settings folder + "scorvexw.ini"
-const std::string& GetFontFileName();  // settings folder + "svx_font.dat"
-const std::string& GetLogFileName();   // settings folder + "scorvexw.log"
+// The settings folder and the files in it are the store's
+// (model/settingsstore.h).
 
 // Deletes a file; true when it is gone.
 bool NDeleteFile(const std::string& path);
@@ -229,6 +197,3 @@ struct SvxDate {
 SvxDate GetToday(std::time_t now);
 std::string GetDateTimeText(std::time_t now);
 
-// For tests: forget the cached folders and paths, and take `programFolder`
-// as the program's folder (empty: the real one).
-void ResetSettingsFoldersForTest(const std::string& programFolder = {});

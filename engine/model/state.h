@@ -61,6 +61,21 @@ struct SvxModelState {
     // The drawing side's measurements (never null once the engine object
     // is built; a bare record answers 0 through NoMeasure).
     ScoreMeasure* measure = nullptr;
+    // The settings this engine reads and writes: the store whoever made the
+    // engine gave it (the program hands every engine its one store, so that
+    // the engines and the program's windows share one session on the
+    // settings file), else a store of the engine's own over the user's
+    // folders, made when first asked for.
+    SettingsStore* settingsStore = nullptr;
+    SettingsStore& Settings()
+    {
+        if (settingsStore)
+            return *settingsStore;
+        if (!ownSettings)
+            ownSettings = std::make_unique<SettingsStore>();
+        return *ownSettings;
+    }
+    std::unique_ptr<SettingsStore> ownSettings;
 };
 
 // The song of the engine's layout; null when there is none.

@@ -87,13 +87,15 @@ inline std::string MakeSongsFolder(const enginetest::TestHome& home)
     return songs;
 }
 
-// A main window's options over the test's home: the program in the home's
-// program folder (the sequence converter's library is looked for beside it,
-// where no test puts one), the desktop entry in a folder of the home, and
-// the file dialogs answered by `chooser` (null: Qt's own).
+// A main window's options over the test's home: the home's settings, the
+// program in the home's program folder (the sequence converter's library is
+// looked for beside it, where no test puts one), the desktop entry in a
+// folder of the home, and the file dialogs answered by `chooser` (null:
+// Qt's own).
 inline TSmfEditor::Options EditorOptions(const enginetest::TestHome& home, FileChooser* chooser)
 {
     TSmfEditor::Options o;
+    o.settings = &home.settings();
     o.programPath = home.program() + "/scorvexw";
     o.applicationsFolder = home.file("applications");
     o.chooser = chooser;

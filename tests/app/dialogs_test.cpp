@@ -414,7 +414,7 @@ TEST_F(GlyphEditor, ChangedPointsGoBackToTheFontAndIntoTheFontFile)
     e.close();
     EXPECT_EQ(TestMusicFont().Points(GLYPH_FLAT)[1], (GlyphPoint{flat.x, flat.y - 1}));
 
-    ASSERT_TRUE(SaveMusicFont(TestMusicFont()));
+    ASSERT_TRUE(SaveMusicFont(home.settings(), TestMusicFont()));
     const std::string file = testutil::ReadFile(home.settingsFolder() + "svx_font.dat");
     EXPECT_EQ(FilePoint(file, GLYPH_SHARP, 0), (GlyphPoint{first.x, first.y + 1}));
     EXPECT_EQ(FilePoint(file, GLYPH_FLAT, 1), (GlyphPoint{flat.x, flat.y - 1}));
@@ -424,14 +424,24 @@ TEST_F(GlyphEditor, TheMainWindowOpensItFromTheEditMenu)
 {
     enginetest::TestHome home;
     platform::ScriptedMessages boxes;
-    TSmfEditor editor(apptest::EditorOptions(home, nullptr));
+    // The program's font, handed to the main window: the editor edits it.
+    SvxFontManager programFont;
+    TSmfEditor::Options o = apptest::EditorOptions(home, nullptr);
+    o.musicFont = &programFont;
+    TSmfEditor editor(o);
+    const GlyphPoint first = programFont.Points(GLYPH_SHARP)[0];
     QString shown;
     WhenShown<TStrokeEditor>([&shown](TStrokeEditor* d) {
         shown = d->windowTitle();
+        d->FontList->setCurrentRow(GLYPH_SHARP);
+        d->ListBox1->setCurrentRow(0);
+        Arrow(*d, Qt::Key_Down);
         d->close();
     });
     editor.Item("EditFont")->trigger();
     EXPECT_EQ(shown, QStringLiteral("Font Editor"));
+    EXPECT_EQ(programFont.Points(GLYPH_SHARP)[0], (GlyphPoint{first.x, first.y + 1}));
+    EXPECT_EQ(TestMusicFont().Points(GLYPH_SHARP)[0], first) << "no other font was touched";
 }
 
 TEST_F(GlyphEditor, TheProgramReadsTheFontAtStartAndWritesItAtExit)
@@ -442,7 +452,7 @@ TEST_F(GlyphEditor, TheProgramReadsTheFontAtStartAndWritesItAtExit)
 
     // No file: the built-in font is written at exit.
     std::filesystem::remove(font);
-    { MusicFontSession session(true); }
+    { MusicFontSession session(home.settings(), true); }
     const std::string written = testutil::ReadFile(font);
     EXPECT_EQ(written, std::string(builtin.begin(), builtin.end()));
 
@@ -454,7 +464,7 @@ TEST_F(GlyphEditor, TheProgramReadsTheFontAtStartAndWritesItAtExit)
     testutil::WriteFile(font, std::string(changed.begin(), changed.end()));
     TestMusicFont().Reset(); // the built-in glyphs again
     {
-        MusicFontSession session(true);
+        MusicFontSession session(home.settings(), true);
         EXPECT_EQ(session.Font().Image(), changed);
         std::filesystem::remove(font);
     }

@@ -635,7 +635,7 @@ TEST_F(EditText, DrumEditsChangeTheMapWhileInFrontAndTheCommitWritesItsRows)
     ASSERT_TRUE(w->SelectPage(kPageCommon));
     EXPECT_EQ(Text(), text);
     EXPECT_TRUE(w->Session().layoutChanged);
-    EXPECT_EQ(GetIniIndexedString(engine, INI_DRUM_ROW, 2).rfind("Bass Drum,2,16,1,", 0), 0u);
+    EXPECT_EQ(GetIniIndexedString(engine->Settings(), INI_DRUM_ROW, 2).rfind("Bass Drum,2,16,1,", 0), 0u);
     // Behind another page the controls change nothing.
     d->upper->click();
     EXPECT_EQ(e->upper, 1);
@@ -845,9 +845,9 @@ TEST_F(EditText, TheBulkGridStoresAsItIsTypedAndChordPatternsCloseUp)
     EXPECT_EQ(g->RowCount(), rows + 1);
     g->SetCell(1, rows, QStringLiteral("sus4"));
     ASSERT_TRUE(w->SelectPage(kPageCommon));
-    EXPECT_EQ(FromCp932(GetIniIndexedString(engine, INI_UPPER_CHORD, 1)), third);
-    const int lower = GetIniInt(engine, INI_LOWER_CHORD_COUNT);
-    EXPECT_EQ(GetIniIndexedString(engine, INI_LOWER_CHORD, lower - 1), "sus4");
+    EXPECT_EQ(FromCp932(GetIniIndexedString(engine->Settings(), INI_UPPER_CHORD, 1)), third);
+    const int lower = GetIniInt(engine->Settings(), INI_LOWER_CHORD_COUNT);
+    EXPECT_EQ(GetIniIndexedString(engine->Settings(), INI_LOWER_CHORD, lower - 1), "sus4");
     EXPECT_EQ(engine->lowerChords.back(), "sus4");
     EXPECT_TRUE(w->Session().layoutChanged);
 }

@@ -104,6 +104,25 @@ TEST_F(ScoreEngine, ASampleSongShowsPageOne)
     }
 }
 
+TEST_F(ScoreEngine, EachScoreWindowsEngineHasTheProgramsSettingsAndMusicFont)
+{
+    const std::string song = songs + "song.mid";
+    apptest::WriteBytes(song, LongSong(8));
+    SvxFontManager programFont;
+    TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
+    o.musicFont = &programFont;
+    editor = std::make_unique<TSmfEditor>(o);
+    TStuffChild* full = apptest::ShowAndOpenScore(*editor, chooser, song);
+    ASSERT_NE(full, nullptr);
+    TStuffChild* bass = apptest::OpenTrackScore(*editor, 2);
+    ASSERT_NE(bass, nullptr);
+    for (TStuffChild* w : {full, bass}) {
+        EXPECT_EQ(w->Engine()->musicFont, &programFont) << w->Tag;
+        EXPECT_EQ(&w->Engine()->Settings(), &home.settings()) << w->Tag;
+    }
+    editor.reset(); // before the font it was handed
+}
+
 TEST_F(ScoreEngine, ALongSongTurnsItsPagesAndPrintsEveryOne)
 {
     const std::string song = songs + "long.mid";
@@ -314,7 +333,7 @@ TEST_F(ScoreEngine, ASongThatOnlyFitsSmallerChangesNoLaterPrint)
     // Forty staves of eight bars: taller than a page at the reduction set,
     // the song fits only smaller.
     apptest::WriteBytes(wide, apptest::SongBytes(41, 8 * 1920));
-    const int reduction = GetIniInt(nullptr, INI_REDUCTION);
+    const int reduction = GetIniInt(home.settings(), INI_REDUCTION);
 
     // The wide song is laid out smaller than the reduction set; the record
     // every later layout starts from keeps the reduction set.
@@ -330,7 +349,7 @@ TEST_F(ScoreEngine, ASongThatOnlyFitsSmallerChangesNoLaterPrint)
     editor->close();
     editor.reset();
     FreeMaster();
-    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), reduction);
+    EXPECT_EQ(GetIniInt(home.settings(), INI_REDUCTION), reduction);
 
     // Printed from the command line before and after the wide song, the
     // plain song has the same pages.
@@ -340,7 +359,7 @@ TEST_F(ScoreEngine, ASongThatOnlyFitsSmallerChangesNoLaterPrint)
     ASSERT_EQ(PrintFromCommandLine(wide), 0);
     ASSERT_EQ(PrintFromCommandLine(plain), 0);
     EXPECT_EQ(PdfPageCount(songs + "plain.pdf"), pages);
-    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), reduction);
+    EXPECT_EQ(GetIniInt(home.settings(), INI_REDUCTION), reduction);
 }
 
 TEST_F(ScoreEngine, SettingsOutOfRangeAreHeldToWhatTheDialogOffersOrNamed)
@@ -360,13 +379,13 @@ TEST_F(ScoreEngine, SettingsOutOfRangeAreHeldToWhatTheDialogOffersOrNamed)
     };
     for (const auto& c : read) {
         SCOPED_TRACE(c.what);
-        PutIniInt(nullptr, c.row, c.value);
+        PutIniInt(home.settings(), c.row, c.value);
         boxes.clear();
         std::filesystem::remove(songs + "song.pdf");
         EXPECT_EQ(PrintFromCommandLine(song), 0);
         EXPECT_GE(PdfPageCount(songs + "song.pdf"), 1);
-        EXPECT_EQ(GetIniInt(nullptr, c.row), c.value) << "a print from the command line writes no setting";
-        PutIniInt(nullptr, c.row, c.row == INI_REDUCTION ? 100 : 0);
+        EXPECT_EQ(GetIniInt(home.settings(), c.row), c.value) << "a print from the command line writes no setting";
+        PutIniInt(home.settings(), c.row, c.row == INI_REDUCTION ? 100 : 0);
     }
 
     // A settings text of the song's own that no layout can use: nothing is

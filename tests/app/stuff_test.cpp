@@ -245,7 +245,7 @@ TEST_F(Score, FullScoreShowsPageOneAndTurnsPages)
     w->RedrawBtn->click();
     EXPECT_FALSE(w->InEditState());
     EXPECT_NE(w->PageImage().width(), before);
-    EXPECT_EQ(GetIniInt(nullptr, INI_SCREEN_DPI), w->Edit1->value());
+    EXPECT_EQ(GetIniInt(home.settings(), INI_SCREEN_DPI), w->Edit1->value());
 }
 
 TEST_F(Score, ATracksWindowShowsOnlyItsRow)

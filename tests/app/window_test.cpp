@@ -130,7 +130,7 @@ protected:
 
     std::string Ini(const std::string& key)
     {
-        platform::IniFile ini(GetIniFileName());
+        platform::IniFile ini(home.settings().GetIniFileName());
         return ini.getString("Scorvex", key, "(missing)");
     }
 
@@ -151,7 +151,7 @@ TEST_F(Window, OpenSaveAddAndAppendThroughTheMenu)
     Open(*e, twinkle);
     ASSERT_EQ(chooser.requests.size(), 1u);
     EXPECT_EQ(chooser.requests[0].title, QStringLiteral("MIDIファイルの選択"));
-    EXPECT_EQ(chooser.requests[0].folder, GetSampleFolder()); // no folder recorded yet
+    EXPECT_EQ(chooser.requests[0].folder, home.settings().GetSampleFolder()); // no folder recorded yet
     ASSERT_NE(e->Song(), nullptr);
     EXPECT_EQ(e->CurrentFileName(), twinkle);
     int tracks = e->Song()->trackCount;
@@ -265,11 +265,11 @@ TEST_F(Window, ANameWithALineBreakAddsNothingToTheSettings)
     ASSERT_NE(e->Song(), nullptr);
     EXPECT_EQ(e->CurrentFileName(), odd) << "opened all the same";
     e->close();
-    platform::IniFile ini(GetIniFileName());
+    platform::IniFile ini(home.settings().GetIniFileName());
     EXPECT_FALSE(ini.hasSection("Section"));
     EXPECT_FALSE(ini.get("Scorvex", "Key"));
     EXPECT_EQ(Ini("file1"), twinkle) << "left out of the recent files";
-    EXPECT_EQ(ReadFile(GetIniFileName()).find("Key=1"), std::string::npos);
+    EXPECT_EQ(ReadFile(home.settings().GetIniFileName()).find("Key=1"), std::string::npos);
     // The menu shows it nowhere either.
     EXPECT_EQ(e->Item("RecentFile1")->text(), QStringLiteral("&1 ") + QString::fromStdString(twinkle));
 }
@@ -289,12 +289,12 @@ TEST_F(Window, ThePlaceReadFromTheSettingsIsOnTheScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
-            IniBatch batch;
-            PutIniInt(nullptr, INI_REOPEN, 0);
-            PutIniInt(nullptr, INI_WINDOW_X, c.x);
-            PutIniInt(nullptr, INI_WINDOW_Y, c.y);
-            PutIniInt(nullptr, INI_WINDOW_W, c.w);
-            PutIniInt(nullptr, INI_WINDOW_H, c.h);
+            IniBatch batch(home.settings());
+            PutIniInt(home.settings(), INI_REOPEN, 0);
+            PutIniInt(home.settings(), INI_WINDOW_X, c.x);
+            PutIniInt(home.settings(), INI_WINDOW_Y, c.y);
+            PutIniInt(home.settings(), INI_WINDOW_W, c.w);
+            PutIniInt(home.settings(), INI_WINDOW_H, c.h);
         }
         auto e = Make();
         const QRect placed(e->pos(), e->size());
@@ -303,8 +303,8 @@ TEST_F(Window, ThePlaceReadFromTheSettingsIsOnTheScreen)
         EXPECT_GE(placed.width(), std::min(kMinWindowWidth, screen.width()));
         EXPECT_GE(placed.height(), std::min(kMinWindowHeight, screen.height()));
         e->close(); // what is saved is what was placed
-        EXPECT_LE(GetIniInt(nullptr, INI_WINDOW_W), screen.width());
-        EXPECT_LE(GetIniInt(nullptr, INI_WINDOW_H), screen.height());
+        EXPECT_LE(GetIniInt(home.settings(), INI_WINDOW_W), screen.width());
+        EXPECT_LE(GetIniInt(home.settings(), INI_WINDOW_H), screen.height());
     }
 }
 
@@ -523,7 +523,7 @@ TEST_F(Window, FilterKeysRoundTrip)
     for (const FilterItem& f : kFilterItems)
         EXPECT_EQ(Ini(f.key), "0") << f.key;
     {
-        platform::IniFile ini(GetIniFileName());
+        platform::IniFile ini(home.settings().GetIniFileName());
         ini.set("Scorvex", "Volume", "abc"); // not a number: the default
         ini.set("Scorvex", "Meta", "2");     // not 0: checked
         ASSERT_TRUE(ini.save());
@@ -584,7 +584,7 @@ TEST_F(Window, ACommandLineFileOpensOnceTheLoopRuns)
 TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
 {
     const std::string settings = "[Scorvex]\r\nNoteOn=0\r\nfile1=/m/earlier.mid\r\n";
-    WriteFile(GetIniFileName(), settings);
+    WriteFile(home.settings().GetIniFileName(), settings);
     auto e = Make<PrintingEditor>({"/P", twinkle});
     e->show();
     Pump();
@@ -595,7 +595,7 @@ TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
     // Closed, and nothing written: not the filter keys, not the recent
     // files, not the window's place.
     e.reset();
-    EXPECT_EQ(ReadFile(GetIniFileName()), settings);
+    EXPECT_EQ(ReadFile(home.settings().GetIniFileName()), settings);
 
     // The lower-case switch is no switch: nothing happens.
     auto lower = Make<PrintingEditor>({"/p", twinkle});
@@ -955,14 +955,14 @@ TEST_F(Window, BackgroundPictureFromTheSettingsFolder)
         EXPECT_FALSE(e->BaseImage->Picture().isNull()); // the built-in one
         EXPECT_EQ(e->BaseImage->Picture().size(), BuiltInBackground().size());
     }
-    WriteFile(GetSettingsFolder() + "svx_back.jpg", apptest::EncodeJpeg(64, 48));
+    WriteFile(home.settings().GetSettingsFolder() + "svx_back.jpg", apptest::EncodeJpeg(64, 48));
     {
         auto e = Make();
         EXPECT_EQ(e->BaseImage->Picture().size(), QSize(64, 48));
         QColor left = e->BaseImage->Picture().pixelColor(8, 24);
         EXPECT_GT(left.red(), 180);
     }
-    WriteFile(GetSettingsFolder() + "svx_back.jpg", "broken");
+    WriteFile(home.settings().GetSettingsFolder() + "svx_back.jpg", "broken");
     auto e = Make();
     EXPECT_EQ(e->BaseImage->Picture().size(), BuiltInBackground().size());
 }

@@ -526,6 +526,7 @@ TEST(EngineSettings, CloseSettingsAsksOnceWritesTheSettingsAndEmptiesThePool)
     platform::ScriptedMessages boxes;
     boxes.answer(MsgAnswer::Yes);
     NScorvexFilenames engine;
+    engine.settingsStore = &home.settings();
     ScriptedLayout layout;
     layout.results = {3};
     layout.install(engine);
@@ -564,7 +565,7 @@ TEST(EngineSettings, CloseSettingsAsksOnceWritesTheSettingsAndEmptiesThePool)
     EXPECT_EQ(engine.pool.count(), 0);
     EXPECT_EQ(engine.pool.blockCount(), 0);
     EXPECT_EQ(engine.wordsRects[1], nullptr);
-    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 77);
+    EXPECT_EQ(GetIniInt(home.settings(), INI_REDUCTION), 77);
 }
 
 TEST(EngineObject, DeviceMetricsFollowThe360dpiSwitch)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,9 @@
 namespace enginetest {
 
 // Points HOME and XDG_CONFIG_HOME into a temporary folder (with a music
-// folder known to the desktop unless `musicKnown` is false) and gives the
-// settings lookup a program folder of its own. Everything is put back at
-// the end.
+// folder known to the desktop unless `musicKnown` is false) and holds the
+// settings store of the test, which takes a program folder of its own there.
+// Everything is put back at the end.
 class TestHome {
 public:
     explicit TestHome(bool musicKnown = true)
@@ -41,17 +42,19 @@ public:
             platform::MakeFolders(home_ + "/Music");
             testutil::WriteFile(home_ + "/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
         }
-        ResetSettingsFoldersForTest(program_);
+        settings_ = std::make_unique<SettingsStore>(program_);
     }
     ~TestHome()
     {
+        settings_.reset();
         restore("HOME", oldHome_);
         restore("XDG_CONFIG_HOME", oldXdg_);
-        ResetSettingsFoldersForTest();
     }
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;
 
+    // The settings of this home, for the engines and windows of the test.
+    SettingsStore& settings() const { return *settings_; }
     const std::string& home() const { return home_; }
     const std::string& program() const { return program_; }
     std::string settingsFolder() const { return home_ + "/.config/SVX/"; }
@@ -82,6 +85,7 @@ private:
     std::string program_;
     Saved oldHome_;
     Saved oldXdg_;
+    std::unique_ptr<SettingsStore> settings_;
 };
 
 using testutil::J;
@@ -99,6 +103,7 @@ struct A4Engine {
 
     A4Engine()
     {
+        engine.settingsStore = &home.settings();
         engine.OpenSettings(&settings);
         engine.SetDevice(&dc);
         engine.SetCanvas(&dc);

@@ -22,6 +22,7 @@ struct FontBench {
 
     FontBench()
     {
+        engine.settingsStore = &home.settings();
         enginetest::MakeSong(engine);
         settings().leftMargin = 0;
         settings().topMargin = 0;
@@ -46,6 +47,7 @@ TEST(EngineFonts, OpenAndCloseSettingsCreateAndDeleteTheTwentyOneFonts)
 {
     enginetest::TestHome home;
     SVX_ENGN engine;
+    engine.settingsStore = &home.settings();
     PrintSettings s{};
     ASSERT_EQ(nSetLFPointer(&engine, NPT_NEW, &s, nullptr), 1);
     for (int k = 1; k <= kScoreFonts; ++k) {
@@ -243,7 +245,7 @@ TEST(EngineFonts, MeasuringForAReducedPageEndsAndKeepsTheWidth)
     EXPECT_GT(copy.logFont.width, 0);
     EXPECT_GT(copy.logFont.height, 0);
     // A font never bound measures nothing, and the loops still end.
-    NLogFont loose(INI_FONT_FACE);
+    NLogFont loose(INI_FONT_FACE, t.home.settings());
     EXPECT_EQ(MeasureFitted(&t.engine, loose, "abc").cx, 0);
     // An empty text too.
     NLogFont again(*GetFont(&t.engine, 9));

@@ -229,21 +229,21 @@ TEST_F(MusicFont, FontFileHasTheLayoutAndReloadsToTheSameBytes)
     EXPECT_EQ(le32(image, 3524), rect[0].y);
     EXPECT_EQ(le32(image, 3520 + 5 * 8), TestMusicFont().Points(1)[0].x);
 
-    ASSERT_TRUE(SaveMusicFont(TestMusicFont()));
-    const std::string written = testutil::ReadFile(GetFontFileName());
+    ASSERT_TRUE(SaveMusicFont(home.settings(), TestMusicFont()));
+    const std::string written = testutil::ReadFile(home.settings().GetFontFileName());
     ASSERT_EQ(written.size(), 20632u);
     EXPECT_EQ(written, std::string(image.begin(), image.end()));
     TestMusicFont().Reset();
-    ASSERT_TRUE(LoadMusicFont(TestMusicFont()));
+    ASSERT_TRUE(LoadMusicFont(home.settings(), TestMusicFont()));
     EXPECT_EQ(TestMusicFont().Image(), image);
     // A changed glyph reaches the file and comes back from it.
     GlyphPoint moved[5];
     std::copy_n(TestMusicFont().Points(0).begin(), 5, moved);
     moved[2] = {231, 4};
     ASSERT_TRUE(SetGlyphPoints(TestMusicFont(), 0, moved, 5));
-    ASSERT_TRUE(SaveMusicFont(TestMusicFont()));
+    ASSERT_TRUE(SaveMusicFont(home.settings(), TestMusicFont()));
     TestMusicFont().Reset();
-    ASSERT_TRUE(LoadMusicFont(TestMusicFont()));
+    ASSERT_TRUE(LoadMusicFont(home.settings(), TestMusicFont()));
     EXPECT_EQ(TestMusicFont().Points(0)[2], (GlyphPoint{231, 4}));
 }
 
@@ -295,7 +295,7 @@ TEST_F(MusicFont, DamagedFilesGiveOnlyTheGlyphsTheyHold)
     TestMusicFont().Reset();
     EXPECT_EQ(TestMusicFont().LoadImage(nullptr, 0), 0);
     enginetest::TestHome home;
-    EXPECT_FALSE(LoadMusicFont(TestMusicFont()));
+    EXPECT_FALSE(LoadMusicFont(home.settings(), TestMusicFont()));
     EXPECT_EQ(TestMusicFont().Image(), builtIn);
 }
 

@@ -23,7 +23,7 @@ TEST(ScoreFonts, AnIniWithoutFontSectionsGivesBoldNinePointFonts)
 {
     TestHome home;
     for (int k = 1; k <= kScoreFonts; ++k) {
-        NLogFont f(faceRow(k));
+        NLogFont f(faceRow(k), home.settings());
         EXPECT_EQ(f.logFont.face(), platform::Utf8ToCp932("ＭＳ 明朝")) << k;
         EXPECT_EQ(f.GetPoint(), 9) << k;
         EXPECT_EQ(f.logFont.weight, 700) << k;
@@ -53,7 +53,7 @@ TEST(ScoreFonts, OneTextFormReadsWithDefaultsForWhatIsMissing)
         {";,,,,,,,,,,,,,,,,", "", 9, 700, 0, 0},
     };
     for (const Case& c : cases) {
-        NLogFont f(faceRow(3));
+        NLogFont f(faceRow(3), home.settings());
         const std::string before = f.logFont.face();
         f.ReadLogFont(c.text);
         EXPECT_EQ(f.logFont.face(), c.face ? std::string(c.face) : before) << c.text;
@@ -67,21 +67,21 @@ TEST(ScoreFonts, OneTextFormReadsWithDefaultsForWhatIsMissing)
 TEST(ScoreFonts, TextFormAndIniRowsRoundTrip)
 {
     TestHome home;
-    NLogFont f(faceRow(4));
+    NLogFont f(faceRow(4), home.settings());
     f.ReadLogFont("Arial;2,14,0,0,400,1,1,0,128,3,2,1,17,10,20,30,");
     std::string text;
     f.WriteLogFont(&text);
     EXPECT_EQ(text, "Arial;2,14,0,0,400,1,1,0,128,3,2,1,17,10,20,30,");
 
     {
-        IniBatch batch;
+        IniBatch batch(home.settings());
         f.WriteLogFont(nullptr);
     }
     platform::IniFile ini(home.ini());
     EXPECT_EQ(ini.getString(FontSectionName(4), "FaceName", ""), "Arial");
     EXPECT_EQ(ini.getString(FontSectionName(4), platform::Utf8ToCp932("パラメタ"), ""),
               "2,14,0,0,400,1,1,0,128,3,2,1,17,10,20,30,");
-    NLogFont again(faceRow(4));
+    NLogFont again(faceRow(4), home.settings());
     EXPECT_EQ(again.LogFontText(), text);
 
     NLogFont copy(again);
@@ -93,7 +93,7 @@ TEST(ScoreFonts, BindingMeasuresTheSampleAtTheResolution)
 {
     TestHome home;
     platform::RecordingDC dc(2976, 4209, 360, 360);
-    NLogFont f(faceRow(2));
+    NLogFont f(faceRow(2), home.settings());
     f.ReadLogFont("Arial;0,10,");
     f.SetDC(&dc, 360);
     EXPECT_EQ(f.logFont.height, -50); // -(10 * 360) / 72
@@ -117,7 +117,7 @@ TEST(ScoreFonts, FittingEndsAndFits)
 {
     TestHome home;
     platform::RecordingDC dc(2976, 4209, 360, 360);
-    NLogFont f(faceRow(9));
+    NLogFont f(faceRow(9), home.settings());
     f.SetDC(&dc, 360);
     const char* text = "a long text for a narrow box";
     f.FitWidth(text, 100);

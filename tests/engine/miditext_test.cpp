@@ -297,7 +297,7 @@ TEST(SettingsTextWriter, FontLinesAreWrittenForTheFirstTwelveFontsAndReadForAll)
     enginetest::TestHome home;
     texttest::ReaderEngine r;
     for (int k = 1; k <= kScoreFonts; ++k)
-        r.engine.fonts[k] = new NLogFont(INI_FONT_FACE + 2 * (k - 1), &r.engine);
+        r.engine.fonts[k] = new NLogFont(INI_FONT_FACE + 2 * (k - 1), home.settings());
     r.model->GetPrintSettings()->saveFonts = 1;
     r.model->GetPrintSettings()->saveOptions = 0;
     r.model->WriteMidiText(0);

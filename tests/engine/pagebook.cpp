@@ -433,17 +433,13 @@ public:
         platform::MakeFolders(home_ + "/.config");
         platform::MakeFolders(program_);
         tzset();
-        ResetSettingsFoldersForTest(program_);
-    }
-    ~Workplace()
-    {
-        ResetSettingsFoldersForTest();
     }
     Workplace(const Workplace&) = delete;
     Workplace& operator=(const Workplace&) = delete;
 
     const std::string& folder() const { return dir_.path(); }
     const platform::ScriptedMessages& boxes() const { return boxes_; }
+    SettingsStore& settings() { return settings_; }
 
 private:
     // The zone is put back last, and read again once it is.
@@ -457,6 +453,7 @@ private:
     testutil::ScopedEnv configEnv_{"XDG_CONFIG_HOME", home_ + "/.config"};
     testutil::ScopedEnv zone_{"TZ", std::string("UTC")};
     platform::ScriptedMessages boxes_;
+    SettingsStore settings_{program_};
 };
 
 // One song's engine with its settings open, drawing on a recording device
@@ -466,8 +463,9 @@ struct PageEngine {
     PrintSettings settings{};
     PageRecorder dc{2977, 4209, 360, 360};
 
-    PageEngine()
+    explicit PageEngine(SettingsStore& settingsStore)
     {
+        engine.settingsStore = &settingsStore;
         // A fixed date for the page texts, so that pages come out the same every day.
         engine.clock = [] { return kPageDate; };
         engine.OpenSettings(&settings);
@@ -527,7 +525,7 @@ Engraved Engrave(const PageSong& song)
     Workplace place;
     Engraved out;
     {
-        PageEngine e;
+        PageEngine e(place.settings());
         out = e.engrave(song, place.folder());
     }
     addMessages(place, out.error);
@@ -539,11 +537,11 @@ std::vector<Engraved> EngraveAtOnce(const std::vector<PageSong>& songs)
     Workplace place;
     std::vector<Engraved> out(songs.size());
     {
-        // The settings file is the program's: the engines open their
+        // The engines share the workplace's settings store: they open their
         // settings one after the other, then work at the same time.
         std::vector<std::unique_ptr<PageEngine>> engines;
         for (size_t i = 0; i < songs.size(); ++i)
-            engines.push_back(std::make_unique<PageEngine>());
+            engines.push_back(std::make_unique<PageEngine>(place.settings()));
         std::vector<std::thread> threads;
         for (size_t i = 0; i < songs.size(); ++i)
             threads.emplace_back([&, i] { out[i] = engines[i]->engrave(songs[i], place.folder()); });

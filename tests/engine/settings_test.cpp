@@ -81,6 +81,7 @@ TEST(SettingsFile, AFreshInstallationReadsEveryDefaultAndWritesTheKeysInTheirOrd
     std::memset(&ps, 0x55, sizeof ps);
     {
         NScorvexFilenames engine;
+        engine.settingsStore = &home.settings();
         engine.OpenSettings(&ps);
         PrintSettings want = DefaultPrintSettings();
         EXPECT_EQ(std::memcmp(&ps, &want, sizeof ps), 0);
@@ -127,6 +128,7 @@ TEST(SettingsFile, WrittenValuesReadBackAndTheErrorCheckFieldIsNeverRead)
 {
     TestHome home;
     NScorvexFilenames engine;
+    engine.settingsStore = &home.settings();
     PrintSettings ps = DefaultPrintSettings();
     ps.reduction = 73;
     ps.leftMargin = -5;
@@ -149,13 +151,14 @@ TEST(SettingsFile, MinimumNoteAndQuarterSpacingAreCorrectedOnReading)
 {
     TestHome home;
     NScorvexFilenames engine;
+    engine.settingsStore = &home.settings();
     struct Case {
         int stored;
         int minNote;
     } cases[] = {{4, 4}, {8, 8}, {12, 12}, {16, 16}, {24, 24}, {32, 32}, {48, 48}, {96, 96},
                  {20, 48}, {0, 48}, {-4, 48}, {64, 48}};
     for (const Case& c : cases) {
-        PutIniInt(&engine, INI_MIN_NOTE, c.stored);
+        PutIniInt(engine.Settings(), INI_MIN_NOTE, c.stored);
         PrintSettings ps;
         ReadPrintSettings(&engine, &ps);
         EXPECT_EQ(ps.minNote, c.minNote) << c.stored;
@@ -165,7 +168,7 @@ TEST(SettingsFile, MinimumNoteAndQuarterSpacingAreCorrectedOnReading)
         int read;
     } spacings[] = {{10, 48}, {47, 48}, {48, 48}, {200, 200}, {-1, 48}};
     for (const Spacing& s : spacings) {
-        PutIniInt(&engine, INI_MIN_QUARTER_SPACING, s.stored);
+        PutIniInt(engine.Settings(), INI_MIN_QUARTER_SPACING, s.stored);
         PrintSettings ps;
         ReadPrintSettings(&engine, &ps);
         EXPECT_EQ(ps.minQuarterSpacing, s.read) << s.stored;
@@ -178,16 +181,18 @@ TEST(SettingsFolder, TheProgramFoldersSettingsFileIsCopiedOnTheFirstRunOnly)
     const std::string programIni = home.program() + "/scorvexw.ini";
     testutil::WriteFile(programIni, "[" + J("出力情報") + "]\r\n" + J("縮小倍率") + "=80\r\n");
 
-    EXPECT_EQ(GetSettingsFolder(), home.settingsFolder());
-    EXPECT_EQ(GetIniFileName(), home.ini());
-    EXPECT_EQ(GetFontFileName(), home.settingsFolder() + "svx_font.dat");
-    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80);
+    SettingsStore& store = home.settings();
+    EXPECT_EQ(store.GetSettingsFolder(), home.settingsFolder());
+    EXPECT_EQ(store.GetIniFileName(), home.ini());
+    EXPECT_EQ(store.GetFontFileName(), home.settingsFolder() + "svx_font.dat");
+    EXPECT_EQ(store.GetLogFileName(), home.settingsFolder() + "scorvexw.log");
+    EXPECT_EQ(GetIniInt(store, INI_REDUCTION), 80);
 
     // A later run: the program folder's copy changed, the user's stays.
     testutil::WriteFile(programIni, "[" + J("出力情報") + "]\r\n" + J("縮小倍率") + "=60\r\n");
-    ResetSettingsFoldersForTest(home.program());
-    EXPECT_EQ(GetSettingsFolder(), home.settingsFolder());
-    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80);
+    SettingsStore later(home.program());
+    EXPECT_EQ(later.GetSettingsFolder(), home.settingsFolder());
+    EXPECT_EQ(GetIniInt(later, INI_REDUCTION), 80);
 }
 
 TEST(SettingsFolder, WithoutAMusicFolderTheSettingsStillLiveWithTheUser)
@@ -200,51 +205,157 @@ TEST(SettingsFolder, WithoutAMusicFolderTheSettingsStillLiveWithTheUser)
     const std::string firstRun = "[" + J("出力情報") + "]\r\n" + J("縮小倍率") + "=80\r\n";
     testutil::WriteFile(programIni, firstRun);
 
-    EXPECT_EQ(GetSettingsFolder(), home.settingsFolder());
-    EXPECT_EQ(GetIniFileName(), home.ini());
-    EXPECT_EQ(GetSampleFolder(), home.program() + "/sample/");
-    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80);
-    PutIniInt(nullptr, INI_REDUCTION, 55);
-    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 55);
+    SettingsStore& store = home.settings();
+    EXPECT_EQ(store.GetSettingsFolder(), home.settingsFolder());
+    EXPECT_EQ(store.GetIniFileName(), home.ini());
+    EXPECT_EQ(store.GetSampleFolder(), home.program() + "/sample/");
+    EXPECT_EQ(GetIniInt(store, INI_REDUCTION), 80);
+    PutIniInt(store, INI_REDUCTION, 55);
+    EXPECT_EQ(GetIniInt(store, INI_REDUCTION), 55);
 
     const std::string other = home.file("other/.config");
     platform::MakeFolders(other);
-    ::setenv("XDG_CONFIG_HOME", other.c_str(), 1);
-    ResetSettingsFoldersForTest(home.program());
-    EXPECT_EQ(GetSettingsFolder(), other + "/SVX/");
-    EXPECT_EQ(GetIniInt(nullptr, INI_REDUCTION), 80) << "the other user's own copy";
+    testutil::ScopedEnv otherUser("XDG_CONFIG_HOME", other);
+    SettingsStore theirs(home.program());
+    EXPECT_EQ(theirs.GetSettingsFolder(), other + "/SVX/");
+    EXPECT_EQ(GetIniInt(theirs, INI_REDUCTION), 80) << "the other user's own copy";
     EXPECT_EQ(testutil::ReadFile(programIni), firstRun);
     std::vector<std::string> programFiles;
     for (const auto& e : std::filesystem::directory_iterator(home.program()))
         programFiles.push_back(e.path().filename().string());
     EXPECT_EQ(programFiles, std::vector<std::string>{"scorvexw.ini"});
+    // A store keeps the folders it worked out first.
+    EXPECT_EQ(store.GetSettingsFolder(), home.settingsFolder());
+    EXPECT_EQ(GetIniInt(store, INI_REDUCTION), 55);
 }
 
 TEST(SettingsFolder, TheSampleFolderLiesInTheMusicFolder)
 {
     TestHome home;
-    EXPECT_EQ(GetSampleFolder(), home.home() + "/Music/SvxSample/");
+    EXPECT_EQ(home.settings().GetSampleFolder(), home.home() + "/Music/SvxSample/");
+}
+
+TEST(SettingsSession, ABatchReadsTheFileOnceAndWritesItOnceAtTheEndOfTheOutermost)
+{
+    TestHome home;
+    SettingsStore& store = home.settings();
+    const std::string section = GetIniRow(INI_REDUCTION).section;
+    const std::string key = GetIniRow(INI_REDUCTION).key;
+    PutIniInt(store, INI_REDUCTION, 70);
+    {
+        IniBatch outer(store);
+        // Changed on disk behind the open session: the session's copy, read
+        // when it opened, is what it answers.
+        platform::ProfileWriteString(home.ini(), section, key, "40");
+        EXPECT_EQ(GetIniInt(store, INI_REDUCTION), 70);
+        {
+            IniBatch inner(store);
+            PutIniInt(store, INI_REDUCTION, 90);
+            PutIniInt(store, INI_TOP_MARGIN, 7);
+        }
+        EXPECT_EQ(platform::ProfileGetInt(home.ini(), section, key, -1), 40) << "nothing written before the outermost ends";
+        EXPECT_EQ(GetIniInt(store, INI_REDUCTION), 90);
+    }
+    EXPECT_EQ(platform::ProfileGetInt(home.ini(), section, key, -1), 90);
+    EXPECT_EQ(GetIniInt(store, INI_TOP_MARGIN), 7);
+
+    // Read-only: read as always, written to memory only, the file untouched.
+    const std::string before = testutil::ReadFile(home.ini());
+    {
+        IniReadOnly readOnly(store);
+        PutIniInt(store, INI_REDUCTION, 20);
+        {
+            IniBatch batch(store);
+            PutIniInt(store, INI_LEFT_MARGIN, 3);
+        }
+        EXPECT_EQ(GetIniInt(store, INI_REDUCTION), 20);
+    }
+    EXPECT_EQ(testutil::ReadFile(home.ini()), before);
+    EXPECT_EQ(GetIniInt(store, INI_REDUCTION), 90);
+}
+
+TEST(SettingsSession, EachStoreHasASessionOfItsOwn)
+{
+    // Two stores over two settings folders: a session open on one neither
+    // holds back nor takes in what is written through the other.
+    TestHome home;
+    SettingsStore& mine = home.settings();
+    ASSERT_EQ(mine.GetSettingsFolder(), home.settingsFolder());
+    const std::string other = home.file("other/.config");
+    platform::MakeFolders(other);
+    testutil::ScopedEnv otherUser("XDG_CONFIG_HOME", other);
+    SettingsStore theirs(home.program());
+    const std::string theirIni = theirs.GetIniFileName();
+    ASSERT_NE(theirIni, mine.GetIniFileName());
+
+    const std::string section = GetIniRow(INI_REDUCTION).section;
+    const std::string key = GetIniRow(INI_REDUCTION).key;
+    {
+        IniBatch batch(mine);
+        IniReadOnly readOnly(theirs);
+        PutIniInt(mine, INI_REDUCTION, 61);
+        PutIniInt(theirs, INI_REDUCTION, 62);
+        EXPECT_EQ(GetIniInt(mine, INI_REDUCTION), 61);
+        EXPECT_EQ(GetIniInt(theirs, INI_REDUCTION), 62);
+    }
+    EXPECT_EQ(platform::ProfileGetInt(home.ini(), section, key, -1), 61) << "the batch of one store is not read-only";
+    EXPECT_EQ(platform::ProfileGetInt(theirIni, section, key, -1), -1) << "the other store's session was read-only";
+    {
+        IniBatch batch(mine);
+        PutIniInt(theirs, INI_REDUCTION, 63);
+        EXPECT_EQ(platform::ProfileGetInt(theirIni, section, key, -1), 63) << "no session open on that store: at once";
+    }
+}
+
+TEST(SettingsSession, AnEngineReadsAndWritesTheStoreItIsGiven)
+{
+    TestHome home;
+    platform::ScriptedMessages boxes;
+    // A store whose folders were worked out while the environment named
+    // another configuration folder than the home's, as the engine now sees.
+    testutil::TempDir elsewhere;
+    SettingsStore given(home.program());
+    {
+        testutil::ScopedEnv otherUser("XDG_CONFIG_HOME", elsewhere.path());
+        PutIniInt(given, INI_REDUCTION, 64);
+        PutIniInt(given, INI_COLOR, 2);
+    }
+    ASSERT_EQ(given.GetSettingsFolder(), elsewhere.path() + "/SVX/");
+
+    NScorvexFilenames engine;
+    engine.settingsStore = &given;
+    PrintSettings ps{};
+    engine.OpenSettings(&ps);
+    EXPECT_EQ(ps.reduction, 64);
+    EXPECT_EQ(engine.GetColorMode(), 2);
+    ps.reduction = 65;
+    engine.CloseSettings(&ps);
+    EXPECT_EQ(GetIniInt(given, INI_REDUCTION), 65);
+    EXPECT_FALSE(platform::FileExists(home.ini())) << "the user's own settings file was never written";
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST(ChordPatterns, AnEmptyListIsReplacedByTheBuiltInOneAndWrittenBack)
 {
     TestHome home;
     NScorvexFilenames engine;
-    PutIniInt(&engine, INI_UPPER_CHORD_COUNT, 0);
-    PutIniInt(&engine, INI_LOWER_CHORD_COUNT, 2);
-    PutIniIndexedString(&engine, INI_LOWER_CHORD, 0, "m");
-    PutIniIndexedString(&engine, INI_LOWER_CHORD, 1, "dim7");
+    engine.settingsStore = &home.settings();
+    PutIniInt(engine.Settings(), INI_UPPER_CHORD_COUNT, 0);
+    PutIniInt(engine.Settings(), INI_LOWER_CHORD_COUNT, 2);
+    PutIniIndexedString(engine.Settings(), INI_LOWER_CHORD, 0, "m");
+    PutIniIndexedString(engine.Settings(), INI_LOWER_CHORD, 1, "dim7");
 
     ReadChordTextFromIni(&engine);
     EXPECT_EQ(engine.upperChords.size(), 12u);
     EXPECT_EQ(engine.lowerChords, (std::vector<std::string>{"m", "dim7"}));
-    EXPECT_EQ(GetIniInt(&engine, INI_UPPER_CHORD_COUNT), 12);
-    EXPECT_EQ(GetIniIndexedString(&engine, INI_UPPER_CHORD, 0), "(on ?)");
-    EXPECT_EQ(GetIniIndexedString(&engine, INI_UPPER_CHORD, 11), "\x81\x94"); // ＃
-    EXPECT_EQ(GetIniInt(&engine, INI_LOWER_CHORD_COUNT), 2);
+    EXPECT_EQ(GetIniInt(engine.Settings(), INI_UPPER_CHORD_COUNT), 12);
+    EXPECT_EQ(GetIniIndexedString(engine.Settings(), INI_UPPER_CHORD, 0), "(on ?)");
+    EXPECT_EQ(GetIniIndexedString(engine.Settings(), INI_UPPER_CHORD, 11), "\x81\x94"); // ＃
+    EXPECT_EQ(GetIniInt(engine.Settings(), INI_LOWER_CHORD_COUNT), 2);
 
     // The stored lists are what the next read gives.
     NScorvexFilenames other;
+    other.settingsStore = &home.settings();
     ReadChordTextFromIni(&other);
     EXPECT_EQ(other.upperChords, engine.upperChords);
     EXPECT_EQ(other.lowerChords, engine.lowerChords);
@@ -312,6 +423,7 @@ TEST(DrumRows, WrittenRowsReadBackAndMissingRowsKeepTheMap)
 {
     TestHome home;
     NScorvexFilenames engine;
+    engine.settingsStore = &home.settings();
     const std::string row3 = "High Tom 2,-3,4,0,Crash Cymbal 1,1,14,1,";
     EXPECT_EQ(DrumRowText(&engine, 3).substr(0, row3.size()), row3);
     GetDrumEntry(&engine, 42)->step = 3;
@@ -320,6 +432,7 @@ TEST(DrumRows, WrittenRowsReadBackAndMissingRowsKeepTheMap)
     EXPECT_EQ(platform::ProfileGetString(home.ini(), J("標準ドラムス"), "C2", "").substr(0, 9), "Kick Drum");
 
     NScorvexFilenames other;
+    other.settingsStore = &home.settings();
     ReadDrumTable(&other);
     for (int n = 0; n < kDrumEntries; ++n) {
         const DrumEntry* a = GetDrumEntry(&engine, n);
@@ -335,9 +448,10 @@ TEST(ColorMode, IsStoredOnlyWhenItChanges)
 {
     TestHome home;
     NScorvexFilenames engine;
+    engine.settingsStore = &home.settings();
     SVX_SetColorMode(&engine, 2);
     EXPECT_EQ(engine.GetColorMode(), 2);
-    EXPECT_EQ(GetIniInt(&engine, INI_COLOR), 2);
+    EXPECT_EQ(GetIniInt(engine.Settings(), INI_COLOR), 2);
     std::remove(home.ini().c_str());
     SVX_SetColorMode(&engine, 2);
     EXPECT_FALSE(platform::FileExists(home.ini()));
@@ -393,15 +507,16 @@ TEST(SettingsFile, ASettingsFileThatCannotBeWrittenIsReportedOncePerWrite)
     ASSERT_TRUE(platform::MakeFolders(home.ini())); // a folder where the file should be
     platform::ScriptedMessages boxes;
     NScorvexFilenames engine;
+    engine.settingsStore = &home.settings();
     {
-        IniBatch batch;
-        PutIniInt(&engine, INI_REDUCTION, 50);
-        PutIniInt(&engine, INI_TOP_MARGIN, 5);
-        EXPECT_EQ(GetIniInt(&engine, INI_REDUCTION), 50); // the batch holds it
+        IniBatch batch(engine.Settings());
+        PutIniInt(engine.Settings(), INI_REDUCTION, 50);
+        PutIniInt(engine.Settings(), INI_TOP_MARGIN, 5);
+        EXPECT_EQ(GetIniInt(engine.Settings(), INI_REDUCTION), 50); // the batch holds it
     }
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.shown()[0].text.find("could not be saved"), std::string::npos);
-    PutIniInt(&engine, INI_REDUCTION, 60);
+    PutIniInt(engine.Settings(), INI_REDUCTION, 60);
     EXPECT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(GetIniInt(&engine, INI_REDUCTION), 100); // nothing was written: the default
+    EXPECT_EQ(GetIniInt(engine.Settings(), INI_REDUCTION), 100); // nothing was written: the default
 }

@@ -2,7 +2,6 @@
 
 #include "app/dialogs/edittext/edittext.h"
 #include "app/dialogs/edittext/printer.h"
-#include "app/mainwindow/musicfont.h"
 #include "app/mainwindow/smfmain.h"
 #include "app/model/songfile.h"
 #include "app/widgets/waitcursor.h"
@@ -145,9 +144,15 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     // may bring its own).
     if (!engine_->stages.fontDialog)
         engine_->stages.fontDialog = platform::QtFontDialog;
-    // The program's music font, which the glyph editor changes.
-    if (!engine_->musicFont)
-        engine_->musicFont = MusicFontSession::Current();
+    // The program's settings, and its music font, which the glyph editor
+    // changes.
+    if (editor) {
+        settingsStore_ = editor->SharedSettings();
+        if (!engine_->settingsStore)
+            engine_->settingsStore = settingsStore_.get();
+        if (!engine_->musicFont)
+            engine_->musicFont = editor->MusicFont();
+    }
     SVXMASTER::ImageSource source = [song]() {
         std::vector<uint8_t> image;
         size_t size = 0;
@@ -196,7 +201,7 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     engine_->LoadFile(path.c_str(), &m->settings, nullptr, m->Image(), m->ImageSize());
 
     // 6. The screen resolution.
-    int dpi = GetIniInt(engine_.get(), INI_SCREEN_DPI);
+    int dpi = GetIniInt(engine_->Settings(), INI_SCREEN_DPI);
     if (dpi <= 0)
         dpi = logicalDpiX();
     {
@@ -789,7 +794,7 @@ void TStuffChild::Edit1Change()
     // changed mark as it was.
     SetEditState(true, false, false);
     if (engine_)
-        PutIniInt(engine_.get(), INI_SCREEN_DPI, Edit1->value());
+        PutIniInt(engine_->Settings(), INI_SCREEN_DPI, Edit1->value());
 }
 
 void TStuffChild::RedrawBtnClick()

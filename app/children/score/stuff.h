@@ -278,6 +278,9 @@ private:
     TSmfEditor* editor_;
     TSONG* song_;
     std::string path_;
+    // The main window's settings, kept while the engine that reads and
+    // writes them lives (null without a main window: the engine's own).
+    std::shared_ptr<SettingsStore> settingsStore_;
     std::unique_ptr<NScorvexFilenames> engine_;
     // What the engine's canvas is when nothing is drawn: a small bitmap of
     // the window's own.

@@ -164,15 +164,18 @@ void TWordsPage::ShowPage()
                                          new QTableWidgetItem(CellText(std::string(t->text, strnlen(t->text, sizeof t->text)))));
     }
 
-    // The chord patterns as the settings file holds them.
+    // The chord patterns as the engine's settings file holds them.
     shownUpper_.clear();
     shownLower_.clear();
-    const int upper = std::max(0, GetIniInt(e, INI_UPPER_CHORD_COUNT));
-    const int lower = std::max(0, GetIniInt(e, INI_LOWER_CHORD_COUNT));
-    for (int n = 0; n < upper && n < 1000; ++n)
-        shownUpper_.push_back(GetIniIndexedString(e, INI_UPPER_CHORD, n));
-    for (int n = 0; n < lower && n < 1000; ++n)
-        shownLower_.push_back(GetIniIndexedString(e, INI_LOWER_CHORD, n));
+    if (e) {
+        SettingsStore& store = e->Settings();
+        const int upper = std::max(0, GetIniInt(store, INI_UPPER_CHORD_COUNT));
+        const int lower = std::max(0, GetIniInt(store, INI_LOWER_CHORD_COUNT));
+        for (int n = 0; n < upper && n < 1000; ++n)
+            shownUpper_.push_back(GetIniIndexedString(store, INI_UPPER_CHORD, n));
+        for (int n = 0; n < lower && n < 1000; ++n)
+            shownLower_.push_back(GetIniIndexedString(store, INI_LOWER_CHORD, n));
+    }
     const int lines = static_cast<int>(std::max(shownUpper_.size(), shownLower_.size()));
     ChordGrid->SetRowCount(1); // empties the data rows
     ChordGrid->SetRowCount(std::max(2, lines + 1));
@@ -235,16 +238,17 @@ bool TWordsPage::StorePage()
         }
     const std::vector<std::string> up = PatternsOf(upper);
     const std::vector<std::string> down = PatternsOf(lower);
-    if (up == shownUpper_ && down == shownLower_)
+    if (!e || (up == shownUpper_ && down == shownLower_))
         return true;
     {
-        IniBatch batch;
+        SettingsStore& store = e->Settings();
+        IniBatch batch(store);
         for (size_t n = 0; n < up.size(); ++n)
-            PutIniIndexedString(e, INI_UPPER_CHORD, static_cast<int>(n), up[n]);
-        PutIniInt(e, INI_UPPER_CHORD_COUNT, static_cast<int>(up.size()));
+            PutIniIndexedString(store, INI_UPPER_CHORD, static_cast<int>(n), up[n]);
+        PutIniInt(store, INI_UPPER_CHORD_COUNT, static_cast<int>(up.size()));
         for (size_t n = 0; n < down.size(); ++n)
-            PutIniIndexedString(e, INI_LOWER_CHORD, static_cast<int>(n), down[n]);
-        PutIniInt(e, INI_LOWER_CHORD_COUNT, static_cast<int>(down.size()));
+            PutIniIndexedString(store, INI_LOWER_CHORD, static_cast<int>(n), down[n]);
+        PutIniInt(store, INI_LOWER_CHORD_COUNT, static_cast<int>(down.size()));
     }
     ReadChordTextFromIni(e);
     shownUpper_ = up;
