@@ -5,6 +5,7 @@
 #include "app/model/config.h"
 #include "app/model/smfio.h"
 #include "app/model/songfile.h"
+#include "app/model/templates.h"
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
 #include "app/dialogs/stroke.h"
@@ -194,6 +195,8 @@ TSmfEditor::~TSmfEditor()
     if (BaseImage)
         disconnect(BaseImage, nullptr, this, nullptr);
     FreeMaster();
+    // Before the song they show.
+    unseenChildren_.clear();
     song_.reset();
     // Ending no player would load the playback library only to unload it
     // (a handle of 0 stops nothing): a run that never played, such as the
@@ -275,10 +278,14 @@ void TSmfEditor::BuildControls()
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { StuffViewClick(); });
     connect(BaseImage, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
 
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(true);
-    setStatusBar(StatusBar);
+    // The status bar measures its font as it is made (the whole font
+    // database is read for it): a window never shown goes without one.
+    if (!shownNever) {
+        StatusBar = new QStatusBar(this);
+        StatusBar->setObjectName(QStringLiteral("StatusBar"));
+        StatusBar->setSizeGripEnabled(true);
+        setStatusBar(StatusBar);
+    }
     ShowStatus(QStringLiteral("ＳＭＦを選択してください。"));
     resize(692, 549 + 50);
 }
@@ -662,6 +669,12 @@ void TSmfEditor::dropEvent(QDropEvent* e)
 
 bool TSmfEditor::CloseAllChildren()
 {
+    // The unseen ones came last.
+    while (!unseenChildren_.empty()) {
+        if (!unseenChildren_.back()->close())
+            return false; // a window that did not agree to close
+        unseenChildren_.pop_back();
+    }
     QList<QMdiSubWindow*> subs = BaseImage->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
         (*it)->close();
@@ -705,6 +718,9 @@ void TSmfEditor::FreeMaster()
         for (QMdiSubWindow* sub : BaseImage->subWindowList())
             if (auto* score = qobject_cast<TStuffChild*>(sub->widget()))
                 score->CloseEngineNow();
+    for (const std::unique_ptr<TMyForm>& f : unseenChildren_)
+        if (auto* score = qobject_cast<TStuffChild*>(f.get()))
+            score->CloseEngineNow();
     ::FreeMaster();
 }
 
@@ -730,6 +746,8 @@ std::vector<TMyForm*> TSmfEditor::Children() const
     for (QMdiSubWindow* s : BaseImage->subWindowList(QMdiArea::CreationOrder))
         if (auto* f = qobject_cast<TMyForm*>(s->widget()))
             out.push_back(f);
+    for (const std::unique_ptr<TMyForm>& f : unseenChildren_)
+        out.push_back(f.get());
     return out;
 }
 
@@ -741,6 +759,11 @@ TMyForm* TSmfEditor::ActiveChild() const
 
 QMdiSubWindow* TSmfEditor::AddChild(TMyForm* form)
 {
+    if (printing_) {
+        unseenChildren_.emplace_back(form);
+        UpdateMenuItems();
+        return nullptr;
+    }
     QMdiSubWindow* sub = BaseImage->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     connect(sub, &QObject::destroyed, this, [this] {
@@ -778,7 +801,7 @@ void TSmfEditor::InvalidateScores(int tag)
 
 void TSmfEditor::UpdateMenuItems()
 {
-    bool children = !BaseImage->subWindowList().isEmpty();
+    bool children = !BaseImage->subWindowList().isEmpty() || !unseenChildren_.empty();
     Item(QStringLiteral("FileCloseItem"))->setEnabled(children);
     Item(QStringLiteral("FileSaveItem"))->setEnabled(song_ != nullptr);
     Item(QStringLiteral("FileSaveAsItem"))->setEnabled(song_ != nullptr);
@@ -822,5 +845,6 @@ void TSmfEditor::SetStatusText(const std::string& text)
 
 void TSmfEditor::ShowStatus(const QString& text)
 {
-    StatusBar->showMessage(text);
+    if (StatusBar)
+        StatusBar->showMessage(text);
 }

@@ -37,6 +37,7 @@ class QStatusBar;
 class QToolButton;
 class QUrl;
 class TEventListWindow;
+class TTGDATA;
 class IniReadOnly;
 
 // The messages the window posts to itself.
@@ -151,7 +152,9 @@ public:
     // Children in creation order; the active one (null when none).
     std::vector<TMyForm*> Children() const;
     TMyForm* ActiveChild() const;
-    // Shows `form` as a child window.
+    // Shows `form` as a child window. During the command line's print
+    // nothing is shown: the window is kept aside, unseen, and null is
+    // returned (a sub-window would only measure widgets for nobody).
     QMdiSubWindow* AddChild(TMyForm* form);
 
     // --- File commands
@@ -380,6 +383,12 @@ private:
     bool opened_ = false;
     bool timeFormat_ = true;
     TEventListWindow* eventListWindow_ = nullptr; // a child of this window
+    // The templates read while printing from the command line, when no
+    // template window was made for them.
+    std::unique_ptr<TTGDATA> unseenTemplates_;
+    // Children of the command line's print: windows nobody sees, outside
+    // the MDI area, closed with the others (CloseAllChildren).
+    std::vector<std::unique_ptr<TMyForm>> unseenChildren_;
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* windowMenu_ = nullptr;
