@@ -175,6 +175,10 @@ QImage BuiltInBackground()
 TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options))
 {
     chooser_ = options_.chooser ? options_.chooser : &defaultChooser_;
+    // A print from the command line shows no window: what only a shown
+    // window needs is not built for it.
+    shownNever_ = ParseCommandLine(options_.arguments, [](const std::string&) { return false; }).kind ==
+                  CommandLine::Print;
     BuildControls();
     BuildMenus();
     ConnectPlayCommands();
@@ -220,16 +224,13 @@ void TSmfEditor::BuildControls()
     auto* row = new QHBoxLayout(SpeedPanel);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(2);
-    // A print from the command line shows no window: the style's icons are
-    // images read from files (and the image readers loaded for them), a
-    // cost that nobody would see.
-    const bool shownNever = ParseCommandLine(options_.arguments, [](const std::string&) { return false; }).kind ==
-                            CommandLine::Print;
+    // The style's icons are images read from files (and the image readers
+    // loaded for them), a cost that nobody would see.
     auto button = [&](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
         auto* b = new QToolButton(SpeedPanel);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
-        if (!shownNever)
+        if (!shownNever_)
             b->setIcon(style()->standardIcon(icon));
         b->setFixedSize(26, 26);
         auto [tip, status] = SplitHint(hint);
@@ -280,7 +281,7 @@ void TSmfEditor::BuildControls()
 
     // The status bar measures its font as it is made (the whole font
     // database is read for it): a window never shown goes without one.
-    if (!shownNever) {
+    if (!shownNever_) {
         StatusBar = new QStatusBar(this);
         StatusBar->setObjectName(QStringLiteral("StatusBar"));
         StatusBar->setSizeGripEnabled(true);
@@ -304,7 +305,7 @@ QAction* TSmfEditor::AddItem(QMenu* menu, const QString& name, const QString& ca
 
 QMenu* TSmfEditor::AddMenu(QMenu* parent, const QString& name, const QString& caption, const QString& hint)
 {
-    QMenu* m = parent ? parent->addMenu(caption) : MainMenu1->addMenu(caption);
+    QMenu* m = parent ? parent->addMenu(caption) : MainMenu1 ? MainMenu1->addMenu(caption) : unseenMenus_->addMenu(caption);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
     if (!hint.isEmpty())
@@ -335,8 +336,16 @@ QMenu* TSmfEditor::Menu(const QString& name) const
 
 void TSmfEditor::BuildMenus()
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // The menu bar draws the style's window icons as it is made; a window
+    // never shown keeps its menus, for their items' states, in a menu
+    // nobody opens.
+    if (shownNever_) {
+        unseenMenus_ = new QMenu(this);
+        unseenMenus_->setObjectName(QStringLiteral("MainMenu1"));
+    } else {
+        MainMenu1 = menuBar();
+        MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    }
 
     // ﾌｧｲﾙ(&F)
     QMenu* file = AddMenu(nullptr, QStringLiteral("File1"), QStringLiteral("ﾌｧｲﾙ(&F)"),

@@ -390,7 +390,9 @@ private:
     // the MDI area, closed with the others (CloseAllChildren).
     std::vector<std::unique_ptr<TMyForm>> unseenChildren_;
 
-    QMenuBar* MainMenu1 = nullptr;
+    bool shownNever_ = false; // the command line's print: this window is never shown
+    QMenuBar* MainMenu1 = nullptr; // null when shownNever_
+    QMenu* unseenMenus_ = nullptr; // the menus' root when shownNever_
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> windowListActions_;
     QList<QAction*> recentActions_;

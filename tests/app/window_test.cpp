@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
@@ -639,6 +640,7 @@ TEST_F(Window, PrintSwitchBuildsNoWindowNobodySeesAndClosesWhatItPrinted)
     WriteFile(GetSettingsFolder() + "scorvexw.evt", "[EVENTS]\r\nMSGS=1\r\nFMT1=90 3C 7F\r\nNAME1=middle C\r\n");
     auto e = Make<PrintingEditor>({"/P", twinkle});
     EXPECT_EQ(e->StatusBar, nullptr);
+    EXPECT_EQ(e->findChild<QMenuBar*>(), nullptr);
     bool seenAtPrint = true;
     QTimer::singleShot(0, e.get(), [&] {
         // Runs after the print's message: the score window was made and
@@ -651,6 +653,9 @@ TEST_F(Window, PrintSwitchBuildsNoWindowNobodySeesAndClosesWhatItPrinted)
     EXPECT_FALSE(seenAtPrint);
     EXPECT_EQ(e->ExitCode(), 0);
     EXPECT_TRUE(e->findChildren<TEventListWindow*>().isEmpty());
+    // The items keep their states without a menu bar.
+    ASSERT_NE(e->Item("FileSaveItem"), nullptr);
+    EXPECT_TRUE(e->Item("FileSaveItem")->isEnabled());
     ASSERT_NE(e->Templates(), nullptr);
     EXPECT_EQ(e->Templates()->name, "middle C");
     // The end of the program closed the window it printed, once.
