@@ -3,7 +3,7 @@
 # the instructions one print executes (valgrind's callgrind, steady on a busy
 # machine), the wall and processor time of RUNS prints (the two builds in
 # turns, so that the load weighs on both alike) and whether the two PDFs are
-# the same bytes (the creation date aside).
+# the same bytes (the creation date aside, Qt's hash seed fixed).
 #
 #   bench/app/print_cost.sh BEFORE AFTER [RUNS [MEASURES...]]
 #
@@ -53,6 +53,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A home of its own: the user's settings are neither read nor changed.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=offscreen
+# Qt's PDF writer puts the embedded fonts in the order of a hash table whose
+# seed is random per process: the same build writes the same PDF in other
+# byte orders from run to run. A fixed seed makes the bytes comparable.
+export QT_HASH_SEED=0
 mkdir -p "$HOME"
 
 # print PROGRAM SONG [TIMES-FILE]: one print; its times appended to TIMES-FILE.
