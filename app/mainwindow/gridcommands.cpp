@@ -33,14 +33,22 @@ TEventListWindow* TSmfEditor::EventListWindow()
 
 void TSmfEditor::CreateTemplates()
 {
+    // The command line's print needs the list for the reader's labels, not
+    // the window that edits it: that window is made only when shown.
+    if (printing_ && !eventListWindow_) {
+        if (!unseenTemplates_)
+            unseenTemplates_ = std::make_unique<TTGDATA>(Settings().GetSettingsFolder());
+        return;
+    }
     TEventListWindow* w = EventListWindow();
     if (!w->Templates())
-        w->SetTemplates(std::make_unique<TTGDATA>(Settings().GetSettingsFolder()));
+        w->SetTemplates(unseenTemplates_ ? std::move(unseenTemplates_)
+                                         : std::make_unique<TTGDATA>(Settings().GetSettingsFolder()));
 }
 
 const TTONEGENERATOR* TSmfEditor::Templates() const
 {
-    TTGDATA* data = eventListWindow_ ? eventListWindow_->Templates() : nullptr;
+    TTGDATA* data = eventListWindow_ ? eventListWindow_->Templates() : unseenTemplates_.get();
     return data ? data->first : nullptr;
 }
 

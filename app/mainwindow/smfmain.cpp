@@ -5,6 +5,7 @@
 #include "app/model/config.h"
 #include "app/model/smfio.h"
 #include "app/model/songfile.h"
+#include "app/model/templates.h"
 #include "app/children/score/stuff.h"
 #include "app/children/score/svxmaster.h"
 #include "app/dialogs/stroke.h"
@@ -177,6 +178,10 @@ TSmfEditor::TSmfEditor(Options options, QWidget* parent) : QMainWindow(parent), 
     settings_ = options_.settings ? std::shared_ptr<SettingsStore>(std::shared_ptr<void>(), options_.settings)
                                   : std::make_shared<SettingsStore>();
     chooser_ = options_.chooser ? options_.chooser : &defaultChooser_;
+    // A print from the command line shows no window: what only a shown
+    // window needs is not built for it.
+    shownNever_ = ParseCommandLine(options_.arguments, [](const std::string&) { return false; }).kind ==
+                  CommandLine::Print;
     BuildControls();
     BuildMenus();
     ConnectPlayCommands();
@@ -197,6 +202,8 @@ TSmfEditor::~TSmfEditor()
     if (BaseImage)
         disconnect(BaseImage, nullptr, this, nullptr);
     FreeMaster();
+    // Before the song they show.
+    unseenChildren_.clear();
     song_.reset();
     // Ending no player would load the playback library only to unload it
     // (a handle of 0 stops nothing): a run that never played, such as the
@@ -220,16 +227,13 @@ void TSmfEditor::BuildControls()
     auto* row = new QHBoxLayout(SpeedPanel);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(2);
-    // A print from the command line shows no window: the style's icons are
-    // images read from files (and the image readers loaded for them), a
-    // cost that nobody would see.
-    const bool shownNever = ParseCommandLine(options_.arguments, [](const std::string&) { return false; }).kind ==
-                            CommandLine::Print;
+    // The style's icons are images read from files (and the image readers
+    // loaded for them), a cost that nobody would see.
     auto button = [&](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
         auto* b = new QToolButton(SpeedPanel);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
-        if (!shownNever)
+        if (!shownNever_)
             b->setIcon(style()->standardIcon(icon));
         b->setFixedSize(26, 26);
         auto [tip, status] = SplitHint(hint);
@@ -278,10 +282,14 @@ void TSmfEditor::BuildControls()
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { StuffViewClick(); });
     connect(BaseImage, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
 
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(true);
-    setStatusBar(StatusBar);
+    // The status bar measures its font as it is made (the whole font
+    // database is read for it): a window never shown goes without one.
+    if (!shownNever_) {
+        StatusBar = new QStatusBar(this);
+        StatusBar->setObjectName(QStringLiteral("StatusBar"));
+        StatusBar->setSizeGripEnabled(true);
+        setStatusBar(StatusBar);
+    }
     ShowStatus(QStringLiteral("ＳＭＦを選択してください。"));
     resize(692, 549 + 50);
 }
@@ -300,7 +308,7 @@ QAction* TSmfEditor::AddItem(QMenu* menu, const QString& name, const QString& ca
 
 QMenu* TSmfEditor::AddMenu(QMenu* parent, const QString& name, const QString& caption, const QString& hint)
 {
-    QMenu* m = parent ? parent->addMenu(caption) : MainMenu1->addMenu(caption);
+    QMenu* m = parent ? parent->addMenu(caption) : MainMenu1 ? MainMenu1->addMenu(caption) : unseenMenus_->addMenu(caption);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
     if (!hint.isEmpty())
@@ -331,8 +339,16 @@ QMenu* TSmfEditor::Menu(const QString& name) const
 
 void TSmfEditor::BuildMenus()
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // The menu bar draws the style's window icons as it is made; a window
+    // never shown keeps its menus, for their items' states, in a menu
+    // nobody opens.
+    if (shownNever_) {
+        unseenMenus_ = new QMenu(this);
+        unseenMenus_->setObjectName(QStringLiteral("MainMenu1"));
+    } else {
+        MainMenu1 = menuBar();
+        MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    }
 
     // ﾌｧｲﾙ(&F)
     QMenu* file = AddMenu(nullptr, QStringLiteral("File1"), QStringLiteral("ﾌｧｲﾙ(&F)"),
@@ -665,6 +681,12 @@ void TSmfEditor::dropEvent(QDropEvent* e)
 
 bool TSmfEditor::CloseAllChildren()
 {
+    // The unseen ones came last.
+    while (!unseenChildren_.empty()) {
+        if (!unseenChildren_.back()->close())
+            return false; // a window that did not agree to close
+        unseenChildren_.pop_back();
+    }
     QList<QMdiSubWindow*> subs = BaseImage->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
         (*it)->close();
@@ -708,6 +730,9 @@ void TSmfEditor::FreeMaster()
         for (QMdiSubWindow* sub : BaseImage->subWindowList())
             if (auto* score = qobject_cast<TStuffChild*>(sub->widget()))
                 score->CloseEngineNow();
+    for (const std::unique_ptr<TMyForm>& f : unseenChildren_)
+        if (auto* score = qobject_cast<TStuffChild*>(f.get()))
+            score->CloseEngineNow();
     ::FreeMaster();
 }
 
@@ -733,6 +758,8 @@ std::vector<TMyForm*> TSmfEditor::Children() const
     for (QMdiSubWindow* s : BaseImage->subWindowList(QMdiArea::CreationOrder))
         if (auto* f = qobject_cast<TMyForm*>(s->widget()))
             out.push_back(f);
+    for (const std::unique_ptr<TMyForm>& f : unseenChildren_)
+        out.push_back(f.get());
     return out;
 }
 
@@ -744,6 +771,11 @@ TMyForm* TSmfEditor::ActiveChild() const
 
 QMdiSubWindow* TSmfEditor::AddChild(TMyForm* form)
 {
+    if (printing_) {
+        unseenChildren_.emplace_back(form);
+        UpdateMenuItems();
+        return nullptr;
+    }
     QMdiSubWindow* sub = BaseImage->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     connect(sub, &QObject::destroyed, this, [this] {
@@ -781,7 +813,7 @@ void TSmfEditor::InvalidateScores(int tag)
 
 void TSmfEditor::UpdateMenuItems()
 {
-    bool children = !BaseImage->subWindowList().isEmpty();
+    bool children = !BaseImage->subWindowList().isEmpty() || !unseenChildren_.empty();
     Item(QStringLiteral("FileCloseItem"))->setEnabled(children);
     Item(QStringLiteral("FileSaveItem"))->setEnabled(song_ != nullptr);
     Item(QStringLiteral("FileSaveAsItem"))->setEnabled(song_ != nullptr);
@@ -825,5 +857,6 @@ void TSmfEditor::SetStatusText(const std::string& text)
 
 void TSmfEditor::ShowStatus(const QString& text)
 {
-    StatusBar->showMessage(text);
+    if (StatusBar)
+        StatusBar->showMessage(text);
 }

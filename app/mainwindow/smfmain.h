@@ -37,6 +37,7 @@ class QStatusBar;
 class QToolButton;
 class QUrl;
 class TEventListWindow;
+class TTGDATA;
 class IniReadOnly;
 class SettingsStore;
 class SvxFontManager;
@@ -167,7 +168,9 @@ public:
     // Children in creation order; the active one (null when none).
     std::vector<TMyForm*> Children() const;
     TMyForm* ActiveChild() const;
-    // Shows `form` as a child window.
+    // Shows `form` as a child window. During the command line's print
+    // nothing is shown: the window is kept aside, unseen, and null is
+    // returned (a sub-window would only measure widgets for nobody).
     QMdiSubWindow* AddChild(TMyForm* form);
 
     // --- File commands
@@ -399,8 +402,16 @@ private:
     bool opened_ = false;
     bool timeFormat_ = true;
     TEventListWindow* eventListWindow_ = nullptr; // a child of this window
+    // The templates read while printing from the command line, when no
+    // template window was made for them.
+    std::unique_ptr<TTGDATA> unseenTemplates_;
+    // Children of the command line's print: windows nobody sees, outside
+    // the MDI area, closed with the others (CloseAllChildren).
+    std::vector<std::unique_ptr<TMyForm>> unseenChildren_;
 
-    QMenuBar* MainMenu1 = nullptr;
+    bool shownNever_ = false; // the command line's print: this window is never shown
+    QMenuBar* MainMenu1 = nullptr; // null when shownNever_
+    QMenu* unseenMenus_ = nullptr; // the menus' root when shownNever_
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> windowListActions_;
     QList<QAction*> recentActions_;

@@ -52,6 +52,9 @@ void TSmfEditor::StuffViewClick()
                 return;
             }
         }
+        for (const std::unique_ptr<TMyForm>& f : unseenChildren_)
+            if (f->Tag == index && f->IsScoreView())
+                return;
         if (index < 0) {
             if (ListBox1->count() == 0)
                 return;

@@ -5,6 +5,7 @@
 #include "appfixture.h"
 #include "jpegfixture.h"
 
+#include "app/dialogs/eventlistwindow.h"
 #include "app/mainwindow/cmdline.h"
 #include "app/model/smfio.h"
 #include "app/widgets/qtext.h"
@@ -20,9 +21,11 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -59,16 +62,26 @@ std::time_t FixedClock()
     return std::mktime(&tm);
 }
 
-// A child window that counts its refreshes.
+// A child window that counts its refreshes (and, when given a counter,
+// its closes).
 class Probe : public TMyForm {
 public:
-    explicit Probe(bool score = false) : score_(score) {}
+    explicit Probe(bool score = false, int* closes = nullptr) : score_(score), closes_(closes) {}
     void RefreshSong() override { ++refreshes; }
     bool IsScoreView() const override { return score_; }
     int refreshes = 0;
 
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (closes_)
+            ++*closes_;
+        TMyForm::closeEvent(e);
+    }
+
 private:
     bool score_;
+    int* closes_;
 };
 
 // A main window whose score windows are probes and whose printing is
@@ -78,12 +91,13 @@ public:
     using TSmfEditor::TSmfEditor;
     int printed = 0;
     int madeFor = -1;
+    int closes = 0; // of the score windows made
 
 protected:
     TMyForm* CreateStuffChild(int index) override
     {
         madeFor = index;
-        return new Probe(true);
+        return new Probe(true, &closes);
     }
     bool PrintStuffChild(TMyForm* w) override
     {
@@ -617,6 +631,36 @@ TEST_F(Window, PrintSwitchOpensPrintsTheFullScoreAndCloses)
         EXPECT_FALSE(failing->isVisible());
         EXPECT_FALSE(boxes.shown().empty());
     }
+}
+
+TEST_F(Window, PrintSwitchBuildsNoWindowNobodySeesAndClosesWhatItPrinted)
+{
+    // The reader labels events from the template list: it is read for the
+    // print too, without the window that edits it.
+    WriteFile(home.settings().GetSettingsFolder() + "scorvexw.evt", "[EVENTS]\r\nMSGS=1\r\nFMT1=90 3C 7F\r\nNAME1=middle C\r\n");
+    auto e = Make<PrintingEditor>({"/P", twinkle});
+    EXPECT_EQ(e->StatusBar, nullptr);
+    EXPECT_EQ(e->findChild<QMenuBar*>(), nullptr);
+    bool seenAtPrint = true;
+    QTimer::singleShot(0, e.get(), [&] {
+        // Runs after the print's message: the score window was made and
+        // printed, and kept out of the window area.
+        seenAtPrint = !e->BaseImage->subWindowList().isEmpty();
+    });
+    Pump();
+    EXPECT_EQ(e->printed, 1);
+    EXPECT_EQ(e->madeFor, 0);
+    EXPECT_FALSE(seenAtPrint);
+    EXPECT_EQ(e->ExitCode(), 0);
+    EXPECT_TRUE(e->findChildren<TEventListWindow*>().isEmpty());
+    // The items keep their states without a menu bar.
+    ASSERT_NE(e->Item("FileSaveItem"), nullptr);
+    EXPECT_TRUE(e->Item("FileSaveItem")->isEnabled());
+    ASSERT_NE(e->Templates(), nullptr);
+    EXPECT_EQ(e->Templates()->name, "middle C");
+    // The end of the program closed the window it printed, once.
+    EXPECT_EQ(e->closes, 1);
+    EXPECT_TRUE(e->Children().empty());
 }
 
 TEST_F(Window, PrintSwitchTellsWhyTheConverterRefusedASong)
