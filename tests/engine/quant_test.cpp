@@ -228,3 +228,75 @@ TEST(Spelling, KeyTablesAndChromaticSteps)
     EXPECT_EQ(MetricRank(35), 7);
     EXPECT_EQ(MetricRank(47), 7);
 }
+
+namespace {
+
+// Notes a tick apart that all come to share one start (note-ons never let
+// go), runs about the neighbour search's reach of 4096 notes, with and
+// without an onset of its own after them.
+struct RunCase {
+    int count;   // notes one tick apart
+    int len;     // their length
+    bool onset;  // a note of its own well after them
+};
+
+void FillRun(SongFixture& f, const RunCase& c)
+{
+    for (int i = 0; i < c.count; ++i)
+        f.add(i, c.len, 36 + i % 48);
+    if (c.onset)
+        f.add(c.count + 1920, 480, 60);
+}
+
+// FNV-1a of the dump: the whole result in a line.
+unsigned long long Digest(SongFixture& f)
+{
+    unsigned long long h = 1469598103934665603ULL;
+    for (char ch : f.dump(true))
+        h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    return h;
+}
+
+} // namespace
+
+TEST(Quantize, LongRunsOfOneStartGiveTheSameResultNoteByNote)
+{
+    // The quantizing remembers the run of notes sharing a start from one note
+    // to the next; forgetting it before every note must change nothing.
+    const RunCase cases[] = {{3, 0, true},     {40, 0, false},   {4095, 0, true}, {4096, 0, true},
+                             {4097, 0, true},  {4098, 0, false}, {9000, 0, true}, {300, 5, true},
+                             {5000, 1, true}};
+    for (const RunCase& c : cases) {
+        SongFixture remembered;
+        FillRun(remembered, c);
+        Quantize(remembered);
+        SongFixture fresh;
+        FillRun(fresh, c);
+        int i = 0;
+        for (Note* n = fresh.track->notes; n; n = n->next, ++i) {
+            fresh.engine.sameStartRun.valid = false;
+            QuantizeNote(&fresh.engine, i, n);
+        }
+        EXPECT_EQ(remembered.dump(true), fresh.dump(true)) << c.count << " notes of length " << c.len;
+    }
+}
+
+TEST(Quantize, LongRunsOfOneStartKeepTheirResults)
+{
+    // Results of these runs as the plain neighbour search gave them, up to
+    // and past its reach.
+    struct Case {
+        RunCase run;
+        unsigned long long digest;
+    } cases[] = {
+        {{4095, 0, true}, 0xc7ae2855a4a874c3ULL},  {{4096, 0, true}, 0xedc0cb870fcba767ULL},
+        {{4097, 0, true}, 0x4a219b92c63ac6ecULL},  {{4098, 0, false}, 0xb8270fdc61e30e3bULL},
+        {{9000, 0, true}, 0x67b52c753e9dd4c7ULL},  {{5000, 1, true}, 0x85d5303af38a2639ULL},
+    };
+    for (const Case& c : cases) {
+        SongFixture f;
+        FillRun(f, c.run);
+        Quantize(f);
+        EXPECT_EQ(Digest(f), c.digest) << c.run.count << " notes of length " << c.run.len;
+    }
+}
