@@ -137,16 +137,14 @@ SameStartRun& runAround(SvxNotationState* e, Note* n, long long index)
         r.track = track;
         r.tick = n->tick;
         r.valid = true;
-        // Back: a note of another start within the reach, or the head, or
-        // a run longer than the reach (then nothing is ever found back from
-        // a later note of the run either).
+        // Back: a note of another start within the reach; or the head, or a
+        // run longer than the reach, and then nothing is found back from a
+        // later note of the run either.
         long long d = 1;
         Note* p = n->prev;
         for (; p && d <= kNeighbourReach && p->tick == r.tick; p = p->prev)
             ++d;
-        if (!p)
-            r.headReached = true;
-        else if (p->tick != r.tick)
+        if (p && p->tick != r.tick)
             r.before = p;
         r.beforeIndex = index - d;
         r.afterIndex = index;
@@ -175,6 +173,8 @@ SameStartRun& runAround(SvxNotationState* e, Note* n, long long index)
 // FindNeighbour(n, kFindBack | kFindPassSameStart) for the index-th note.
 Note* onsetBefore(SvxNotationState* e, Note* n, long long index)
 {
+    if (!e->sameStartRun.remember)
+        return FindNeighbour(n, kFindBack | kFindPassSameStart);
     const SameStartRun& r = runAround(e, n, index);
     return r.before && index - r.beforeIndex <= kNeighbourReach ? r.before : nullptr;
 }
@@ -182,6 +182,8 @@ Note* onsetBefore(SvxNotationState* e, Note* n, long long index)
 // FindNeighbour(n, kFindPassSameStart) for the index-th note.
 Note* onsetAfter(SvxNotationState* e, Note* n, long long index)
 {
+    if (!e->sameStartRun.remember)
+        return FindNeighbour(n, kFindPassSameStart);
     const SameStartRun& r = runAround(e, n, index);
     return r.after && r.afterIndex - index <= kNeighbourReach ? r.after : nullptr;
 }
@@ -355,7 +357,6 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
             if (still && run.valid && run.note == n && run.index == index) {
                 run.before = n;
                 run.beforeIndex = index;
-                run.headReached = false;
             } else {
                 run.valid = false;
             }

@@ -23,15 +23,15 @@ struct SpellingState {
 // start). Valid only while no start of the track has moved since it was
 // found; the quantizing drops it whenever it moves one.
 struct SameStartRun {
+    bool remember = true;      // off: every note searches the list itself
+    bool valid = false;
     const Track* track = nullptr;
     Note* note = nullptr;      // the note it was last used for
     long long index = 0;       // that note's position
     int tick = 0;              // the run's start
-    bool valid = false;
     Note* before = nullptr;    // the nearest earlier note of another start
-    long long beforeIndex = 0; // its position; with none, the run reaches back
-                               // at least to this position (or the head)
-    bool headReached = false;  // the run reaches the list's head
+    long long beforeIndex = 0; // its position; with none, nothing of another
+                               // start lies within the reach before `note`
     Note* after = nullptr;     // the nearest later note of another start
     long long afterIndex = 0;  // its position; with none, the run reaches on
                                // at least to this position (or the tail)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -259,25 +260,104 @@ unsigned long long Digest(SongFixture& f)
 
 } // namespace
 
-TEST(Quantize, LongRunsOfOneStartGiveTheSameResultNoteByNote)
+namespace {
+
+// A song of every kind of cluster the quantizing meets, drawn from `seed`:
+// chords, note-ons never let go (notes a tick apart), grace notes before a
+// note, short notes that turn staccato, drum notes, notes tied back, and
+// now and then a chord or a run about the neighbour search's reach of 4096
+// notes. The first piece is a single note.
+struct Piece {
+    int tick, len, pitch, channel, tie;
+};
+
+std::vector<std::vector<Piece>> RandomSong(unsigned seed)
 {
-    // The quantizing remembers the run of notes sharing a start from one note
-    // to the next; forgetting it before every note must change nothing.
-    const RunCase cases[] = {{3, 0, true},     {40, 0, false},   {4095, 0, true}, {4096, 0, true},
-                             {4097, 0, true},  {4098, 0, false}, {9000, 0, true}, {300, 5, true},
-                             {5000, 1, true}};
-    for (const RunCase& c : cases) {
-        SongFixture remembered;
-        FillRun(remembered, c);
-        Quantize(remembered);
-        SongFixture fresh;
-        FillRun(fresh, c);
-        int i = 0;
-        for (Note* n = fresh.track->notes; n; n = n->next, ++i) {
-            fresh.engine.sameStartRun.valid = false;
-            QuantizeNote(&fresh.engine, i, n);
+    std::mt19937 rng(seed);
+    auto pick = [&rng](std::initializer_list<int> values) {
+        return values.begin()[rng() % values.size()];
+    };
+    std::vector<std::vector<Piece>> pieces{{{0, 470, 60, 1, 0}}, {}};
+    std::vector<Piece>& out = pieces[1];
+    int tick = pick({0, 5, 485});
+    for (int cluster = 0; cluster < 220; ++cluster) {
+        const int kind = static_cast<int>(rng() % 100);
+        const int pitch = 36 + static_cast<int>(rng() % 48);
+        if (kind < 25) { // a chord
+            const int k = cluster % 70 == 17 ? 4094 + static_cast<int>(rng() % 5) : 1 + static_cast<int>(rng() % 4);
+            for (int i = 0; i < k; ++i)
+                out.push_back({tick, pick({480, 470, 240, 100, 30, 10, 5, 1, 0}), pitch + i % 12, 1, 0});
+        } else if (kind < 40) { // note-ons never let go, a tick apart
+            const int k = cluster % 70 == 40 ? 4090 + static_cast<int>(rng() % 10) : 2 + static_cast<int>(rng() % 30);
+            const int len = pick({0, 0, 1, 5, 30});
+            for (int i = 0; i < k; ++i)
+                out.push_back({tick + i, len, pitch + i % 7, 1, 0});
+            tick += k;
+        } else if (kind < 55) { // grace notes just before a note
+            const int k = 1 + static_cast<int>(rng() % 3);
+            for (int i = 0; i < k; ++i)
+                out.push_back({tick + i * 5, pick({0, 5, 15}), pitch + i, 1, 0});
+            out.push_back({tick + 20, pick({480, 240, 25}), pitch + 2, 1, 0});
+        } else if (kind < 70) { // short notes, some with a note close after
+            out.push_back({tick, pick({10, 20, 30, 45}), pitch, 1, 0});
+            if (rng() % 2)
+                out.push_back({tick + pick({1, 20, 40, 60}), pick({480, 10, 0}), pitch + 1, 1, 0});
+        } else if (kind < 82) { // drums
+            const int k = 1 + static_cast<int>(rng() % 3);
+            for (int i = 0; i < k; ++i)
+                out.push_back({tick + pick({0, 0, 1, 30}), pick({0, 10, 60, 480}), 35 + i * 7, 10, 0});
+        } else if (kind < 92) { // a note and the note tied back to it
+            out.push_back({tick, pick({240, 10, 0}), pitch, 1, 0});
+            out.push_back({tick + pick({1, 10, 240}), pick({240, 20}), pitch + pick({0, 2}), 1, -1});
+        } else { // a plain note off the grid
+            out.push_back({tick + static_cast<int>(rng() % 60), pick({480, 455, 505}), pitch, 1, 0});
         }
-        EXPECT_EQ(remembered.dump(true), fresh.dump(true)) << c.count << " notes of length " << c.len;
+        tick += pick({1, 3, 10, 20, 40, 60, 120, 240, 480, 485, 960});
+    }
+    return pieces;
+}
+
+// The song built piece by piece, the track quantized after each piece as
+// the notation steps do it (a drum's length first); with `remember` off
+// every note searches the list for its neighbouring onsets itself.
+std::string QuantizedPieces(const std::vector<std::vector<Piece>>& pieces, bool remember)
+{
+    SongFixture f(480, 600);
+    f.engine.rhythmMask = 1u << 9;
+    f.engine.sameStartRun.remember = remember;
+    for (const std::vector<Piece>& piece : pieces) {
+        for (const Piece& p : piece)
+            f.add(p.tick, p.len, p.pitch, p.channel, 0, p.tie);
+        int i = 0;
+        for (Note* n = f.track->notes; n; n = n->next, ++i) {
+            AdjustDrumLength(&f.engine, n);
+            QuantizeNote(&f.engine, i, n);
+        }
+    }
+    return f.dump(true);
+}
+
+} // namespace
+
+TEST(Quantize, RememberingTheRunOfOneStartChangesNoResult)
+{
+    // Runs about the reach, alone (one tick apart, all rounded to one start).
+    const RunCase runs[] = {{3, 0, true},     {40, 0, false},   {4095, 0, true}, {4096, 0, true},
+                            {4097, 0, true},  {4098, 0, false}, {9000, 0, true}, {300, 5, true},
+                            {5000, 1, true}};
+    for (const RunCase& c : runs) {
+        std::vector<std::vector<Piece>> song(1);
+        for (int i = 0; i < c.count; ++i)
+            song[0].push_back({i, c.len, 36 + i % 48, 1, 0});
+        if (c.onset)
+            song[0].push_back({c.count + 1920, 480, 60, 1, 0});
+        EXPECT_EQ(QuantizedPieces(song, true), QuantizedPieces(song, false))
+            << c.count << " notes of length " << c.len;
+    }
+    // Songs of every kind of cluster.
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const std::vector<std::vector<Piece>> song = RandomSong(seed);
+        EXPECT_EQ(QuantizedPieces(song, true), QuantizedPieces(song, false)) << "seed " << seed;
     }
 }
 
