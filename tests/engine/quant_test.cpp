@@ -230,6 +230,44 @@ TEST(Spelling, KeyTablesAndChromaticSteps)
     EXPECT_EQ(MetricRank(47), 7);
 }
 
+TEST(Spelling, TheChromaticStepPassesTheChordAtOnceWithTheSameResult)
+{
+    // Chords about the walk's reach of 4096 notes (one pitch, or black and
+    // white keys mixed), then notes a semitone off and repeated pitches;
+    // each note's step with the chord window as the spelling keeps it
+    // against the plain walk.
+    struct Case {
+        int chord;    // notes at tick 0
+        int pattern;  // 0: all C sharp; 1: C sharp, D, F sharp in turn
+        std::vector<int> after; // pitches of the notes that follow, 480 apart
+    } cases[] = {
+        {1, 0, {60, 62}},         {3, 1, {61, 61, 60}}, {4095, 0, {60}},      {4096, 0, {62}},
+        {4097, 0, {60}},          {4100, 1, {61, 63}},  {5000, 0, {61, 60}},  {2, 1, {}},
+    };
+    int found = 0;
+    for (const Case& c : cases) {
+        SongFixture f(480, 20);
+        for (int i = 0; i < c.chord; ++i)
+            f.add(0, 480, c.pattern == 0 ? 61 : (i % 3 == 0 ? 61 : i % 3 == 1 ? 62 : 66));
+        int tick = 480;
+        for (int pitch : c.after) {
+            f.add(tick, 480, pitch);
+            tick += 480;
+        }
+        ChordWindow window;
+        for (Note* n = f.track->notes; n; n = n->next) {
+            if (n->prev && n->prev == window.cursor && n->prev->tick == n->tick)
+                window.advance();
+            else
+                window.start(n);
+            const int step = ChromaticStep(n, &window);
+            EXPECT_EQ(step, ChromaticStep(n)) << c.chord << " notes, note at " << n->tick;
+            found += step != 0;
+        }
+    }
+    EXPECT_GT(found, 0); // the cases reach a semitone step
+}
+
 namespace {
 
 // Notes a tick apart that all come to share one start (note-ons never let
