@@ -132,6 +132,6 @@ void BM_StepsHanging(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * notes);
 }
-BENCHMARK(BM_StepsHanging)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepsHanging)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
