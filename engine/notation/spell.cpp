@@ -124,6 +124,12 @@ const uint8_t* GetKeySpelling(int keyIndex, int minor)
     return minor ? kMinor[k] : kMajor[k];
 }
 
+// How far the chromatic step looks on for the next note.
+constexpr int kChromaticReach = 4096;
+// The window's notes after the note are passed before the walk starts; it
+// holds no more than the walk would pass.
+static_assert(kChordReach <= kChromaticReach);
+
 int ChromaticStep(Note* n, const ChordWindow* chord)
 {
     if (!n)
@@ -137,7 +143,7 @@ int ChromaticStep(Note* n, const ChordWindow* chord)
         q = chord->hi->next;
         walked = chord->after;
     }
-    for (; q && walked < 4096; q = q->next, ++walked)
+    for (; q && walked < kChromaticReach; q = q->next, ++walked)
         if (q->pitch != n->pitch && q->tick != n->tick)
             break;
     if (!q || q->pitch == n->pitch || q->tick == n->tick)
