@@ -9,8 +9,10 @@
 # shows as "> LIMIT". With BEFORE set to another scorvexw (for example the
 # main branch's build) both are run side by side, the same songs, in turns.
 #
-#   bench/app/hostile_bench.sh [quick|all|huge]
+#   bench/app/hostile_bench.sh [quick|hanging|all|huge]
 #     quick: 25k hanging notes, the one-track RCP song, 256k notes
+#     hanging: 25k to 200k hanging notes, and the ordinary song of 200k notes
+#           to set them against
 #     all (default): every case below but the 200 MB file
 #     huge: all, and a 200 MB file of hanging notes (50 million)
 #     memory: what bounds the peak memory: 256k and 1M notes, 200k hanging
@@ -90,6 +92,10 @@ memory)
     notes 12820 1M
     hanging 200000
     hanging 50000000
+    ;;
+hanging)
+    for n in 25000 50000 100000 200000; do hanging "$n"; done
+    notes 2565 200k
     ;;
 quick)
     hanging 25000

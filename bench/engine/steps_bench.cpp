@@ -95,4 +95,43 @@ void BM_PrepareMeasures(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareMeasures)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// `notes` note-ons one tick apart on one channel and not one note-off
+// (format 1, one track). Written by hand: smfbuild pairs every note-on with
+// its note-off.
+smfbuild::Bytes HangingNotes(int notes)
+{
+    smfbuild::Bytes track;
+    for (int i = 0; i < notes; ++i) {
+        track.push_back(i == 0 ? 0 : 1);
+        track.push_back(0x90);
+        track.push_back(static_cast<uint8_t>(36 + i % 48));
+        track.push_back(100);
+    }
+    for (uint8_t b : {0x00, 0xFF, 0x2F, 0x00})
+        track.push_back(b);
+    smfbuild::Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const uint32_t size = static_cast<uint32_t>(track.size());
+    for (int s = 24; s >= 0; s -= 8)
+        file.push_back(static_cast<uint8_t>(size >> s));
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+void BM_StepsHanging(benchmark::State& state)
+{
+    platform::ScriptedMessages quiet;
+    const int notes = static_cast<int>(state.range(0));
+    NScorvexFilenames engine;
+    engine.image = HangingNotes(notes);
+    for (auto _ : state) {
+        if (!Shape(engine, 1)) {
+            state.SkipWithError("the song was not read and shaped whole");
+            break;
+        }
+        FreeSong(&engine);
+    }
+    state.SetItemsProcessed(state.iterations() * notes);
+}
+BENCHMARK(BM_StepsHanging)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -119,6 +119,75 @@ void trackPasses(SvxNotationState* e, Track* track, int M)
     }
 }
 
+// The reach of the neighbour search (FindNeighbour goes at most this many
+// positions).
+constexpr long long kNeighbourReach = 4096;
+
+// Finds the run of notes with n's start around n (the index-th note) as far
+// as the searches below need it: reuses the run found for the note before
+// when nothing has moved since, else looks again.
+SameStartRun& runAround(SvxNotationState* e, Note* n, long long index)
+{
+    SameStartRun& r = e->sameStartRun;
+    const Track* track = GetCurrentTrack(e);
+    const bool same = r.valid && r.track == track && n->tick == r.tick && n != r.after &&
+                      ((n == r.note && index == r.index) || (n->prev == r.note && index == r.index + 1));
+    if (!same) {
+        r = SameStartRun{};
+        r.track = track;
+        r.tick = n->tick;
+        r.valid = true;
+        // Back: a note of another start within the reach; or the head, or a
+        // run longer than the reach, and then nothing is found back from a
+        // later note of the run either.
+        long long d = 1;
+        Note* p = n->prev;
+        for (; p && d <= kNeighbourReach && p->tick == r.tick; p = p->prev)
+            ++d;
+        if (p && p->tick != r.tick)
+            r.before = p;
+        r.beforeIndex = index - d;
+        r.afterIndex = index;
+    }
+    r.note = n;
+    r.index = index;
+    if (!r.after && !r.tailReached && r.afterIndex < index + kNeighbourReach) {
+        // Forward: looks twice the reach ahead, so the notes of a long run
+        // look again only once per reach.
+        long long last = r.afterIndex > index ? r.afterIndex : index;
+        Note* p = StepNote(n, static_cast<int>(last - index));
+        Note* q = p ? p->next : nullptr;
+        for (; q && last - index < 2 * kNeighbourReach && q->tick == r.tick; q = q->next)
+            ++last;
+        if (!q)
+            r.tailReached = true;
+        else if (q->tick != r.tick) {
+            r.after = q;
+            ++last;
+        }
+        r.afterIndex = last;
+    }
+    return r;
+}
+
+// FindNeighbour(n, kFindBack | kFindPassSameStart) for the index-th note.
+Note* onsetBefore(SvxNotationState* e, Note* n, long long index)
+{
+    if (!e->sameStartRun.remember)
+        return FindNeighbour(n, kFindBack | kFindPassSameStart);
+    const SameStartRun& r = runAround(e, n, index);
+    return r.before && index - r.beforeIndex <= kNeighbourReach ? r.before : nullptr;
+}
+
+// FindNeighbour(n, kFindPassSameStart) for the index-th note.
+Note* onsetAfter(SvxNotationState* e, Note* n, long long index)
+{
+    if (!e->sameStartRun.remember)
+        return FindNeighbour(n, kFindPassSameStart);
+    const SameStartRun& r = runAround(e, n, index);
+    return r.after && r.afterIndex - index <= kNeighbourReach ? r.after : nullptr;
+}
+
 } // namespace
 
 int MetricRank(int unit)
@@ -135,6 +204,7 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
     if (index == 0) {
         if (Track* track = GetCurrentTrack(e))
             trackPasses(e, track, M);
+        e->sameStartRun.valid = false;
     }
     auto T = [e](int k) { return TicksOf(e, k); };
     long long g = T(M) / 2;
@@ -201,7 +271,7 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
     }
 
     // 6. Not before the previous onset.
-    if (Note* p = FindNeighbour(n, kFindBack | kFindPassSameStart)) {
+    if (Note* p = onsetBefore(e, n, index)) {
         if (target < p->tick)
             target = p->tick;
         const long long into = static_cast<long long>(p->tick) + p->len - n->tick;
@@ -213,7 +283,7 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
 
     // 7. A note that would land on the next onset.
     const int t96 = T(96);
-    if (Note* q = FindNeighbour(n, kFindPassSameStart)) {
+    if (Note* q = onsetAfter(e, n, index)) {
         const long long into = static_cast<long long>(n->tick) + n->len - q->tick;
         if (into < static_cast<long long>(n->len) * 3 / 5) {
             if (roundTo(q->tick, g) == target ||
@@ -245,13 +315,14 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
                     target = n->tick;
                 m->len = toInt(m->len + (m->tick - target));
                 m->tick = toInt(target);
+                e->sameStartRun.valid = false;
                 SetNotePosition(e, m, m->tick);
                 if (m->pitch != n->pitch)
                     m->tie = -dm;
                 length = 0;
             } else {
                 n->flags |= kNoteStaccato;
-                if (Note* next = FindNeighbour(n, kFindPassSameStart)) {
+                if (Note* next = onsetAfter(e, n, index)) {
                     length = next->tick > target ? next->tick - target : static_cast<long long>(next->tick) - n->tick;
                 } else {
                     target = n->tick;
@@ -270,11 +341,25 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
     const bool clean = n->len > 0 && t32 > 0 && n->len % t32 == 0 && n->unit % 3 == 0;
     if (!clean) {
         const bool wasGrace = n->len == 0;
-        ShiftChord(e, n, toInt(target - n->tick), toInt(length - n->len));
+        const int dt = toInt(target - n->tick);
+        const int dl = toInt(length - n->len);
+        SameStartRun& run = e->sameStartRun;
+        const bool still = dt == 0 && dl == 0;
+        if (!still)
+            run.valid = false; // starts may move
+        ShiftChord(e, n, dt, dl);
         if (wasGrace && n->len == 0) {
             // A grace note sits one tick before the note it belongs to.
             n->tick -= 1;
             SetNotePosition(e, n, n->tick + 1);
+            // Nothing else moved: the note has left its run backwards and
+            // is now the onset before the rest of it.
+            if (still && run.valid && run.note == n && run.index == index) {
+                run.before = n;
+                run.beforeIndex = index;
+            } else {
+                run.valid = false;
+            }
         }
     }
 

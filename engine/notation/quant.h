@@ -14,6 +14,8 @@ struct SvxNotationState;
 // Quantizes one note of the current track (called once per note, in list
 // order); the call for index 0 first runs the track-wide passes: rolled
 // chords, the rounding grid with grace notes, and the snapping of odd units.
+// From one call to the next the run of notes sharing a start is remembered,
+// so between the calls of a track only lengths may change.
 void QuantizeNote(SvxNotationState* engine, int index, Note* note);
 
 // Triplet flags and lengths of a track's notes, beat by beat.

@@ -124,12 +124,26 @@ const uint8_t* GetKeySpelling(int keyIndex, int minor)
     return minor ? kMinor[k] : kMajor[k];
 }
 
-int ChromaticStep(Note* n)
+// How far the chromatic step looks on for the next note.
+constexpr int kChromaticReach = 4096;
+// The window's notes after the note are passed before the walk starts; it
+// holds no more than the walk would pass.
+static_assert(kChordReach <= kChromaticReach);
+
+int ChromaticStep(Note* n, const ChordWindow* chord)
 {
     if (!n)
         return 0;
-    Note* q = n->next;
-    for (int walked = 0; q && walked < 4096; q = q->next, ++walked)
+    // The notes the window holds after the note share its start, so the
+    // walk below would pass every one of them: it starts after them. (A
+    // chord of thousands of notes is not walked again for each of them.)
+    const Note* q = n->next;
+    int walked = 0;
+    if (chord && chord->cursor == n && chord->hi) {
+        q = chord->hi->next;
+        walked = chord->after;
+    }
+    for (; q && walked < kChromaticReach; q = q->next, ++walked)
         if (q->pitch != n->pitch && q->tick != n->tick)
             break;
     if (!q || q->pitch == n->pitch || q->tick == n->tick)
@@ -258,7 +272,7 @@ void SpellNote(SvxNotationState* e, Note* n)
         } else if (isWhite(c)) {
             s = 1;
         } else {
-            s = song->settings.chromatic ? ChromaticStep(n) : 0;
+            s = song->settings.chromatic ? ChromaticStep(n, &e->chordWindow) : 0;
             const int shift = k < 7 ? 49 - 7 * k : 5 * k - 35;
             if (isWhite(p + shift))
                 s = 0; // diatonic in the key: the key decides

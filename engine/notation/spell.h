@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/model.h"
+#include "notation/chordwindow.h"
 
 #include <cstdint>
 
@@ -27,5 +28,7 @@ const uint8_t* GetKeySpelling(int keyIndex, int minor);
 int ChordSpelling(SvxNotationState* engine, Note* note, int keyIndex);
 
 // 2 when the note is a semitone above the next note of another pitch and
-// start, 4 when a semitone below, else 0.
-int ChromaticStep(Note* note);
+// start, 4 when a semitone below, else 0 (the search goes 4096 notes on).
+// Given the chord window around the note (its cursor the note), the notes
+// of the note's start that the window holds are passed at once.
+int ChromaticStep(Note* note, const ChordWindow* chord = nullptr);

@@ -17,7 +17,29 @@ struct SpellingState {
     uint8_t chord[128];
 };
 
+// The run of notes sharing one start around the note quantized last, so that
+// the searches for the onsets before and after it need not pass the whole
+// run again for every note of it (note-ons never let go all end up on one
+// start). Valid only while no start of the track has moved since it was
+// found; the quantizing drops it whenever it moves one.
+struct SameStartRun {
+    bool remember = true;      // off: every note searches the list itself
+    bool valid = false;
+    const Track* track = nullptr;
+    Note* note = nullptr;      // the note it was last used for
+    long long index = 0;       // that note's position
+    int tick = 0;              // the run's start
+    Note* before = nullptr;    // the nearest earlier note of another start
+    long long beforeIndex = 0; // its position; with none, nothing of another
+                               // start lies within the reach before `note`
+    Note* after = nullptr;     // the nearest later note of another start
+    long long afterIndex = 0;  // its position; with none, the run reaches on
+                               // at least to this position (or the tail)
+    bool tailReached = false;  // the run reaches the list's tail
+};
+
 struct SvxNotationState : SvxReadState {
     SpellingState spelling = {};
     ChordWindow chordWindow;                  // the chord around the note spelled last
+    SameStartRun sameStartRun;                // see SameStartRun
 };

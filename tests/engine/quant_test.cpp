@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -227,4 +228,193 @@ TEST(Spelling, KeyTablesAndChromaticSteps)
     EXPECT_EQ(MetricRank(12), 1);
     EXPECT_EQ(MetricRank(35), 7);
     EXPECT_EQ(MetricRank(47), 7);
+}
+
+TEST(Spelling, TheChromaticStepPassesTheChordAtOnceWithTheSameResult)
+{
+    // Chords about the walk's reach of 4096 notes (one pitch, or black and
+    // white keys mixed), then notes a semitone off and repeated pitches;
+    // each note's step with the chord window as the spelling keeps it
+    // against the plain walk.
+    struct Case {
+        int chord;    // notes at tick 0
+        int pattern;  // 0: all C sharp; 1: C sharp, D, F sharp in turn
+        std::vector<int> after; // pitches of the notes that follow, 480 apart
+    } cases[] = {
+        {1, 0, {60, 62}},         {3, 1, {61, 61, 60}}, {4095, 0, {60}},      {4096, 0, {62}},
+        {4097, 0, {60}},          {4100, 1, {61, 63}},  {5000, 0, {61, 60}},  {2, 1, {}},
+    };
+    int found = 0;
+    for (const Case& c : cases) {
+        SongFixture f(480, 20);
+        for (int i = 0; i < c.chord; ++i)
+            f.add(0, 480, c.pattern == 0 ? 61 : (i % 3 == 0 ? 61 : i % 3 == 1 ? 62 : 66));
+        int tick = 480;
+        for (int pitch : c.after) {
+            f.add(tick, 480, pitch);
+            tick += 480;
+        }
+        ChordWindow window;
+        for (Note* n = f.track->notes; n; n = n->next) {
+            if (n->prev && n->prev == window.cursor && n->prev->tick == n->tick)
+                window.advance();
+            else
+                window.start(n);
+            const int step = ChromaticStep(n, &window);
+            EXPECT_EQ(step, ChromaticStep(n)) << c.chord << " notes, note at " << n->tick;
+            found += step != 0;
+        }
+    }
+    EXPECT_GT(found, 0); // the cases reach a semitone step
+}
+
+namespace {
+
+// Notes a tick apart that all come to share one start (note-ons never let
+// go), runs about the neighbour search's reach of 4096 notes, with and
+// without an onset of its own after them.
+struct RunCase {
+    int count;   // notes one tick apart
+    int len;     // their length
+    bool onset;  // a note of its own well after them
+};
+
+void FillRun(SongFixture& f, const RunCase& c)
+{
+    for (int i = 0; i < c.count; ++i)
+        f.add(i, c.len, 36 + i % 48);
+    if (c.onset)
+        f.add(c.count + 1920, 480, 60);
+}
+
+// FNV-1a of the dump: the whole result in a line.
+unsigned long long Digest(SongFixture& f)
+{
+    unsigned long long h = 1469598103934665603ULL;
+    for (char ch : f.dump(true))
+        h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    return h;
+}
+
+} // namespace
+
+namespace {
+
+// A song of every kind of cluster the quantizing meets, drawn from `seed`:
+// chords, note-ons never let go (notes a tick apart), grace notes before a
+// note, short notes that turn staccato, drum notes, notes tied back, and
+// now and then a chord or a run about the neighbour search's reach of 4096
+// notes. The first piece is a single note.
+struct Piece {
+    int tick, len, pitch, channel, tie;
+};
+
+std::vector<std::vector<Piece>> RandomSong(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&rng](std::initializer_list<int> values) {
+        return values.begin()[rng() % values.size()];
+    };
+    std::vector<std::vector<Piece>> pieces{{{0, 470, 60, 1, 0}}, {}};
+    std::vector<Piece>& out = pieces[1];
+    int tick = pick({0, 5, 485});
+    for (int cluster = 0; cluster < 220; ++cluster) {
+        const int kind = static_cast<int>(rng() % 100);
+        const int pitch = 36 + static_cast<int>(rng() % 48);
+        if (kind < 25) { // a chord
+            const int k = cluster % 70 == 17 ? 4094 + static_cast<int>(rng() % 5) : 1 + static_cast<int>(rng() % 4);
+            for (int i = 0; i < k; ++i)
+                out.push_back({tick, pick({480, 470, 240, 100, 30, 10, 5, 1, 0}), pitch + i % 12, 1, 0});
+        } else if (kind < 40) { // note-ons never let go, a tick apart
+            const int k = cluster % 70 == 40 ? 4090 + static_cast<int>(rng() % 10) : 2 + static_cast<int>(rng() % 30);
+            const int len = pick({0, 0, 1, 5, 30});
+            for (int i = 0; i < k; ++i)
+                out.push_back({tick + i, len, pitch + i % 7, 1, 0});
+            tick += k;
+        } else if (kind < 55) { // grace notes just before a note
+            const int k = 1 + static_cast<int>(rng() % 3);
+            for (int i = 0; i < k; ++i)
+                out.push_back({tick + i * 5, pick({0, 5, 15}), pitch + i, 1, 0});
+            out.push_back({tick + 20, pick({480, 240, 25}), pitch + 2, 1, 0});
+        } else if (kind < 70) { // short notes, some with a note close after
+            out.push_back({tick, pick({10, 20, 30, 45}), pitch, 1, 0});
+            if (rng() % 2)
+                out.push_back({tick + pick({1, 20, 40, 60}), pick({480, 10, 0}), pitch + 1, 1, 0});
+        } else if (kind < 82) { // drums
+            const int k = 1 + static_cast<int>(rng() % 3);
+            for (int i = 0; i < k; ++i)
+                out.push_back({tick + pick({0, 0, 1, 30}), pick({0, 10, 60, 480}), 35 + i * 7, 10, 0});
+        } else if (kind < 92) { // a note and the note tied back to it
+            out.push_back({tick, pick({240, 10, 0}), pitch, 1, 0});
+            out.push_back({tick + pick({1, 10, 240}), pick({240, 20}), pitch + pick({0, 2}), 1, -1});
+        } else { // a plain note off the grid
+            out.push_back({tick + static_cast<int>(rng() % 60), pick({480, 455, 505}), pitch, 1, 0});
+        }
+        tick += pick({1, 3, 10, 20, 40, 60, 120, 240, 480, 485, 960});
+    }
+    return pieces;
+}
+
+// The song built piece by piece, the track quantized after each piece as
+// the notation steps do it (a drum's length first); with `remember` off
+// every note searches the list for its neighbouring onsets itself.
+std::string QuantizedPieces(const std::vector<std::vector<Piece>>& pieces, bool remember)
+{
+    SongFixture f(480, 600);
+    f.engine.rhythmMask = 1u << 9;
+    f.engine.sameStartRun.remember = remember;
+    for (const std::vector<Piece>& piece : pieces) {
+        for (const Piece& p : piece)
+            f.add(p.tick, p.len, p.pitch, p.channel, 0, p.tie);
+        int i = 0;
+        for (Note* n = f.track->notes; n; n = n->next, ++i) {
+            AdjustDrumLength(&f.engine, n);
+            QuantizeNote(&f.engine, i, n);
+        }
+    }
+    return f.dump(true);
+}
+
+} // namespace
+
+TEST(Quantize, RememberingTheRunOfOneStartChangesNoResult)
+{
+    // Runs about the reach, alone (one tick apart, all rounded to one start).
+    const RunCase runs[] = {{3, 0, true},     {40, 0, false},   {4095, 0, true}, {4096, 0, true},
+                            {4097, 0, true},  {4098, 0, false}, {9000, 0, true}, {300, 5, true},
+                            {5000, 1, true}};
+    for (const RunCase& c : runs) {
+        std::vector<std::vector<Piece>> song(1);
+        for (int i = 0; i < c.count; ++i)
+            song[0].push_back({i, c.len, 36 + i % 48, 1, 0});
+        if (c.onset)
+            song[0].push_back({c.count + 1920, 480, 60, 1, 0});
+        EXPECT_EQ(QuantizedPieces(song, true), QuantizedPieces(song, false))
+            << c.count << " notes of length " << c.len;
+    }
+    // Songs of every kind of cluster.
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const std::vector<std::vector<Piece>> song = RandomSong(seed);
+        EXPECT_EQ(QuantizedPieces(song, true), QuantizedPieces(song, false)) << "seed " << seed;
+    }
+}
+
+TEST(Quantize, LongRunsOfOneStartKeepTheirResults)
+{
+    // Results of these runs as the plain neighbour search gave them, up to
+    // and past its reach.
+    struct Case {
+        RunCase run;
+        unsigned long long digest;
+    } cases[] = {
+        {{4095, 0, true}, 0xc7ae2855a4a874c3ULL},  {{4096, 0, true}, 0xedc0cb870fcba767ULL},
+        {{4097, 0, true}, 0x4a219b92c63ac6ecULL},  {{4098, 0, false}, 0xb8270fdc61e30e3bULL},
+        {{9000, 0, true}, 0x67b52c753e9dd4c7ULL},  {{5000, 1, true}, 0x85d5303af38a2639ULL},
+    };
+    for (const Case& c : cases) {
+        SongFixture f;
+        FillRun(f, c.run);
+        Quantize(f);
+        EXPECT_EQ(Digest(f), c.digest) << c.run.count << " notes of length " << c.run.len;
+    }
 }
