@@ -192,11 +192,12 @@ void Document::writeStream(int n, const std::string& entries, const std::string&
     out_ += "\nendstream\nendobj\n";
 }
 
-int Document::AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name)
+int Document::AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name, SubsetMaker maker)
 {
     FontEntry e;
     e.font = std::move(font);
     e.name = nameOf(name);
+    e.maker = std::move(maker);
     e.resource = "/F" + std::to_string(fonts_.size() + 1);
     e.object = reserveObject();
     e.order.push_back(0); // code 0: the font's empty glyph
@@ -307,8 +308,13 @@ void Document::writeFont(FontEntry& f)
     }
     const TrueTypeFont& font = *f.font;
     const double unit = 1000.0 / font.UnitsPerEm();
-    std::vector<int> order = f.order;
-    const std::vector<uint8_t> subset = font.Subset(order);
+    std::vector<uint8_t> subset;
+    if (f.maker)
+        subset = f.maker(f.order);
+    if (subset.empty()) {
+        std::vector<int> order = f.order;
+        subset = font.Subset(order);
+    }
     // A tag of six capitals in front of the name says the font is a subset;
     // it differs from font to font of the file.
     std::string tag;

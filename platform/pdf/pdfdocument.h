@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,9 +41,13 @@ public:
     void SetTitle(std::string title) { title_ = std::move(title); }
     void SetCreator(std::string creator) { creator_ = std::move(creator); }
 
+    // Makes the font program of a subset: glyph i of the program it
+    // returns is glyph `glyphs[i]` of the font (glyphs[0] is 0, the empty
+    // glyph). An empty program: the document makes the subset itself.
+    using SubsetMaker = std::function<std::vector<uint8_t>(const std::vector<int>& glyphs)>;
     // A font to draw text with; its handle (from 0). `name` is the font's
     // name in the file (letters and digits are kept, anything else dropped).
-    int AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name);
+    int AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name, SubsetMaker maker = {});
     const TrueTypeFont& Font(int font) const { return *fonts_[font].font; }
     // The code that draws glyph `glyph` of `font` (from 1, in the order of
     // first use); `text` (UTF-16) is what the glyph stands for, kept from
@@ -69,6 +74,7 @@ private:
     struct FontEntry {
         std::unique_ptr<TrueTypeFont> font;
         std::string name;
+        SubsetMaker maker;
         std::string resource;   // "/F<n>"
         int object = 0;         // the font dictionary
         std::vector<int> order; // glyphs by code

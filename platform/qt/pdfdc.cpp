@@ -6,15 +6,21 @@
 #include "platform/pdf/pdfnumber.h"
 #include "platform/qt/qtdc.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QRawFont>
 #include <QTextLayout>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <zlib.h>
 
 namespace platform {
 
@@ -73,6 +79,84 @@ std::vector<int> scriptItems(const QString& s)
     }
     starts.push_back(static_cast<int>(s.size()));
     return starts;
+}
+
+// The font program Qt's own PDF device embeds for the glyphs `glyphs` of
+// `raw` (glyph i of the program is glyphs[i]); empty when it cannot be had.
+//
+// Qt does not copy a face's outlines: it reads each glyph as a path and
+// writes it anew in units of 1/2048 em, every curve recut into quadratic
+// pieces of its own. A renderer fills those a shade differently from the
+// face's own outlines, so a page would not look the same to the pixel as
+// before. Qt's program is therefore taken from a one-line document of
+// Qt's, drawn with the glyphs in the order of their codes (Qt numbers
+// glyphs in the order it meets them, from 1, as the document does).
+std::vector<uint8_t> qtSubsetOf(const QRawFont& raw, const std::vector<int>& glyphs)
+{
+    QByteArray file;
+    {
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return {};
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        for (size_t i = 1; i < glyphs.size(); ++i) {
+            indexes.append(static_cast<quint32>(glyphs[i]));
+            positions.append(QPointF(static_cast<double>(i % 64) * 10, 100 + static_cast<double>(i / 64) * 10));
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.end();
+    }
+    // The one font file in it: its stream, by the length its dictionary
+    // names (directly or in an object of its own).
+    static const QRegularExpression fontFile(QStringLiteral("/FontFile2 (\\d+) 0 R"));
+    const QRegularExpressionMatch ref = fontFile.match(QString::fromLatin1(file));
+    if (!ref.hasMatch())
+        return {};
+    const QByteArray head = "\n" + ref.captured(1).toLatin1() + " 0 obj";
+    qsizetype at = file.indexOf(head);
+    if (at < 0)
+        return {};
+    const qsizetype streamAt = file.indexOf("stream\n", at);
+    const qsizetype dictEnd = file.indexOf(">>", at);
+    if (streamAt < 0 || dictEnd < 0 || dictEnd > streamAt)
+        return {};
+    const QString dict = QString::fromLatin1(file.mid(at, dictEnd - at));
+    static const QRegularExpression lengthRef(QStringLiteral("/Length (\\d+) 0 R"));
+    static const QRegularExpression lengthValue(QStringLiteral("/Length (\\d+)\\s"));
+    static const QRegularExpression plainLength(QStringLiteral("/Length1 (\\d+)"));
+    qsizetype length = -1;
+    if (const auto m = lengthRef.match(dict); m.hasMatch()) {
+        const QByteArray obj = "\n" + m.captured(1).toLatin1() + " 0 obj\n";
+        const qsizetype o = file.indexOf(obj);
+        if (o >= 0)
+            length = file.mid(o + obj.size(), 24).trimmed().split('\n').value(0).trimmed().toLongLong();
+    } else if (const auto v = lengthValue.match(dict); v.hasMatch()) {
+        length = v.captured(1).toLongLong();
+    }
+    const auto plain = plainLength.match(dict);
+    const qsizetype dataAt = streamAt + 7;
+    if (length <= 0 || !plain.hasMatch() || dataAt + length > file.size())
+        return {};
+    std::vector<uint8_t> program(static_cast<size_t>(plain.captured(1).toLongLong()));
+    const auto* data = reinterpret_cast<const Bytef*>(file.constData() + dataAt);
+    if (dict.contains(QStringLiteral("/FlateDecode"))) {
+        uLongf size = static_cast<uLongf>(program.size());
+        if (uncompress(program.data(), &size, data, static_cast<uLong>(length)) != Z_OK || size != program.size())
+            return {};
+    } else {
+        if (static_cast<size_t>(length) < program.size())
+            return {};
+        std::memcpy(program.data(), data, program.size());
+    }
+    return program;
 }
 
 } // namespace
@@ -541,7 +625,9 @@ int PdfDeviceContext::fontFor(const QRawFont& raw)
     }
     auto font = pdf::TrueTypeFont::FromTables(std::move(tables));
     std::string name = (raw.familyName() + QLatin1Char('-') + raw.styleName()).toStdString();
-    const int handle = font ? doc_->AddFont(std::move(font), name) : -1;
+    const int handle = font ? doc_->AddFont(std::move(font), name,
+                                            [raw](const std::vector<int>& glyphs) { return qtSubsetOf(raw, glyphs); })
+                            : -1;
     faces_.emplace(key, handle);
     return handle;
 }
