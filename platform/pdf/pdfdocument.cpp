@@ -207,7 +207,7 @@ int Document::AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& nam
     return static_cast<int>(fonts_.size() - 1);
 }
 
-unsigned Document::UseGlyph(int font, int glyph, const std::u16string& text)
+unsigned Document::UseGlyph(int font, int glyph, std::u16string_view text)
 {
     FontEntry& f = fonts_[font];
     if (glyph <= 0 || glyph >= f.font->GlyphCount())
@@ -216,7 +216,7 @@ unsigned Document::UseGlyph(int font, int glyph, const std::u16string& text)
     if (code == 0 && f.order.size() < 0xFFFF) {
         code = static_cast<int>(f.order.size());
         f.order.push_back(glyph);
-        f.texts.push_back(text);
+        f.texts.emplace_back(text);
     }
     return static_cast<unsigned>(code);
 }
@@ -282,7 +282,8 @@ void Document::writeFinishedPages(size_t keep)
         const int pageObject = reserveObject();
         pageObjects_.push_back(pageObject);
         beginObject(pageObject);
-        out_ += "<< /Type /Page /Parent " + std::to_string(pagesObject_) + " 0 R /MediaBox [0 0 " +
+        // One key to a line: tools count pages by "/Type /Page" ending one.
+        out_ += "<< /Type /Page\n/Parent " + std::to_string(pagesObject_) + " 0 R /MediaBox [0 0 " +
                 number(q.width) + " " + number(q.height) + "] /Resources << /ExtGState << /GSa " +
                 std::to_string(stateObject_) + " 0 R >>";
         if (!q.fonts.empty()) {

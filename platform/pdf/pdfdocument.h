@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,7 +53,13 @@ public:
     // The code that draws glyph `glyph` of `font` (from 1, in the order of
     // first use); `text` (UTF-16) is what the glyph stands for, kept from
     // its first use.
-    unsigned UseGlyph(int font, int glyph, const std::u16string& text);
+    unsigned UseGlyph(int font, int glyph, std::u16string_view text);
+    // The code of a glyph used before, else 0.
+    unsigned CodeOf(int font, int glyph) const
+    {
+        const FontEntry& f = fonts_[font];
+        return glyph > 0 && glyph < static_cast<int>(f.codeOf.size()) ? static_cast<unsigned>(f.codeOf[glyph]) : 0;
+    }
 
     // Starts a page of width x height points.
     void BeginPage(double width, double height);

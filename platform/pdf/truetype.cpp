@@ -109,11 +109,11 @@ std::unique_ptr<TrueTypeFont> TrueTypeFont::FromFile(const std::vector<uint8_t>&
 }
 
 std::unique_ptr<TrueTypeFont> TrueTypeFont::FromTables(std::map<std::string, std::vector<uint8_t>> tables,
-                                                       std::string* why)
+                                                       std::string* why, bool outlines)
 {
     std::unique_ptr<TrueTypeFont> font(new TrueTypeFont());
     font->tables_ = std::move(tables);
-    if (!font->load(why))
+    if (!font->load(why, outlines))
         return nullptr;
     return font;
 }
@@ -124,7 +124,7 @@ const std::vector<uint8_t>* TrueTypeFont::table(const char* tag) const
     return it == tables_.end() ? nullptr : &it->second;
 }
 
-bool TrueTypeFont::load(std::string* why)
+bool TrueTypeFont::load(std::string* why, bool outlines)
 {
     auto refuse = [&](const char* reason) {
         if (why)
@@ -136,7 +136,7 @@ bool TrueTypeFont::load(std::string* why)
     const auto* hhea = table("hhea");
     const auto* loca = table("loca");
     const auto* glyf = table("glyf");
-    if (!glyf || !loca)
+    if (outlines && (!glyf || !loca))
         return refuse("the font has no TrueType outlines");
     if (!head || head->size() < 54 || !maxp || maxp->size() < 6 || !hhea || hhea->size() < 36)
         return refuse("the font lacks a table every font has");
@@ -151,11 +151,15 @@ bool TrueTypeFont::load(std::string* why)
     ascender_ = s16(hhea->data() + 4);
     descender_ = s16(hhea->data() + 6);
     const size_t entries = static_cast<size_t>(glyphCount_) + 1;
-    if (loca->size() < entries * (longOffsets ? 4 : 2))
-        return refuse("the font's glyph index is cut short");
-    loca_.resize(entries);
-    for (size_t i = 0; i < entries; ++i)
-        loca_[i] = longOffsets ? u32(loca->data() + 4 * i) : 2u * u16(loca->data() + 2 * i);
+    if (glyf && loca) {
+        if (loca->size() < entries * (longOffsets ? 4 : 2))
+            return refuse("the font's glyph index is cut short");
+        loca_.resize(entries);
+        for (size_t i = 0; i < entries; ++i)
+            loca_[i] = longOffsets ? u32(loca->data() + 4 * i) : 2u * u16(loca->data() + 2 * i);
+    } else {
+        loca_.assign(entries, 0);
+    }
     // The face's style as a font system reads it: from OS/2 where there is
     // one, else from the head's style bits.
     const auto* os2 = table("OS/2");
@@ -189,7 +193,7 @@ std::pair<const uint8_t*, size_t> TrueTypeFont::glyphData(int glyph) const
     const auto* glyf = table("glyf");
     const uint32_t from = loca_[glyph];
     const uint32_t to = loca_[glyph + 1];
-    if (to <= from || to > glyf->size())
+    if (!glyf || to <= from || to > glyf->size())
         return {nullptr, 0};
     return {glyf->data() + from, to - from};
 }

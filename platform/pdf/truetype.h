@@ -21,9 +21,11 @@ public:
     // in `why`, when the bytes are not such a font or it has no 'glyf'.
     static std::unique_ptr<TrueTypeFont> FromFile(const std::vector<uint8_t>& file, std::string* why = nullptr);
     // From its tables by tag ("head", "glyf", ...), as a font system hands
-    // them out. Null with a reason as FromFile.
+    // them out. Null with a reason as FromFile. Without `outlines` only the
+    // metrics are read ('glyf' and 'loca' may be left out: the glyphs of
+    // such a font's subsets are empty).
     static std::unique_ptr<TrueTypeFont> FromTables(std::map<std::string, std::vector<uint8_t>> tables,
-                                                    std::string* why = nullptr);
+                                                    std::string* why = nullptr, bool outlines = true);
 
     int GlyphCount() const { return glyphCount_; }
     int UnitsPerEm() const { return unitsPerEm_; }
@@ -48,7 +50,7 @@ public:
 
 private:
     TrueTypeFont() = default;
-    bool load(std::string* why);
+    bool load(std::string* why, bool outlines);
     // The bytes of `glyph` in 'glyf' (empty for an empty glyph or a bad id).
     std::pair<const uint8_t*, size_t> glyphData(int glyph) const;
     const std::vector<uint8_t>* table(const char* tag) const;

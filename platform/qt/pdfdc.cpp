@@ -17,6 +17,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -37,6 +38,26 @@ int fixedOf(double v)
 double componentOf(int c)
 {
     return static_cast<double>(static_cast<float>(c * 257) / 65535.0f);
+}
+
+// Writes a whole number and a space as the number writer would.
+char* appendWhole(char* p, int v)
+{
+    p = std::to_chars(p, p + 12, v).ptr;
+    *p++ = ' ';
+    return p;
+}
+
+// Appends "Td <code> Tj" for a glyph's two-byte code.
+void appendShow(std::string& out, unsigned code)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    char buf[] = "Td <0000> Tj\n";
+    buf[4] = kHex[(code >> 12) & 0xF];
+    buf[5] = kHex[(code >> 8) & 0xF];
+    buf[6] = kHex[(code >> 4) & 0xF];
+    buf[7] = kHex[code & 0xF];
+    out.append(buf, sizeof buf - 1);
 }
 
 // Glyph units per em of the music glyph font, as the Qt devices make it.
@@ -405,16 +426,28 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
     // lines twice, and the edges of the crossing differ by a shade.
     const bool hairline = state_.pen.width <= 0 || state_.pen.width * viewScale_ < 1.0;
     setStroke(s);
+    // Staff lines, stems and bar lines: the bulk of a page, written here
+    // without going through the general number writer (whole numbers only).
+    std::string& o = out();
+    char line[64];
     for (int i = 0; i < pairs; ++i) {
-        num(ends[2 * i].x);
-        num(ends[2 * i].y);
-        out() += "m\n";
-        num(ends[2 * i + 1].x);
-        num(ends[2 * i + 1].y);
-        out() += hairline ? "l\nS\n" : "l\n";
+        char* p = line;
+        p = appendWhole(p, ends[2 * i].x);
+        p = appendWhole(p, ends[2 * i].y);
+        *p++ = 'm';
+        *p++ = '\n';
+        p = appendWhole(p, ends[2 * i + 1].x);
+        p = appendWhole(p, ends[2 * i + 1].y);
+        *p++ = 'l';
+        *p++ = '\n';
+        if (hairline) {
+            *p++ = 'S';
+            *p++ = '\n';
+        }
+        o.append(line, p);
     }
     if (!hairline)
-        out() += "S\n";
+        o += "S\n";
 }
 
 void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
@@ -562,20 +595,19 @@ bool PdfDeviceContext::FillGlyphs(const GlyphOutlines& outlines, double sx, doub
     num(kGlyphUnitsPerEm);
     out() += "Tf 1 0 0 -1 0 0 Tm\n";
     double lastX = 0, lastY = 0;
-    char code[8];
     for (int i = 0; i < count; ++i) {
         if (items[i].id < 0 || items[i].id >= glyphCount_)
             continue;
         const double x = fixedOf(items[i].x / sx) / 64.0;
         const double y = fixedOf(items[i].y / sy) / 64.0;
-        const unsigned c = doc_->UseGlyph(glyphFont_, items[i].id + 1,
-                                          std::u16string(1, static_cast<char16_t>(0xE000 + items[i].id)));
+        unsigned c = doc_->CodeOf(glyphFont_, items[i].id + 1);
+        if (c == 0) {
+            const char16_t meaning = static_cast<char16_t>(0xE000 + items[i].id);
+            c = doc_->UseGlyph(glyphFont_, items[i].id + 1, std::u16string_view(&meaning, 1));
+        }
         num(x - lastX);
         num(lastY - y);
-        std::snprintf(code, sizeof code, "<%04X>", c);
-        out() += "Td ";
-        out() += code;
-        out() += " Tj\n";
+        appendShow(out(), c);
         lastX = x;
         lastY = y;
     }
@@ -612,22 +644,47 @@ TextMetrics PdfDeviceContext::GetTextMetrics()
     return measure_->GetTextMetrics();
 }
 
+namespace {
+
+std::map<std::string, std::vector<uint8_t>> tablesOf(const QRawFont& raw, bool outlines)
+{
+    std::map<std::string, std::vector<uint8_t>> tables;
+    for (const char* tag : {"head", "hhea", "hmtx", "maxp", "OS/2", "loca", "glyf"}) {
+        if (!outlines && (std::strcmp(tag, "loca") == 0 || std::strcmp(tag, "glyf") == 0))
+            continue;
+        const QByteArray t = raw.fontTable(tag);
+        if (!t.isEmpty())
+            tables[tag] = std::vector<uint8_t>(t.begin(), t.end());
+    }
+    return tables;
+}
+
+} // namespace
+
 int PdfDeviceContext::fontFor(const QRawFont& raw)
 {
     const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName();
     if (auto it = faces_.find(key); it != faces_.end())
         return it->second;
-    std::map<std::string, std::vector<uint8_t>> tables;
-    for (const char* tag : {"head", "hhea", "hmtx", "maxp", "loca", "glyf", "OS/2"}) {
-        const QByteArray t = raw.fontTable(tag);
-        if (!t.isEmpty())
-            tables[tag] = std::vector<uint8_t>(t.begin(), t.end());
+    // The metrics now; the outlines (megabytes for a Japanese face) only
+    // if Qt cannot give the subset.
+    int handle = -1;
+    if (!raw.fontTable("loca").isEmpty()) { // outlines of the TrueType kind
+        auto font = pdf::TrueTypeFont::FromTables(tablesOf(raw, false), nullptr, false);
+        const std::string name = (raw.familyName() + QLatin1Char('-') + raw.styleName()).toStdString();
+        auto subset = [raw](const std::vector<int>& glyphs) {
+            std::vector<uint8_t> program = qtSubsetOf(raw, glyphs);
+            if (program.empty()) {
+                if (auto whole = pdf::TrueTypeFont::FromTables(tablesOf(raw, true))) {
+                    std::vector<int> order = glyphs;
+                    program = whole->Subset(order);
+                }
+            }
+            return program;
+        };
+        if (font)
+            handle = doc_->AddFont(std::move(font), name, subset);
     }
-    auto font = pdf::TrueTypeFont::FromTables(std::move(tables));
-    std::string name = (raw.familyName() + QLatin1Char('-') + raw.styleName()).toStdString();
-    const int handle = font ? doc_->AddFont(std::move(font), name,
-                                            [raw](const std::vector<int>& glyphs) { return qtSubsetOf(raw, glyphs); })
-                            : -1;
     faces_.emplace(key, handle);
     return handle;
 }
@@ -778,7 +835,6 @@ void PdfDeviceContext::textItem(const QString& text, int from, int length, doubl
     out() += "Tf ";
     num(stretch);
     out() += italic ? "0 .3 -1 0 0 Tm\n" : "0 0 -1 0 0 Tm\n";
-    char code[8];
     auto place = [&](double startX) {
         double lastX = startX, lastY = 0;
         for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -792,10 +848,7 @@ void PdfDeviceContext::textItem(const QString& text, int from, int length, doubl
                                               it == meaning.end() ? std::u16string() : it->second);
             num(x - lastX);
             num(lastY - y);
-            std::snprintf(code, sizeof code, "<%04X>", c);
-            out() += "Td ";
-            out() += code;
-            out() += " Tj\n";
+            appendShow(out(), c);
             lastX = x;
             lastY = y;
         }
