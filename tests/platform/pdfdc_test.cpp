@@ -8,6 +8,7 @@
 #include "testutil.h"
 
 #include <QGuiApplication>
+#include <QPageSize>
 #include <QPdfWriter>
 
 #include <gtest/gtest.h>
@@ -48,23 +49,25 @@ protected:
     }
 
     // Draws the scene through Qt's own PDF device.
-    void DrawWithQt(const std::string& path, void (*scene)(DeviceContext&))
+    void DrawWithQt(const std::string& path, void (*scene)(DeviceContext&), const QPageLayout& layout = PdfPageLayout(),
+                    int resolution = kPdfResolution)
     {
         QPdfWriter writer(QString::fromStdString(path));
-        writer.setResolution(kPdfResolution);
-        writer.setPageLayout(PdfPageLayout());
+        writer.setResolution(resolution);
+        writer.setPageLayout(layout);
         auto dc = QtDeviceContext::ForPagedDevice(writer);
         ASSERT_TRUE(dc);
         scene(*dc);
         ASSERT_TRUE(dc->End());
     }
     // Draws the scene through ours.
-    void DrawWithOurs(const std::string& path, void (*scene)(DeviceContext&))
+    void DrawWithOurs(const std::string& path, void (*scene)(DeviceContext&), const QPageLayout& layout = PdfPageLayout(),
+                      int resolution = kPdfResolution)
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(fd, 0);
         {
-            PdfDeviceContext dc(fd, PdfPageLayout(), kPdfResolution, "scene", "SCORVEX");
+            PdfDeviceContext dc(fd, layout, resolution, "scene", "SCORVEX");
             scene(dc);
             std::string error;
             EXPECT_TRUE(dc.End(&error)) << error;
@@ -190,19 +193,34 @@ TEST_F(PdfDc, APageRendersToThePixelsOfQtsOwnPdf)
 {
     if (!Have("pdftoppm"))
         GTEST_SKIP() << "pdftoppm (poppler-utils) is needed to render the pages";
-    const std::string theirs = dir.file("qt.pdf");
-    const std::string ours = dir.file("ours.pdf");
-    DrawWithQt(theirs, Scene);
-    DrawWithOurs(ours, Scene);
-    for (int dpi : {72, 150}) {
-        const std::string a = Rendered(theirs, dpi);
-        const std::string b = Rendered(ours, dpi);
-        ASSERT_FALSE(a.empty()) << dpi;
-        ASSERT_EQ(a.size(), b.size()) << dpi;
-        size_t differing = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            differing += a[i] != b[i];
-        EXPECT_EQ(differing, 0u) << "bytes of the " << dpi << " dpi rendering that differ";
+    // The stand-in's page, and a page a print dialog may give (another
+    // paper, margins and resolution).
+    struct Case {
+        const char* what;
+        QPageLayout layout;
+        int resolution;
+    } cases[] = {
+        {"A4 at 360 dpi", PdfPageLayout(), kPdfResolution},
+        {"Letter across at 600 dpi",
+         QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(15, 12, 15, 12),
+                     QPageLayout::Millimeter),
+         600},
+    };
+    for (const Case& c : cases) {
+        const std::string theirs = dir.file("qt.pdf");
+        const std::string ours = dir.file("ours.pdf");
+        DrawWithQt(theirs, Scene, c.layout, c.resolution);
+        DrawWithOurs(ours, Scene, c.layout, c.resolution);
+        for (int dpi : {72, 150}) {
+            const std::string a = Rendered(theirs, dpi);
+            const std::string b = Rendered(ours, dpi);
+            ASSERT_FALSE(a.empty()) << c.what << " " << dpi;
+            ASSERT_EQ(a.size(), b.size()) << c.what << " " << dpi;
+            size_t differing = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+                differing += a[i] != b[i];
+            EXPECT_EQ(differing, 0u) << c.what << ": bytes of the " << dpi << " dpi rendering that differ";
+        }
     }
 }
 
