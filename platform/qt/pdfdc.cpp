@@ -689,20 +689,85 @@ int PdfDeviceContext::fontFor(const QRawFont& raw)
     return handle;
 }
 
+const PdfDeviceContext::Shaped& PdfDeviceContext::shape(std::string_view text)
+{
+    // Measure numbers, names and words come again and again on every page:
+    // each is shaped once.
+    ShapeKey key{state_.font, std::string(text)};
+    if (auto it = shaped_.find(key); it != shaped_.end())
+        return it->second;
+    if (shaped_.size() > 20000)
+        shaped_.clear();
+    const QFont& f = font();
+    Shaped sh;
+    const QString s = QString::fromStdString(Cp932ToUtf8(text));
+    const QFontMetricsF m(f);
+    sh.width = m.horizontalAdvance(s);
+    sh.ascent = m.ascent();
+    sh.descent = m.descent();
+    sh.ruleWidth = m.lineWidth();
+    sh.underlinePos = m.underlinePos();
+    if (!s.isEmpty()) {
+        QTextLayout layout(s, f);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        if (line.isValid()) {
+            const std::vector<int> items = scriptItems(s);
+            for (size_t k = 0; k + 1 < items.size(); ++k) {
+                ShapedItem item;
+                const int from = items[k];
+                const int length = items[k + 1] - from;
+                item.x64 = std::llround(line.cursorToX(from) * 64);
+                item.end64 = std::llround(line.cursorToX(from + length) * 64);
+                const QString piece = s.mid(from, length);
+                for (const QGlyphRun& run : layout.glyphRuns(from, length)) {
+                    ShapedRun r;
+                    r.raw = run.rawFont();
+                    const QList<quint32> ids = run.glyphIndexes();
+                    const QList<QPointF> at = run.positions();
+                    // What each glyph stands for: the character that maps to it.
+                    std::map<quint32, std::u16string> meaning;
+                    for (int i = 0; i < piece.size(); ++i) {
+                        const int units = piece[i].isHighSurrogate() && i + 1 < piece.size() ? 2 : 1;
+                        const QString one = piece.mid(i, units);
+                        const QList<quint32> g = r.raw.glyphIndexesForString(one);
+                        if (g.size() == 1 && !meaning.count(g[0]))
+                            meaning[g[0]] = one.toStdU16String();
+                        i += units - 1;
+                    }
+                    for (qsizetype i = 0; i < ids.size(); ++i) {
+                        r.glyphs.push_back(ids[i]);
+                        r.x64.push_back(std::llround(at[i].x() * 64));
+                        auto found = meaning.find(ids[i]);
+                        r.texts.push_back(found == meaning.end() ? std::u16string() : found->second);
+                    }
+                    if (!r.glyphs.empty())
+                        item.runs.push_back(std::move(r));
+                }
+                sh.items.push_back(std::move(item));
+            }
+        }
+    }
+    return shaped_.emplace(std::move(key), std::move(sh)).first->second;
+}
+
 void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
 {
     applyMapping();
     const QFont& f = font();
-    const QString s = QString::fromStdString(Cp932ToUtf8(text));
-    QFontMetricsF m(f);
-    const double width = m.horizontalAdvance(s);
+    const Shaped& sh = shape(text);
     double left = x;
     switch (state_.textAlign & TA_CENTER) {
     case TA_CENTER:
-        left = x - width / 2;
+        left = x - sh.width / 2;
         break;
     case TA_RIGHT:
-        left = x - width;
+        left = x - sh.width;
         break;
     default:
         break;
@@ -713,58 +778,35 @@ void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
         baseline = y;
         break;
     case TA_BOTTOM:
-        baseline = y - m.descent();
+        baseline = y - sh.descent;
         break;
     default:
-        baseline = y + m.ascent();
+        baseline = y + sh.ascent;
         break;
     }
     if (state_.bkMode == OPAQUE) {
         setFill(state_.bkColor);
         num(left);
-        num(baseline - m.ascent());
-        num(width);
-        num(m.ascent() + m.descent());
+        num(baseline - sh.ascent);
+        num(sh.width);
+        num(sh.ascent + sh.descent);
         out() += "re\nf\n";
     }
-    if (s.isEmpty())
-        return;
 
-    QTextLayout layout(s, f);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    if (!line.isValid())
-        return;
-
-    const int left64 = fixedOf(left);
+    // Glyphs stand where Qt places them: from the start cut to 64ths, then
+    // by their advances; each piece of one script on its own.
+    const long long left64 = fixedOf(left);
     const double baselineFixed = fixedOf(baseline) / 64.0;
-    const std::vector<int> items = scriptItems(s);
-    for (size_t k = 0; k + 1 < items.size(); ++k) {
-        const int from = items[k];
-        const int length = items[k + 1] - from;
-        const double itemX = (left64 + std::llround(line.cursorToX(from) * 64)) / 64.0;
-        const double itemEnd = (left64 + std::llround(line.cursorToX(from + length) * 64)) / 64.0;
-        for (const QGlyphRun& run : layout.glyphRuns(from, length)) {
-            const QList<quint32> ids = run.glyphIndexes();
-            const QList<QPointF> at = run.positions();
-            std::vector<double> xs;
-            std::vector<quint32> glyphs;
-            for (qsizetype i = 0; i < ids.size(); ++i) {
-                xs.push_back((left64 + std::llround(at[i].x() * 64)) / 64.0);
-                glyphs.push_back(ids[i]);
-            }
-            textItem(s, from, length, itemX, baselineFixed, xs, glyphs, run.rawFont());
-        }
+    for (const ShapedItem& item : sh.items) {
+        for (const ShapedRun& run : item.runs)
+            textRun(run, left64, baselineFixed, sh.ruleWidth);
         // Underline and strike-out, item by item as Qt draws them.
         if (f.underline() || f.strikeOut()) {
+            const double itemX = (left64 + item.x64) / 64.0;
+            const double itemEnd = (left64 + item.end64) / 64.0;
             Stroke deco;
             deco.color = state_.textColor;
-            deco.width = m.lineWidth();
+            deco.width = sh.ruleWidth;
             deco.cap = 0;
             deco.join = 2;
             deco.dashes = "[]";
@@ -780,31 +822,26 @@ void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
                 out() += "l\nS\n";
             };
             if (f.underline()) {
-                const double offset = m.underlinePos();
+                const double offset = sh.underlinePos;
                 double adjusted = std::ceil(offset) + 0.5;
-                if (offset <= m.descent())
-                    adjusted = std::min(adjusted, m.descent() - 0.5);
+                if (offset <= sh.descent)
+                    adjusted = std::min(adjusted, sh.descent - 0.5);
                 rule(baseline + adjusted);
             }
             if (f.strikeOut())
-                rule(baseline - m.ascent() / 3.0);
+                rule(baseline - sh.ascent / 3.0);
         }
     }
 }
 
-void PdfDeviceContext::textItem(const QString& text, int from, int length, double itemX, double baseline,
-                                const std::vector<double>& glyphX, const std::vector<quint32>& glyphs,
-                                const QRawFont& raw)
+void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth)
 {
-    (void)itemX;
-    if (glyphs.empty())
-        return;
-    const int handle = fontFor(raw);
+    const int handle = fontFor(run.raw);
     if (handle < 0) {
         // Outlines the file cannot hold as a font: filled as shapes.
         QPainterPath path;
-        for (size_t i = 0; i < glyphs.size(); ++i)
-            path.addPath(raw.pathForGlyph(glyphs[i]).translated(glyphX[i], baseline));
+        for (size_t i = 0; i < run.glyphs.size(); ++i)
+            path.addPath(run.raw.pathForGlyph(run.glyphs[i]).translated((left64 + run.x64[i]) / 64.0, baseline));
         setFill(state_.textColor);
         appendPath(path);
         out() += "f\n";
@@ -817,35 +854,24 @@ void PdfDeviceContext::textItem(const QString& text, int from, int length, doubl
     const int stretchPercent = f.stretch() == 0 ? 100 : f.stretch();
     const double stretch = stretchPercent != 100 ? stretchPercent / 100.0 : 1.0;
 
-    // What each glyph stands for: the character that maps to it.
-    std::map<quint32, std::u16string> meaning;
-    const QString piece = text.mid(from, length);
-    for (int i = 0; i < piece.size(); ++i) {
-        const int units = piece[i].isHighSurrogate() && i + 1 < piece.size() ? 2 : 1;
-        const QString one = piece.mid(i, units);
-        const QList<quint32> g = raw.glyphIndexesForString(one);
-        if (g.size() == 1 && !meaning.count(g[0]))
-            meaning[g[0]] = one.toStdU16String();
-        i += units - 1;
-    }
-
     setFill(state_.textColor);
     out() += "BT\n" + doc_->FontResource(handle) + " ";
-    num(raw.pixelSize());
+    num(run.raw.pixelSize());
     out() += "Tf ";
     num(stretch);
     out() += italic ? "0 .3 -1 0 0 Tm\n" : "0 0 -1 0 0 Tm\n";
     auto place = [&](double startX) {
         double lastX = startX, lastY = 0;
-        for (size_t i = 0; i < glyphs.size(); ++i) {
-            double x = glyphX[i];
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            double x = (left64 + run.x64[i]) / 64.0;
             const double y = baseline;
             if (italic)
                 x += .3 * y;
             x /= stretch;
-            auto it = meaning.find(glyphs[i]);
-            const unsigned c = doc_->UseGlyph(handle, static_cast<int>(glyphs[i]),
-                                              it == meaning.end() ? std::u16string() : it->second);
+            const int glyph = static_cast<int>(run.glyphs[i]);
+            unsigned c = doc_->CodeOf(handle, glyph);
+            if (c == 0)
+                c = doc_->UseGlyph(handle, glyph, run.texts[i]);
             num(x - lastX);
             num(lastY - y);
             appendShow(out(), c);
@@ -861,7 +887,7 @@ void PdfDeviceContext::textItem(const QString& text, int from, int length, doubl
         num(stretch);
         out() += italic ? "0 .3 -1 0 0 Tm\n" : "0 0 -1 0 0 Tm\n";
         out() += "/Span << /ActualText <> >> BDC\n";
-        place(0.5 * QFontMetricsF(f).lineWidth());
+        place(0.5 * ruleWidth);
         out() += "EMC\n";
     }
     out() += "ET\n";

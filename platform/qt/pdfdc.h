@@ -18,15 +18,16 @@
 
 #include <QFont>
 #include <QPageLayout>
+#include <QRawFont>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QImage;
 class QPainterPath;
-class QRawFont;
 
 namespace platform {
 
@@ -92,8 +93,43 @@ private:
     // cannot be embedded (the text is then filled as outlines).
     int fontFor(const QRawFont& raw);
     const QFont& font();
-    void textItem(const QString& text, int from, int length, double itemX, double baseline,
-                  const std::vector<double>& glyphX, const std::vector<quint32>& glyphs, const QRawFont& raw);
+
+    // A text shaped by Qt in the current font: its measures, and its pieces
+    // of one script each with their runs of glyphs of one face, positions
+    // in 64ths of a unit from the text's start.
+    struct ShapedRun {
+        QRawFont raw;
+        std::vector<quint32> glyphs;
+        std::vector<long long> x64;
+        std::vector<std::u16string> texts; // what each glyph stands for
+    };
+    struct ShapedItem {
+        long long x64 = 0;
+        long long end64 = 0;
+        std::vector<ShapedRun> runs;
+    };
+    struct Shaped {
+        double width = 0;
+        double ascent = 0;
+        double descent = 0;
+        double ruleWidth = 0;
+        double underlinePos = 0;
+        std::vector<ShapedItem> items;
+    };
+    struct ShapeKey {
+        LogFont font;
+        std::string text;
+        bool operator==(const ShapeKey& o) const { return font == o.font && text == o.text; }
+    };
+    struct ShapeKeyHash {
+        size_t operator()(const ShapeKey& k) const
+        {
+            return std::hash<std::string>()(k.text) * 31u ^ std::hash<std::string>()(k.font.face()) ^
+                   std::hash<int>()(k.font.height * 7 + k.font.weight);
+        }
+    };
+    const Shaped& shape(std::string_view text);
+    void textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth);
 
     std::unique_ptr<pdf::Document> doc_;
     QPageLayout layout_;
@@ -112,6 +148,7 @@ private:
     bool fontDirty_ = true;
     QFont font_;
     std::map<QString, int> faces_;
+    std::unordered_map<ShapeKey, Shaped, ShapeKeyHash> shaped_;
     // The music glyph font, made for one set of outlines.
     const GlyphOutlines* glyphsOwner_ = nullptr;
     uint64_t glyphsSerial_ = 0;
