@@ -214,11 +214,6 @@ PdfDeviceContext::PdfDeviceContext(int fd, const QPageLayout& layout, int resolu
 
 PdfDeviceContext::~PdfDeviceContext() = default;
 
-int PdfDeviceContext::Pages() const
-{
-    return doc_->Pages() + (ended_ ? 0 : 1);
-}
-
 std::string& PdfDeviceContext::out()
 {
     return doc_->Content();

@@ -45,10 +45,10 @@ public:
                      const std::string& creatorUtf8);
     ~PdfDeviceContext() override;
 
+    // False when the file can no longer be written (End says why).
     bool NewPage();
     // Finishes the file. False, with a reason, when it could not be written.
     bool End(std::string* error = nullptr);
-    int Pages() const;
 
     void TextOut(int x, int y, std::string_view text) override;
     DcSize GetTextExtent(std::string_view text) override;

@@ -20,8 +20,6 @@
 #include <optional>
 #include <string>
 
-class QFile;
-class QPdfWriter;
 class QPrinter;
 
 namespace platform {
