@@ -29,6 +29,7 @@ clang
 libclang-rt-14-dev
 dpkg-dev
 file
+poppler-utils
 "
 
 missing=""

@@ -276,6 +276,13 @@ PrintJob::~PrintJob()
     abandon();
 }
 
+DeviceContext* PrintJob::dc() const
+{
+    if (pdf_)
+        return pdf_.get();
+    return dc_.get();
+}
+
 void PrintJob::abandon()
 {
     if (dc_) {
@@ -284,8 +291,11 @@ void PrintJob::abandon()
         dc_->End();
         dc_.reset();
     }
-    writer_.reset();
-    file_.reset(); // closes the descriptor: an unnamed file is gone with it
+    pdf_.reset();
+    if (fd_ >= 0) {
+        ::close(fd_); // an unnamed file is gone with its descriptor
+        fd_ = -1;
+    }
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
@@ -336,22 +346,11 @@ bool PrintJob::BeginPdf(const std::string& path, const QString& title, const QPa
     }
     // The lock tells a later job that this file is being written.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    // The writer writes through the descriptor: a file name that is not
-    // UTF-8 would not survive Qt's conversion of names.
-    file_ = std::make_unique<QFile>();
-    if (!file_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        file_.reset();
-        return fail("the file could not be written");
-    }
-    writer_ = std::make_unique<QPdfWriter>(file_.get());
-    writer_->setResolution(resolution > 0 ? resolution : kPdfResolution);
-    writer_->setPageLayout(layout);
-    writer_->setTitle(title);
-    writer_->setCreator(QStringLiteral("SCORVEX"));
-    dc_ = QtDeviceContext::ForPagedDevice(*writer_);
-    if (!dc_)
-        return fail("the file could not be written");
+    fd_ = fd;
+    // The pages are written through the descriptor: a file name that is
+    // not UTF-8 stays as it is.
+    pdf_ = std::make_unique<PdfDeviceContext>(fd_, layout, resolution > 0 ? resolution : kPdfResolution,
+                                              title.toStdString(), "SCORVEX");
     pages_ = 1;
     return true;
 }
@@ -378,6 +377,12 @@ bool PrintJob::Begin(QPrinter& printer, std::string* error)
 
 bool PrintJob::NewPage()
 {
+    if (pdf_) {
+        if (!pdf_->NewPage())
+            return false;
+        ++pages_;
+        return true;
+    }
     const CompressingPdf fast; // the page ended is compressed now
     if (!dc_ || !dc_->NewPage())
         return false;
@@ -387,33 +392,33 @@ bool PrintJob::NewPage()
 
 bool PrintJob::End(std::string* error)
 {
-    if (!dc_) {
+    if (!dc_ && !pdf_) {
         if (error)
             *error = "no print job";
         return false;
     }
-    bool ok = false;
-    {
-        const CompressingPdf fast; // the last page is compressed now
-        ok = dc_->End();
-        dc_.reset();
-        writer_.reset(); // the PDF is complete once its writer is gone
-    }
-    if (!file_) {
+    if (!pdf_) {
+        bool ok = false;
+        {
+            const CompressingPdf fast; // the last page is compressed now
+            ok = dc_->End();
+            dc_.reset();
+        }
         printer_ = nullptr;
         if (!ok && error)
             *error = "the printer reported a failure";
         return ok;
     }
-    if (!file_->flush() || file_->error() != QFileDevice::NoError)
-        ok = false;
-    const int fd = file_->handle();
+    std::string why;
+    bool ok = pdf_->End(&why);
+    pdf_.reset();
+    const int fd = fd_;
     struct stat st {};
     if (ok && (::fstat(fd, &st) != 0 || st.st_size == 0))
-        ok = false;
+        ok = false, why = "the file could not be written";
     if (!ok) {
         if (error)
-            *error = target_ + ": the file could not be written";
+            *error = target_ + ": " + (why.empty() ? std::string("the file could not be written") : why);
         abandon();
         return false;
     }

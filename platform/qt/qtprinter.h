@@ -11,6 +11,7 @@
 // the same PDF removes one that a killed job left.
 #pragma once
 
+#include "platform/qt/pdfdc.h"
 #include "platform/qt/qtdc.h"
 
 #include <QPageLayout>
@@ -19,8 +20,6 @@
 #include <optional>
 #include <string>
 
-class QFile;
-class QPdfWriter;
 class QPrinter;
 
 namespace platform {
@@ -80,7 +79,8 @@ public:
     // On a printer; a printer that prints to a file writes that PDF
     // through BeginPdf with its page layout.
     bool Begin(QPrinter& printer, std::string* error = nullptr);
-    QtDeviceContext* dc() const { return dc_.get(); }
+    // What the pages are drawn on: a PDF of our own, or the printer.
+    DeviceContext* dc() const;
     bool NewPage();
     // False (with a reason) when the job failed; a PDF then stays as it was.
     bool End(std::string* error = nullptr);
@@ -92,10 +92,10 @@ private:
     void abandon();
 
     QPrinter* printer_ = nullptr;
-    std::unique_ptr<QFile> file_; // what the writer writes to: the temporary file
-    bool unnamed_ = false;        // the file has no name yet (temp_ is empty)
-    std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QtDeviceContext> dc_;
+    int fd_ = -1;          // what the PDF is written to: the temporary file
+    bool unnamed_ = false; // the file has no name yet (temp_ is empty)
+    std::unique_ptr<PdfDeviceContext> pdf_;
+    std::unique_ptr<QtDeviceContext> dc_; // a printer's
     std::string target_;
     std::string temp_; // the temporary file's name, when it has one
     int pages_ = 0;

@@ -166,7 +166,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         return false;
     }
     SVX_SetColorMode(engine_.get(), colorMode_);
-    platform::QtDeviceContext* dc = job.dc();
+    platform::DeviceContext* dc = job.dc();
     engine_->SetCanvas(dc);
     const int width = dc->GetDeviceCaps(platform::HORZRES);
     const int height = dc->GetDeviceCaps(platform::VERTRES);

@@ -1,0 +1,74 @@
+// The PDF writer alone: pages of what a score page holds (staff lines and
+// stems as line paths, glyph runs placed by fractional positions) written,
+// compressed and ended into /dev/null, with the pages compressed on a
+// worker thread and without. The whole "/P" print is bench/app/print_bench.sh.
+#include "platform/outlinefont.h"
+#include "platform/pdf/pdfdocument.h"
+#include "platform/pdf/pdfnumber.h"
+#include "platform/pdf/truetype.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// One page: 40 staves of 5 lines, 1,500 stems and bar lines, 1,200 glyphs.
+void FillPage(platform::pdf::Document& doc, int font, int page)
+{
+    std::string& c = doc.Content();
+    c += "0.200000000 0 0 -0.200000000 28 814 cm\nq\n0 0 0 RG\n3 w 1 J 1 j []0 d\n";
+    for (int staff = 0; staff < 40; ++staff)
+        for (int line = 0; line < 5; ++line) {
+            platform::pdf::AppendNumber(c, 110);
+            platform::pdf::AppendNumber(c, 200 + staff * 90 + line * 20);
+            c += "m\n";
+            platform::pdf::AppendNumber(c, 2583);
+            platform::pdf::AppendNumber(c, 200 + staff * 90 + line * 20);
+            c += "l\n";
+        }
+    for (int i = 0; i < 1500; ++i) {
+        platform::pdf::AppendNumber(c, 120 + (i * 37 + page) % 2400);
+        platform::pdf::AppendNumber(c, 200 + (i % 40) * 90);
+        c += "m\n";
+        platform::pdf::AppendNumber(c, 120 + (i * 37 + page) % 2400);
+        platform::pdf::AppendNumber(c, 130 + (i % 40) * 90);
+        c += "l\n";
+    }
+    c += "S\nBT\n" + doc.FontResource(font) + " 1024 Tf 1 0 0 -1 0 0 Tm\n";
+    for (int i = 0; i < 1200; ++i) {
+        platform::pdf::AppendNumber(c, (i % 7) * 141.015625);
+        platform::pdf::AppendNumber(c, -(i % 5) * 10.0);
+        const unsigned code = doc.UseGlyph(font, 1 + i % 2, u"\uE000");
+        c += "Td <000" + std::to_string(code) + "> Tj\n";
+    }
+    c += "ET\nQ\n";
+}
+
+void WritePages(benchmark::State& state)
+{
+    std::vector<platform::OutlineGlyph> glyphs(2);
+    glyphs[0].contours = {{{0, 0}, {400, 0}, {400, 400}, {0, 400}}};
+    glyphs[0].advance = 450;
+    glyphs[1].contours = {{{0, 0}, {300, 0}, {150, 260}}};
+    glyphs[1].advance = 320;
+    const std::vector<uint8_t> file = platform::BuildOutlineFont("Bench", glyphs, 1024);
+    const int fd = ::open("/dev/null", O_WRONLY);
+    for (auto _ : state) {
+        platform::pdf::Document doc(fd, state.range(0) != 0);
+        const int font = doc.AddFont(platform::pdf::TrueTypeFont::FromFile(file), "Bench");
+        for (int p = 0; p < 64; ++p) {
+            doc.BeginPage(595, 842);
+            FillPage(doc, font, p);
+            doc.EndPage();
+        }
+        if (!doc.Finish())
+            state.SkipWithError("the document could not be written");
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(WritePages)->Arg(0)->Arg(1)->ArgNames({"worker"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

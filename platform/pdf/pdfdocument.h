@@ -1,0 +1,148 @@
+// A PDF file written as it is drawn: pages go out one by one as they are
+// finished, fonts and the page tree at the end.
+//
+// Units: page sizes in points (1/72 inch); what a page draws is its content
+// stream, PDF operators in the page's own units (a caller sets its mapping
+// with "cm" at the start). Fonts are TrueType fonts embedded as subsets
+// holding the glyphs the pages use, each glyph written in a text string as
+// the two-byte code UseGlyph gives it; the text each glyph stands for goes
+// into the font's map to Unicode, so that the text can be found and copied.
+//
+// Calling order: BeginPage, Content/FontResource/UseGlyph, EndPage, again
+// for each page, then Finish. Nothing is written after a failure (Failed);
+// Finish then says why. The file descriptor stays open: the caller owns it.
+#pragma once
+
+#include "platform/pdf/truetype.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace platform::pdf {
+
+class Document {
+public:
+    // Writes to `fd` from its current position. `worker`: pages are
+    // compressed on a thread of their own while the next page is drawn
+    // (true) or at EndPage (false); the file is the same byte for byte.
+    explicit Document(int fd, bool worker = true);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // The document's information (UTF-8).
+    void SetTitle(std::string title) { title_ = std::move(title); }
+    void SetCreator(std::string creator) { creator_ = std::move(creator); }
+
+    // Makes the font program of a subset: glyph i of the program it
+    // returns is glyph `glyphs[i]` of the font (glyphs[0] is 0, the empty
+    // glyph). An empty program: the document makes the subset itself.
+    using SubsetMaker = std::function<std::vector<uint8_t>(const std::vector<int>& glyphs)>;
+    // A font to draw text with; its handle (from 0). `name` is the font's
+    // name in the file (letters and digits are kept, anything else dropped).
+    int AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name, SubsetMaker maker = {});
+    const TrueTypeFont& Font(int font) const { return *fonts_[font].font; }
+    // The code that draws glyph `glyph` of `font` (from 1, in the order of
+    // first use); `text` (UTF-16) is what the glyph stands for, kept from
+    // its first use.
+    unsigned UseGlyph(int font, int glyph, std::u16string_view text);
+    // The code of a glyph used before, else 0.
+    unsigned CodeOf(int font, int glyph) const
+    {
+        const FontEntry& f = fonts_[font];
+        return glyph > 0 && glyph < static_cast<int>(f.codeOf.size()) ? static_cast<unsigned>(f.codeOf[glyph]) : 0;
+    }
+
+    // Starts a page of width x height points.
+    void BeginPage(double width, double height);
+    // The content of the page begun.
+    std::string& Content() { return content_; }
+    // The name by which the page's content selects `font` ("/F1").
+    const std::string& FontResource(int font);
+    // Ends the page begun: it goes to the file (compressed).
+    void EndPage();
+    int Pages() const { return static_cast<int>(pageObjects_.size()); }
+
+    // Writes the fonts, the page tree, the information and the cross
+    // reference table. False, with a reason, when anything could not be
+    // written.
+    bool Finish(std::string* error = nullptr);
+    bool Failed() const { return failed_; }
+
+private:
+    struct FontEntry {
+        std::unique_ptr<TrueTypeFont> font;
+        std::string name;
+        SubsetMaker maker;
+        std::string resource;   // "/F<n>"
+        int object = 0;         // the font dictionary
+        std::vector<int> order; // glyphs by code
+        std::vector<std::u16string> texts;
+        std::vector<int> codeOf; // glyph -> code, 0: not used yet
+    };
+    struct PendingPage {
+        std::string content;
+        std::string compressed;
+        bool done = false;
+    };
+
+    int reserveObject();
+    // Starts object `n` in the output ("n 0 obj").
+    void beginObject(int n);
+    void writeStream(int n, const std::string& dictionaryEntries, const std::string& data, bool compress);
+    void writePage(PendingPage& page);
+    void flush();
+    void fail(const std::string& why);
+    void writeFont(FontEntry& font);
+    void compressLoop();
+    // Writes the pages whose compression is done, from the front; waits
+    // for more while more than `keep` are waiting.
+    void writeFinishedPages(size_t keep);
+
+    int fd_;
+    std::string out_;
+    uint64_t written_ = 0;
+    std::vector<uint64_t> offsets_{0}; // by object number; 0 is free
+    bool failed_ = false;
+    std::string failure_;
+    std::string title_;
+    std::string creator_;
+    std::vector<FontEntry> fonts_;
+    std::vector<int> pageObjects_;
+    int pagesObject_ = 0;
+    int stateObject_ = 0;
+    // The page begun.
+    bool pageOpen_ = false;
+    double pageWidth_ = 0;
+    double pageHeight_ = 0;
+    std::string content_;
+    std::vector<int> pageFonts_;
+    // Pages waiting to be compressed and written, in order; each keeps its
+    // size and fonts for its page object.
+    struct Queued {
+        std::shared_ptr<PendingPage> page;
+        double width = 0;
+        double height = 0;
+        std::vector<int> fonts;
+    };
+    std::deque<Queued> queue_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable doneWake_;
+    std::deque<std::shared_ptr<PendingPage>> toCompress_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+// Deflates `data` (zlib format) at the fastest level.
+std::string Deflate(const std::string& data);
+
+} // namespace platform::pdf

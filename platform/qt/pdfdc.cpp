@@ -1,0 +1,491 @@
+// The PDF device context: pages, mapping, pens and brushes, lines, shapes
+// and glyph runs (texts are in pdftext.cpp).
+#include "pdfdc.h"
+
+#include "platform/outlinefont.h"
+#include "platform/pdf/pdfdocument.h"
+#include "platform/pdf/pdfnumber.h"
+#include "platform/qt/pdfops.h"
+#include "platform/qt/qtdc.h"
+
+#include <QImage>
+#include <QPainterPath>
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace platform {
+
+using pdfops::AppendShow;
+using pdfops::FixedOf;
+
+namespace {
+
+// Colour components as a QColor gives them (single precision).
+double componentOf(int c)
+{
+    return static_cast<double>(static_cast<float>(c * 257) / 65535.0f);
+}
+
+// Writes a whole number and a space as the number writer would.
+char* appendWhole(char* p, int v)
+{
+    p = std::to_chars(p, p + 12, v).ptr;
+    *p++ = ' ';
+    return p;
+}
+
+// Glyph units per em of the music glyph font, as the Qt devices make it.
+constexpr int kGlyphUnitsPerEm = 1024;
+
+} // namespace
+
+PdfDeviceContext::PdfDeviceContext(int fd, const QPageLayout& layout, int resolution, const std::string& titleUtf8,
+                                   const std::string& creatorUtf8)
+    : DeviceContext(0, 0, resolution, resolution), layout_(layout), resolution_(resolution)
+{
+    const QRect paint = layout_.paintRectPixels(resolution_);
+    setDeviceMetrics(paint.width(), paint.height(), resolution_, resolution_);
+    const QRect full = layout_.fullRectPoints();
+    pageWidth_ = full.width();
+    pageHeight_ = full.height();
+    // Device pixels to points, y upward, the paint area's corner at its
+    // place on the paper.
+    const double scale = 72.0 / resolution_;
+    pageMatrix_[0] = scale;
+    pageMatrix_[3] = -scale;
+    pageMatrix_[4] = scale * paint.left();
+    pageMatrix_[5] = pageHeight_ - scale * paint.top();
+
+    doc_ = std::make_unique<pdf::Document>(fd);
+    doc_->SetTitle(titleUtf8);
+    doc_->SetCreator(creatorUtf8);
+
+    // Text is measured by a Qt device of the same resolution: the same
+    // numbers as on every other device.
+    measureImage_ = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+    measureImage_->setDotsPerMeterX(static_cast<int>(std::lround(resolution_ / 0.0254)));
+    measureImage_->setDotsPerMeterY(static_cast<int>(std::lround(resolution_ / 0.0254)));
+    measure_ = QtDeviceContext::ForImage(*measureImage_);
+    startPage();
+}
+
+PdfDeviceContext::~PdfDeviceContext() = default;
+
+std::string& PdfDeviceContext::out()
+{
+    return doc_->Content();
+}
+
+void PdfDeviceContext::num(double v)
+{
+    pdf::AppendNumber(doc_->Content(), v);
+}
+
+void PdfDeviceContext::startPage()
+{
+    doc_->BeginPage(pageWidth_, pageHeight_);
+    for (double v : pageMatrix_)
+        num(v);
+    out() += "cm\n/GSa gs\nq\n";
+    mappingDirty_ = true;
+    strokeKnown_ = false;
+    fillKnown_ = false;
+}
+
+bool PdfDeviceContext::NewPage()
+{
+    if (ended_)
+        return false;
+    doc_->EndPage();
+    startPage();
+    return !doc_->Failed();
+}
+
+bool PdfDeviceContext::End(std::string* error)
+{
+    if (ended_) {
+        if (error)
+            *error = "the document was ended already";
+        return false;
+    }
+    ended_ = true;
+    out() += "Q\n";
+    doc_->EndPage();
+    return doc_->Finish(error);
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+void PdfDeviceContext::stateChanged(Change what)
+{
+    if (what == Change::Mapping)
+        mappingDirty_ = true;
+    else if (what == Change::Font)
+        fontDirty_ = true;
+}
+
+void PdfDeviceContext::applyMapping()
+{
+    if (!mappingDirty_)
+        return;
+    mappingDirty_ = false;
+    const DcState& s = state_;
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    if (s.mapMode == MM_ANISOTROPIC) {
+        m[0] = static_cast<double>(s.viewportExt.cx) / s.windowExt.cx;
+        m[3] = static_cast<double>(s.viewportExt.cy) / s.windowExt.cy;
+        m[4] = s.viewportOrg.x - s.windowOrg.x * m[0];
+        m[5] = s.viewportOrg.y - s.windowOrg.y * m[3];
+    } else {
+        m[4] = s.viewportOrg.x - s.windowOrg.x;
+        m[5] = s.viewportOrg.y - s.windowOrg.y;
+    }
+    viewScale_ = std::sqrt(std::abs(m[0] * m[3]));
+    // Back to the page's own state, then the mapping on it.
+    out() += "Q\nq\n";
+    if (!(m[0] == 1 && m[3] == 1 && m[4] == 0 && m[5] == 0)) {
+        for (double v : m)
+            num(v);
+        out() += "cm\n";
+    }
+    strokeKnown_ = false;
+    fillKnown_ = false;
+}
+
+bool PdfDeviceContext::penStroke(Stroke& stroke)
+{
+    const Pen& p = state_.pen;
+    if (p.style == PenStyle::Null)
+        return false;
+    // A pen never draws thinner than one device pixel (as QtDeviceContext).
+    const bool hairline = p.width <= 0 || p.width * viewScale_ < 1.0;
+    stroke.color = p.color;
+    stroke.width = hairline ? 1.0 : p.width;
+    stroke.cap = 1;
+    stroke.join = 1;
+    stroke.dashes = "[]";
+    if (p.style == PenStyle::Dash || p.style == PenStyle::Dot) {
+        stroke.dashes = "[";
+        pdf::AppendNumber(stroke.dashes, (p.style == PenStyle::Dash ? 4 : 1) * stroke.width);
+        pdf::AppendNumber(stroke.dashes, 2 * stroke.width);
+        stroke.dashes += "]";
+    }
+    return true;
+}
+
+void PdfDeviceContext::setStroke(const Stroke& stroke)
+{
+    if (strokeKnown_ && stroke == stroke_)
+        return;
+    if (!strokeKnown_ || stroke.color != stroke_.color) {
+        num(componentOf(RedOf(stroke.color)));
+        num(componentOf(GreenOf(stroke.color)));
+        num(componentOf(BlueOf(stroke.color)));
+        out() += "RG\n";
+    }
+    num(stroke.width);
+    out() += "w " + std::to_string(stroke.cap) + " J " + std::to_string(stroke.join) + " j " + stroke.dashes +
+             "0 d\n";
+    stroke_ = stroke;
+    strokeKnown_ = true;
+}
+
+void PdfDeviceContext::setFill(ColorRef color)
+{
+    if (fillKnown_ && fill_ == color)
+        return;
+    num(componentOf(RedOf(color)));
+    num(componentOf(GreenOf(color)));
+    num(componentOf(BlueOf(color)));
+    out() += "rg\n";
+    fill_ = color;
+    fillKnown_ = true;
+}
+
+// A path as Qt's PDF device writes it: a subpath that ends where it began
+// is closed ("h") when the next one starts and at the end.
+void PdfDeviceContext::appendPath(const QPainterPath& path)
+{
+    const int n = path.elementCount();
+    int start = -1;
+    auto closeIfBack = [&](int last) {
+        if (start >= 0 && path.elementAt(start).x == path.elementAt(last).x &&
+            path.elementAt(start).y == path.elementAt(last).y)
+            out() += "h\n";
+    };
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            closeIfBack(i - 1);
+            num(e.x);
+            num(e.y);
+            out() += "m\n";
+            start = i;
+            break;
+        case QPainterPath::LineToElement:
+            num(e.x);
+            num(e.y);
+            out() += "l\n";
+            break;
+        case QPainterPath::CurveToElement:
+            if (i + 2 >= n)
+                return;
+            num(e.x);
+            num(e.y);
+            num(path.elementAt(i + 1).x);
+            num(path.elementAt(i + 1).y);
+            num(path.elementAt(i + 2).x);
+            num(path.elementAt(i + 2).y);
+            out() += "c\n";
+            i += 2;
+            break;
+        default:
+            break;
+        }
+    }
+    if (n > 0)
+        closeIfBack(n - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Lines and shapes
+
+void PdfDeviceContext::drawLine(int x1, int y1, int x2, int y2)
+{
+    applyMapping();
+    Stroke s;
+    if (!penStroke(s))
+        return;
+    setStroke(s);
+    num(x1);
+    num(y1);
+    out() += "m\n";
+    num(x2);
+    num(y2);
+    out() += "l\nS\n";
+}
+
+void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
+{
+    applyMapping();
+    Stroke s;
+    if (!penStroke(s) || pairs <= 0)
+        return;
+    // A hair line goes line by line, any other pen's lines as one path, as
+    // on Qt's device: where lines cross, one path is filled once, separate
+    // lines twice, and the edges of the crossing differ by a shade.
+    const bool hairline = state_.pen.width <= 0 || state_.pen.width * viewScale_ < 1.0;
+    setStroke(s);
+    // Staff lines, stems and bar lines: the bulk of a page, written here
+    // without going through the general number writer (whole numbers only).
+    std::string& o = out();
+    char line[64];
+    for (int i = 0; i < pairs; ++i) {
+        char* p = line;
+        p = appendWhole(p, ends[2 * i].x);
+        p = appendWhole(p, ends[2 * i].y);
+        *p++ = 'm';
+        *p++ = '\n';
+        p = appendWhole(p, ends[2 * i + 1].x);
+        p = appendWhole(p, ends[2 * i + 1].y);
+        *p++ = 'l';
+        *p++ = '\n';
+        if (hairline) {
+            *p++ = 'S';
+            *p++ = '\n';
+        }
+        o.append(line, p);
+    }
+    if (!hairline)
+        o += "S\n";
+}
+
+void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
+{
+    const double cx = (box.left + box.right) / 2.0;
+    const double cy = (box.top + box.bottom) / 2.0;
+    const double rx = (box.right - box.left) / 2.0;
+    const double ry = (box.bottom - box.top) / 2.0;
+    if (rx == 0 || ry == 0)
+        return;
+    auto angle = [&](DcPoint p) {
+        double a = std::atan2(-(p.y - cy) / ry, (p.x - cx) / rx) * 180.0 / std::numbers::pi;
+        return a < 0 ? a + 360.0 : a;
+    };
+    const double a0 = angle(start);
+    double span = angle(end) - a0;
+    while (span <= 0)
+        span += 360.0;
+    applyMapping();
+    Stroke s;
+    if (!penStroke(s))
+        return;
+    QPainterPath path;
+    const QRectF rect(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    path.arcMoveTo(rect, a0);
+    path.arcTo(rect, a0, span);
+    setStroke(s);
+    appendPath(path);
+    out() += "S\n";
+}
+
+void PdfDeviceContext::drawEllipse(const DcRect& box)
+{
+    applyMapping();
+    Stroke s;
+    const bool pen = penStroke(s);
+    const bool brush = state_.brush.style != BrushStyle::Null;
+    if (!pen && !brush)
+        return;
+    QPainterPath path;
+    path.addEllipse(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top));
+    if (brush)
+        setFill(state_.brush.color);
+    if (pen)
+        setStroke(s);
+    appendPath(path);
+    out() += pen ? (brush ? "B*\n" : "S\n") : "f*\n";
+}
+
+void PdfDeviceContext::drawRectangle(const DcRect& box)
+{
+    applyMapping();
+    Stroke s;
+    const bool pen = penStroke(s);
+    const bool brush = state_.brush.style != BrushStyle::Null;
+    if (!pen && !brush)
+        return;
+    if (brush)
+        setFill(state_.brush.color);
+    if (pen)
+        setStroke(s);
+    num(box.left);
+    num(box.top);
+    num(box.right - box.left);
+    num(box.bottom - box.top);
+    out() += pen ? (brush ? "re\nB\n" : "re\nS\n") : "re\nf\n";
+}
+
+void PdfDeviceContext::fillRect(const DcRect& rect, ColorRef color)
+{
+    applyMapping();
+    setFill(color);
+    num(rect.left);
+    num(rect.top);
+    num(rect.right - rect.left);
+    num(rect.bottom - rect.top);
+    out() += "re\nf\n";
+}
+
+void PdfDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& contours, bool outline)
+{
+    applyMapping();
+    QPainterPath path;
+    for (const auto& c : contours) {
+        QPolygonF poly;
+        poly.reserve(static_cast<int>(c.size()));
+        for (const DcPoint& p : c)
+            poly << QPointF(p.x, p.y);
+        path.addPolygon(poly);
+        path.closeSubpath();
+    }
+    if (path.isEmpty())
+        return;
+    if (state_.brush.style != BrushStyle::Null) {
+        setFill(state_.brush.color);
+        appendPath(path);
+        out() += state_.polyFillMode == WINDING ? "f\n" : "f*\n";
+    }
+    Stroke s;
+    if (outline && penStroke(s)) {
+        setStroke(s);
+        appendPath(path);
+        out() += "S\n";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Glyphs
+
+bool PdfDeviceContext::FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items,
+                                  int count, ColorRef color)
+{
+    if (glyphsOwner_ != &outlines || glyphsSerial_ != outlines.Serial()) {
+        glyphsOwner_ = &outlines;
+        glyphsSerial_ = outlines.Serial();
+        glyphCount_ = std::max(0, outlines.Count());
+        std::vector<OutlineGlyph> glyphs(static_cast<size_t>(glyphCount_));
+        for (int id = 0; id < glyphCount_; ++id) {
+            int width = 0;
+            if (outlines.Contours(id, glyphs[id].contours, width))
+                glyphs[id].advance = width;
+            else
+                glyphs[id].contours.clear();
+        }
+        const std::string name = "ScorvexGlyphs" + std::to_string(glyphsSerial_);
+        auto font = pdf::TrueTypeFont::FromFile(BuildOutlineFont(name, glyphs, kGlyphUnitsPerEm));
+        glyphFont_ = font ? doc_->AddFont(std::move(font), name) : -1;
+    }
+    if (glyphFont_ < 0)
+        return false;
+    if (count <= 0 || sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
+        return true; // nothing to see
+    applyMapping();
+    const bool scaled = !(sx == 1 && sy == 1);
+    if (scaled) {
+        out() += "q\n";
+        for (double v : {sx, 0.0, 0.0, sy, 0.0, 0.0})
+            num(v);
+        out() += "cm\n";
+    }
+    const bool wasKnown = fillKnown_;
+    const ColorRef wasFill = fill_;
+    setFill(color);
+    out() += "BT\n" + doc_->FontResource(glyphFont_) + " ";
+    num(kGlyphUnitsPerEm);
+    out() += "Tf 1 0 0 -1 0 0 Tm\n";
+    double lastX = 0, lastY = 0;
+    for (int i = 0; i < count; ++i) {
+        if (items[i].id < 0 || items[i].id >= glyphCount_)
+            continue;
+        const double x = FixedOf(items[i].x / sx) / 64.0;
+        const double y = FixedOf(items[i].y / sy) / 64.0;
+        unsigned c = doc_->CodeOf(glyphFont_, items[i].id + 1);
+        if (c == 0) {
+            const char16_t meaning = static_cast<char16_t>(0xE000 + items[i].id);
+            c = doc_->UseGlyph(glyphFont_, items[i].id + 1, std::u16string_view(&meaning, 1));
+        }
+        num(x - lastX);
+        num(lastY - y);
+        AppendShow(out(), c);
+        lastX = x;
+        lastY = y;
+    }
+    out() += "ET\n";
+    if (scaled) {
+        out() += "Q\n";
+        fillKnown_ = wasKnown;
+        fill_ = wasFill;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps
+
+std::unique_ptr<DeviceContext> PdfDeviceContext::CreateMemoryDC(int width, int height)
+{
+    return measure_->CreateMemoryDC(width, height);
+}
+
+bool PdfDeviceContext::StretchBlt(int, int, int, int, DeviceContext&, int, int, int, int, RasterOp)
+{
+    // Pages put no bitmaps in a PDF: the caller draws what it can without.
+    return false;
+}
+
+} // namespace platform

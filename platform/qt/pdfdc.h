@@ -1,0 +1,163 @@
+// The device context that draws PDF pages with our own writer
+// (platform/pdf): lines, arcs, ellipses, rectangles and polygons as path
+// operators, music glyphs and texts as embedded TrueType subsets.
+//
+// Qt stays in charge of what text looks like: a logical font becomes the
+// same QFont as on every other device (QtDeviceContext::MakeFont), is shaped
+// by Qt, and is measured exactly as QtDeviceContext measures it, so that a
+// layout is the same on the screen, on a bitmap and in the PDF. The glyphs
+// and their positions Qt gives go into the page as Qt's own PDF device would
+// write them (the same numbers, the same grouping of paths): a page rendered
+// from this file and from that one is the same to the pixel.
+//
+// Units: logical units as everywhere; the device is the page's printable
+// area at `resolution` dots per inch, as QPdfWriter reports it.
+#pragma once
+
+#include "platform/dc.h"
+
+#include <QFont>
+#include <QPageLayout>
+#include <QRawFont>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QImage;
+class QPainterPath;
+
+namespace platform {
+
+namespace pdf {
+class Document;
+}
+
+class QtDeviceContext;
+
+class PdfDeviceContext : public DeviceContext {
+public:
+    // Writes to the open file `fd` (kept open; the caller closes it). The
+    // first page is open; NewPage starts the next, End finishes the file.
+    PdfDeviceContext(int fd, const QPageLayout& layout, int resolution, const std::string& titleUtf8,
+                     const std::string& creatorUtf8);
+    ~PdfDeviceContext() override;
+
+    // False when the file can no longer be written (End says why).
+    bool NewPage();
+    // Finishes the file. False, with a reason, when it could not be written.
+    bool End(std::string* error = nullptr);
+
+    void TextOut(int x, int y, std::string_view text) override;
+    DcSize GetTextExtent(std::string_view text) override;
+    TextMetrics GetTextMetrics() override;
+    std::unique_ptr<DeviceContext> CreateMemoryDC(int width, int height) override;
+    bool StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
+                    RasterOp op) override;
+    bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items, int count,
+                    ColorRef color) override;
+
+protected:
+    void stateChanged(Change what) override;
+    void drawLine(int x1, int y1, int x2, int y2) override;
+    void drawSegments(const DcPoint* ends, int pairs) override;
+    void drawArc(const DcRect& box, DcPoint start, DcPoint end) override;
+    void drawEllipse(const DcRect& box) override;
+    void drawRectangle(const DcRect& box) override;
+    void fillRect(const DcRect& rect, ColorRef color) override;
+    void drawPolygons(const std::vector<std::vector<DcPoint>>& contours, bool outline) override;
+
+private:
+    // The stroking state a path is drawn with.
+    struct Stroke {
+        ColorRef color = kBlack;
+        double width = 1;
+        int cap = 1;  // 0 flat, 1 round, 2 square
+        int join = 1; // 1 round, 2 bevel
+        std::string dashes; // "[16 8 ]" or "[]"
+        bool operator==(const Stroke&) const = default;
+    };
+
+    void startPage();
+    std::string& out();
+    void num(double v);
+    void applyMapping();
+    // The pen as a stroke; false for the null pen.
+    bool penStroke(Stroke& stroke);
+    void setStroke(const Stroke& stroke);
+    void setFill(ColorRef color);
+    void appendPath(const QPainterPath& path);
+    // A font of the document for a face Qt drew with; -1 when its outlines
+    // cannot be embedded (the text is then filled as outlines).
+    int fontFor(const QRawFont& raw);
+    const QFont& font();
+
+    // A text shaped by Qt in the current font: its measures, and its pieces
+    // of one script each with their runs of glyphs of one face, positions
+    // in 64ths of a unit from the text's start.
+    struct ShapedRun {
+        QRawFont raw;
+        std::vector<quint32> glyphs;
+        std::vector<long long> x64;
+        std::vector<std::u16string> texts; // what each glyph stands for
+    };
+    struct ShapedItem {
+        long long x64 = 0;
+        long long end64 = 0;
+        std::vector<ShapedRun> runs;
+    };
+    struct Shaped {
+        double width = 0;
+        double ascent = 0;
+        double descent = 0;
+        double ruleWidth = 0;
+        double underlinePos = 0;
+        std::vector<ShapedItem> items;
+    };
+    struct ShapeKey {
+        LogFont font;
+        std::string text;
+        bool operator==(const ShapeKey& o) const { return font == o.font && text == o.text; }
+    };
+    struct ShapeKeyHash {
+        size_t operator()(const ShapeKey& k) const
+        {
+            return std::hash<std::string>()(k.text) * 31u ^ std::hash<std::string>()(k.font.face()) ^
+                   std::hash<int>()(k.font.height * 7 + k.font.weight);
+        }
+    };
+    const Shaped& shape(std::string_view text);
+    void textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth);
+
+    std::unique_ptr<pdf::Document> doc_;
+    QPageLayout layout_;
+    int resolution_;
+    double pageWidth_ = 0;  // points
+    double pageHeight_ = 0;
+    double pageMatrix_[6] = {1, 0, 0, 1, 0, 0};
+    // What the page's content has in force now.
+    bool mappingDirty_ = true;
+    double viewScale_ = 1;
+    bool strokeKnown_ = false;
+    Stroke stroke_;
+    bool fillKnown_ = false;
+    ColorRef fill_ = kBlack;
+    // Fonts: the logical font's QFont, and the document's fonts by face.
+    bool fontDirty_ = true;
+    QFont font_;
+    std::map<QString, int> faces_;
+    std::unordered_map<ShapeKey, Shaped, ShapeKeyHash> shaped_;
+    // The music glyph font, made for one set of outlines.
+    const GlyphOutlines* glyphsOwner_ = nullptr;
+    uint64_t glyphsSerial_ = 0;
+    int glyphFont_ = -1;
+    int glyphCount_ = 0;
+    // Measures text as every other device does.
+    std::unique_ptr<QImage> measureImage_;
+    std::unique_ptr<QtDeviceContext> measure_;
+    bool ended_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,268 @@
+// The PDF device context of our own writer against Qt's PDF device: the
+// same drawing through either renders to the same pixels, text measures
+// the same, and text stays text (it can be extracted).
+#include "platform/qt/pdfdc.h"
+#include "platform/qt/qtdc.h"
+#include "platform/qt/qtprinter.h"
+#include "qtapp.h"
+#include "testutil.h"
+
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+class PdfDc : public testutil::SuiteApplication<QGuiApplication> {
+protected:
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool Have(const char* tool)
+    {
+        return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    // The first page of `pdf` rendered at `dpi`, as PPM bytes.
+    std::string Rendered(const std::string& pdf, int dpi)
+    {
+        const std::string stem = pdf + "." + std::to_string(dpi);
+        const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + pdf + "' '" +
+                                stem + "' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0)
+            return {};
+        return Read(stem + ".ppm");
+    }
+
+    // Draws the scene through Qt's own PDF device.
+    void DrawWithQt(const std::string& path, void (*scene)(DeviceContext&), const QPageLayout& layout = PdfPageLayout(),
+                    int resolution = kPdfResolution)
+    {
+        QPdfWriter writer(QString::fromStdString(path));
+        writer.setResolution(resolution);
+        writer.setPageLayout(layout);
+        auto dc = QtDeviceContext::ForPagedDevice(writer);
+        ASSERT_TRUE(dc);
+        scene(*dc);
+        ASSERT_TRUE(dc->End());
+    }
+    // Draws the scene through ours.
+    void DrawWithOurs(const std::string& path, void (*scene)(DeviceContext&), const QPageLayout& layout = PdfPageLayout(),
+                      int resolution = kPdfResolution)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        {
+            PdfDeviceContext dc(fd, layout, resolution, "scene", "SCORVEX");
+            scene(dc);
+            std::string error;
+            EXPECT_TRUE(dc.End(&error)) << error;
+        }
+        ::close(fd);
+    }
+
+    testutil::TempDir dir;
+};
+
+// Two glyphs: a square with a hole, a triangle (units of 1/1024 em).
+class TwoGlyphs : public GlyphOutlines {
+public:
+    uint64_t Serial() const override { return 7; }
+    int Count() const override { return 2; }
+    bool Contours(int id, std::vector<std::vector<DcPoint>>& contours, int& width) const override
+    {
+        if (id == 0) {
+            contours = {{{0, 0}, {400, 0}, {400, 400}, {0, 400}}, {{100, 100}, {100, 300}, {300, 300}, {300, 100}}};
+            width = 450;
+            return true;
+        }
+        if (id == 1) {
+            contours = {{{0, 0}, {300, 0}, {150, 260}}};
+            width = 320;
+            return true;
+        }
+        return false;
+    }
+};
+
+LogFont Font(const char* faceCp932, int height, int weight = 400, bool italic = false, bool underline = false)
+{
+    LogFont f;
+    f.height = height;
+    f.weight = weight;
+    f.italic = italic ? 1 : 0;
+    f.underline = underline ? 1 : 0;
+    f.setFace(faceCp932);
+    return f;
+}
+
+const char kMincho[] = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9"; // ＭＳ 明朝
+// "きらきら星 Abc 12" in CP932.
+const char kTitle[] = "\x82\xab\x82\xe7\x82\xab\x82\xe7\x90\xaf Abc 12";
+
+void Scene(DeviceContext& dc)
+{
+    // Lines of one width cross each other; a hair line and dashes.
+    Pen pen;
+    pen.width = 3;
+    dc.SetPen(pen);
+    const DcPoint lines[] = {{100, 100}, {1500, 100}, {100, 120}, {1500, 160}, {300, 80}, {300, 300}, {700, 60}, {650, 330}};
+    dc.DrawSegments(lines, 8);
+    pen.width = 0;
+    dc.SetPen(pen);
+    const DcPoint hair[] = {{100, 400}, {1500, 430}, {800, 350}, {810, 480}};
+    dc.DrawSegments(hair, 4);
+    pen = Pen{PenStyle::Dash, 4, Rgb(200, 0, 0)};
+    dc.SetPen(pen);
+    dc.MoveTo(100, 520);
+    dc.LineTo(1500, 560);
+    // Shapes: an arc (a tie), a filled ellipse (a dot), a rectangle, a
+    // filled rectangle, polygons filled even-odd and winding.
+    pen = Pen{PenStyle::Solid, 5, kBlack};
+    dc.SetPen(pen);
+    dc.Arc(100, 600, 700, 760, 700, 680, 100, 680);
+    dc.SetBrush(Brush{BrushStyle::Solid, Rgb(0, 0, 0)});
+    dc.Ellipse(800, 620, 860, 665);
+    dc.SetBrush(Brush{BrushStyle::Solid, Rgb(30, 90, 200)});
+    dc.Rectangle(900, 600, 1100, 700);
+    dc.FillRect({1150, 600, 1400, 650}, Rgb(128, 128, 0));
+    dc.SetPen(Pen{PenStyle::Null, 1, kBlack});
+    dc.SetBrush(Brush{BrushStyle::Solid, kBlack});
+    dc.BeginPath();
+    dc.Polygon({{100, 800}, {500, 800}, {500, 1100}, {100, 1100}});
+    dc.Polygon({{200, 900}, {400, 900}, {400, 1000}, {200, 1000}});
+    dc.EndPath();
+    dc.FillPath();
+    dc.SetPen(pen);
+    dc.SetPolyFillMode(WINDING);
+    dc.Polygon({{600, 800}, {1000, 1100}, {600, 1100}, {1000, 800}});
+    // Music glyphs: as they are, stretched, and mirrored upward.
+    TwoGlyphs glyphs;
+    const GlyphPlacement run[] = {{0, 100, 1200}, {1, 300, 1210}, {0, 511, 1203}};
+    dc.FillGlyphs(glyphs, 1, 1, run, 3, kBlack);
+    const GlyphPlacement tall[] = {{1, 800, 1200}};
+    dc.FillGlyphs(glyphs, 0.75, 1.7, tall, 1, Rgb(0, 0, 200));
+    const GlyphPlacement flipped[] = {{1, 1100, 1600}};
+    dc.FillGlyphs(glyphs, 1, -1, flipped, 1, kBlack);
+    // Texts: a title in a face with no bold of its own, underlined;
+    // italic; a face with a bold of its own, centred on an opaque ground;
+    // right-aligned on the baseline.
+    dc.SetBkMode(TRANSPARENT);
+    dc.SelectFont(Font(kMincho, -90, 700, false, true));
+    dc.TextOut(100, 1700, kTitle);
+    dc.SelectFont(Font(kMincho, -50, 400, true));
+    dc.SetTextColor(Rgb(10, 20, 30));
+    dc.TextOut(100, 1850, kTitle);
+    dc.SelectFont(Font("Times New Roman", -61, 700));
+    dc.SetBkMode(OPAQUE);
+    dc.SetBkColor(Rgb(255, 255, 200));
+    dc.SetTextAlign(TA_CENTER);
+    dc.TextOut(1200, 2000, "Allegro AV 3/4");
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextAlign(TA_RIGHT | TA_BASELINE);
+    dc.SelectFont(Font("Arial", 40));
+    dc.TextOut(2500, 2200, "Fine. ff fi");
+    // A mapping of its own: everything after is scaled and moved.
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(1000, 1000);
+    dc.SetViewportExt(1500, 1200);
+    dc.SetViewportOrg(100, 2300);
+    dc.SetPen(Pen{PenStyle::Solid, 2, kBlack});
+    const DcPoint mapped[] = {{0, 0}, {1000, 0}, {0, 100}, {1000, 100}};
+    dc.DrawSegments(mapped, 4);
+    dc.SelectFont(Font(kMincho, -40));
+    dc.SetTextAlign(TA_LEFT | TA_TOP);
+    dc.TextOut(10, 200, kTitle);
+}
+
+TEST_F(PdfDc, APageRendersToThePixelsOfQtsOwnPdf)
+{
+    if (!Have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed to render the pages";
+    // The stand-in's page, and a page a print dialog may give (another
+    // paper, margins and resolution).
+    struct Case {
+        const char* what;
+        QPageLayout layout;
+        int resolution;
+    } cases[] = {
+        {"A4 at 360 dpi", PdfPageLayout(), kPdfResolution},
+        {"Letter across at 600 dpi",
+         QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(15, 12, 15, 12),
+                     QPageLayout::Millimeter),
+         600},
+    };
+    for (const Case& c : cases) {
+        const std::string theirs = dir.file("qt.pdf");
+        const std::string ours = dir.file("ours.pdf");
+        DrawWithQt(theirs, Scene, c.layout, c.resolution);
+        DrawWithOurs(ours, Scene, c.layout, c.resolution);
+        for (int dpi : {72, 150}) {
+            const std::string a = Rendered(theirs, dpi);
+            const std::string b = Rendered(ours, dpi);
+            ASSERT_FALSE(a.empty()) << c.what << " " << dpi;
+            ASSERT_EQ(a.size(), b.size()) << c.what << " " << dpi;
+            size_t differing = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+                differing += a[i] != b[i];
+            EXPECT_EQ(differing, 0u) << c.what << ": bytes of the " << dpi << " dpi rendering that differ";
+        }
+    }
+}
+
+TEST_F(PdfDc, TextMeasuresAsOnQtsDevice)
+{
+    QPdfWriter writer(QString::fromStdString(dir.file("m.pdf")));
+    writer.setResolution(kPdfResolution);
+    writer.setPageLayout(PdfPageLayout());
+    auto qt = QtDeviceContext::ForPagedDevice(writer);
+    ASSERT_TRUE(qt);
+    const int fd = ::open(dir.file("o.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    PdfDeviceContext ours(fd, PdfPageLayout(), kPdfResolution, "", "SCORVEX");
+    for (int cap : {HORZRES, VERTRES, LOGPIXELSX, LOGPIXELSY})
+        EXPECT_EQ(ours.GetDeviceCaps(cap), qt->GetDeviceCaps(cap)) << cap;
+    for (const LogFont& f : {Font(kMincho, -45, 700), Font("Times New Roman", 60), Font("Arial", -33, 400, true)}) {
+        qt->SelectFont(f);
+        ours.SelectFont(f);
+        for (const char* text : {kTitle, "1", "Allegro", ""})
+            EXPECT_EQ(ours.GetTextExtent(text), qt->GetTextExtent(text)) << f.face() << " " << text;
+        const TextMetrics a = ours.GetTextMetrics(), b = qt->GetTextMetrics();
+        EXPECT_EQ(std::tie(a.height, a.ascent, a.descent, a.aveCharWidth, a.maxCharWidth),
+                  std::tie(b.height, b.ascent, b.descent, b.aveCharWidth, b.maxCharWidth));
+    }
+    ours.End();
+    ::close(fd);
+    qt->End();
+}
+
+TEST_F(PdfDc, TextCanBeFoundAndCopiedOnceEvenWhenDrawnBoldTwice)
+{
+    if (!Have("pdftotext"))
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the text back";
+    const std::string ours = dir.file("text.pdf");
+    DrawWithOurs(ours, [](DeviceContext& dc) {
+        dc.SetBkMode(TRANSPARENT);
+        dc.SelectFont(Font(kMincho, -90, 700));
+        dc.TextOut(100, 100, kTitle);
+    });
+    ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + ours + "' '" + ours + ".txt'").c_str()), 0);
+    const std::string text = Read(ours + ".txt");
+    EXPECT_NE(text.find("きらきら星 Abc 12"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Abc", text.find("Abc") + 1), std::string::npos) << "the bold copy is text again: " << text;
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// The PDF writer without Qt: a document parses back (cross reference
+// offsets, pages, fonts holding the glyphs drawn), a font subset keeps the
+// parts of composite glyphs, numbers are written as the pages need them,
+// and a file that cannot be written says so.
+#include "platform/outlinefont.h"
+#include "platform/pdf/pdfdocument.h"
+#include "platform/pdf/pdfnumber.h"
+#include "platform/pdf/truetype.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+using namespace platform;
+using namespace platform::pdf;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A parsed file: its objects by number, as the cross reference table
+// places them.
+struct Parsed {
+    std::string bytes;
+    std::vector<size_t> offsets; // by object number
+    std::string error;
+
+    // The text of object `n` up to its "endobj".
+    std::string Object(int n) const
+    {
+        const size_t at = offsets.at(static_cast<size_t>(n));
+        return bytes.substr(at, bytes.find("endobj", at) - at);
+    }
+    // The number after `key` in `text` ("/Length 12" -> 12), else -1.
+    static long NumberAfter(const std::string& text, const std::string& key)
+    {
+        const size_t at = text.find(key + " ");
+        return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size() + 1));
+    }
+    // The stream of object `n`, inflated when it is compressed.
+    std::string Stream(int n) const
+    {
+        const std::string obj = Object(n);
+        const long length = NumberAfter(obj, "/Length");
+        const size_t data = obj.find("stream\n") + 7;
+        std::string raw = obj.substr(data, static_cast<size_t>(length));
+        if (obj.find("/FlateDecode") == std::string::npos)
+            return raw;
+        std::string out(raw.size() * 20 + 4096, '\0');
+        uLongf size = out.size();
+        if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                       raw.size()) != Z_OK)
+            return "<inflate failed>";
+        out.resize(size);
+        return out;
+    }
+};
+
+Parsed Parse(const std::string& path)
+{
+    Parsed p;
+    p.bytes = ReadFile(path);
+    const size_t start = p.bytes.rfind("startxref\n");
+    if (p.bytes.rfind("%PDF-1.", 0) != 0 || start == std::string::npos) {
+        p.error = "no header or no startxref";
+        return p;
+    }
+    const size_t xref = std::stoul(p.bytes.substr(start + 10));
+    if (p.bytes.compare(xref, 7, "xref\n0 ") != 0) {
+        p.error = "startxref does not point at the table";
+        return p;
+    }
+    const size_t count = std::stoul(p.bytes.substr(xref + 7));
+    size_t line = p.bytes.find('\n', xref + 7) + 1;
+    for (size_t i = 0; i < count; ++i, line += 20) {
+        const size_t offset = std::stoul(p.bytes.substr(line, 10));
+        p.offsets.push_back(offset);
+        const std::string head = std::to_string(i) + " 0 obj";
+        if (i > 0 && p.bytes.compare(offset, head.size(), head) != 0) {
+            p.error = "entry " + std::to_string(i) + " points at no object " + std::to_string(i);
+            return p;
+        }
+    }
+    return p;
+}
+
+// Two glyphs: a square with a square hole, and a triangle.
+std::vector<OutlineGlyph> TwoGlyphs()
+{
+    std::vector<OutlineGlyph> g(2);
+    g[0].contours = {{{0, 0}, {400, 0}, {400, 400}, {0, 400}}, {{100, 100}, {100, 300}, {300, 300}, {300, 100}}};
+    g[0].advance = 450;
+    g[1].contours = {{{0, 0}, {300, 0}, {150, 260}}};
+    g[1].advance = 320;
+    return g;
+}
+
+TEST(PdfWriter, ADocumentParsesBackWithItsPagesFontsAndOffsets)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("doc.pdf");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t> fontFile = BuildOutlineFont("Test", TwoGlyphs(), 1024);
+    auto font = TrueTypeFont::FromFile(fontFile);
+    ASSERT_TRUE(font);
+    {
+        Document doc(fd);
+        doc.SetTitle("きらきら星");
+        doc.SetCreator("SCORVEX");
+        const int f = doc.AddFont(std::move(font), "Test Glyphs");
+        doc.BeginPage(595, 842);
+        doc.Content() += "BT " + doc.FontResource(f) + " 12 Tf <";
+        EXPECT_EQ(doc.UseGlyph(f, 2, u"\uE001"), 1u) << "codes count from 1 in the order of first use";
+        EXPECT_EQ(doc.UseGlyph(f, 2, u"x"), 1u);
+        doc.Content() += "0001> Tj ET\n";
+        doc.EndPage();
+        doc.BeginPage(595, 842);
+        doc.Content() += "0 0 m 10 10 l S\n";
+        doc.EndPage();
+        ASSERT_TRUE(doc.Finish());
+    }
+    ::close(fd);
+
+    const Parsed pdf = Parse(path);
+    ASSERT_EQ(pdf.error, "");
+    const std::string& s = pdf.bytes;
+    const int root = static_cast<int>(Parsed::NumberAfter(s.substr(s.rfind("trailer")), "/Root"));
+    ASSERT_GT(root, 0);
+    const int pages = static_cast<int>(Parsed::NumberAfter(pdf.Object(root), "/Pages"));
+    EXPECT_NE(pdf.Object(pages).find("/Count 2"), std::string::npos);
+    EXPECT_NE(s.find("/Title <FEFF304D3089304D3089661F>"), std::string::npos) << "the title in UTF-16";
+    EXPECT_NE(s.find("/Creator <FEFF00530043004F0052005600450058>"), std::string::npos);
+
+    // The font: a subset of the one glyph used (and the empty glyph 0),
+    // outlines as they were, and the code mapped to what it stands for.
+    const long file = Parsed::NumberAfter(s, "/FontFile2");
+    ASSERT_GT(file, 0);
+    const std::string program = pdf.Stream(static_cast<int>(file));
+    auto subset = TrueTypeFont::FromFile(std::vector<uint8_t>(program.begin(), program.end()));
+    ASSERT_TRUE(subset);
+    EXPECT_EQ(subset->GlyphCount(), 2);
+    EXPECT_EQ(subset->AdvanceOf(1), 320) << "code 1 is the triangle";
+    auto original = TrueTypeFont::FromFile(fontFile);
+    std::vector<int> same{0, 2};
+    EXPECT_EQ(original->Subset(same), std::vector<uint8_t>(program.begin(), program.end()));
+    const long cmap = Parsed::NumberAfter(s, "/ToUnicode");
+    ASSERT_GT(cmap, 0);
+    EXPECT_NE(pdf.Stream(static_cast<int>(cmap)).find("<0001> <E001>"), std::string::npos);
+}
+
+// A font of three glyphs and a composite made of two of them, built as
+// tables (metrics in units of 1000 to the em).
+std::map<std::string, std::vector<uint8_t>> CompositeFontTables()
+{
+    auto u16 = [](std::vector<uint8_t>& b, int v) {
+        b.push_back(static_cast<uint8_t>(v >> 8));
+        b.push_back(static_cast<uint8_t>(v));
+    };
+    auto simple = [&](std::vector<uint8_t>& g, std::vector<std::pair<int, int>> pts) {
+        u16(g, 1); // one contour
+        for (int v : {0, 0, 500, 500})
+            u16(g, v);
+        u16(g, static_cast<int>(pts.size()) - 1);
+        u16(g, 0); // no instructions
+        for (size_t i = 0; i < pts.size(); ++i)
+            g.push_back(0x01); // on the curve, coordinates as words
+        int last = 0;
+        for (auto& p : pts)
+            u16(g, (p.first - last) & 0xFFFF), last = p.first;
+        last = 0;
+        for (auto& p : pts)
+            u16(g, (p.second - last) & 0xFFFF), last = p.second;
+        while (g.size() % 4)
+            g.push_back(0);
+    };
+    std::vector<std::vector<uint8_t>> glyphs(5);
+    simple(glyphs[1], {{0, 0}, {500, 0}, {250, 500}});
+    simple(glyphs[2], {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    simple(glyphs[3], {{10, 10}, {90, 10}, {50, 90}});
+    // Glyph 4: glyph 3 and glyph 1, each moved.
+    auto& c = glyphs[4];
+    u16(c, -1 & 0xFFFF);
+    for (int v : {0, 0, 600, 600})
+        u16(c, v);
+    u16(c, 0x0001 | 0x0002 | 0x0020); // words, x and y, more follow
+    u16(c, 3);
+    u16(c, 100);
+    u16(c, 0);
+    u16(c, 0x0001 | 0x0002);
+    u16(c, 1);
+    u16(c, 0);
+    u16(c, 50);
+
+    std::map<std::string, std::vector<uint8_t>> t;
+    std::vector<uint8_t>& glyf = t["glyf"];
+    std::vector<uint8_t>& loca = t["loca"];
+    for (auto& g : glyphs) {
+        const size_t at = glyf.size();
+        u16(loca, static_cast<int>(at >> 16));
+        u16(loca, static_cast<int>(at & 0xFFFF));
+        glyf.insert(glyf.end(), g.begin(), g.end());
+    }
+    u16(loca, 0);
+    u16(loca, static_cast<int>(glyf.size()));
+    std::vector<uint8_t>& head = t["head"];
+    head.assign(54, 0);
+    head[18] = 1000 >> 8;
+    head[19] = 1000 & 0xFF;
+    head[51] = 1; // long offsets
+    std::vector<uint8_t>& hhea = t["hhea"];
+    hhea.assign(36, 0);
+    hhea[35] = 5;
+    std::vector<uint8_t>& maxp = t["maxp"];
+    maxp = {0, 0, 0x50, 0, 0, 5};
+    std::vector<uint8_t>& hmtx = t["hmtx"];
+    for (int g = 0; g < 5; ++g) {
+        u16(hmtx, 100 * (g + 1));
+        u16(hmtx, g);
+    }
+    return t;
+}
+
+TEST(PdfWriter, ASubsetKeepsThePartsOfCompositeGlyphsRenumbered)
+{
+    auto font = TrueTypeFont::FromTables(CompositeFontTables());
+    ASSERT_TRUE(font);
+    ASSERT_EQ(font->ComponentsOf(4), (std::vector<int>{3, 1}));
+
+    std::vector<int> order{0, 4};
+    const std::vector<uint8_t> file = font->Subset(order);
+    EXPECT_EQ(order, (std::vector<int>{0, 4, 3, 1})) << "the parts join the subset after what was asked for";
+    auto subset = TrueTypeFont::FromFile(file);
+    ASSERT_TRUE(subset);
+    ASSERT_EQ(subset->GlyphCount(), 4);
+    EXPECT_EQ(subset->ComponentsOf(1), (std::vector<int>{2, 3})) << "the composite names its parts' new numbers";
+    EXPECT_EQ(subset->AdvanceOf(1), 500);
+    EXPECT_EQ(subset->AdvanceOf(2), 400);
+    EXPECT_EQ(subset->AdvanceOf(3), 200);
+    EXPECT_TRUE(subset->ComponentsOf(2).empty());
+}
+
+TEST(PdfWriter, NumbersAreWrittenWithNineDigitsCutNotRounded)
+{
+    struct Case {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {45, "45 "},
+        {-1241, "-1241 "},
+        {0.2, "0.200000000 "},
+        {-139.59375, "-139.593750 "},
+        {1233.859375, "1233.85937 "},
+        {16.2, "16.1999999 "},
+        {465.7, "465.699999 "},
+        {static_cast<double>(128 * 257 / 65535.0f), "0.501960813 "},
+        {-0.0, "0 "},
+        {std::nan(""), "0 "},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        AppendNumber(out, c.value);
+        EXPECT_EQ(out, c.expected) << c.value;
+    }
+}
+
+TEST(PdfWriter, PagesCompressedOnAWorkerGiveTheSameFile)
+{
+    testutil::TempDir dir;
+    auto write = [&](const std::string& name, bool worker) {
+        const std::string path = dir.file(name);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Document doc(fd, worker);
+        doc.SetTitle("t");
+        const int f = doc.AddFont(TrueTypeFont::FromFile(BuildOutlineFont("G", TwoGlyphs(), 1024)), "G");
+        for (int p = 0; p < 12; ++p) {
+            doc.BeginPage(595, 842);
+            for (int i = 0; i < 2000; ++i)
+                doc.Content() += std::to_string(i * p % 977) + " " + std::to_string(i) + " m 5 5 l S\n";
+            doc.FontResource(f);
+            doc.UseGlyph(f, 1 + p % 2, u"a");
+            doc.EndPage();
+        }
+        EXPECT_TRUE(doc.Finish());
+        ::close(fd);
+        return ReadFile(path);
+    };
+    const std::string alone = write("alone.pdf", false);
+    const std::string helped = write("helped.pdf", true);
+    EXPECT_EQ(Parse(dir.file("helped.pdf")).error, "");
+    EXPECT_TRUE(alone == helped) << "the worker changed the file";
+}
+
+TEST(PdfWriter, AFileThatCannotBeWrittenIsReportedWithItsReason)
+{
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0)
+        GTEST_SKIP() << "no /dev/full";
+    Document doc(fd);
+    doc.BeginPage(595, 842);
+    doc.Content() += "0 0 m 1 1 l S\n";
+    doc.EndPage();
+    std::string error;
+    EXPECT_FALSE(doc.Finish(&error));
+    EXPECT_NE(error.find("space"), std::string::npos) << error;
+    ::close(fd);
+}
+
+TEST(PdfWriter, ADocumentWithoutPagesIsRefused)
+{
+    testutil::TempDir dir;
+    const int fd = ::open(dir.file("none.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Document doc(fd);
+    std::string error;
+    EXPECT_FALSE(doc.Finish(&error));
+    EXPECT_EQ(error, "the document has no pages");
+    ::close(fd);
+}
+
+TEST(PdfWriter, BytesThatAreNoTrueTypeFontAreRefusedWithAReason)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"too short", {0, 1, 0}, "not a font file"},
+        {"another kind of font", {'O', 'T', 'T', 'O', 0, 0, 0, 0, 0, 0, 0, 0}, "not a TrueType font file"},
+        {"a table beyond the end", {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 'h', 'e', 'a', 'd', 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0, 54},
+         "the font file is cut short"},
+        {"no outlines", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "the font has no TrueType outlines"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(TrueTypeFont::FromFile(c.bytes, &why)) << c.what;
+        EXPECT_EQ(why, c.reason) << c.what;
+    }
+}
+
+} // namespace
