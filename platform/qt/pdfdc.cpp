@@ -7,6 +7,7 @@
 #include "platform/pdf/pdfnumber.h"
 #include "platform/qt/pdfops.h"
 #include "platform/qt/qtdc.h"
+#include "platform/qt/qtshapes.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -306,28 +307,13 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
 
 void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
 {
-    const double cx = (box.left + box.right) / 2.0;
-    const double cy = (box.top + box.bottom) / 2.0;
-    const double rx = (box.right - box.left) / 2.0;
-    const double ry = (box.bottom - box.top) / 2.0;
-    if (rx == 0 || ry == 0)
+    QPainterPath path;
+    if (!ArcPath(box, start, end, path))
         return;
-    auto angle = [&](DcPoint p) {
-        double a = std::atan2(-(p.y - cy) / ry, (p.x - cx) / rx) * 180.0 / std::numbers::pi;
-        return a < 0 ? a + 360.0 : a;
-    };
-    const double a0 = angle(start);
-    double span = angle(end) - a0;
-    while (span <= 0)
-        span += 360.0;
     applyMapping();
     Stroke s;
     if (!penStroke(s))
         return;
-    QPainterPath path;
-    const QRectF rect(box.left, box.top, box.right - box.left, box.bottom - box.top);
-    path.arcMoveTo(rect, a0);
-    path.arcTo(rect, a0, span);
     setStroke(s);
     appendPath(path);
     out() += "S\n";

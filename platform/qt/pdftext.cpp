@@ -7,6 +7,7 @@
 #include "platform/pdf/pdfnumber.h"
 #include "platform/qt/pdfops.h"
 #include "platform/qt/qtdc.h"
+#include "platform/qt/qtshapes.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -288,29 +289,9 @@ void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
     applyMapping();
     const QFont& f = font();
     const Shaped& sh = shape(text);
-    double left = x;
-    switch (state_.textAlign & TA_CENTER) {
-    case TA_CENTER:
-        left = x - sh.width / 2;
-        break;
-    case TA_RIGHT:
-        left = x - sh.width;
-        break;
-    default:
-        break;
-    }
-    double baseline;
-    switch (state_.textAlign & TA_BASELINE) {
-    case TA_BASELINE:
-        baseline = y;
-        break;
-    case TA_BOTTOM:
-        baseline = y - sh.descent;
-        break;
-    default:
-        baseline = y + sh.ascent;
-        break;
-    }
+    const QPointF origin = TextOrigin(state_.textAlign, x, y, sh.width, sh.ascent, sh.descent);
+    const double left = origin.x();
+    const double baseline = origin.y();
     if (state_.bkMode == OPAQUE) {
         setFill(state_.bkColor);
         num(left);

@@ -2,6 +2,7 @@
 
 #include "platform/cp932.h"
 #include "platform/outlinefont.h"
+#include "platform/qt/qtshapes.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -408,27 +409,10 @@ void QtDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
 {
     if (!painter_)
         return;
-    const double cx = (box.left + box.right) / 2.0;
-    const double cy = (box.top + box.bottom) / 2.0;
-    const double rx = (box.right - box.left) / 2.0;
-    const double ry = (box.bottom - box.top) / 2.0;
-    if (rx == 0 || ry == 0)
-        return;
-    // The rays through the points meet the ellipse at these parameter
-    // angles (counter-clockwise as seen, y down).
-    auto angle = [&](DcPoint p) {
-        double a = std::atan2(-(p.y - cy) / ry, (p.x - cx) / rx) * 180.0 / std::numbers::pi;
-        return a < 0 ? a + 360.0 : a;
-    };
-    const double a0 = angle(start);
-    double span = angle(end) - a0;
-    while (span <= 0)
-        span += 360.0;
-    applyPen();
     QPainterPath path;
-    const QRectF rect(box.left, box.top, box.right - box.left, box.bottom - box.top);
-    path.arcMoveTo(rect, a0);
-    path.arcTo(rect, a0, span);
+    if (!ArcPath(box, start, end, path))
+        return;
+    applyPen();
     painter_->strokePath(path, painter_->pen());
 }
 
@@ -648,29 +632,9 @@ void QtDeviceContext::TextOut(int x, int y, std::string_view text)
     const QString s = toQString(text);
     QFontMetricsF m(f);
     const double width = m.horizontalAdvance(s);
-    double left = x;
-    switch (state_.textAlign & TA_CENTER) {
-    case TA_CENTER:
-        left = x - width / 2;
-        break;
-    case TA_RIGHT:
-        left = x - width;
-        break;
-    default:
-        break;
-    }
-    double baseline;
-    switch (state_.textAlign & TA_BASELINE) {
-    case TA_BASELINE:
-        baseline = y;
-        break;
-    case TA_BOTTOM:
-        baseline = y - m.descent();
-        break;
-    default:
-        baseline = y + m.ascent();
-        break;
-    }
+    const QPointF origin = TextOrigin(state_.textAlign, x, y, width, m.ascent(), m.descent());
+    const double left = origin.x();
+    const double baseline = origin.y();
     if (state_.bkMode == OPAQUE)
         painter_->fillRect(QRectF(left, baseline - m.ascent(), width, m.ascent() + m.descent()),
                            toQColor(state_.bkColor));
