@@ -319,36 +319,37 @@ void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
     out() += "S\n";
 }
 
-void PdfDeviceContext::drawEllipse(const DcRect& box)
+bool PdfDeviceContext::beginShape(bool& pen, bool& brush)
 {
     applyMapping();
     Stroke s;
-    const bool pen = penStroke(s);
-    const bool brush = state_.brush.style != BrushStyle::Null;
+    pen = penStroke(s);
+    brush = state_.brush.style != BrushStyle::Null;
     if (!pen && !brush)
-        return;
-    QPainterPath path;
-    path.addEllipse(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top));
+        return false;
     if (brush)
         setFill(state_.brush.color);
     if (pen)
         setStroke(s);
+    return true;
+}
+
+void PdfDeviceContext::drawEllipse(const DcRect& box)
+{
+    bool pen = false, brush = false;
+    if (!beginShape(pen, brush))
+        return;
+    QPainterPath path;
+    path.addEllipse(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top));
     appendPath(path);
     out() += pen ? (brush ? "B*\n" : "S\n") : "f*\n";
 }
 
 void PdfDeviceContext::drawRectangle(const DcRect& box)
 {
-    applyMapping();
-    Stroke s;
-    const bool pen = penStroke(s);
-    const bool brush = state_.brush.style != BrushStyle::Null;
-    if (!pen && !brush)
+    bool pen = false, brush = false;
+    if (!beginShape(pen, brush))
         return;
-    if (brush)
-        setFill(state_.brush.color);
-    if (pen)
-        setStroke(s);
     num(box.left);
     num(box.top);
     num(box.right - box.left);
@@ -370,15 +371,7 @@ void PdfDeviceContext::fillRect(const DcRect& rect, ColorRef color)
 void PdfDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& contours, bool outline)
 {
     applyMapping();
-    QPainterPath path;
-    for (const auto& c : contours) {
-        QPolygonF poly;
-        poly.reserve(static_cast<int>(c.size()));
-        for (const DcPoint& p : c)
-            poly << QPointF(p.x, p.y);
-        path.addPolygon(poly);
-        path.closeSubpath();
-    }
+    const QPainterPath path = PolygonsPath(contours);
     if (path.isEmpty())
         return;
     if (state_.brush.style != BrushStyle::Null) {

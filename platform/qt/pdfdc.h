@@ -88,6 +88,9 @@ private:
     bool penStroke(Stroke& stroke);
     void setStroke(const Stroke& stroke);
     void setFill(ColorRef color);
+    // The mapping, fill colour and stroke of an outlined and/or filled
+    // shape (which of the two: `pen`, `brush`); false when neither.
+    bool beginShape(bool& pen, bool& brush);
     void appendPath(const QPainterPath& path);
     // A font of the document for a face Qt drew with; -1 when its outlines
     // cannot be embedded (the text is then filled as outlines).

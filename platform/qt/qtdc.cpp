@@ -448,16 +448,8 @@ void QtDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& cont
         return;
     applyPen();
     applyBrush();
-    QPainterPath path;
+    QPainterPath path = PolygonsPath(contours);
     path.setFillRule(state_.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    for (const auto& c : contours) {
-        QPolygonF poly;
-        poly.reserve(static_cast<int>(c.size()));
-        for (const DcPoint& p : c)
-            poly << QPointF(p.x, p.y);
-        path.addPolygon(poly);
-        path.closeSubpath();
-    }
     if (state_.brush.style != BrushStyle::Null)
         painter_->fillPath(path, painter_->brush());
     if (outline && state_.pen.style != PenStyle::Null)

@@ -1,6 +1,7 @@
 #include "platform/qt/qtshapes.h"
 
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRectF>
 
 #include <cmath>
@@ -30,6 +31,20 @@ bool ArcPath(const DcRect& box, DcPoint start, DcPoint end, QPainterPath& path)
     path.arcMoveTo(rect, a0);
     path.arcTo(rect, a0, span);
     return true;
+}
+
+QPainterPath PolygonsPath(const std::vector<std::vector<DcPoint>>& contours)
+{
+    QPainterPath path;
+    for (const auto& c : contours) {
+        QPolygonF poly;
+        poly.reserve(static_cast<int>(c.size()));
+        for (const DcPoint& p : c)
+            poly << QPointF(p.x, p.y);
+        path.addPolygon(poly);
+        path.closeSubpath();
+    }
+    return path;
 }
 
 QPointF TextOrigin(unsigned textAlign, int x, int y, double width, double ascent, double descent)

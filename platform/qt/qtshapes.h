@@ -6,6 +6,8 @@
 
 #include <QPointF>
 
+#include <vector>
+
 class QPainterPath;
 
 namespace platform {
@@ -14,6 +16,9 @@ namespace platform {
 // clockwise (as seen, y down) to the ray through `end`, as a path. False
 // (the path untouched) for a box without width or height.
 bool ArcPath(const DcRect& box, DcPoint start, DcPoint end, QPainterPath& path);
+
+// The closed contours as one path (the fill rule is the caller's).
+QPainterPath PolygonsPath(const std::vector<std::vector<DcPoint>>& contours);
 
 // Where a text `width` wide starts and where its baseline lies, for the
 // reference point (x, y) and the text alignment flags (TA_...).
