@@ -3,16 +3,21 @@
 # process with its peak memory, case by case:
 #   hanging N     N note-ons one tick apart on one channel, no note-off
 #   notes N       an ordinary song of about N notes (mkbigsong)
+#   drum chord N  one chord of N drum notes (channel 10) at one tick, held
+#                 a dotted half
+#   chord N       the same chord on channel 1
 #   rcp T         an RCP song of T tracks, each one record of every kind
 #                 with the value bytes 255 (repeats expanded without measure)
 # Each run has a time limit (LIMIT seconds, default 600); one that passes it
 # shows as "> LIMIT". With BEFORE set to another scorvexw (for example the
 # main branch's build) both are run side by side, the same songs, in turns.
 #
-#   bench/app/hostile_bench.sh [quick|hanging|all|huge]
+#   bench/app/hostile_bench.sh [quick|hanging|drum-chord|all|huge]
 #     quick: 25k hanging notes, the one-track RCP song, 256k notes
 #     hanging: 25k to 200k hanging notes, and the ordinary song of 200k notes
 #           to set them against
+#     drum-chord: chords of 10k, 20k and 40k drum notes, and the chord of
+#           10k notes on channel 1 beside them
 #     all (default): every case below but the 200 MB file
 #     huge: all, and a 200 MB file of hanging notes (50 million)
 #     memory: what bounds the peak memory: 256k and 1M notes, 200k hanging
@@ -78,6 +83,10 @@ notes() { # notes MEASURES LABEL (78 notes a measure)
     "$BIN/mkbigsong" "$work/n$1.mid" "$1" >/dev/null
     case_ "ordinary song, $2 notes" "n$1.mid"
 }
+chord() { # KIND N LABEL
+    "$BIN/mkhostile" "$1" "$2" "$work/c$1$2.mid" >/dev/null
+    case_ "$3 $2" "c$1$2.mid"
+}
 rcp() { "$BIN/mkhostile" rcp-all-kinds "$1" "$work/r$1.rcp" >/dev/null; case_ "all-kinds RCP, $1 tracks" "r$1.rcp"; }
 
 if [ -n "${BEFORE:-}" ]; then
@@ -97,6 +106,10 @@ hanging)
     for n in 25000 50000 100000 200000; do hanging "$n"; done
     notes 2565 200k
     ;;
+drum-chord)
+    for n in 10000 20000 40000; do chord drum-chord "$n" "drum chord"; done
+    chord chord 10000 "channel-1 chord"
+    ;;
 quick)
     hanging 25000
     rcp 1
@@ -105,6 +118,8 @@ quick)
 *)
     for n in 25000 50000 100000 200000; do hanging "$n"; done
     notes 2565 200k
+    for n in 10000 20000 40000; do chord drum-chord "$n" "drum chord"; done
+    chord chord 10000 "channel-1 chord"
     rcp 1
     rcp 36
     notes 3283 256k

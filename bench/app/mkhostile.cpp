@@ -2,13 +2,17 @@
 //
 //   mkhostile hanging N OUT.mid      N note-ons one tick apart on one channel
 //                                    and not one note-off (format 0)
+//   mkhostile drum-chord N OUT.mid   one chord of N drum notes (channel 10),
+//                                    all started at one tick and held a
+//                                    dotted half (cut at the beats)
+//   mkhostile chord N OUT.mid        the same chord on channel 1
 //   mkhostile rcp-all-kinds T OUT.rcp
 //                                    an RCP song of T tracks, each one record of
 //                                    every kind 0x00-0xFD with the value bytes
 //                                    255 and then a measure end: its repeats
 //                                    and references expand without measure
 //
-// Both stand for files a user may be handed: small on disk, costly to lay out.
+// They stand for files a user may be handed: small on disk, costly to lay out.
 #include "smfbuild.h"
 #include "tests/tonepad/rcpbytes.h"
 
@@ -53,6 +57,16 @@ Bytes Hanging(long notes)
     return file;
 }
 
+// N notes at tick 0 held a dotted half, cycling through the drum keys
+// 35-81 (both stem directions, so the drum voices split as well).
+Bytes Chord(long notes, int channel)
+{
+    smfbuild::Track track;
+    for (long i = 0; i < notes; ++i)
+        track.note(0, channel, static_cast<int>(35 + i % 47), 100, 3 * 480);
+    return smfbuild::File(0, 480, {track});
+}
+
 // Every track one record of every kind with the value bytes 255, then a
 // measure end.
 Bytes AllKindsRcp(int tracks)
@@ -74,7 +88,7 @@ Bytes AllKindsRcp(int tracks)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: mkhostile hanging NOTES OUT.mid | mkhostile rcp-all-kinds TRACKS OUT.rcp\n");
+    std::fprintf(stderr, "usage: mkhostile hanging|drum-chord|chord NOTES OUT.mid | mkhostile rcp-all-kinds TRACKS OUT.rcp\n");
     return 2;
 }
 
@@ -89,6 +103,10 @@ int main(int argc, char** argv)
     Bytes bytes;
     if (mode == "hanging" && count >= 1 && count <= 100000000)
         bytes = Hanging(count);
+    else if (mode == "drum-chord" && count >= 1 && count <= 10000000)
+        bytes = Chord(count, 9);
+    else if (mode == "chord" && count >= 1 && count <= 10000000)
+        bytes = Chord(count, 0);
     else if (mode == "rcp-all-kinds" && count >= 1 && count <= 36)
         bytes = AllKindsRcp(static_cast<int>(count));
     else

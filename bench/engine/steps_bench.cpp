@@ -135,3 +135,41 @@ void BM_StepsHanging(benchmark::State& state)
 BENCHMARK(BM_StepsHanging)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// One chord of `notes` notes on `channel` (9: the drum channel), all at
+// tick 0 and held a dotted half, the keys cycling through the drum keys.
+smfbuild::Bytes OneChord(int notes, int channel)
+{
+    smfbuild::Track track;
+    for (int i = 0; i < notes; ++i)
+        track.note(0, channel, 35 + i % 47, 100, 1440);
+    return smfbuild::File(0, 480, {track});
+}
+
+// The steps and then the preparation of the chord's measures for the
+// layout (cut at the values, rests, ties merged) of every staff.
+void BM_StepsChord(benchmark::State& state)
+{
+    platform::ScriptedMessages quiet;
+    const int notes = static_cast<int>(state.range(0));
+    NScorvexFilenames engine;
+    engine.image = OneChord(notes, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        if (!Shape(engine, 1)) {
+            state.SkipWithError("the song was not read and shaped whole");
+            break;
+        }
+        for (Track* t = engine.system->tracks; t; t = t->next)
+            if (t->dan_no >= 0)
+                PrepareMeasures(&engine, 0, GetMeasureCount(&engine) - 1, t);
+        FreeSong(&engine);
+    }
+    state.SetItemsProcessed(state.iterations() * notes);
+}
+BENCHMARK(BM_StepsChord)
+    ->ArgNames({"notes", "channel"})
+    ->Args({2500, 9})
+    ->Args({10000, 9})
+    ->Args({20000, 9})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);

@@ -163,8 +163,11 @@ void DeleteNote(SvxModelState* engine, Track* track, int index, Note* note)
     }
 }
 
-int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length)
+int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length, Note** out,
+              NotePlace searchFrom)
 {
+    if (out)
+        *out = nullptr;
     if (!engine || !track || index < 0)
         return -1;
     if (!note)
@@ -179,8 +182,11 @@ int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int le
     copy.flags &= static_cast<uint16_t>(~(kNoteNatural | kNoteFlat | kNoteSharp | kNoteTriplet | kNoteVibrato));
     copy.tie = 0;
     Note* piece = nullptr;
-    // The copy starts after the note: the search for its place starts there.
-    const int r = InsertNoteFrom(engine, track, note, index, &copy, &piece);
+    // The copy starts after the note: the search for its place starts there
+    // (or further on, where the caller knows it may).
+    const bool further = searchFrom.note && searchFrom.index > index;
+    const int r = InsertNoteFrom(engine, track, further ? searchFrom.note : note, further ? searchFrom.index : index,
+                                 &copy, &piece);
     if (r < 0)
         return -1;
 
@@ -202,6 +208,8 @@ int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int le
     }
     if (ValueClass(engine, piece) == 3)
         piece->flags |= kNoteTriplet;
+    if (out)
+        *out = piece;
     return r;
 }
 
@@ -324,7 +332,7 @@ int WrittenLength(const Note* note, int mode)
     return note->len;
 }
 
-int ValueClass(SvxModelState* engine, Note* note)
+int OwnValueClass(SvxModelState* engine, const Note* note)
 {
     if (!note)
         return 2;
@@ -334,14 +342,33 @@ int ValueClass(SvxModelState* engine, Note* note)
     const int t32 = TicksOf(engine, 32);
     if (t96 > 0 && t32 > 0 && note->len % t96 == 0 && note->len % t32 != 0)
         return 3;
+    return 2;
+}
+
+Note* PlainBeatRunEnd(Note* note)
+{
+    if (!note || (note->flags & kNoteTriplet))
+        return nullptr;
     auto sameBeat = [note](const Note* p) { return p->measure == note->measure && p->beat == note->beat; };
     for (Note* p = note->prev; p && sameBeat(p); p = p->prev)
         if (p->flags & kNoteTriplet)
-            return 3;
-    for (Note* p = note->next; p && sameBeat(p); p = p->next)
+            return nullptr;
+    Note* last = note;
+    for (Note* p = note->next; p && sameBeat(p); p = p->next) {
         if (p->flags & kNoteTriplet)
-            return 3;
-    return 2;
+            return nullptr;
+        last = p;
+    }
+    return last;
+}
+
+int ValueClass(SvxModelState* engine, Note* note)
+{
+    if (!note)
+        return 2;
+    if (OwnValueClass(engine, note) == 3)
+        return 3;
+    return PlainBeatRunEnd(note) ? 2 : 3;
 }
 
 void CopyRecordsBackward(void* destination, const void* source, size_t size, size_t count)

@@ -53,10 +53,21 @@ int InsertNoteFrom(SvxModelState* engine, Track* track, Note* from, int fromInde
 // it instead (no tie when that is the note itself).
 void DeleteNote(SvxModelState* engine, Track* track, int index, Note* note = nullptr);
 
+// A note of a list and its index.
+struct NotePlace {
+    Note* note = nullptr;
+    int index = -1;
+};
+
 // Cuts note `index` (`note`, or looked up when null) into two tied notes:
 // the note keeps `length` ticks, the copy takes the rest. Returns the copy's
-// index, or -1 when nothing was done.
-int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length);
+// index (and the copy through `out`), or -1 when nothing was done. The
+// search for the copy's place starts at the note, or at `searchFrom` when
+// given: a note after it that starts no later than the copy, with no note
+// between them starting later than the copy (a walk cutting the notes of a
+// chord at one tick passes the place of the last piece it cut off).
+int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length, Note** out = nullptr,
+              NotePlace searchFrom = {});
 
 // The index-th note, or null.
 Note* GetNoteAt(Track* track, int index);
@@ -95,8 +106,18 @@ void SetNotePosition(SvxModelState* engine, Note* note, int tick);
 int GetCurrentNoteCount(SvxModelState* engine);
 // The length; with mode 1 a triplet's length times 3 / 2.
 int WrittenLength(const Note* note, int mode);
-// 3 for a triplet value, 2 otherwise.
+// 3 for a triplet value, 2 otherwise: the note is marked a triplet or has a
+// triplet length, or a note of the run around it that shares its measure
+// and beat is marked a triplet.
 int ValueClass(SvxModelState* engine, Note* note);
+// The note's own part of that: 3 when it is marked a triplet or its length
+// is a triplet value, 2 otherwise.
+int OwnValueClass(SvxModelState* engine, const Note* note);
+// The last note of the run of notes around `note` that share its measure and
+// beat, when not one of the run is marked a triplet; null when one is. A
+// walk forward over a chord of thousands of notes asks this once for the
+// run instead of once a note.
+Note* PlainBeatRunEnd(Note* note);
 // Copies `count` records of `size` bytes from the last to the first, so that
 // overlapping ranges shift up safely.
 void CopyRecordsBackward(void* destination, const void* source, size_t size, size_t count);

@@ -241,21 +241,50 @@ void insertRests(SvxNotationState* engine, int measure, Track* track, Start at)
     }
 }
 
+int valueSplit(SvxNotationState* engine, Note* n, int valueClass);
+
 void splitAtValues(SvxNotationState* engine, int measure, Track* track, Start start)
 {
     Song* song = SongOf(engine);
     if (!song || !track)
         return;
     const bool byMeasure = (song->settings.printMode & 0x20) != 0;
+    // While the walk is inside a run of notes of one beat found to hold no
+    // triplet, the run is not searched again for each of its notes (a chord
+    // of thousands of notes would cost its square). The run is forgotten
+    // when the walk passes its last note or a note is marked a triplet.
+    Note* plainUntil = nullptr;
+    int32_t plainMeasure = 0;
+    uint8_t plainBeat = 0;
     int index = start.index + 1;
     for (Note* n = start.first(track); n; n = n->next, ++index) {
         if (n->measure > measure)
             break;
-        if (n->measure != measure || n->len <= 0)
-            continue;
-        const long long split = byMeasure ? MeasureToTick(engine, measure + 1) : NextValueSplit(engine, n);
-        if (split > n->tick && split < static_cast<long long>(n->tick) + n->len)
-            SplitNote(engine, track, index, n, static_cast<int>(split - n->tick));
+        if (n->measure == measure && n->len > 0) {
+            long long split;
+            if (byMeasure) {
+                split = MeasureToTick(engine, measure + 1);
+            } else {
+                int valueClass = OwnValueClass(engine, n);
+                if (valueClass != 3) {
+                    // A piece cut off inside the run may belong to another beat.
+                    if (!plainUntil || n->measure != plainMeasure || n->beat != plainBeat) {
+                        plainUntil = PlainBeatRunEnd(n);
+                        plainMeasure = n->measure;
+                        plainBeat = n->beat;
+                    }
+                    valueClass = plainUntil ? 2 : 3;
+                }
+                split = valueSplit(engine, n, valueClass);
+            }
+            Note* piece = nullptr;
+            if (split > n->tick && split < static_cast<long long>(n->tick) + n->len)
+                SplitNote(engine, track, index, n, static_cast<int>(split - n->tick), &piece);
+            if ((n->flags & kNoteTriplet) || (piece && (piece->flags & kNoteTriplet)))
+                plainUntil = nullptr;
+        }
+        if (n == plainUntil)
+            plainUntil = nullptr;
     }
 }
 
@@ -265,6 +294,14 @@ int NextValueSplit(SvxNotationState* engine, Note* n)
 {
     if (!n || !SongOf(engine))
         return 0;
+    return valueSplit(engine, n, ValueClass(engine, n));
+}
+
+namespace {
+
+// NextValueSplit for a note whose ValueClass is known.
+int valueSplit(SvxNotationState* engine, Note* n, int valueClass)
+{
     const long long end = static_cast<long long>(n->tick) + n->len;
     const int t32 = TicksOf(engine, 32);
     if (t32 <= 0)
@@ -274,7 +311,7 @@ int NextValueSplit(SvxNotationState* engine, Note* n)
     const long long nextBeat = nextBeatStart(engine, n);
 
     const bool rest = (n->flags & kNoteRest) != 0;
-    if (ValueClass(engine, n) == 3 && !(rest && n->len >= TicksOf(engine, 2))) {
+    if (valueClass == 3 && !(rest && n->len >= TicksOf(engine, 2))) {
         const int t16 = TicksOf(engine, 16);
         if (n->unit % 6 == 0 && t16 > 0 && n->len % t16 == 0)
             n->flags &= static_cast<uint16_t>(~kNoteTriplet);
@@ -318,8 +355,6 @@ int NextValueSplit(SvxNotationState* engine, Note* n)
     }
     return common::ClampTo<int32_t>(static_cast<long long>(n->tick) + static_cast<long long>(chosen) * t32);
 }
-
-namespace {
 
 void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Start start)
 {

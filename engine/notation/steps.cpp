@@ -261,7 +261,15 @@ void splitAtBeats(SvxNotationState* e, Track* t, long long& budget, bool& budget
     int cachedTick = 0;
     bool cached = false;
     Note* cachedNext = nullptr;
+    // The piece cut off last, while the walk has not reached it: every note
+    // between the walk and it starts no later than it, so the next piece's
+    // place is searched from there when that piece starts no earlier (the
+    // members of a chord of thousands of notes are cut at one tick, and a
+    // search from each member would pass all the others).
+    NotePlace lastPiece;
     for (Note* n = t->notes; n; n = n->next, ++index) {
+        if (n == lastPiece.note)
+            lastPiece = NotePlace{};
         if (n->len <= 0)
             continue;
         const long long measureEnd = MeasureToTick(e, n->measure + 1);
@@ -296,8 +304,13 @@ void splitAtBeats(SvxNotationState* e, Track* t, long long& budget, bool& budget
                 }
                 continue;
             }
-            if (SplitNote(e, t, index, n, static_cast<int>(split - n->tick)) >= 0)
+            const NotePlace from = lastPiece.note && lastPiece.note->tick <= split ? lastPiece : NotePlace{};
+            Note* piece = nullptr;
+            const int r = SplitNote(e, t, index, n, static_cast<int>(split - n->tick), &piece, from);
+            if (r >= 0) {
                 --budget;
+                lastPiece = NotePlace{piece, r};
+            }
             continue;
         }
         n->len = static_cast<int32_t>(q->tick - n->tick);

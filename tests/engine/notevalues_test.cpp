@@ -352,3 +352,67 @@ TEST(NoteValues, PreparingInWindowsGoesOnWhereTheLastWindowLeftOff)
         EXPECT_EQ(Values(&windows.engine, windows.track(0), true), Values(&whole.engine, whole.track(0), true));
     }
 }
+
+namespace {
+
+struct Voice {
+    int tick, len, count;
+    uint16_t flags = 0;
+};
+
+// The cutting at values done note by note, each note's value class searched
+// afresh (the walk the running state of SplitAtValues must agree with).
+void SplitAtValuesPlainly(HandModel& h, int measure)
+{
+    Track* t = h.track(0);
+    int index = 0;
+    for (Note* n = t->notes; n; n = n->next, ++index) {
+        if (n->measure > measure)
+            break;
+        if (n->measure != measure || n->len <= 0)
+            continue;
+        const long long split = NextValueSplit(&h.engine, n);
+        if (split > n->tick && split < static_cast<long long>(n->tick) + n->len)
+            SplitNote(&h.engine, t, index, n, static_cast<int>(split - n->tick));
+    }
+}
+
+} // namespace
+
+TEST(NoteValues, CuttingAChordAtValuesAgreesWithTheNoteByNoteWalk)
+{
+    // 420 ticks on the beat is cut at 360 as a plain value, kept whole as a
+    // triplet one; 160 ticks is a triplet length, marked a triplet when its
+    // turn comes, after which the rest of its beat's run counts as triplet.
+    // The grace note at 479 belongs to beat 2 and parts the runs of beat 1.
+    struct Case {
+        const char* name;
+        std::vector<Voice> voices;  // added in this order
+    } cases[] = {
+        {"a plain chord", {{0, 420, 300}}},
+        {"a chord past the neighbour search's reach", {{0, 420, 4100}}},
+        {"a triplet length halfway through the chord", {{0, 420, 150}, {0, 160, 1}, {0, 420, 150}}},
+        {"a triplet length last in the chord", {{0, 420, 150}, {0, 160, 1}}},
+        {"a marked triplet first in the chord", {{0, 420, 1, kNoteTriplet}, {0, 420, 150}}},
+        {"a plain chord, then a triplet chord on beat 2", {{0, 420, 100}, {480, 160, 1}, {480, 420, 100}}},
+        {"two runs of beat 1 parted by a grace note of beat 2",
+         {{0, 420, 100}, {479, 0, 1}, {479, 61, 3}, {479, 61, 1, kNoteTriplet}}},
+        {"cut pieces inside the beat, then a triplet", {{0, 300, 100}, {120, 160, 1}, {120, 300, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandModel fast, plain;
+        for (HandModel* h : {&fast, &plain}) {
+            int key = 0;
+            for (const Voice& v : c.voices)
+                for (int i = 0; i < v.count; ++i, ++key)
+                    h->add(0, v.tick, v.len, 35 + key % 47, 0, v.flags);
+            h->measures(1920);
+        }
+        SplitAtValues(&fast.engine, 0, fast.track(0));
+        SplitAtValuesPlainly(plain, 0);
+        const std::string expected = enginetest::DumpNotes(plain.track(0), true);
+        EXPECT_EQ(enginetest::DumpNotes(fast.track(0), true), expected);
+        EXPECT_EQ(Values(&fast.engine, fast.track(0)), Values(&plain.engine, plain.track(0)));
+    }
+}

@@ -778,4 +778,33 @@ TEST(Steps, TiesLeadingOutOfTheListAreNotFollowed)
     EXPECT_EQ(ties(1), "0:240:72^out 240:240:72^out 480:1440:r 1920:1920:r 3840:1920:r");
 }
 
+TEST(Steps, PiecesOfABigChordCutAtTheBeatsTieBackToTheirOwnNotes)
+{
+    // Every member of the chord is cut at beats 2 and 3; the place of each
+    // piece is searched from the piece cut before it, and each piece must
+    // still be tied to its own note, one beat before it, at its pitch. (The
+    // keys differ: notes of one key at one tick are one note.)
+    for (int notes : {1, 3, 90}) {
+        SCOPED_TRACE(notes);
+        smfbuild::Track melody;
+        for (int i = 0; i < notes; ++i)
+            melody.note(0, 0, 30 + i % 90, 100, 1200);
+        Shaped s(Song({Conductor(), melody}));
+        ASSERT_EQ(s.run(), 0);
+        int pieces = 0;
+        for (Track* t = s.engine.system->tracks; t; t = t->next) {
+            for (Note* n = t->notes; n; n = n->next) {
+                if (n->tie >= 0)
+                    continue;
+                ++pieces;
+                Note* from = TiedBack(n);
+                ASSERT_NE(from, nullptr);
+                ASSERT_EQ(from->pitch, n->pitch) << "at tick " << n->tick;
+                ASSERT_EQ(static_cast<long long>(from->tick) + from->len, n->tick) << "pitch " << int(n->pitch);
+            }
+        }
+        EXPECT_EQ(pieces, 2 * notes);
+    }
+}
+
 } // namespace
