@@ -17,6 +17,11 @@ namespace {
 // Pages compressed ahead of the file: enough to keep the worker busy,
 // few enough that a long score does not wait in memory.
 constexpr size_t kPagesAhead = 4;
+// And no more drawing than this waits beside the page being drawn, beyond
+// the one page being compressed: a page of a hostile song can hold a
+// hundred megabytes of drawing, and four of them would double what such a
+// print needs.
+constexpr size_t kBytesAhead = size_t(32) << 20;
 // The output goes to the file in pieces of about this size.
 constexpr size_t kFlushSize = 1 << 18;
 
@@ -90,12 +95,42 @@ std::string number(double v)
 
 std::string Deflate(const std::string& data)
 {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), Z_BEST_SPEED) != Z_OK)
+    return Deflate(std::vector<std::string>{data});
+}
+
+std::string Deflate(const std::vector<std::string>& pieces)
+{
+    // Streamed piece by piece into an output that grows as it fills: a
+    // large page is never held twice more (as one string and as a buffer
+    // of the worst case size). The bytes are those of one call on the
+    // whole.
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK)
         return {};
-    out.resize(size);
+    std::string out;
+    constexpr size_t kOutStep = size_t(1) << 16;
+    size_t next = 0;
+    int status = Z_OK;
+    for (;;) {
+        if (z.avail_in == 0 && next < pieces.size()) {
+            const std::string& p = pieces[next++];
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p.data()));
+            z.avail_in = static_cast<uInt>(p.size());
+            continue;
+        }
+        const int flush = next < pieces.size() ? Z_NO_FLUSH : Z_FINISH;
+        const size_t had = out.size();
+        out.resize(had + kOutStep);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + had);
+        z.avail_out = static_cast<uInt>(kOutStep);
+        status = deflate(&z, flush);
+        out.resize(had + kOutStep - z.avail_out);
+        if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR))
+            break;
+    }
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)
+        return {};
     return out;
 }
 
@@ -229,6 +264,7 @@ void Document::BeginPage(double width, double height)
     pageWidth_ = width;
     pageHeight_ = height;
     content_.clear();
+    contentPieces_.clear();
     pageFonts_.clear();
 }
 
@@ -245,9 +281,15 @@ void Document::EndPage()
         return;
     pageOpen_ = false;
     auto page = std::make_shared<PendingPage>();
-    page->content = std::move(content_);
+    size_t bytes = content_.size();
+    for (const std::string& piece : contentPieces_)
+        bytes += piece.size();
+    page->content = std::move(contentPieces_);
+    contentPieces_.clear();
+    page->content.push_back(std::move(content_));
     content_ = std::string();
-    queue_.push_back({page, pageWidth_, pageHeight_, pageFonts_});
+    queue_.push_back({page, pageWidth_, pageHeight_, pageFonts_, bytes});
+    queuedBytes_ += bytes;
     if (worker_.joinable()) {
         {
             std::lock_guard lock(mutex_);
@@ -269,7 +311,9 @@ void Document::writeFinishedPages(size_t keep)
         {
             std::unique_lock lock(mutex_);
             if (!q.page->done) {
-                if (queue_.size() <= keep)
+                const bool roomAhead =
+                    queue_.size() <= keep && (queue_.size() <= 1 || queuedBytes_ <= kBytesAhead);
+                if (roomAhead)
                     return;
                 doneWake_.wait(lock, [&] { return q.page->done; });
             }
@@ -293,6 +337,7 @@ void Document::writeFinishedPages(size_t keep)
             out_ += " >>";
         }
         out_ += " >> /Contents " + std::to_string(contents) + " 0 R >>\nendobj\n";
+        queuedBytes_ -= q.bytes;
         queue_.pop_front();
         if (out_.size() >= kFlushSize)
             flush();

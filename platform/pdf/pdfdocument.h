@@ -63,8 +63,19 @@ public:
 
     // Starts a page of width x height points.
     void BeginPage(double width, double height);
-    // The content of the page begun.
-    std::string& Content() { return content_; }
+    // The content of the page begun: what is added goes at its end. A long
+    // page is kept in pieces of about a megabyte (a page of a hostile song
+    // can hold hundreds of megabytes of drawing, which one string would
+    // copy whole every time it grew); a reference taken here stays the
+    // page's end until the next call.
+    std::string& Content()
+    {
+        if (content_.size() >= kContentPiece) {
+            contentPieces_.push_back(std::move(content_));
+            content_ = std::string();
+        }
+        return content_;
+    }
     // The name by which the page's content selects `font` ("/F1").
     const std::string& FontResource(int font);
     // Ends the page begun: it goes to the file (compressed).
@@ -88,8 +99,9 @@ private:
         std::vector<std::u16string> texts;
         std::vector<int> codeOf; // glyph -> code, 0: not used yet
     };
+    static constexpr size_t kContentPiece = size_t(1) << 20;
     struct PendingPage {
-        std::string content;
+        std::vector<std::string> content; // in pieces
         std::string compressed;
         bool done = false;
     };
@@ -104,7 +116,8 @@ private:
     void writeFont(FontEntry& font);
     void compressLoop();
     // Writes the pages whose compression is done, from the front; waits
-    // for more while more than `keep` are waiting.
+    // for more while more than `keep` are waiting, or more than one whose
+    // drawing passes the bytes allowed ahead.
     void writeFinishedPages(size_t keep);
 
     int fd_;
@@ -124,6 +137,7 @@ private:
     double pageWidth_ = 0;
     double pageHeight_ = 0;
     std::string content_;
+    std::vector<std::string> contentPieces_; // the page's content before content_
     std::vector<int> pageFonts_;
     // Pages waiting to be compressed and written, in order; each keeps its
     // size and fonts for its page object.
@@ -132,8 +146,10 @@ private:
         double width = 0;
         double height = 0;
         std::vector<int> fonts;
+        size_t bytes = 0; // its drawing, before compression
     };
     std::deque<Queued> queue_;
+    size_t queuedBytes_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable doneWake_;
@@ -142,7 +158,8 @@ private:
     std::thread worker_;
 };
 
-// Deflates `data` (zlib format) at the fastest level.
+// Deflates `data` (zlib format) at the fastest level; the pieces as one.
 std::string Deflate(const std::string& data);
+std::string Deflate(const std::vector<std::string>& pieces);
 
 } // namespace platform::pdf

@@ -304,6 +304,82 @@ TEST(PdfWriter, PagesCompressedOnAWorkerGiveTheSameFile)
     EXPECT_TRUE(alone == helped) << "the worker changed the file";
 }
 
+TEST(PdfWriter, ALongPageIsKeptInPiecesAndWrittenWholeInOrder)
+{
+    // Megabytes of drawing on one page (a hostile song's page holds
+    // hundreds): the page is kept in pieces, and its stream is all of it,
+    // in the order written, also through a reference held across appends.
+    testutil::TempDir dir;
+    const std::string path = dir.file("long.pdf");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Document doc(fd, true);
+    doc.BeginPage(595, 842);
+    std::string expected;
+    for (int i = 0; i < 250000; ++i) {
+        const std::string line = std::to_string(i) + " " + std::to_string(i * 7919 % 100003) + " m\n";
+        doc.Content() += line;
+        expected += line;
+    }
+    std::string& held = doc.Content();
+    for (int i = 0; i < 1000; ++i) {
+        held += "h\n";
+        expected += "h\n";
+    }
+    doc.EndPage();
+    ASSERT_TRUE(doc.Finish());
+    ::close(fd);
+    ASSERT_GT(expected.size(), size_t(3) << 20);
+
+    const Parsed parsed = Parse(path);
+    ASSERT_EQ(parsed.error, "");
+    int contents = -1;
+    for (size_t n = 1; n < parsed.offsets.size(); ++n) {
+        const std::string obj = parsed.Object(static_cast<int>(n));
+        if (obj.find("/Type /Page\n") != std::string::npos)
+            contents = static_cast<int>(Parsed::NumberAfter(obj, "/Contents"));
+    }
+    ASSERT_GT(contents, 0);
+    EXPECT_TRUE(parsed.Stream(contents) == expected) << "the page's stream is not what was drawn";
+}
+
+TEST(PdfWriter, PiecesDeflateAsTheWholeDoes)
+{
+    std::string whole;
+    for (int i = 0; i < 50000; ++i)
+        whole += std::to_string(i * 31 % 997) + " l\n";
+    auto compressed = [](const std::string& data) {
+        uLongf size = compressBound(static_cast<uLong>(data.size()));
+        std::string out(size, '\0');
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), Z_BEST_SPEED);
+        out.resize(size);
+        return out;
+    };
+    const std::string reference = compressed(whole);
+    struct Case {
+        const char* name;
+        std::vector<size_t> cuts; // where the pieces end
+    } cases[] = {
+        {"one piece", {}},
+        {"two halves", {whole.size() / 2}},
+        {"an empty piece first and in the middle", {0, 1000, 1000}},
+        {"pieces of 7 bytes for a while", {7, 14, 21, 28, 35, 100000}},
+        {"a last piece of one byte", {whole.size() - 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> pieces;
+        size_t from = 0;
+        for (size_t cut : c.cuts) {
+            pieces.push_back(whole.substr(from, cut - from));
+            from = cut;
+        }
+        pieces.push_back(whole.substr(from));
+        EXPECT_TRUE(Deflate(pieces) == reference);
+    }
+    EXPECT_TRUE(Deflate(std::vector<std::string>{}) == compressed(""));
+}
+
 TEST(PdfWriter, AFileThatCannotBeWrittenIsReportedWithItsReason)
 {
     const int fd = ::open("/dev/full", O_WRONLY);
