@@ -13,11 +13,19 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
     echo "xvfb-run is missing (package xvfb): skipped"
     exit 77
 fi
+# A machine where no X server can start (no rights, no sockets) skips too.
+if ! xvfb-run -a true >/dev/null 2>&1; then
+    echo "no X server could be started here: skipped"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 unset QT_QPA_PLATFORM
+# On a real display Qt's platform plugin brings in the session bus library,
+# which keeps a buffer to the end; this test is about waiting, not leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 printf 'this is not a song of any kind\n' >"$work/broken.rcp"
 
 status=0
