@@ -3,7 +3,7 @@
 # the instructions one print executes (valgrind's callgrind, steady on a busy
 # machine), the wall and processor time of RUNS prints (the two builds in
 # turns, so that the load weighs on both alike) and whether the two PDFs are
-# the same bytes (the creation date aside, Qt's hash seed fixed).
+# the same bytes (bench/app/pdf_same.sh).
 #
 #   bench/app/print_cost.sh BEFORE AFTER [RUNS [MEASURES...]]
 #
@@ -24,7 +24,7 @@ runs=${3:-11}
 shift 2
 [ $# -gt 0 ] && shift
 measures=${*:-4 256}
-for tool in valgrind /usr/bin/time python3; do
+for tool in valgrind /usr/bin/time; do
     command -v "$tool" >/dev/null || {
         echo "print_cost: $tool is needed" >&2
         exit 1
@@ -53,10 +53,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A home of its own: the user's settings are neither read nor changed.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=offscreen
-# Qt's PDF writer puts the embedded fonts in the order of a hash table whose
-# seed is random per process: the same build writes the same PDF in other
-# byte orders from run to run. A fixed seed makes the bytes comparable.
-export QT_HASH_SEED=0
 mkdir -p "$HOME"
 
 # print PROGRAM SONG [TIMES-FILE]: one print; its times appended to TIMES-FILE.
@@ -80,26 +76,14 @@ timing() {
     sort -n "$1" | awk '{ t[NR] = $1; cpu += $2 + $3 } END { printf "%.3f s wall (median), %.3f s processor (mean)", t[int((NR + 1) / 2)], cpu / NR }'
 }
 
-# same A.pdf B.pdf: "identical" or "DIFFERENT"; the creation date is left out.
-same() {
-    python3 - "$1" "$2" <<'EOF'
-import re, sys
-a, b = (re.sub(rb'/CreationDate \(D:[0-9]+Z\)', b'', open(f, 'rb').read()) for f in sys.argv[1:3])
-print('identical' if a == b else 'DIFFERENT')
-EOF
-}
-
 echo "before: $a"
 echo "after:  $b"
 for m in $measures; do
     song="$work/song$m.mid"
     "$root/build/bench/bin/mkbigsong" "$song" "$m" >/dev/null
-    pdf="${song%.mid}.pdf"
     # The first runs make the settings folder and the font caches.
     print "$a" "$song"
-    mv "$pdf" "$work/before.pdf"
     print "$b" "$song"
-    mv "$pdf" "$work/after.pdf"
     : >"$work/times.a"
     : >"$work/times.b"
     i=0
@@ -114,5 +98,5 @@ for m in $measures; do
     echo "  before: $ia instructions, $(timing "$work/times.a")"
     echo "  after:  $ib instructions, $(timing "$work/times.b")"
     awk -v a="$ia" -v b="$ib" 'BEGIN { gsub(",", "", a); gsub(",", "", b); printf "  instructions after/before: %.3f\n", b / a }'
-    echo "  PDFs: $(same "$work/before.pdf" "$work/after.pdf")"
+    echo "  PDFs: $("$root/bench/app/pdf_same.sh" "$a" "$b" "$song" | sed -n '1s/^[^:]*: //p')"
 done

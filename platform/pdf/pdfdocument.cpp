@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -91,14 +92,7 @@ std::string number(double v)
     return s;
 }
 
-} // namespace
-
-std::string Deflate(const std::string& data)
-{
-    return Deflate(std::vector<std::string>{data});
-}
-
-std::string Deflate(const std::vector<std::string>& pieces)
+std::string deflatePieces(std::span<const std::string> pieces)
 {
     // Streamed piece by piece into an output that grows as it fills: a
     // large page is never held twice more (as one string and as a buffer
@@ -132,6 +126,18 @@ std::string Deflate(const std::vector<std::string>& pieces)
     if (status != Z_STREAM_END)
         return {};
     return out;
+}
+
+} // namespace
+
+std::string Deflate(const std::string& data)
+{
+    return deflatePieces(std::span<const std::string>(&data, 1));
+}
+
+std::string Deflate(const std::vector<std::string>& pieces)
+{
+    return deflatePieces(pieces);
 }
 
 Document::Document(int fd, bool worker) : fd_(fd)
