@@ -8,7 +8,9 @@
 #include "engine/model/settingsstore.h"
 
 #include "platform/cp932.h"
+#include "platform/heap.h"
 #include "platform/msgbox.h"
+#include "platform/qt/fontwarmup.h"
 #include "platform/qt/qtmsgbox.h"
 
 #include <QApplication>
@@ -17,22 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-#ifdef __GLIBC__
-    // Laying out and printing a score allocates and frees large blocks page
-    // after page (note tables, page content): keep them in the heap rather
-    // than mapping them anew and handing them back each time.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-#endif
+    // A short print's first 24 MB of heap come in huge pages.
+    platform::TuneHeapForLayout(24u << 20);
+    // Text is first measured once the song is read; the fonts' configuration
+    // loads meanwhile.
+    platform::FontConfigWarmUp fonts;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("SCORVEX"));
     platform::InstallQtMessageBoxes();

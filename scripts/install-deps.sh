@@ -17,6 +17,7 @@ libgtest-dev
 libgmock-dev
 libbenchmark-dev
 libjpeg62-turbo-dev
+libfontconfig-dev
 libfluidsynth-dev
 libsdl2-dev
 fonts-ipafont

@@ -8,9 +8,10 @@
 #
 # Side by side: two builds print the same song in turns (one run of each,
 # RUNS times, so that a busy machine weighs on both alike); each gets its
-# wall time, processor time, peak memory and PDF size, and the two PDFs are
-# rendered (pdftoppm, 72 dpi) and compared page by page (ImageMagick's
-# compare, number of differing pixels; needs poppler-utils and imagemagick).
+# wall time, processor time, peak memory, page faults and PDF size, and the
+# two PDFs are rendered (pdftoppm, 72 dpi) and compared page by page
+# (ImageMagick's compare, number of differing pixels; needs poppler-utils
+# and imagemagick).
 #
 #   bench/app/print_bench.sh --side-by-side BEFORE AFTER [RUNS]
 #
@@ -78,7 +79,7 @@ program() {
 
 # run PROGRAM TIMES-FILE: one print, its time appended to TIMES-FILE.
 run() {
-    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$1" /P "$work/big.mid" 2>"$work/stderr" || {
+    /usr/bin/time -f "%e %M %U %S %R" -o "$work/time" "$1" /P "$work/big.mid" 2>"$work/stderr" || {
         echo "print_bench: $1 failed:" >&2
         cat "$work/stderr" >&2
         exit 1
@@ -91,13 +92,14 @@ summary() {
     pages=$(grep -ac '/Type /Page$' "$3" || true)
     size=$(wc -c <"$3")
     sort -n "$2" | awk -v name="$1" -v runs="$runs" -v pages="$pages" -v size="$size" '
-        { t[NR] = $1; cpu += $3 + $4; if ($2 > rss) rss = $2 }
+        { t[NR] = $1; cpu += $3 + $4; faults += $5; if ($2 > rss) rss = $2 }
         END {
             median = t[int((NR + 1) / 2)]
             printf "%s: %d runs, %d PDF pages, PDF %d bytes\n", name, runs, pages, size
             printf "  wall time: median %.3f s, best %.3f s, worst %.3f s (goal < 0.2 s)\n", median, t[1], t[NR]
             printf "  processor time (user + system): mean %.3f s\n", cpu / NR
             printf "  peak memory: %.1f MB (goal < 100 MB)\n", rss / 1024
+            printf "  page faults (minor): mean %d\n", faults / NR
         }'
 }
 

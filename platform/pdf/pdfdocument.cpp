@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <system_error>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -233,12 +234,14 @@ void Document::writeStream(int n, const std::string& entries, const std::string&
     out_ += "\nendstream\nendobj\n";
 }
 
-int Document::AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name, SubsetMaker maker)
+int Document::AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name, SubsetMaker maker,
+                      SubsetMaker early)
 {
     FontEntry e;
     e.font = std::move(font);
     e.name = nameOf(name);
     e.maker = std::move(maker);
+    e.early = std::move(early);
     e.resource = "/F" + std::to_string(fonts_.size() + 1);
     e.object = reserveObject();
     e.order.push_back(0); // code 0: the font's empty glyph
@@ -302,11 +305,30 @@ void Document::EndPage()
             toCompress_.push_back(page);
         }
         wake_.notify_one();
+        makeProgramsEarly();
         writeFinishedPages(kPagesAhead);
     } else {
         page->compressed = Deflate(page->content);
         page->done = true;
         writeFinishedPages(0);
+    }
+}
+
+void Document::makeProgramsEarly()
+{
+    for (FontEntry& f : fonts_) {
+        // Glyphs are only ever added: the same count is the same set.
+        if (!f.early || f.order.size() <= 1 || f.order.size() == f.earlyOrder.size())
+            continue;
+        if (f.earlyProgram.valid() && f.earlyProgram.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            continue; // the next page that ends tries again
+        try {
+            f.earlyProgram = std::async(std::launch::async, f.early, f.order);
+            f.earlyOrder = f.order;
+        } catch (const std::system_error&) {
+            // No thread to be had: the program is made at the end.
+            f.earlyProgram = {};
+        }
     }
 }
 
@@ -361,7 +383,12 @@ void Document::writeFont(FontEntry& f)
     const TrueTypeFont& font = *f.font;
     const double unit = 1000.0 / font.UnitsPerEm();
     std::vector<uint8_t> subset;
-    if (f.maker)
+    if (f.earlyProgram.valid()) {
+        std::vector<uint8_t> early = f.earlyProgram.get();
+        if (f.earlyOrder == f.order)
+            subset = std::move(early);
+    }
+    if (subset.empty() && f.maker)
         subset = f.maker(f.order);
     if (subset.empty()) {
         std::vector<int> order = f.order;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,7 +49,14 @@ public:
     using SubsetMaker = std::function<std::vector<uint8_t>(const std::vector<int>& glyphs)>;
     // A font to draw text with; its handle (from 0). `name` is the font's
     // name in the file (letters and digits are kept, anything else dropped).
-    int AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name, SubsetMaker maker = {});
+    //
+    // `early`, when given, makes the same program as `maker` on a thread of
+    // its own: a document with a worker runs it as soon as a page has added
+    // glyphs, so that the program of a set that stops growing is made while
+    // later pages are drawn. Empty from `early` (it cannot be sure of its
+    // result) or a set that grew since: `maker` runs at the end.
+    int AddFont(std::unique_ptr<TrueTypeFont> font, const std::string& name, SubsetMaker maker = {},
+                SubsetMaker early = {});
     const TrueTypeFont& Font(int font) const { return *fonts_[font].font; }
     // The code that draws glyph `glyph` of `font` (from 1, in the order of
     // first use); `text` (UTF-16) is what the glyph stands for, kept from
@@ -98,6 +106,9 @@ private:
         std::vector<int> order; // glyphs by code
         std::vector<std::u16string> texts;
         std::vector<int> codeOf; // glyph -> code, 0: not used yet
+        SubsetMaker early;
+        std::vector<int> earlyOrder; // the glyphs `earlyProgram` is made for
+        std::future<std::vector<uint8_t>> earlyProgram;
     };
     static constexpr size_t kContentPiece = size_t(1) << 20;
     struct PendingPage {
@@ -114,6 +125,9 @@ private:
     void flush();
     void fail(const std::string& why);
     void writeFont(FontEntry& font);
+    // Starts the early program of each font whose glyphs grew, unless one
+    // is still being made.
+    void makeProgramsEarly();
     void compressLoop();
     // Writes the pages whose compression is done, from the front; waits
     // for more while more than `keep` are waiting, or more than one whose

@@ -78,6 +78,8 @@ std::vector<int> scriptItems(const QString& s)
 // before. Qt's program is therefore taken from a one-line document of
 // Qt's, drawn with the glyphs in the order of their codes (Qt numbers
 // glyphs in the order it meets them, from 1, as the document does).
+using PdfFontMaker = std::function<std::vector<uint8_t>(const std::vector<int>&)>;
+
 std::vector<uint8_t> qtSubsetOf(const QRawFont& raw, const std::vector<int>& glyphs)
 {
     QByteArray file;
@@ -103,7 +105,9 @@ std::vector<uint8_t> qtSubsetOf(const QRawFont& raw, const std::vector<int>& gly
     }
     // The one font file in it: its stream, by the length its dictionary
     // names (directly or in an object of its own).
-    static const QRegularExpression fontFile(QStringLiteral("/FontFile2 (\\d+) 0 R"));
+    // Made here, not once for all: the program may be made on two threads
+    // at once.
+    const QRegularExpression fontFile(QStringLiteral("/FontFile2 (\\d+) 0 R"));
     const QRegularExpressionMatch ref = fontFile.match(QString::fromLatin1(file));
     if (!ref.hasMatch())
         return {};
@@ -116,9 +120,9 @@ std::vector<uint8_t> qtSubsetOf(const QRawFont& raw, const std::vector<int>& gly
     if (streamAt < 0 || dictEnd < 0 || dictEnd > streamAt)
         return {};
     const QString dict = QString::fromLatin1(file.mid(at, dictEnd - at));
-    static const QRegularExpression lengthRef(QStringLiteral("/Length (\\d+) 0 R"));
-    static const QRegularExpression lengthValue(QStringLiteral("/Length (\\d+)\\s"));
-    static const QRegularExpression plainLength(QStringLiteral("/Length1 (\\d+)"));
+    const QRegularExpression lengthRef(QStringLiteral("/Length (\\d+) 0 R"));
+    const QRegularExpression lengthValue(QStringLiteral("/Length (\\d+)\\s"));
+    const QRegularExpression plainLength(QStringLiteral("/Length1 (\\d+)"));
     qsizetype length = -1;
     if (const auto m = lengthRef.match(dict); m.hasMatch()) {
         const QByteArray obj = "\n" + m.captured(1).toLatin1() + " 0 obj\n";
@@ -144,6 +148,32 @@ std::vector<uint8_t> qtSubsetOf(const QRawFont& raw, const std::vector<int>& gly
         std::memcpy(program.data(), data, program.size());
     }
     return program;
+}
+
+// The program of qtSubsetOf, made on a thread other than the one that
+// draws. Qt's fonts belong to the thread that loaded them, so the face is
+// loaded anew there from its name; it must be the very face of `raw` (the
+// same header, with its checksum and dates, and the same glyph table size),
+// else nothing is made and the drawing thread makes the program itself.
+PdfFontMaker subsetOnAnotherThread(const QRawFont& raw)
+{
+    QFont described;
+    described.setFamilies({raw.familyName()});
+    described.setStyleName(raw.styleName());
+    described.setWeight(static_cast<QFont::Weight>(raw.weight()));
+    described.setStyle(raw.style());
+    described.setPixelSize(std::max(1, qRound(raw.pixelSize())));
+    // QFont shares its data: the other thread gets a copy of its own.
+    return [description = described.toString(), head = raw.fontTable("head"), maxp = raw.fontTable("maxp")](
+               const std::vector<int>& glyphs) -> std::vector<uint8_t> {
+        QFont font;
+        if (!font.fromString(description))
+            return {};
+        const QRawFont own = QRawFont::fromFont(font);
+        if (!own.isValid() || head.isEmpty() || own.fontTable("head") != head || own.fontTable("maxp") != maxp)
+            return {};
+        return qtSubsetOf(own, glyphs);
+    };
 }
 
 } // namespace
@@ -211,7 +241,7 @@ int PdfDeviceContext::fontFor(const QRawFont& raw)
             return program;
         };
         if (font)
-            handle = doc_->AddFont(std::move(font), name, subset);
+            handle = doc_->AddFont(std::move(font), name, subset, subsetOnAnotherThread(raw));
     }
     faces_.emplace(key, handle);
     return handle;

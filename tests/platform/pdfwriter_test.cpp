@@ -14,7 +14,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -302,6 +307,101 @@ TEST(PdfWriter, PagesCompressedOnAWorkerGiveTheSameFile)
     const std::string helped = write("helped.pdf", true);
     EXPECT_EQ(Parse(dir.file("helped.pdf")).error, "");
     EXPECT_TRUE(alone == helped) << "the worker changed the file";
+}
+
+TEST(PdfWriter, AFontProgramMadeEarlyIsUsedOnlyForTheGlyphsOfTheWholeDocument)
+{
+    // The early maker runs beside the pages; its program goes into the file
+    // only when it was made for every glyph the document used, else the
+    // program is made at the end. The two makers mark their programs, so
+    // that the file tells which was used and for which glyphs. The test
+    // lets each early program finish before the next page ends, except
+    // where the first one is held until every page is drawn.
+    struct Case {
+        const char* what;
+        std::vector<int> glyphByPage; // 0: the page draws no text
+        bool holdFirstEarly;
+        bool earlyGivesUp;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the glyphs stop growing before the last page", {1, 2, 2, 0, 1}, false, false, "early 0 1 2"},
+        {"one page", {2}, false, false, "early 0 2"},
+        {"the glyphs grow while the first early program is made", {1, 1, 0, 2}, true, false, "end 0 1 2"},
+        {"the early maker cannot be sure", {1, 2, 0, 0}, false, true, "end 0 1 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        const std::string path = dir.file("early.pdf");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        auto mark = [](const char* who, const std::vector<int>& glyphs) {
+            std::string m = who;
+            for (int g : glyphs)
+                m += " " + std::to_string(g);
+            return std::vector<uint8_t>(m.begin(), m.end());
+        };
+        std::mutex lock;
+        std::vector<int> asked; // the glyphs of the latest early program asked for
+        int calls = 0;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        {
+            Document doc(fd, true);
+            const int f = doc.AddFont(
+                TrueTypeFont::FromFile(BuildOutlineFont("G", TwoGlyphs(), 1024)), "G",
+                [&](const std::vector<int>& glyphs) { return mark("end", glyphs); },
+                [&](const std::vector<int>& glyphs) {
+                    bool hold;
+                    {
+                        std::lock_guard g(lock);
+                        asked = glyphs;
+                        hold = calls++ == 0 && c.holdFirstEarly;
+                    }
+                    if (hold)
+                        released.wait();
+                    return c.earlyGivesUp ? std::vector<uint8_t>{} : mark("early", glyphs);
+                });
+            // The document starts an early program when a page ends; one
+            // still being made lets the next page try again. Empty pages
+            // end until the program for the glyphs so far has been asked.
+            std::vector<int> used{0};
+            auto settle = [&] {
+                for (int i = 0; i < 10000; ++i) {
+                    {
+                        std::lock_guard g(lock);
+                        if (asked == used)
+                            return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    doc.BeginPage(595, 842);
+                    doc.EndPage();
+                }
+            };
+            for (int glyph : c.glyphByPage) {
+                doc.BeginPage(595, 842);
+                doc.Content() += "0 0 m 10 10 l S\n";
+                if (glyph) {
+                    doc.FontResource(f);
+                    doc.UseGlyph(f, glyph, u"a");
+                    if (std::find(used.begin(), used.end(), glyph) == used.end())
+                        used.push_back(glyph);
+                }
+                doc.EndPage();
+                if (!c.holdFirstEarly)
+                    settle();
+            }
+            release.set_value();
+            ASSERT_TRUE(doc.Finish());
+        }
+        ::close(fd);
+        const Parsed pdf = Parse(path);
+        ASSERT_EQ(pdf.error, "");
+        const long file = Parsed::NumberAfter(pdf.bytes, "/FontFile2");
+        ASSERT_GT(file, 0);
+        EXPECT_EQ(pdf.Stream(static_cast<int>(file)), c.expected);
+    }
 }
 
 TEST(PdfWriter, ALongPageIsKeptInPiecesAndWrittenWholeInOrder)
