@@ -1280,8 +1280,9 @@ void reportTruncated(SvxReadState* e)
     if (!g.chunkTruncated || g.reportedTruncated)
         return;
     g.reportedTruncated = true;
-    TellOnceAboutImage(e, "This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
-             kCaptionFileError);
+    TellOnceAboutImage(e,
+                       "This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+                       kCaptionFileError);
 }
 
 // The offset of the next track chunk from `offset` on: chunks of other kinds

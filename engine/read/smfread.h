@@ -27,7 +27,6 @@
 #include "model/model.h"
 
 #include <algorithm>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
