@@ -134,6 +134,7 @@ const char* SVX_ENGN::LoadFile(const char* path, PrintSettings* settings, const 
         ResetReadyToPrint();
         pageCount = 0;
         image = std::move(kept);
+        ++imageSerial;
         midiPath = path;
         textPath = SettingsTextPath(midiPath);
     }

@@ -80,6 +80,8 @@ void FreeSong(SvxModelState* engine)
     freeChain(engine, sys->parts);
     // Every note lives in one of the blocks.
     sys->freeNotes = nullptr;
+    sys->blockNext = nullptr;
+    sys->blockLeft = 0;
     freeChain(engine, sys->noteBlocks);
     nfree(engine, sys);
     engine->system = nullptr;
@@ -93,24 +95,30 @@ Note* MIDI_AllocNote(SvxModelState* engine)
     System* sys = engine->system;
     if (!sys)
         return nullptr;
-    if (!sys->freeNotes) {
-        auto* block = nallocRecord<NoteBlock>(engine);
+    // Every note on the free list is already zero but for its link:
+    // FreeNote clears what it takes back.
+    if (Note* n = sys->freeNotes) {
+        sys->freeNotes = n->next;
+        n->next = nullptr;
+        return n;
+    }
+    if (sys->blockLeft <= 0) {
+        // The block's notes are cleared one by one as they are taken: most
+        // are written over at once, and a song of few notes touches little
+        // of its block.
+        auto* block = nallocUnclearedRecord<NoteBlock>(engine);
         if (!block) {
             nError(engine, "MIDI_AllocNote : allocation failed\n", kAbort);
             return nullptr;
         }
         block->next = sys->noteBlocks;
         sys->noteBlocks = block;
-        for (int i = kNotesPerBlock - 1; i >= 0; --i) {
-            block->notes[i].next = sys->freeNotes;
-            sys->freeNotes = &block->notes[i];
-        }
+        sys->blockNext = block->notes;
+        sys->blockLeft = kNotesPerBlock;
     }
-    // Every note on the free list is already zero but for its link: a new
-    // block comes zeroed, and FreeNote clears what it takes back.
-    Note* n = sys->freeNotes;
-    sys->freeNotes = n->next;
-    n->next = nullptr;
+    Note* n = sys->blockNext++;
+    --sys->blockLeft;
+    std::memset(n, 0, sizeof *n);
     return n;
 }
 

@@ -89,6 +89,11 @@ struct System {
     // are cut from.
     Track* ownTracks;
     NoteBlock* noteBlocks;
+    // The notes of the newest block never handed out: the next one and how
+    // many are left. They are taken in order after the free list is empty,
+    // each cleared as it is taken, so that a new block is written once.
+    Note* blockNext;
+    int32_t blockLeft;
     // The note-insertion cache (model/notes.h): the track last inserted
     // into, the note inserted and its index. Cleared by every free.
     Track* insertTrack;
@@ -507,8 +512,9 @@ void FreePageStates(SvxModelState* engine);
 // ---------------------------------------------------------------------------
 // Notes (the allocator; the list operations build on it)
 
-// A zero-filled note from the free list; a block of 1000 is taken first when
-// the list is empty ("MIDI_AllocNote : allocation failed\n", "中断処理").
+// A zero-filled note: one freed before, else the next of the newest block; a
+// block of 1000 is taken first when both are used up ("MIDI_AllocNote :
+// allocation failed\n", "中断処理").
 Note* MIDI_AllocNote(SvxModelState* engine);
 // A copy of `note` appended to the list from `head` to `tail` (both kept up
 // to date); null when no note can be had.

@@ -37,6 +37,9 @@ struct SvxModelState {
     std::string midiPath;
     std::string textPath;
     std::vector<uint8_t> image;               // own copy of the SMF image
+    // Counts the images LoadFile took: a new image may lie where an earlier
+    // one lay, so its place alone does not tell it from that one.
+    uint64_t imageSerial = 0;
     NMidiText* midiText = nullptr;            // owned by the engine object
     int pageCount = 0;
     int readyFlag = 0;

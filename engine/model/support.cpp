@@ -40,6 +40,16 @@ void*& NMemory::slot(int k)
 
 void* NMemory::Alloc(size_t size)
 {
+    return take(size, true);
+}
+
+void* NMemory::AllocUncleared(size_t size)
+{
+    return take(size, false);
+}
+
+void* NMemory::take(size_t size, bool clear)
+{
     if (size == 0)
         size = 1;
     if (failForTest_)
@@ -65,7 +75,7 @@ void* NMemory::Alloc(size_t size)
         }
         k = count_++;
     }
-    void* p = std::calloc(size, 1);
+    void* p = clear ? std::calloc(size, 1) : std::malloc(size);
     if (p) {
         try {
             where_.emplace(p, k);
@@ -135,6 +145,14 @@ void* nalloc(NMemory& pool, size_t size)
 void* nalloc(SvxModelState* engine, size_t size)
 {
     return nalloc(engine->pool, size);
+}
+
+void* nallocUncleared(SvxModelState* engine, size_t size)
+{
+    void* p = engine->pool.AllocUncleared(size == 0 ? 1 : size);
+    if (!p)
+        nError(nullptr, "Too many allocations", "nalloc");
+    return p;
 }
 
 void nfree(SvxModelState* engine, void* block)

@@ -31,9 +31,9 @@ struct NMemoryObject {
     void* slots[kSlots] = {};
 };
 
-// The engine object's pool of zeroed blocks. Slot k lies in block k / 50 at
-// position k mod 50; `count` is a high-water mark of the slots handed out
-// since the pool was last emptied.
+// The engine object's pool of blocks, zeroed unless asked otherwise. Slot k
+// lies in block k / 50 at position k mod 50; `count` is a high-water mark of
+// the slots handed out since the pool was last emptied.
 class NMemory {
 public:
     NMemory() = default;
@@ -44,6 +44,9 @@ public:
     // A zero-filled block of `size` bytes (0 is taken as 1), or null when
     // memory cannot be had; a freed slot is reused before the pool grows.
     void* Alloc(size_t size);
+    // The same, but its bytes are left as they come: for a record whose
+    // every part is written before it is read.
+    void* AllocUncleared(size_t size);
     // Gives one block back; a pointer the pool did not hand out changes nothing.
     void Free(void* block);
     // Frees every block and every slot block; the pool is empty and usable.
@@ -58,6 +61,7 @@ public:
 
 private:
     void*& slot(int k);
+    void* take(size_t size, bool clear);
 
     int count_ = 0;
     NMemoryObject* first_ = nullptr;
@@ -79,6 +83,8 @@ using common::DeleteChain;
 void* nalloc(NMemory& pool, size_t size);
 // The same from the engine object's pool.
 void* nalloc(SvxModelState* engine, size_t size);
+// The same, its bytes left as they come.
+void* nallocUncleared(SvxModelState* engine, size_t size);
 // Gives one block back to the engine object's pool (null is ignored).
 void nfree(SvxModelState* engine, void* block);
 
@@ -90,6 +96,16 @@ T* nallocRecord(SvxModelState* engine, size_t count = 1)
     static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
                   "pool records are plain data");
     return static_cast<T*>(nalloc(engine, sizeof(T) * count));
+}
+
+// The same, the records left as they come: the caller writes every part of
+// one before it reads it.
+template <class T>
+T* nallocUnclearedRecord(SvxModelState* engine, size_t count = 1)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                  "pool records are plain data");
+    return static_cast<T*>(nallocUncleared(engine, sizeof(T) * count));
 }
 
 // True when the high byte of `value` is a CP932 lead byte (0x81-0x9F or

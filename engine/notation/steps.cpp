@@ -296,10 +296,10 @@ void splitAtBeats(SvxNotationState* e, Track* t, long long& budget, bool& budget
                 continue;
             if (budget <= 0) {
                 if (!budgetShown) {
-                    nError(e,
-                           "This song holds more notes than can be laid out in full: "
-                           "the rest of its long notes are not cut at the beats.",
-                           kAbort);
+                    TellOnceAboutImage(e,
+                                       "This song holds more notes than can be laid out in full: "
+                                       "the rest of its long notes are not cut at the beats.",
+                                       kAbort);
                     budgetShown = true;
                 }
                 continue;

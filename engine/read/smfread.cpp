@@ -114,21 +114,6 @@ bool hasSettingsText(SvxReadState* e)
     return e->midiText && e->midiText->GetText() != nullptr;
 }
 
-// Tells `text` about the engine's image unless it was told about this image
-// before: the image is read again for every layout, the user hears it once.
-void tellOnce(SvxReadState* e, const std::string& text, const char* caption)
-{
-    auto& told = e->toldAboutImage;
-    if (told.image != e->image.data()) {
-        told.image = e->image.data();
-        told.texts.clear();
-    }
-    if (std::find(told.texts.begin(), told.texts.end(), text) != told.texts.end())
-        return;
-    told.texts.push_back(text);
-    nError(e, text, caption);
-}
-
 // The measure (from 0) of a tick while the song is read: by its metres, or
 // in 4/4 before it has one.
 int measureWhileReading(SvxReadState* e, long long tick)
@@ -153,7 +138,7 @@ bool spend(SvxReadState* e, long long steps)
         g.reportedTooLarge = true;
         const int track = g.readingTrack + 1;
         const int measure = track >= 1 ? measureWhileReading(e, g.readingTick) + 1 : 0;
-        tellOnce(e, common::ScoreCutMessage(track, measure), kCaptionFileError);
+        TellOnceAboutImage(e, common::ScoreCutMessage(track, measure), kCaptionFileError);
     }
     return false;
 }
@@ -266,8 +251,7 @@ public:
     int run()
     {
         uint8_t tag[4];
-        for (uint8_t& b : tag)
-            b = static_cast<uint8_t>(s_.Get(1));
+        s_.ReadBytes(tag, sizeof tag);
         const bool accepted = std::memcmp(tag, "MTrk", 4) == 0 ||
                               (g.xf && (std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0));
         if (!accepted)
@@ -466,7 +450,14 @@ private:
         n.bend = static_cast<uint8_t>(static_cast<int8_t>(ch_[c].bend));
         n.step = static_cast<int8_t>(position_);
         n.tail = static_cast<int16_t>(std::clamp(e_->lineInterval * 7 / 2, -32768, 32767));
-        setPosition(n);
+        if (velocity > 0) {
+            setPosition(n);
+        } else {
+            // A note-off only ends a note: its own place in the measures is
+            // never looked at, but the work of finding it is counted alike,
+            // so that a song is cut at the same event whichever it is.
+            chargePosition();
+        }
         if (t_->pianoMode) {
             if (IsRhythmChannel(e_, c + 1))
                 t_->pianoMode = 0;
@@ -648,8 +639,7 @@ private:
         const uint32_t n = s_.ReadVarLen();
         if (n == 10) {
             uint8_t b[10];
-            for (uint8_t& x : b)
-                x = static_cast<uint8_t>(s_.Get(1));
+            s_.ReadBytes(b, sizeof b);
             if (b[0] == 0x41 && b[2] == 0x42 && b[3] == 0x12)
                 SetRhythmFromGS(e_, &b[4]); // a GS data set: address 4..6, data 7
             return;
@@ -677,6 +667,13 @@ private:
             return {0, 0, 0};
         const long long r = tick % whole;
         return {static_cast<int>(tick / whole), static_cast<int>(r / quarter), static_cast<int>(r % quarter / t96)};
+    }
+
+    // What positionAt counts against the work budget, without the look-up.
+    void chargePosition()
+    {
+        if (song_->meterCount > 0)
+            spend(e_, song_->meterCount);
     }
 
     void setPosition(Note& n)
@@ -747,9 +744,8 @@ private:
                 s_.Skip(n);
                 return;
             }
-            char cue[5];
-            for (char& x : cue)
-                x = static_cast<char>(s_.Get(1));
+            uint8_t cue[5];
+            s_.ReadBytes(cue, sizeof cue);
             s_.Skip(n - 5);
             if (std::memcmp(cue, "$Lyrc", 5) == 0)
                 g.xf = true;
@@ -1284,8 +1280,9 @@ void reportTruncated(SvxReadState* e)
     if (!g.chunkTruncated || g.reportedTruncated)
         return;
     g.reportedTruncated = true;
-    tellOnce(e, "This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
-             kCaptionFileError);
+    TellOnceAboutImage(e,
+                       "This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+                       kCaptionFileError);
 }
 
 // The offset of the next track chunk from `offset` on: chunks of other kinds
@@ -1320,7 +1317,7 @@ void reportNoData(SvxReadState* e, size_t offset)
     std::snprintf(text, sizeof text,
                   "This MIDI file is damaged: from byte %zu on it holds no MIDI data. What comes before is read.",
                   offset);
-    tellOnce(e, text, kCaptionFileError);
+    TellOnceAboutImage(e, text, kCaptionFileError);
 }
 
 // Counts the track chunks from `offset` to the end of the image (or to
@@ -1365,22 +1362,10 @@ void SmfStream::Free()
     pos_ = 0;
 }
 
-int SmfStream::Get(int n)
+void SmfStream::ReadBytes(uint8_t* out, size_t n)
 {
-    if (pos_ >= buffer_.size())
-        return 0;
-    const int value = buffer_[pos_];
-    if (n > 0)
-        last_ = value;
-    if (n > 0)
-        pos_ = n > 1 ? std::min(buffer_.size(), pos_ + static_cast<size_t>(n)) : pos_ + 1;
-    return value;
-}
-
-void SmfStream::Skip(uint64_t n)
-{
-    const uint64_t left = buffer_.size() - std::min(pos_, buffer_.size());
-    pos_ += static_cast<size_t>(std::min(n, left));
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(Get(1));
 }
 
 uint32_t SmfStream::ReadBigEndian(int n)
@@ -1388,16 +1373,6 @@ uint32_t SmfStream::ReadBigEndian(int n)
     uint32_t v = 0;
     for (int i = 0; i < n && i < 4; ++i)
         v = (v << 8) | static_cast<uint32_t>(Get(1));
-    return v;
-}
-
-uint32_t SmfStream::ReadVarLen()
-{
-    uint32_t v = 0;
-    // No number of the format is longer than four bytes: what follows such
-    // a run of bytes cannot be told apart, and the chunk ends there.
-    if (common::decodeVarLen([this] { return AtEnd() ? -1 : Get(1); }, v) == common::VarLenRead::TooLong)
-        pos_ = buffer_.size();
     return v;
 }
 
@@ -1417,6 +1392,20 @@ void SmfStream::ReadText(uint64_t n, char* buffer, size_t m)
 
 // ---------------------------------------------------------------------------
 // Entry points
+
+void TellOnceAboutImage(SvxReadState* e, const std::string& text, const char* caption)
+{
+    auto& told = e->toldAboutImage;
+    if (told.image != e->image.data() || told.serial != e->imageSerial) {
+        told.image = e->image.data();
+        told.serial = e->imageSerial;
+        told.texts.clear();
+    }
+    if (std::find(told.texts.begin(), told.texts.end(), text) != told.texts.end())
+        return;
+    told.texts.push_back(text);
+    nError(e, text, caption);
+}
 
 const char* GetProgramName(int kind, int program)
 {
@@ -1446,14 +1435,13 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
     if (!song)
         return;
     uint8_t tag[4];
-    for (uint8_t& b : tag)
-        b = static_cast<uint8_t>(s.Get(1));
+    s.ReadBytes(tag, sizeof tag);
     if (std::memcmp(tag, "MThd", 4) != 0) {
-        tellOnce(e, kMsgNotSmf, kCaptionFileError);
+        TellOnceAboutImage(e, kMsgNotSmf, kCaptionFileError);
         return;
     }
     if (s.ReadBigEndian(4) != 6 || s.Size() < 14) {
-        tellOnce(e, "The header of this MIDI file is damaged.", kCaptionFileError);
+        TellOnceAboutImage(e, "The header of this MIDI file is damaged.", kCaptionFileError);
         return;
     }
     const int format = static_cast<int>(s.ReadBigEndian(2));
@@ -1467,7 +1455,7 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
                       "This MIDI file counts its time in SMPTE frames or has no time division (division %d). "
                       "Only files that count ticks per quarter note can be read.",
                       division);
-        tellOnce(e, text, kCaptionFileError);
+        TellOnceAboutImage(e, text, kCaptionFileError);
         return;
     }
     // Never below 24 ticks a quarter note: even a division of 1 is laid out.
@@ -1492,12 +1480,12 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
         else
             std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
                           kMaxSmfTracks);
-        tellOnce(e, text, kCaptionFileError);
+        TellOnceAboutImage(e, text, kCaptionFileError);
         count = kMaxSmfTracks;
     }
     if (count <= 0) {
         if (!g.reportedNoData)
-            tellOnce(e, "This MIDI file has no tracks.", kCaptionFileError);
+            TellOnceAboutImage(e, "This MIDI file has no tracks.", kCaptionFileError);
         return;
     }
     g.divisionFactor = factor;

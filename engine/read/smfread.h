@@ -23,10 +23,13 @@
 // reading track 0 resets all of it. Only one read runs at a time.
 #pragma once
 
+#include "common/smfnum.h"
 #include "model/model.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SvxReadState;
@@ -50,6 +53,8 @@ public:
     int Get(int n);
     // Skips n bytes (at most to the end).
     void Skip(uint64_t n);
+    // n bytes read one by one (0 for each past the end).
+    void ReadBytes(uint8_t* out, size_t n);
     // An n-byte big-endian number (n <= 4).
     uint32_t ReadBigEndian(int n);
     // A variable-length number: 7 bits a byte, most significant first, while
@@ -71,6 +76,43 @@ private:
     size_t pos_ = 0;
     int last_ = 0;
 };
+
+// The stream is read a byte at a time for every event of a song: these stay
+// inline.
+
+inline int SmfStream::Get(int n)
+{
+    if (pos_ >= buffer_.size())
+        return 0;
+    const int value = buffer_[pos_];
+    if (n > 0) {
+        last_ = value;
+        pos_ = n > 1 ? std::min(buffer_.size(), pos_ + static_cast<size_t>(n)) : pos_ + 1;
+    }
+    return value;
+}
+
+inline void SmfStream::Skip(uint64_t n)
+{
+    const uint64_t left = buffer_.size() - std::min(pos_, buffer_.size());
+    pos_ += static_cast<size_t>(std::min(n, left));
+}
+
+inline uint32_t SmfStream::ReadVarLen()
+{
+    uint32_t v = 0;
+    const auto next = [this]() -> int {
+        if (pos_ >= buffer_.size())
+            return -1;
+        last_ = buffer_[pos_++];
+        return last_;
+    };
+    // No number of the format is longer than four bytes: what follows such
+    // a run of bytes cannot be told apart, and the chunk ends there.
+    if (common::decodeVarLen(next, v) == common::VarLenRead::TooLong)
+        pos_ = buffer_.size();
+    return v;
+}
 
 // Reads the header chunk held by the stream: the song's format and
 // division, and its Track records. On any fault (not "MThd": "This is NOT
@@ -97,6 +139,12 @@ size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset);
 // The instrument name of a program: kind 9 gives the drum-set name, any
 // other kind the program name. Programs outside 0..127 give entry 0.
 const char* GetProgramName(int kind, int program);
+
+// Shows `text` unless it was shown for the engine's image before: the image
+// is read and laid out again for every layout (each pass of the reduction,
+// the view and then the printer), and the user hears of each thing once,
+// until another image comes.
+void TellOnceAboutImage(SvxReadState* engine, const std::string& text, const char* caption);
 
 // ---- What the reader keeps for the song being read ----
 

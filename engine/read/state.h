@@ -37,6 +37,7 @@ struct SvxReadState : SvxModelState {
     // image again, and each thing is told once (until another image comes).
     struct {
         const uint8_t* image = nullptr;
+        uint64_t serial = 0;  // imageSerial of that image
         std::vector<std::string> texts;
     } toldAboutImage;
     std::string readerMessage;                // "unexpected data found :" report

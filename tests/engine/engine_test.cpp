@@ -451,6 +451,39 @@ TEST(EngineCalcPage, ANullCanvasOnlyRebuildsTheTextModel)
     EXPECT_TRUE(engine.workRowMask.empty());
 }
 
+TEST(EngineCalcPage, TheNoteBudgetMessageIsToldOncePerSongWhateverTheLayoutsOfAPrint)
+{
+    // A chord of 16 notes held 62,600 beats: over a million pieces to cut
+    // at the beats, more than the steps cut.
+    enginetest::A4Engine a;
+    std::vector<smfbuild::Track> tracks(2);
+    tracks[0].meter(0, 4, 4);
+    for (int k = 0; k < 16; ++k)
+        tracks[1].note(0, 0, 48 + k, 100, 480u * 62600);
+    const std::vector<uint8_t> song = smfbuild::File(1, 480, tracks);
+    a.load(song);
+    // The first layout does not fit: a second pass at the reduction that
+    // fits; then the print lays the song out once more.
+    int layouts = 0;
+    a.engine.stages.MIDI_step4 = [&](SVX_ENGN*, int, int) { return ++layouts == 1 ? -50 : 1; };
+    const auto told = [&] {
+        int n = 0;
+        for (const auto& box : a.boxes.shown())
+            n += box.text.find("more notes than can be laid out in full") != std::string::npos;
+        return n;
+    };
+    a.settings.reduction = 100;
+    EXPECT_EQ(a.engine.CalcPage(&a.dc, &a.settings, nullptr), 1);
+    EXPECT_EQ(a.engine.CalcPage(&a.dc, &a.settings, nullptr), 1);
+    EXPECT_EQ(layouts, 3);
+    EXPECT_EQ(told(), 1);
+
+    // Another song (the same bytes loaded again) is told about anew.
+    a.load(song);
+    EXPECT_EQ(a.engine.CalcPage(&a.dc, &a.settings, nullptr), 1);
+    EXPECT_EQ(told(), 2);
+}
+
 TEST(EnginePrintPage, ThePageIsMappedOntoTheDeviceAndTheMappingRestored)
 {
     NScorvexFilenames engine;

@@ -259,6 +259,15 @@ TEST(NoteLists, ANoteTakenIsBlankWhetherNewOrFreed)
     };
     Note* fresh = MIDI_AllocNote(&f.engine);
     EXPECT_TRUE(blank(fresh));
+    // The notes of a block not handed out yet may hold anything: each is
+    // cleared when it is taken.
+    ASSERT_GE(f.engine.system->blockLeft, 2);
+    std::memset(f.engine.system->blockNext, 0x5a, 2 * sizeof(Note));
+    for (int i = 0; i < 2; ++i) {
+        Note* n = MIDI_AllocNote(&f.engine);
+        EXPECT_TRUE(blank(n));
+        FreeNote(&f.engine, n);
+    }
     Note* dirty[3] = {fresh, MIDI_AllocNote(&f.engine), MIDI_AllocNote(&f.engine)};
     for (Note* n : dirty) {
         std::memset(n, 0x5a, sizeof *n);
@@ -287,7 +296,7 @@ TEST(NoteLists, AFailedAllocationIsReportedAndChangesNothing)
     SongFixture f;
     f.add(0, 480, 60);
     // Use up the block, then let the pool fail.
-    while (f.engine.system->freeNotes)
+    while (f.engine.system->freeNotes || f.engine.system->blockLeft > 0)
         f.add(480, 1, 60);
     const int count = f.track->note_count;
     f.boxes.clear();
