@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 // Note values: bound, type, level, stem factor, flags.
 const NoteValueRow kNoteValueTable[12] = {
@@ -403,6 +404,102 @@ void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Star
     }
 }
 
+// The ties of the notes a walk over a measure may reach, kept as positions in
+// a table of those notes: the note each is tied back to, and the notes tied
+// back to each, in list order. A piece of a chord of thousands of members
+// lies thousands of notes after its note and before the piece that
+// continues it; the table finds both at once, where stepping along the list
+// would cost the chord's size for each piece.
+class TieTable {
+public:
+    // The notes from `first` on, up to the first note past `until` after the
+    // first note of a measure after `measure` (the walk and the search for
+    // the note continuing a piece go no further).
+    TieTable(Note* first, int measure, long long until)
+    {
+        bool walkEnded = false;
+        for (Note* q = first; q; q = q->next) {
+            walkEnded = walkEnded || q->measure > measure;
+            if (walkEnded && q->tick > until)
+                break;
+            notes_.push_back(q);
+        }
+        const int size = static_cast<int>(notes_.size());
+        partner_.assign(notes_.size(), kNone);
+        followers_.resize(notes_.size());
+        for (int j = 0; j < size; ++j) {
+            const long long at = static_cast<long long>(j) + notes_[j]->tie;
+            if (notes_[j]->tie < 0 && at >= 0) {
+                partner_[j] = static_cast<int>(at);
+                followers_[static_cast<size_t>(at)].push_back(j);
+            }
+        }
+        // The search for a continuing note stops at the first note starting
+        // after `until`.
+        stop_.assign(notes_.size() + 1, size);
+        for (int j = size - 1; j >= 0; --j)
+            stop_[j] = notes_[j]->tick > until ? j : stop_[j + 1];
+    }
+
+    int size() const { return static_cast<int>(notes_.size()); }
+    Note* note(int j) const { return notes_[static_cast<size_t>(j)]; }
+
+    // The note the j-th note is tied back to when it is one of the table's;
+    // null otherwise (a note before the table lies in an earlier measure).
+    Note* partner(int j) const { return j < size() && partner_[j] >= 0 ? notes_[partner_[j]] : nullptr; }
+
+    // The first note after the j-th one tied back to it, before any note
+    // starting after `until`; -1 when there is none.
+    int firstFollower(int j) const
+    {
+        if (j >= size() || followers_[j].empty())
+            return kNone;
+        const int f = followers_[j].front();
+        return f < stop_[static_cast<size_t>(j) + 1] ? f : kNone;
+    }
+
+    // The j-th note goes from the list: the note `follower` (or -1) tied
+    // back to it is now tied to the note it continued, and every other note
+    // tied back to it to the note after it (untied when that is the note
+    // itself), as DeleteNote and the caller leave the offsets.
+    void remove(int j, int follower)
+    {
+        const int p = partner_[j];
+        if (p >= 0)
+            erase(followers_[p], j);
+        partner_[j] = kNone;
+        std::vector<int> moved;
+        moved.swap(followers_[j]);
+        for (int q : moved) {
+            if (q == follower && p >= 0) {
+                partner_[q] = p;
+                insert(followers_[p], q);
+            } else if (q == j + 1) {
+                partner_[q] = kNone;
+            } else {
+                partner_[q] = j + 1;
+                insert(followers_[static_cast<size_t>(j) + 1], q);
+            }
+        }
+    }
+
+private:
+    static constexpr int kNone = -1;
+
+    static void erase(std::vector<int>& v, int x)
+    {
+        auto it = std::lower_bound(v.begin(), v.end(), x);
+        if (it != v.end() && *it == x)
+            v.erase(it);
+    }
+    static void insert(std::vector<int>& v, int x) { v.insert(std::lower_bound(v.begin(), v.end(), x), x); }
+
+    std::vector<Note*> notes_;
+    std::vector<int> partner_;
+    std::vector<std::vector<int>> followers_;
+    std::vector<int> stop_;
+};
+
 void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start start)
 {
     if (!SongOf(engine) || !track)
@@ -412,19 +509,28 @@ void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start 
     const bool compound = firstBeat > T(4);
     const long long nextFirstBeat = MeasureToTick(engine, measure + 1, 1);
 
+    TieTable ties(start.first(track), measure, nextFirstBeat);
+    // The note before the walk and whether the notes of its start up to it
+    // hold an untied one: a note is joined only when every note before it
+    // at its start is tied. A note's tie is settled once the walk has passed
+    // it (only the notes after a joined one change), so this is kept as the
+    // walk goes instead of walking back over a chord for each member.
+    Note* before = start.note;
+    bool untiedBefore = false;
+    for (Note* x = before; x && x->tick == before->tick; x = x->prev)
+        untiedBefore = untiedBefore || x->tie == 0;
+
     int index = start.index + 1;
-    for (Note* n = start.first(track); n;) {
+    int at = 0; // n's place in the table
+    for (Note* n = start.first(track); n; ++at) {
         if (n->measure > measure)
             break;
         Note* next = n->next;
-        Note* p = n->measure == measure && n->len > 0 ? TiedBack(n) : nullptr;
+        Note* p = n->measure == measure && n->len > 0 ? ties.partner(at) : nullptr;
         bool merge = false;
         bool triplet = false;
         if (p && p->measure == n->measure && p->pitch == n->pitch) {
-            bool chordTied = true;
-            for (Note* x = n->prev; x && x->tick == n->tick; x = x->prev)
-                if (x->tie == 0)
-                    chordTied = false;
+            const bool chordTied = !(before && before->tick == n->tick && untiedBefore);
             const long long pl = p->len, nl = n->len;
             const bool odd = (n->beat & 1) != 0;
             auto is = [pl, nl](long long a, long long b) { return pl == a && nl == b; };
@@ -446,6 +552,11 @@ void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start 
             }
         }
         if (!merge) {
+            if (before && before->tick == n->tick)
+                untiedBefore = untiedBefore || n->tie == 0;
+            else
+                untiedBefore = n->tie == 0;
+            before = n;
             n = next;
             ++index;
             continue;
@@ -460,17 +571,19 @@ void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start 
             for (Note* x = first; x && x->tick == p->tick; x = x->next)
                 x->len = p->len;
         }
-        // A note tied back to n is tied to p.
+        // A note tied back to n is tied to p. It is the first one after n
+        // tied back to it, however far on (the pieces of a big chord lie a
+        // chord apart); no note after n has gone yet, so its distance is its
+        // distance in the table.
+        const int followerAt = ties.firstFollower(at);
         Note* follower = nullptr;
-        int d = 1;
-        for (Note* q = n->next; q && q->tick <= nextFirstBeat && d <= 4096; q = q->next, ++d) {
-            if (q->tie == -d) {
-                follower = q;
-                break;
-            }
+        long long followerTie = 0;
+        if (followerAt >= 0) {
+            follower = ties.note(followerAt);
+            followerTie = static_cast<long long>(n->tie) - (followerAt - at) + 1; // after n is gone
         }
-        const long long followerTie = static_cast<long long>(n->tie) - d + 1;  // after n is gone
         DeleteNote(engine, track, index, n);
+        ties.remove(at, followerAt);
         if (follower)
             follower->tie = static_cast<int32_t>(followerTie);
         n = next;
