@@ -362,14 +362,17 @@ void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Star
     if (!SongOf(engine) || !track)
         return;
     const int t6 = TicksOf(engine, 6);
+    // The members of a chord share the onset after it: found once for the
+    // chord, not once a member (forgotten when rests are deleted).
+    NextOnsetWalk nextOnset;
     int index = start.index + 1;
     for (Note* n = start.first(track); n; n = n->next, ++index) {
         if (n->measure > measure)
             break;
         if (n->measure != measure || (n->flags & kNoteRest) || n->len <= 0)
             continue;
-        Note* first = FindNeighbour(n, kFindPassGrace | kFindPassSameStart | kFindRestOnly);
-        if (!first)
+        Note* first = nextOnset.find(n, index);
+        if (!first || !(first->flags & kNoteRest))
             continue;
         Note* last = first;
         for (int guard = 0; guard < 4096; ++guard) {
@@ -383,6 +386,7 @@ void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Star
             continue;
         // The last triplet eighth of a beat with the rests that complete a
         // triplet quarter: one staccato triplet quarter.
+        nextOnset.forget();
         Note* x = n;
         int xi = index;
         while (x) {

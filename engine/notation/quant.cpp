@@ -385,6 +385,10 @@ void FitBeatLengths(SvxNotationState* e, Track* track)
 
     std::vector<char> onset;
     std::vector<int> gap;
+    // Only the lengths of the notes passed change: the next onset found for
+    // a chord's first member serves the rest of the chord.
+    NextOnsetWalk nextOnset;
+    long long firstIndex = 0;
     Note* first = track->notes;
     while (first) {
         Note* end = first->next;
@@ -431,7 +435,8 @@ void FitBeatLengths(SvxNotationState* e, Track* track)
         if (isOnset(20))
             bits |= 8;
 
-        for (Note* n = first; n != end; n = n->next) {
+        long long index = firstIndex;
+        for (Note* n = first; n != end; n = n->next, ++index) {
             if (n->len <= 0)
                 continue;
             // 3. The triplet flag.
@@ -453,10 +458,11 @@ void FitBeatLengths(SvxNotationState* e, Track* track)
                 }
             }
             // 6. Never past the next onset.
-            Note* next = FindNeighbour(n, kFindPassGrace | kFindPassSameStart);
+            Note* next = nextOnset.find(n, index);
             if (next && (next->tick < static_cast<long long>(n->tick) + n->len || n->len == 0))
                 n->len = next->tick - n->tick;
         }
+        firstIndex = index;
         first = end;
     }
 }
