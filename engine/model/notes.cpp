@@ -163,6 +163,22 @@ void DeleteNote(SvxModelState* engine, Track* track, int index, Note* note)
     }
 }
 
+void UnlinkNote(SvxModelState* engine, Track* track, Note* note)
+{
+    if (!engine || !track || !note)
+        return;
+    if (note->prev)
+        note->prev->next = note->next;
+    else
+        track->notes = note->next;
+    if (note->next)
+        note->next->prev = note->prev;
+    if (track->note_count > 0)
+        --track->note_count;
+    FreeNote(engine, note);
+    clearCache(engine->system);
+}
+
 int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length, Note** out,
               NotePlace searchFrom, const Note* plainRun)
 {

@@ -53,6 +53,11 @@ int InsertNoteFrom(SvxModelState* engine, Track* track, Note* from, int fromInde
 // it instead (no tie when that is the note itself).
 void DeleteNote(SvxModelState* engine, Track* track, int index, Note* note = nullptr);
 
+// Unlinks and frees `note` without repairing any tie: for a walk that
+// deletes several notes and sets the ties of the notes after them itself,
+// once. Clears the insertion cache.
+void UnlinkNote(SvxModelState* engine, Track* track, Note* note);
+
 // A note of a list and its index.
 struct NotePlace {
     Note* note = nullptr;

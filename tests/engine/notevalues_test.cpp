@@ -519,3 +519,35 @@ TEST(NoteValues, JoiningTheTiedPiecesOfAChordAgreesWithTheNoteByNoteWalk)
         steptest::ExpectSound(&fast.engine);
     }
 }
+
+TEST(NoteValues, AJoinedPieceKeepsTheTiesAfterItThatLeadBackBeforeTheMeasure)
+{
+    // Measure 2 joins the quarter of beat 2 into the quarter before it; the
+    // note after it, tied back to the whole note of measure 1 (before the
+    // notes the walk of measure 2 looks at), and the notes of the next
+    // measure tied back into measure 2 must keep their partners whether the
+    // measures are prepared in one walk or one by one from the list's head
+    // (those past the first beat of measure 3 too, where the search for a
+    // note continuing a joined one ends).
+    auto build = [](HandModel& h) {
+        h.add(0, 0, 1920, 60);
+        h.add(0, 1920, 480, 62);
+        h.add(0, 2400, 480, 62, 0, 0, -1);
+        h.add(0, 2400, 480, 60, 0, 0, -3);
+        h.add(0, 2880, 960, 64);
+        h.add(0, 3840, 480, 64, 0, 0, -1);
+        h.add(0, 3840, 480, 62, 0, 0, -4);
+        h.add(0, 4320, 480, 64, 0, 0, -2);
+        h.add(0, 4320, 480, 60, 0, 0, -5);
+        h.measures(4800);
+    };
+    HandModel walk, oneByOne;
+    build(walk);
+    build(oneByOne);
+    PrepareMeasures(&walk.engine, 0, 2, walk.track(0));
+    for (int m = 0; m <= 2; ++m)
+        PrepareMeasure(&oneByOne.engine, m, oneByOne.track(0));
+    steptest::ExpectSound(&walk.engine);
+    EXPECT_EQ(Values(&walk.engine, walk.track(0), true), Values(&oneByOne.engine, oneByOne.track(0), true));
+    EXPECT_EQ(enginetest::DumpNotes(walk.track(0), true), enginetest::DumpNotes(oneByOne.track(0), true));
+}
