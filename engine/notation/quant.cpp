@@ -205,6 +205,7 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
         if (Track* track = GetCurrentTrack(e))
             trackPasses(e, track, M);
         e->sameStartRun.valid = false;
+        ++e->startsMoved;
     }
     auto T = [e](int k) { return TicksOf(e, k); };
     long long g = T(M) / 2;
@@ -316,6 +317,7 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
                 m->len = toInt(m->len + (m->tick - target));
                 m->tick = toInt(target);
                 e->sameStartRun.valid = false;
+                ++e->startsMoved;
                 SetNotePosition(e, m, m->tick);
                 if (m->pitch != n->pitch)
                     m->tie = -dm;
@@ -345,10 +347,13 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
         const int dl = toInt(length - n->len);
         SameStartRun& run = e->sameStartRun;
         const bool still = dt == 0 && dl == 0;
-        if (!still)
+        if (!still) {
             run.valid = false; // starts may move
+            ++e->startsMoved;
+        }
         ShiftChord(e, n, dt, dl);
         if (wasGrace && n->len == 0) {
+            ++e->startsMoved;
             // A grace note sits one tick before the note it belongs to.
             n->tick -= 1;
             SetNotePosition(e, n, n->tick + 1);
@@ -367,6 +372,34 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
     if (Note* p = TiedNote(n)) {
         if (p->len != 0)
             p->len = toInt(static_cast<long long>(n->tick) - p->tick + (n->len == 0 ? 1 : 0));
+    }
+}
+
+void QuantizeTrack(SvxNotationState* engine, Track* track)
+{
+    if (!track)
+        return;
+    // The first note starting after a chord: it stays the answer for the
+    // chord's later members while no start has moved (the quantizing counts
+    // its moves), as every note between lies at the chord's start or before.
+    Note* later = nullptr;
+    int laterTick = 0;
+    long long laterMoves = -1;
+    int index = 0;
+    for (Note* n = track->notes; n; n = n->next, ++index) {
+        if (IsRhythmChannel(engine, n->channel)) {
+            const bool known = laterMoves == engine->startsMoved && n->tick == laterTick &&
+                               (!later || later->tick > n->tick);
+            if (!known) {
+                later = n->next;
+                while (later && later->tick <= n->tick)
+                    later = later->next;
+                laterTick = n->tick;
+                laterMoves = engine->startsMoved;
+            }
+            AdjustDrumLengthBefore(engine, n, later);
+        }
+        QuantizeNote(engine, index, n);
     }
 }
 

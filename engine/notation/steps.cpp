@@ -724,11 +724,7 @@ void AdjustNotes(SvxNotationState* engine)
         if (i < existing)
             SplitTrackVoices(engine, t);
         SetCurrentTrack(engine, i);
-        int index = 0;
-        for (Note* n = t->notes; n; n = n->next, ++index) {
-            AdjustDrumLength(engine, n);
-            QuantizeNote(engine, index, n);
-        }
+        QuantizeTrack(engine, t);
         applyCapo(engine, t);
         swapCrossingTies(t);
         splitAtBeats(engine, t, budget, budgetShown);
