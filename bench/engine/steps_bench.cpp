@@ -171,5 +171,6 @@ BENCHMARK(BM_StepsChord)
     ->Args({2500, 9})
     ->Args({10000, 9})
     ->Args({20000, 9})
+    ->Args({40000, 9})
     ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);

@@ -160,11 +160,18 @@ void AdjustDrumLength(SvxModelState* engine, Note* note)
 {
     if (!note || !IsRhythmChannel(engine, note->channel))
         return;
-    const int t32 = TicksOf(engine, 32);
-    const int nextMeasure = MeasureToTick(engine, note->measure + 1);
     Note* later = note->next;
     while (later && later->tick <= note->tick)
         later = later->next;
+    AdjustDrumLengthBefore(engine, note, later);
+}
+
+void AdjustDrumLengthBefore(SvxModelState* engine, Note* note, Note* later)
+{
+    if (!note || !IsRhythmChannel(engine, note->channel))
+        return;
+    const int t32 = TicksOf(engine, 32);
+    const int nextMeasure = MeasureToTick(engine, note->measure + 1);
     if (note->len < t32) {
         int end = later ? std::min(nextMeasure, later->tick) : nextMeasure;
         note->len = end - note->tick;

@@ -456,6 +456,10 @@ bool IsRhythmChannel(SvxModelState* engine, int channel);
 DrumEntry* GetDrumEntry(SvxModelState* engine, int note);
 int GetDrumStem(SvxModelState* engine, int note);
 void AdjustDrumLength(SvxModelState* engine, Note* note);
+// The same with the first note after `note` that starts later already known
+// (null: none): a walk along a chord of thousands of drum notes finds it
+// once for the chord.
+void AdjustDrumLengthBefore(SvxModelState* engine, Note* note, Note* later);
 void SetDrumHead(SvxModelState* engine, Note* note);
 // The built-in map (120 entries).
 const DrumEntry* BuiltInDrumMap();

@@ -163,8 +163,24 @@ void DeleteNote(SvxModelState* engine, Track* track, int index, Note* note)
     }
 }
 
+void UnlinkNote(SvxModelState* engine, Track* track, Note* note)
+{
+    if (!engine || !track || !note)
+        return;
+    if (note->prev)
+        note->prev->next = note->next;
+    else
+        track->notes = note->next;
+    if (note->next)
+        note->next->prev = note->prev;
+    if (track->note_count > 0)
+        --track->note_count;
+    FreeNote(engine, note);
+    clearCache(engine->system);
+}
+
 int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length, Note** out,
-              NotePlace searchFrom)
+              NotePlace searchFrom, const Note* plainRun)
 {
     if (out)
         *out = nullptr;
@@ -206,7 +222,11 @@ int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int le
                 p->tie = r - c;
         }
     }
-    if (ValueClass(engine, piece) == 3)
+    // The copy bears no triplet mark: joining a run that bears none, it
+    // leaves the run without one.
+    const bool inPlainRun = plainRun && piece->prev == plainRun && plainRun->measure == piece->measure &&
+                            plainRun->beat == piece->beat;
+    if ((inPlainRun ? OwnValueClass(engine, piece) : ValueClass(engine, piece)) == 3)
         piece->flags |= kNoteTriplet;
     if (out)
         *out = piece;
@@ -291,6 +311,31 @@ Note* FindNeighbour(Note* origin, int flags, int* distance)
     if (distance)
         *distance = d;
     return p;
+}
+
+Note* NextOnsetWalk::find(Note* note, long long index)
+{
+    if (!note)
+        return nullptr;
+    const bool reuse = valid_ && note->tick == tick_ && index > originIndex_ && (!found_ || index < foundIndex_);
+    if (!reuse) {
+        // The whole way to the next onset, past the reach: the notes after
+        // this one are answered from it.
+        valid_ = true;
+        tick_ = note->tick;
+        originIndex_ = index;
+        found_ = nullptr;
+        long long d = 0;
+        for (Note* p = note->next; p; p = p->next) {
+            ++d;
+            if (p->len > 0 && p->tick != tick_) {
+                found_ = p;
+                foundIndex_ = index + d;
+                break;
+            }
+        }
+    }
+    return found_ && foundIndex_ - index <= kMaxNeighbourDistance ? found_ : nullptr;
 }
 
 void ShiftChord(SvxModelState* engine, Note* note, int dt, int dl)

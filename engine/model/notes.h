@@ -53,6 +53,11 @@ int InsertNoteFrom(SvxModelState* engine, Track* track, Note* from, int fromInde
 // it instead (no tie when that is the note itself).
 void DeleteNote(SvxModelState* engine, Track* track, int index, Note* note = nullptr);
 
+// Unlinks and frees `note` without repairing any tie: for a walk that
+// deletes several notes and sets the ties of the notes after them itself,
+// once. Clears the insertion cache.
+void UnlinkNote(SvxModelState* engine, Track* track, Note* note);
+
 // A note of a list and its index.
 struct NotePlace {
     Note* note = nullptr;
@@ -65,9 +70,13 @@ struct NotePlace {
 // search for the copy's place starts at the note, or at `searchFrom` when
 // given: a note after it that starts no later than the copy, with no note
 // between them starting later than the copy (a walk cutting the notes of a
-// chord at one tick passes the place of the last piece it cut off).
+// chord at one tick passes the place of the last piece it cut off). The copy
+// is marked a triplet when its ValueClass is 3; `plainRun`, when given, is a
+// note whose run of notes of one measure and beat holds no triplet mark, and
+// a copy placed right after it in that run is not searched around again (the
+// pieces of a chord's members cut at one beat land one after the other).
 int SplitNote(SvxModelState* engine, Track* track, int index, Note* note, int length, Note** out = nullptr,
-              NotePlace searchFrom = {});
+              NotePlace searchFrom = {}, const Note* plainRun = nullptr);
 
 // The index-th note, or null.
 Note* GetNoteAt(Track* track, int index);
@@ -92,6 +101,28 @@ inline Note* TiedBack(Note* note)
 // positions (0 when nothing is found). The search goes at most 4096
 // positions (and the search for a note tied back at most a measure on).
 Note* FindNeighbour(Note* note, int flags, int* distance = nullptr);
+
+// FindNeighbour(n, kFindPassGrace | kFindPassSameStart) - the next note of
+// another start that is no grace note - for the notes of a walk forward
+// along a list. The note found for one note is the answer for the notes of
+// its start after it up to that note (only its distance decides whether it
+// lies within the search's reach), so a chord of thousands of members is
+// searched once instead of once for each member. The walk may change the
+// notes it has passed, never the ones ahead of it; after any other change
+// of the list it calls forget().
+class NextOnsetWalk {
+public:
+    // For the index-th note of the list; the notes asked for go forward.
+    Note* find(Note* note, long long index);
+    void forget() { valid_ = false; }
+
+private:
+    bool valid_ = false;
+    int tick_ = 0;
+    long long originIndex_ = 0;
+    Note* found_ = nullptr; // null: none up to the list's end
+    long long foundIndex_ = 0;
+};
 
 // Moves a whole chord (the notes with the note's start): dt is added to the
 // start (measure, beat and unit recomputed; for a note of length 0 one tick

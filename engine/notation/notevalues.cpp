@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 // Note values: bound, type, level, stem factor, flags.
 const NoteValueRow kNoteValueTable[12] = {
@@ -361,14 +362,17 @@ void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Star
     if (!SongOf(engine) || !track)
         return;
     const int t6 = TicksOf(engine, 6);
+    // The members of a chord share the onset after it: found once for the
+    // chord, not once a member (forgotten when rests are deleted).
+    NextOnsetWalk nextOnset;
     int index = start.index + 1;
     for (Note* n = start.first(track); n; n = n->next, ++index) {
         if (n->measure > measure)
             break;
         if (n->measure != measure || (n->flags & kNoteRest) || n->len <= 0)
             continue;
-        Note* first = FindNeighbour(n, kFindPassGrace | kFindPassSameStart | kFindRestOnly);
-        if (!first)
+        Note* first = nextOnset.find(n, index);
+        if (!first || !(first->flags & kNoteRest))
             continue;
         Note* last = first;
         for (int guard = 0; guard < 4096; ++guard) {
@@ -382,6 +386,7 @@ void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Star
             continue;
         // The last triplet eighth of a beat with the rests that complete a
         // triplet quarter: one staccato triplet quarter.
+        nextOnset.forget();
         Note* x = n;
         int xi = index;
         while (x) {
@@ -403,6 +408,173 @@ void mergeTripletRests(SvxNotationState* engine, int measure, Track* track, Star
     }
 }
 
+// The ties of the notes a walk over a measure may reach, kept as positions in
+// a table of those notes while the walk joins tied values: the note each is
+// tied back to, and the notes tied back to each, in list order. A piece of a
+// chord of thousands of members lies thousands of notes after its note and
+// before the piece that continues it; the table finds both at once, where
+// stepping along the list would cost the chord's size for each piece. The
+// notes joined into others go from the list without their ties being
+// repaired one by one (each repair walks the rest of the measure); the
+// offsets are written once, when the walk is done.
+class TieTable {
+public:
+    // The notes from `first` on, up to the first note past `until` after the
+    // first note of a measure after `measure` (the walk and the search for
+    // the note continuing a piece go no further).
+    TieTable(Note* first, int measure, long long until)
+    {
+        bool walkEnded = false;
+        for (Note* q = first; q; q = q->next) {
+            walkEnded = walkEnded || q->measure > measure;
+            if (walkEnded && q->tick > until)
+                break;
+            notes_.push_back(q);
+        }
+        const int size = static_cast<int>(notes_.size());
+        partner_.assign(notes_.size(), kNone);
+        followers_.resize(notes_.size());
+        gone_.assign(notes_.size(), 0);
+        for (int j = 0; j < size; ++j) {
+            const int tie = notes_[j]->tie;
+            const long long at = static_cast<long long>(j) + tie;
+            if (tie > 0) {
+                partner_[j] = kForward;
+            } else if (tie < 0 && at < 0) {
+                partner_[j] = kBefore;
+            } else if (tie < 0) {
+                partner_[j] = static_cast<int>(at);
+                followers_[static_cast<size_t>(at)].push_back(j);
+            }
+        }
+        // The search for a continuing note stops at the first note starting
+        // after `until`.
+        stop_.assign(notes_.size() + 1, size);
+        for (int j = size - 1; j >= 0; --j)
+            stop_[j] = notes_[j]->tick > until ? j : stop_[j + 1];
+    }
+
+    int size() const { return static_cast<int>(notes_.size()); }
+    Note* note(int j) const { return notes_[static_cast<size_t>(j)]; }
+
+    // The note the j-th note is tied back to when it is one of the table's;
+    // null otherwise (a note before the table lies in an earlier measure).
+    Note* partner(int j) const { return j < size() && partner_[j] >= 0 ? notes_[partner_[j]] : nullptr; }
+    // Whether the j-th note has no tie (its offset would be 0).
+    bool untied(int j) const { return partner_[j] == kNone; }
+
+    // The first note after the j-th one tied back to it, before any note
+    // starting after `until`; -1 when there is none.
+    int firstFollower(int j) const
+    {
+        if (j >= size() || followers_[j].empty())
+            return kNone;
+        const int f = followers_[j].front();
+        return f < stop_[static_cast<size_t>(j) + 1] ? f : kNone;
+    }
+
+    // The j-th note, the walk's note, goes from the list: the note
+    // `follower` (or -1) tied back to it is now tied to the note it
+    // continued, every other note tied back to it to the note after it
+    // (untied when that is the note itself), as deleting a note of a list
+    // leaves the ties after it. `following` is the note after it.
+    void remove(int j, int follower, const Note* following)
+    {
+        const int p = partner_[j];
+        if (p >= 0)
+            erase(followers_[p], j);
+        partner_[j] = kNone;
+        gone_[j] = 1;
+        ++removed_;
+        std::vector<int> moved;
+        moved.swap(followers_[j]);
+        for (int q : moved) {
+            if (q == follower && p >= 0) {
+                partner_[q] = p;
+                insert(followers_[p], q);
+            } else if (q == j + 1) {
+                partner_[q] = kNone;
+            } else {
+                partner_[q] = j + 1;
+                insert(followers_[static_cast<size_t>(j) + 1], q);
+            }
+        }
+        // Deleting a note repairs the ties of the notes after it up to the
+        // end of the measure after the note that followed it.
+        if (following)
+            lastMeasure_ = std::max(lastMeasure_, static_cast<long long>(following->measure) + 1);
+    }
+
+    // Writes the offsets of the ties of the notes left, in the table and
+    // after it as far as the deletions repair them.
+    void writeTies()
+    {
+        if (removed_ == 0)
+            return;
+        const int size = this->size();
+        // gonePrefix[j]: the notes gone before the j-th one.
+        std::vector<int> gonePrefix(notes_.size() + 1, 0);
+        for (int j = 0; j < size; ++j)
+            gonePrefix[j + 1] = gonePrefix[j] + gone_[j];
+        auto newPlace = [&gonePrefix, size, this](long long j) {
+            return j - (j < size ? gonePrefix[static_cast<size_t>(j)] : removed_);
+        };
+        Note* last = nullptr;
+        for (int j = 0; j < size; ++j) {
+            if (gone_[j])
+                continue;
+            last = notes_[j];
+            Note* n = notes_[j];
+            const int p = partner_[j];
+            if (p >= 0)
+                n->tie = static_cast<int32_t>(newPlace(p) - newPlace(j));
+            else if (p == kNone)
+                n->tie = 0;
+            else if (p == kBefore)
+                n->tie += gonePrefix[j];
+        }
+        // After the table: a partner that went is replaced by the first note
+        // after it that stayed.
+        long long at = size;
+        for (Note* q = last ? last->next : nullptr; q && q->measure <= lastMeasure_; q = q->next, ++at) {
+            if (q->tie >= 0)
+                continue;
+            const long long partner = at + q->tie;
+            if (partner >= size)
+                continue;
+            if (partner < 0) {
+                q->tie += removed_;
+                continue;
+            }
+            long long target = partner;
+            while (target < size && gone_[static_cast<size_t>(target)])
+                ++target;
+            q->tie = target == at ? 0 : static_cast<int32_t>(newPlace(target) - newPlace(at));
+        }
+    }
+
+private:
+    static constexpr int kNone = -1;    // no tie
+    static constexpr int kBefore = -2;  // tied back to a note before the table
+    static constexpr int kForward = -3; // an offset forward, left as it is
+
+    static void erase(std::vector<int>& v, int x)
+    {
+        auto it = std::lower_bound(v.begin(), v.end(), x);
+        if (it != v.end() && *it == x)
+            v.erase(it);
+    }
+    static void insert(std::vector<int>& v, int x) { v.insert(std::lower_bound(v.begin(), v.end(), x), x); }
+
+    std::vector<Note*> notes_;
+    std::vector<int> partner_;
+    std::vector<std::vector<int>> followers_;
+    std::vector<int> stop_;
+    std::vector<char> gone_;
+    int removed_ = 0;
+    long long lastMeasure_ = LLONG_MIN;
+};
+
 void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start start)
 {
     if (!SongOf(engine) || !track)
@@ -412,19 +584,27 @@ void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start 
     const bool compound = firstBeat > T(4);
     const long long nextFirstBeat = MeasureToTick(engine, measure + 1, 1);
 
-    int index = start.index + 1;
-    for (Note* n = start.first(track); n;) {
+    TieTable ties(start.first(track), measure, nextFirstBeat);
+    // The note before the walk and whether the notes of its start up to it
+    // hold an untied one: a note is joined only when every note before it
+    // at its start is tied. A note's tie is settled once the walk has passed
+    // it (only the notes after a joined one change), so this is kept as the
+    // walk goes instead of walking back over a chord for each member.
+    Note* before = start.note;
+    bool untiedBefore = false;
+    for (Note* x = before; x && x->tick == before->tick; x = x->prev)
+        untiedBefore = untiedBefore || x->tie == 0;
+
+    int at = 0; // n's place in the table
+    for (Note* n = start.first(track); n; ++at) {
         if (n->measure > measure)
             break;
         Note* next = n->next;
-        Note* p = n->measure == measure && n->len > 0 ? TiedBack(n) : nullptr;
+        Note* p = n->measure == measure && n->len > 0 ? ties.partner(at) : nullptr;
         bool merge = false;
         bool triplet = false;
         if (p && p->measure == n->measure && p->pitch == n->pitch) {
-            bool chordTied = true;
-            for (Note* x = n->prev; x && x->tick == n->tick; x = x->prev)
-                if (x->tie == 0)
-                    chordTied = false;
+            const bool chordTied = !(before && before->tick == n->tick && untiedBefore);
             const long long pl = p->len, nl = n->len;
             const bool odd = (n->beat & 1) != 0;
             auto is = [pl, nl](long long a, long long b) { return pl == a && nl == b; };
@@ -446,8 +626,13 @@ void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start 
             }
         }
         if (!merge) {
+            const bool untied = ties.untied(at);
+            if (before && before->tick == n->tick)
+                untiedBefore = untiedBefore || untied;
+            else
+                untiedBefore = untied;
+            before = n;
             n = next;
-            ++index;
             continue;
         }
         p->len = common::ClampTo<int32_t>(static_cast<long long>(p->len) + n->len);
@@ -460,21 +645,13 @@ void mergeTiedValues(SvxNotationState* engine, int measure, Track* track, Start 
             for (Note* x = first; x && x->tick == p->tick; x = x->next)
                 x->len = p->len;
         }
-        // A note tied back to n is tied to p.
-        Note* follower = nullptr;
-        int d = 1;
-        for (Note* q = n->next; q && q->tick <= nextFirstBeat && d <= 4096; q = q->next, ++d) {
-            if (q->tie == -d) {
-                follower = q;
-                break;
-            }
-        }
-        const long long followerTie = static_cast<long long>(n->tie) - d + 1;  // after n is gone
-        DeleteNote(engine, track, index, n);
-        if (follower)
-            follower->tie = static_cast<int32_t>(followerTie);
+        // n goes; the first note after it tied back to it, however far on
+        // (the pieces of a big chord lie a chord apart), is tied to p.
+        ties.remove(at, ties.firstFollower(at), next);
+        UnlinkNote(engine, track, n);
         n = next;
     }
+    ties.writeTies();
 }
 
 } // namespace

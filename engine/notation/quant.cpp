@@ -205,6 +205,7 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
         if (Track* track = GetCurrentTrack(e))
             trackPasses(e, track, M);
         e->sameStartRun.valid = false;
+        ++e->startsMoved;
     }
     auto T = [e](int k) { return TicksOf(e, k); };
     long long g = T(M) / 2;
@@ -316,6 +317,7 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
                 m->len = toInt(m->len + (m->tick - target));
                 m->tick = toInt(target);
                 e->sameStartRun.valid = false;
+                ++e->startsMoved;
                 SetNotePosition(e, m, m->tick);
                 if (m->pitch != n->pitch)
                     m->tie = -dm;
@@ -345,10 +347,13 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
         const int dl = toInt(length - n->len);
         SameStartRun& run = e->sameStartRun;
         const bool still = dt == 0 && dl == 0;
-        if (!still)
+        if (!still) {
             run.valid = false; // starts may move
+            ++e->startsMoved;
+        }
         ShiftChord(e, n, dt, dl);
         if (wasGrace && n->len == 0) {
+            ++e->startsMoved;
             // A grace note sits one tick before the note it belongs to.
             n->tick -= 1;
             SetNotePosition(e, n, n->tick + 1);
@@ -370,6 +375,34 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
     }
 }
 
+void QuantizeTrack(SvxNotationState* engine, Track* track)
+{
+    if (!track)
+        return;
+    // The first note starting after a chord: it stays the answer for the
+    // chord's later members while no start has moved (the quantizing counts
+    // its moves), as every note between lies at the chord's start or before.
+    Note* later = nullptr;
+    int laterTick = 0;
+    long long laterMoves = -1;
+    int index = 0;
+    for (Note* n = track->notes; n; n = n->next, ++index) {
+        if (IsRhythmChannel(engine, n->channel)) {
+            const bool known = laterMoves == engine->startsMoved && n->tick == laterTick &&
+                               (!later || later->tick > n->tick);
+            if (!known) {
+                later = n->next;
+                while (later && later->tick <= n->tick)
+                    later = later->next;
+                laterTick = n->tick;
+                laterMoves = engine->startsMoved;
+            }
+            AdjustDrumLengthBefore(engine, n, later);
+        }
+        QuantizeNote(engine, index, n);
+    }
+}
+
 void FitBeatLengths(SvxNotationState* e, Track* track)
 {
     Song* song = SongOf(e);
@@ -385,6 +418,10 @@ void FitBeatLengths(SvxNotationState* e, Track* track)
 
     std::vector<char> onset;
     std::vector<int> gap;
+    // Only the lengths of the notes passed change: the next onset found for
+    // a chord's first member serves the rest of the chord.
+    NextOnsetWalk nextOnset;
+    long long firstIndex = 0;
     Note* first = track->notes;
     while (first) {
         Note* end = first->next;
@@ -431,7 +468,8 @@ void FitBeatLengths(SvxNotationState* e, Track* track)
         if (isOnset(20))
             bits |= 8;
 
-        for (Note* n = first; n != end; n = n->next) {
+        long long index = firstIndex;
+        for (Note* n = first; n != end; n = n->next, ++index) {
             if (n->len <= 0)
                 continue;
             // 3. The triplet flag.
@@ -453,10 +491,11 @@ void FitBeatLengths(SvxNotationState* e, Track* track)
                 }
             }
             // 6. Never past the next onset.
-            Note* next = FindNeighbour(n, kFindPassGrace | kFindPassSameStart);
+            Note* next = nextOnset.find(n, index);
             if (next && (next->tick < static_cast<long long>(n->tick) + n->len || n->len == 0))
                 n->len = next->tick - n->tick;
         }
+        firstIndex = index;
         first = end;
     }
 }

@@ -18,6 +18,12 @@ struct SvxNotationState;
 // so between the calls of a track only lengths may change.
 void QuantizeNote(SvxNotationState* engine, int index, Note* note);
 
+// Every note of the current track in list order: a drum note's length
+// fitted to the next onset (AdjustDrumLength), then the note quantized. The
+// next onset of a chord's drum notes is found once for the chord while no
+// start moves.
+void QuantizeTrack(SvxNotationState* engine, Track* track);
+
 // Triplet flags and lengths of a track's notes, beat by beat.
 void FitBeatLengths(SvxNotationState* engine, Track* track);
 

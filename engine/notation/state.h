@@ -42,4 +42,8 @@ struct SvxNotationState : SvxReadState {
     SpellingState spelling = {};
     ChordWindow chordWindow;                  // the chord around the note spelled last
     SameStartRun sameStartRun;                // see SameStartRun
+    // Grows whenever the quantizing moves a start: a walk that keeps what
+    // lies ahead of it (the drum lengths' next onset) knows it unchanged
+    // while this stays.
+    long long startsMoved = 0;
 };

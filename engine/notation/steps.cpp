@@ -267,6 +267,11 @@ void splitAtBeats(SvxNotationState* e, Track* t, long long& budget, bool& budget
     // members of a chord of thousands of notes are cut at one tick, and a
     // search from each member would pass all the others).
     NotePlace lastPiece;
+    // The piece cut off last when it bears no triplet mark: its run of notes
+    // of one beat then bears none (only SplitNote marks notes here, and only
+    // the pieces it cuts off), so the next piece placed right after it is
+    // not searched around again.
+    const Note* plainPiece = nullptr;
     for (Note* n = t->notes; n; n = n->next, ++index) {
         if (n == lastPiece.note)
             lastPiece = NotePlace{};
@@ -306,10 +311,11 @@ void splitAtBeats(SvxNotationState* e, Track* t, long long& budget, bool& budget
             }
             const NotePlace from = lastPiece.note && lastPiece.note->tick <= split ? lastPiece : NotePlace{};
             Note* piece = nullptr;
-            const int r = SplitNote(e, t, index, n, static_cast<int>(split - n->tick), &piece, from);
+            const int r = SplitNote(e, t, index, n, static_cast<int>(split - n->tick), &piece, from, plainPiece);
             if (r >= 0) {
                 --budget;
                 lastPiece = NotePlace{piece, r};
+                plainPiece = (piece->flags & kNoteTriplet) ? nullptr : piece;
             }
             continue;
         }
@@ -718,11 +724,7 @@ void AdjustNotes(SvxNotationState* engine)
         if (i < existing)
             SplitTrackVoices(engine, t);
         SetCurrentTrack(engine, i);
-        int index = 0;
-        for (Note* n = t->notes; n; n = n->next, ++index) {
-            AdjustDrumLength(engine, n);
-            QuantizeNote(engine, index, n);
-        }
+        QuantizeTrack(engine, t);
         applyCapo(engine, t);
         swapCrossingTies(t);
         splitAtBeats(engine, t, budget, budgetShown);

@@ -337,3 +337,90 @@ TEST(NoteLists, StepAndIndexWalksStopAtTheEnds)
     EXPECT_EQ(records[2], 1);
     EXPECT_EQ(records[5], 4);
 }
+
+TEST(NoteLists, TheNextOnsetOfAWalkIsTheOneTheNeighbourSearchFinds)
+{
+    // A walk forward asks each note for the next note of another start that
+    // is no grace note; the answer kept from a chord's first member must be
+    // the search's own for every member: none for the members further from
+    // it than the search reaches (4096 notes), a new one for each start.
+    // The walk shortens some notes it has passed, as FitBeatLengths does.
+    struct Chord {
+        int tick, len, members;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Chord> chords;
+    } cases[] = {
+        {"chords of a few notes", {{0, 480, 3}, {480, 240, 1}, {720, 240, 2}}},
+        {"a chord just within the reach", {{0, 480, 4096}, {480, 480, 1}}},
+        {"a chord past the reach", {{0, 480, 4098}, {480, 480, 2}}},
+        {"a chord of 5000 notes, grace notes after it", {{0, 480, 5000}, {479, 0, 300}, {480, 480, 1}}},
+        {"grace notes inside the reach", {{0, 480, 4000}, {479, 0, 90}, {480, 480, 1}}},
+        {"big chords in a row", {{0, 480, 4100}, {480, 480, 1}, {960, 480, 4500}, {1440, 0, 1}, {1920, 480, 3}}},
+        {"a chord at the end of the list", {{0, 480, 10}, {480, 480, 4200}}},
+        {"a grace note at the next onset's start, before it", {{0, 480, 4100}, {479, 0, 1}, {479, 480, 1}, {960, 480, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongFixture f;
+        int key = 0;
+        for (const Chord& chord : c.chords)
+            for (int i = 0; i < chord.members; ++i, ++key)
+                f.add(chord.tick, chord.len, 35 + key % 47);
+        NextOnsetWalk walk;
+        long long index = 0;
+        int mismatches = 0;
+        for (Note* n = f.track->notes; n; n = n->next, ++index) {
+            Note* expected = FindNeighbour(n, kFindPassGrace | kFindPassSameStart);
+            if (walk.find(n, index) != expected && ++mismatches <= 3)
+                ADD_FAILURE() << "note " << index << " at tick " << n->tick;
+            if (index % 3 == 0)
+                n->len = 0;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(NoteLists, APieceJoiningARunWithoutTripletMarksIsMarkedAsTheSearchWouldMarkIt)
+{
+    // The members of a chord cut at beat 2 one after the other, each piece
+    // told the piece before it when that one bears no triplet mark: the
+    // marks must be those of the search around every piece. A piece of a
+    // triplet length is marked and so marks the pieces after it in its run;
+    // a marked note already at beat 2 marks the pieces that join its run; a
+    // hint the piece does not land after is not taken.
+    struct Case {
+        const char* name;
+        std::vector<int> lengths; // of the members, cut at 480
+        bool markedAtBeat2;       // a marked triplet note at 480 before the cuts
+        int hintSkip;             // this cut is told the first piece, which it does not follow
+    } cases[] = {
+        {"plain pieces", {960, 960, 960, 960}, false, -1},
+        {"a triplet length halfway", {960, 960, 640, 960, 960}, false, -1},
+        {"a marked note at beat 2", {960, 960, 960}, true, -1},
+        {"a hint the piece does not follow", {960, 960, 640, 960}, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongFixture hinted, searched;
+        for (SongFixture* f : {&hinted, &searched}) {
+            int key = 60;
+            for (int len : c.lengths)
+                f->add(0, len, key++);
+            if (c.markedAtBeat2)
+                f->add(480, 160, 40, 1, kNoteTriplet);
+        }
+        const Note* plain = nullptr;
+        const Note* first = nullptr;
+        for (int k = 0; k < static_cast<int>(c.lengths.size()); ++k) {
+            Note* piece = nullptr;
+            const Note* hint = k == c.hintSkip ? first : plain;
+            ASSERT_GE(SplitNote(&hinted.engine, hinted.track, k, nullptr, 480, &piece, {}, hint), 0);
+            plain = (piece->flags & kNoteTriplet) ? nullptr : piece;
+            first = first ? first : piece;
+            ASSERT_GE(SplitNote(&searched.engine, searched.track, k, nullptr, 480), 0);
+        }
+        EXPECT_EQ(hinted.dump(true), searched.dump(true));
+    }
+}

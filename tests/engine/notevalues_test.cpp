@@ -416,3 +416,138 @@ TEST(NoteValues, CuttingAChordAtValuesAgreesWithTheNoteByNoteWalk)
         EXPECT_EQ(Values(&fast.engine, fast.track(0)), Values(&plain.engine, plain.track(0)));
     }
 }
+
+namespace {
+
+// The joining of tied values done the plain way: each note's partner found
+// by stepping along its tie, its chord walked back for an untied member, and
+// the note continuing it searched for after it, however far on (the walk the
+// table of ties in MergeTiedValues must agree with).
+void MergeTiedValuesPlainly(HandModel& h, int measure)
+{
+    Track* t = h.track(0);
+    auto T = [&h](int k) { return static_cast<long long>(h.T(k)); };
+    const long long nextFirstBeat = MeasureToTick(&h.engine, measure + 1, 1);
+    int index = 0;
+    for (Note* n = t->notes; n;) {
+        if (n->measure > measure)
+            break;
+        Note* next = n->next;
+        Note* p = n->measure == measure && n->len > 0 ? TiedBack(n) : nullptr;
+        bool merge = false;
+        if (p && p->measure == n->measure && p->pitch == n->pitch) {
+            bool chordTied = true;
+            for (Note* x = n->prev; x && x->tick == n->tick; x = x->prev)
+                chordTied = chordTied && x->tie != 0;
+            // Four-four only: the cases the tests below build.
+            const bool odd = (n->beat & 1) != 0;
+            auto is = [p, n](long long a, long long b) { return p->len == a && n->len == b; };
+            if (chordTied && odd && p->beat + 1 == n->beat)
+                merge = is(T(4), T(8)) || is(T(8), T(4)) || is(T(4), T(4)) || is(T(8), T(8));
+            else if (chordTied && !odd && n->beat > p->beat)
+                merge = is(T(4), T(4)) || is(T(2), T(4)) || is(T(2), T(2));
+        }
+        if (!merge) {
+            n = next;
+            ++index;
+            continue;
+        }
+        p->len += n->len;
+        Note* follower = nullptr;
+        int d = 1;
+        for (Note* q = n->next; q && q->tick <= nextFirstBeat; q = q->next, ++d) {
+            if (q->tie == -d) {
+                follower = q;
+                break;
+            }
+        }
+        const int followerTie = n->tie - d + 1;
+        DeleteNote(&h.engine, t, index, n);
+        if (follower)
+            follower->tie = followerTie;
+        n = next;
+    }
+}
+
+} // namespace
+
+TEST(NoteValues, JoiningTheTiedPiecesOfAChordAgreesWithTheNoteByNoteWalk)
+{
+    // A chord of quarters on beat 1, each tied on to a piece on beat 2 and
+    // that piece to one on `later`: the pieces of beat 2 join their notes
+    // into halves, and what continued them is tied to the halves. The
+    // chords about 4096 members put a piece further from its note, and from
+    // the piece continuing it, than any neighbour search reaches.
+    struct Case {
+        const char* name;
+        int members;
+        int later = 960;       // where the second pieces start
+        int untied = -1;       // this member's piece is not tied (the chord after it is not joined)
+        int short_ = -1;       // this member's piece is a dotted eighth (not joined)
+        int twice = -1;        // a second note continues this member's piece
+    } cases[] = {
+        {"300 members", 300},
+        {"4095 members", 4095},
+        {"4097 members", 4097},
+        {"4200 members", 4200},
+        {"4200 members, one piece untied halfway", 4200, 960, 2100},
+        {"4200 members, one piece that is not joined", 4200, 960, -1, 1000},
+        {"4200 members, two notes continue one piece", 4200, 960, -1, -1, 10},
+        {"4200 members, continued past the next measure's first beat", 4200, 2880},
+        {"300 members, continued on the next measure's first beat", 300, 2400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandModel fast, plain;
+        for (HandModel* h : {&fast, &plain}) {
+            const int n = c.members;
+            auto key = [](int k) { return 35 + k % 47; };
+            for (int k = 0; k < n; ++k)
+                h->add(0, 0, 480, key(k));
+            for (int k = 0; k < n; ++k)
+                h->add(0, 480, k == c.short_ ? 360 : 480, key(k), 0, 0, k == c.untied ? 0 : -n);
+            const int extra = c.twice >= 0 ? 1 : 0;
+            for (int k = 0; k < n; ++k)
+                h->add(0, c.later, 480, key(k), 0, 0, -n);
+            if (extra)
+                h->add(0, c.later, 480, key(c.twice), 0, 0, -(2 * n - c.twice));
+            h->measures(c.later + 480);
+        }
+        MergeTiedValues(&fast.engine, 0, fast.track(0));
+        MergeTiedValuesPlainly(plain, 0);
+        EXPECT_EQ(enginetest::DumpNotes(fast.track(0), true), enginetest::DumpNotes(plain.track(0), true));
+        steptest::ExpectSound(&fast.engine);
+    }
+}
+
+TEST(NoteValues, AJoinedPieceKeepsTheTiesAfterItThatLeadBackBeforeTheMeasure)
+{
+    // Measure 2 joins the quarter of beat 2 into the quarter before it; the
+    // note after it, tied back to the whole note of measure 1 (before the
+    // notes the walk of measure 2 looks at), and the notes of the next
+    // measure tied back into measure 2 must keep their partners whether the
+    // measures are prepared in one walk or one by one from the list's head
+    // (those past the first beat of measure 3 too, where the search for a
+    // note continuing a joined one ends).
+    auto build = [](HandModel& h) {
+        h.add(0, 0, 1920, 60);
+        h.add(0, 1920, 480, 62);
+        h.add(0, 2400, 480, 62, 0, 0, -1);
+        h.add(0, 2400, 480, 60, 0, 0, -3);
+        h.add(0, 2880, 960, 64);
+        h.add(0, 3840, 480, 64, 0, 0, -1);
+        h.add(0, 3840, 480, 62, 0, 0, -4);
+        h.add(0, 4320, 480, 64, 0, 0, -2);
+        h.add(0, 4320, 480, 60, 0, 0, -5);
+        h.measures(4800);
+    };
+    HandModel walk, oneByOne;
+    build(walk);
+    build(oneByOne);
+    PrepareMeasures(&walk.engine, 0, 2, walk.track(0));
+    for (int m = 0; m <= 2; ++m)
+        PrepareMeasure(&oneByOne.engine, m, oneByOne.track(0));
+    steptest::ExpectSound(&walk.engine);
+    EXPECT_EQ(Values(&walk.engine, walk.track(0), true), Values(&oneByOne.engine, oneByOne.track(0), true));
+    EXPECT_EQ(enginetest::DumpNotes(walk.track(0), true), enginetest::DumpNotes(oneByOne.track(0), true));
+}

@@ -357,8 +357,10 @@ std::vector<std::vector<Piece>> RandomSong(unsigned seed)
 
 // The song built piece by piece, the track quantized after each piece as
 // the notation steps do it (a drum's length first); with `remember` off
-// every note searches the list for its neighbouring onsets itself.
-std::string QuantizedPieces(const std::vector<std::vector<Piece>>& pieces, bool remember)
+// every note searches the list for its neighbouring onsets itself; with
+// `byTrack` the steps' own QuantizeTrack does it, else a plain loop asks
+// each drum note for its next onset afresh.
+std::string QuantizedPieces(const std::vector<std::vector<Piece>>& pieces, bool remember, bool byTrack = false)
 {
     SongFixture f(480, 600);
     f.engine.rhythmMask = 1u << 9;
@@ -366,6 +368,10 @@ std::string QuantizedPieces(const std::vector<std::vector<Piece>>& pieces, bool 
     for (const std::vector<Piece>& piece : pieces) {
         for (const Piece& p : piece)
             f.add(p.tick, p.len, p.pitch, p.channel, 0, p.tie);
+        if (byTrack) {
+            QuantizeTrack(&f.engine, f.track);
+            continue;
+        }
         int i = 0;
         for (Note* n = f.track->notes; n; n = n->next, ++i) {
             AdjustDrumLength(&f.engine, n);
@@ -416,5 +422,35 @@ TEST(Quantize, LongRunsOfOneStartKeepTheirResults)
         FillRun(f, c.run);
         Quantize(f);
         EXPECT_EQ(Digest(f), c.digest) << c.run.count << " notes of length " << c.run.len;
+    }
+}
+
+TEST(Quantize, ATrackQuantizedWholeAgreesWithTheNoteByNoteLoop)
+{
+    // The next onset of a chord's drum notes is kept from member to member
+    // while no start moves. Chords of drum notes, some off the grid (the
+    // quantizing moves them, and the notes ahead), some short (their
+    // length runs to the next onset), some of thousands of members; and
+    // songs of every kind of cluster.
+    struct Chord {
+        int tick, len, members;
+    };
+    const std::vector<std::vector<Chord>> chords = {
+        {{0, 10, 5}, {480, 480, 3}, {961, 10, 4}, {990, 60, 2}, {1440, 0, 3}},
+        {{0, 10, 5000}, {480, 10, 2}},
+        {{1, 30, 300}, {30, 10, 300}, {481, 480, 4200}, {1000, 10, 1}},
+        {{0, 0, 4100}, {15, 10, 3}, {960, 10, 4100}},
+    };
+    for (const std::vector<Chord>& song : chords) {
+        std::vector<std::vector<Piece>> pieces(1);
+        int key = 0;
+        for (const Chord& c : song)
+            for (int i = 0; i < c.members; ++i, ++key)
+                pieces[0].push_back({c.tick, c.len, 35 + key % 47, 10, 0});
+        EXPECT_EQ(QuantizedPieces(pieces, true, true), QuantizedPieces(pieces, true)) << song.size() << " chords";
+    }
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const std::vector<std::vector<Piece>> song = RandomSong(seed);
+        EXPECT_EQ(QuantizedPieces(song, true, true), QuantizedPieces(song, true)) << "seed " << seed;
     }
 }

@@ -783,27 +783,59 @@ TEST(Steps, PiecesOfABigChordCutAtTheBeatsTieBackToTheirOwnNotes)
     // Every member of the chord is cut at beats 2 and 3; the place of each
     // piece is searched from the piece cut before it, and each piece must
     // still be tied to its own note, one beat before it, at its pitch. (The
-    // keys differ: notes of one key at one tick are one note.)
-    for (int notes : {1, 3, 90}) {
-        SCOPED_TRACE(notes);
+    // keys differ: notes of one key at one tick are one note.) The measures
+    // are then prepared: pieces are joined back into their notes, and what
+    // stays tied must still lead back to a note of its own key ending where
+    // it starts. The drum chords of one voice (bass drums) hold thousands of
+    // members on one staff, so a piece lies further from its note, and from
+    // the piece that continues it, than any neighbour search reaches.
+    struct Case {
+        int channel;
+        int firstKey;
+        int keys;
+        int notes;
+        int pieces; // after the steps; -1: not counted
+    };
+    for (const Case& c : {Case{0, 30, 90, 1, 2}, Case{0, 30, 90, 3, 6}, Case{0, 30, 90, 90, 180},
+                          Case{0, 30, 90, 4200, 180}, Case{9, 35, 2, 300, -1}, Case{9, 35, 2, 4200, -1}}) {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", " << c.notes << " notes");
         smfbuild::Track melody;
-        for (int i = 0; i < notes; ++i)
-            melody.note(0, 0, 30 + i % 90, 100, 1200);
+        for (int i = 0; i < c.notes; ++i)
+            melody.note(0, c.channel, c.firstKey + i % c.keys, 100, 1200);
         Shaped s(Song({Conductor(), melody}));
         ASSERT_EQ(s.run(), 0);
-        int pieces = 0;
-        for (Track* t = s.engine.system->tracks; t; t = t->next) {
-            for (Note* n = t->notes; n; n = n->next) {
-                if (n->tie >= 0)
-                    continue;
-                ++pieces;
-                Note* from = TiedBack(n);
-                ASSERT_NE(from, nullptr);
-                ASSERT_EQ(from->pitch, n->pitch) << "at tick " << n->tick;
-                ASSERT_EQ(static_cast<long long>(from->tick) + from->len, n->tick) << "pitch " << int(n->pitch);
+        auto tiedPieces = [&s](const char* when) {
+            SCOPED_TRACE(when);
+            int pieces = 0;
+            for (Track* t = s.engine.system->tracks; t; t = t->next) {
+                for (Note* n = t->notes; n; n = n->next) {
+                    if (n->tie >= 0)
+                        continue;
+                    ++pieces;
+                    Note* from = TiedBack(n);
+                    if (!from) {
+                        ADD_FAILURE() << "a tie leads nowhere at tick " << n->tick;
+                        return pieces;
+                    }
+                    if (from->pitch != n->pitch ||
+                        static_cast<long long>(from->tick) + from->len != n->tick) {
+                        ADD_FAILURE() << "the piece at tick " << n->tick << ", pitch " << int(n->pitch)
+                                      << " is tied to pitch " << int(from->pitch) << " at tick " << from->tick
+                                      << ", length " << from->len;
+                        return pieces;
+                    }
+                }
             }
-        }
-        EXPECT_EQ(pieces, 2 * notes);
+            return pieces;
+        };
+        const int pieces = tiedPieces("after the steps");
+        if (c.pieces >= 0)
+            EXPECT_EQ(pieces, c.pieces);
+        else
+            EXPECT_GT(pieces, 2 * c.notes);
+        steptest::LayOutMeasures(&s.engine);
+        tiedPieces("after the measures are prepared");
+        steptest::ExpectSound(&s.engine);
     }
 }
 
