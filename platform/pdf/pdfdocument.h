@@ -72,7 +72,10 @@ public:
     {
         if (content_.size() >= kContentPiece) {
             contentPieces_.push_back(std::move(content_));
+            // A page this long goes on: the next piece gets its room at
+            // once instead of growing to it by doubling and copying.
             content_ = std::string();
+            content_.reserve(kContentPiece + kContentSlack);
         }
         return content_;
     }
@@ -100,6 +103,8 @@ private:
         std::vector<int> codeOf; // glyph -> code, 0: not used yet
     };
     static constexpr size_t kContentPiece = size_t(1) << 20;
+    // What a piece may pass its size by: the drawing of an item or two.
+    static constexpr size_t kContentSlack = size_t(64) << 10;
     struct PendingPage {
         std::vector<std::string> content; // in pieces
         std::string compressed;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -206,42 +207,40 @@ void PdfDeviceContext::setFill(ColorRef color)
     fillKnown_ = true;
 }
 
-// A path as Qt's PDF device writes it: a subpath that ends where it began
-// is closed ("h") when the next one starts and at the end.
-void PdfDeviceContext::appendPath(const QPainterPath& path)
+void PdfDeviceContext::AppendPath(std::string& o, const QPainterPath& path)
 {
     const int n = path.elementCount();
     int start = -1;
     auto closeIfBack = [&](int last) {
         if (start >= 0 && path.elementAt(start).x == path.elementAt(last).x &&
             path.elementAt(start).y == path.elementAt(last).y)
-            out() += "h\n";
+            o += "h\n";
     };
     for (int i = 0; i < n; ++i) {
         const QPainterPath::Element& e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
             closeIfBack(i - 1);
-            num(e.x);
-            num(e.y);
-            out() += "m\n";
+            pdf::AppendNumber(o, e.x);
+            pdf::AppendNumber(o, e.y);
+            o += "m\n";
             start = i;
             break;
         case QPainterPath::LineToElement:
-            num(e.x);
-            num(e.y);
-            out() += "l\n";
+            pdf::AppendNumber(o, e.x);
+            pdf::AppendNumber(o, e.y);
+            o += "l\n";
             break;
         case QPainterPath::CurveToElement:
             if (i + 2 >= n)
                 return;
-            num(e.x);
-            num(e.y);
-            num(path.elementAt(i + 1).x);
-            num(path.elementAt(i + 1).y);
-            num(path.elementAt(i + 2).x);
-            num(path.elementAt(i + 2).y);
-            out() += "c\n";
+            pdf::AppendNumber(o, e.x);
+            pdf::AppendNumber(o, e.y);
+            pdf::AppendNumber(o, path.elementAt(i + 1).x);
+            pdf::AppendNumber(o, path.elementAt(i + 1).y);
+            pdf::AppendNumber(o, path.elementAt(i + 2).x);
+            pdf::AppendNumber(o, path.elementAt(i + 2).y);
+            o += "c\n";
             i += 2;
             break;
         default:
@@ -250,6 +249,58 @@ void PdfDeviceContext::appendPath(const QPainterPath& path)
     }
     if (n > 0)
         closeIfBack(n - 1);
+}
+
+void PdfDeviceContext::AppendPolygons(std::string& o, const std::vector<std::vector<DcPoint>>& contours)
+{
+    // The path, followed as it is built: each contour is a move and its
+    // lines, closed by a line back to its first point unless it ends
+    // there; a move with nothing after it is replaced by the next
+    // contour's move; a path without lines is empty and writes nothing.
+    // The writing lags one element behind, so that a move replaced is
+    // never written and "h" goes before the move that follows a subpath
+    // come back to its start.
+    bool lines = false;
+    for (const std::vector<DcPoint>& c : contours)
+        lines = lines || c.size() > 1;
+    if (!lines)
+        return;
+    bool pending = false; // an element waits to be written: `last`
+    bool isMove = false;  // it is a move
+    DcPoint last{};
+    DcPoint first{}; // the move of the subpath being written
+    char buf[32];
+    auto writeLast = [&] {
+        char* p = appendWhole(buf, last.x);
+        p = appendWhole(p, last.y);
+        *p++ = isMove ? 'm' : 'l';
+        *p++ = '\n';
+        o.append(buf, p);
+    };
+    for (const std::vector<DcPoint>& c : contours) {
+        if (c.empty())
+            continue;
+        if (pending && !isMove) {
+            writeLast();
+            if (last.x == first.x && last.y == first.y)
+                o += "h\n";
+        }
+        pending = true;
+        isMove = true;
+        last = first = c.front();
+        for (size_t i = 1; i < c.size(); ++i) {
+            writeLast();
+            isMove = false;
+            last = c[i];
+        }
+        if (!isMove && (last.x != first.x || last.y != first.y)) {
+            writeLast();
+            last = first;
+        }
+    }
+    writeLast();
+    if (last.x == first.x && last.y == first.y)
+        o += "h\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -315,7 +366,7 @@ void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
     if (!penStroke(s))
         return;
     setStroke(s);
-    appendPath(path);
+    AppendPath(out(), path);
     out() += "S\n";
 }
 
@@ -341,7 +392,7 @@ void PdfDeviceContext::drawEllipse(const DcRect& box)
         return;
     QPainterPath path;
     path.addEllipse(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top));
-    appendPath(path);
+    AppendPath(out(), path);
     out() += pen ? (brush ? "B*\n" : "S\n") : "f*\n";
 }
 
@@ -371,18 +422,18 @@ void PdfDeviceContext::fillRect(const DcRect& rect, ColorRef color)
 void PdfDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& contours, bool outline)
 {
     applyMapping();
-    const QPainterPath path = PolygonsPath(contours);
-    if (path.isEmpty())
+    // Only a contour of two points or more draws anything.
+    if (std::none_of(contours.begin(), contours.end(), [](const auto& c) { return c.size() > 1; }))
         return;
     if (state_.brush.style != BrushStyle::Null) {
         setFill(state_.brush.color);
-        appendPath(path);
+        AppendPolygons(out(), contours);
         out() += state_.polyFillMode == WINDING ? "f\n" : "f*\n";
     }
     Stroke s;
     if (outline && penStroke(s)) {
         setStroke(s);
-        appendPath(path);
+        AppendPolygons(out(), contours);
         out() += "S\n";
     }
 }
