@@ -16,23 +16,23 @@ void SetDrawColor(SvxDrawState* engine, uint32_t color)
 
 void NCanvas::AddLine(int x1, int y1, int x2, int y2, int width)
 {
-    lines = new NDrawingObjectLine{lines, x1, y1, x2, y2, width};
+    lines = linePool.Make({lines, x1, y1, x2, y2, width});
 }
 
 void NCanvas::AddArc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
-    arcs = new NDrawingObjectArc{arcs, left, top, right, bottom, xStart, yStart, xEnd, yEnd};
+    arcs = arcPool.Make({arcs, left, top, right, bottom, xStart, yStart, xEnd, yEnd});
 }
 
 void NCanvas::AddImage(int x, int y, int width, int height, int id, int flip)
 {
-    images = new NDrawingObjectImage{images, x, y, width, height, {0, 0, 0, 0}, flip, currentColor, id};
+    images = imagePool.Make({images, x, y, width, height, {0, 0, 0, 0}, flip, currentColor, id});
 }
 
 void NCanvas::AddSlur(int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth, int boxHeight,
                       int direction)
 {
-    slurs = new NDrawingObjectImage{slurs, x1, y1, x2, y2, {boxLeft, boxTop, boxWidth, boxHeight}, direction, 0, -1};
+    slurs = imagePool.Make({slurs, x1, y1, x2, y2, {boxLeft, boxTop, boxWidth, boxHeight}, direction, 0, -1});
 }
 
 void NCanvas::AddText(int x, int y, int font, const char* text, int fitWidth, int fitHeight)
@@ -150,10 +150,13 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFon
 
 void NCanvas::Clear()
 {
-    DeleteChain(lines);
-    DeleteChain(arcs);
-    DeleteChain(images);
-    DeleteChain(slurs);
+    lines = nullptr;
+    arcs = nullptr;
+    images = nullptr;
+    slurs = nullptr;
+    linePool.Clear();
+    arcPool.Clear();
+    imagePool.Clear();
     DeleteChain(texts);
 }
 

@@ -334,7 +334,8 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
     setStroke(s);
     // Staff lines, stems and bar lines: the bulk of a page, written here
     // without going through the general number writer (whole numbers only).
-    std::string& o = out();
+    // The page's end is asked for line by line: hundreds of thousands of
+    // lines go into the page's pieces, not into one string grown for them.
     char line[64];
     for (int i = 0; i < pairs; ++i) {
         char* p = line;
@@ -350,10 +351,10 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
             *p++ = 'S';
             *p++ = '\n';
         }
-        o.append(line, p);
+        out().append(line, p);
     }
     if (!hairline)
-        o += "S\n";
+        out() += "S\n";
 }
 
 void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
