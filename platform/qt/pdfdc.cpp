@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
 
 namespace platform {
@@ -30,9 +32,36 @@ double componentOf(int c)
     return static_cast<double>(static_cast<float>(c * 257) / 65535.0f);
 }
 
-// Writes a whole number and a space as the number writer would.
+// The text of the small whole numbers (a page's coordinates mostly are)
+// with their space, looked up instead of worked out digit by digit.
+struct SmallNumber {
+    char text[8];
+    uint8_t length;
+};
+constexpr int kSmallNumbers = 10000;
+const SmallNumber* smallNumbers()
+{
+    static const auto table = [] {
+        auto t = std::make_unique<SmallNumber[]>(kSmallNumbers);
+        for (int v = 0; v < kSmallNumbers; ++v) {
+            SmallNumber& n = t[v];
+            std::memset(n.text, ' ', sizeof n.text);
+            n.length = static_cast<uint8_t>(std::to_chars(n.text, n.text + 4, v).ptr - n.text + 1);
+        }
+        return t;
+    }();
+    return table.get();
+}
+
+// Writes a whole number and a space as the number writer would; `p` has
+// room for 12 characters.
 char* appendWhole(char* p, int v)
 {
+    if (v >= 0 && v < kSmallNumbers) {
+        static const SmallNumber* const small = smallNumbers();
+        std::memcpy(p, small[v].text, sizeof small[v].text);
+        return p + small[v].length;
+    }
     p = std::to_chars(p, p + 12, v).ptr;
     *p++ = ' ';
     return p;
@@ -261,29 +290,42 @@ void PdfDeviceContext::AppendPolygons(std::string& o, const std::vector<std::vec
     // never written and "h" goes before the move that follows a subpath
     // come back to its start.
     bool lines = false;
-    for (const std::vector<DcPoint>& c : contours)
+    size_t points = 0;
+    for (const std::vector<DcPoint>& c : contours) {
         lines = lines || c.size() > 1;
+        points += c.size() + 1; // its points and the line back
+    }
     if (!lines)
         return;
+    // Written in place into room made for the most it can take (two whole
+    // numbers, a letter and "h" each), not appended piece by piece.
+    constexpr size_t kMostPerPoint = 2 * 12 + 2 + 2;
+    const size_t had = o.size();
+    o.resize(had + points * kMostPerPoint);
+    char* const begin = o.data() + had;
+    char* p = begin;
     bool pending = false; // an element waits to be written: `last`
     bool isMove = false;  // it is a move
     DcPoint last{};
     DcPoint first{}; // the move of the subpath being written
-    char buf[32];
     auto writeLast = [&] {
-        char* p = appendWhole(buf, last.x);
+        p = appendWhole(p, last.x);
         p = appendWhole(p, last.y);
         *p++ = isMove ? 'm' : 'l';
         *p++ = '\n';
-        o.append(buf, p);
+    };
+    auto closeIfBack = [&] {
+        if (last.x == first.x && last.y == first.y) {
+            *p++ = 'h';
+            *p++ = '\n';
+        }
     };
     for (const std::vector<DcPoint>& c : contours) {
         if (c.empty())
             continue;
         if (pending && !isMove) {
             writeLast();
-            if (last.x == first.x && last.y == first.y)
-                o += "h\n";
+            closeIfBack();
         }
         pending = true;
         isMove = true;
@@ -299,8 +341,8 @@ void PdfDeviceContext::AppendPolygons(std::string& o, const std::vector<std::vec
         }
     }
     writeLast();
-    if (last.x == first.x && last.y == first.y)
-        o += "h\n";
+    closeIfBack();
+    o.resize(had + static_cast<size_t>(p - begin));
 }
 
 // ---------------------------------------------------------------------------

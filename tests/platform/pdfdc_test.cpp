@@ -300,6 +300,8 @@ TEST(PdfPolygons, WrittenAsThePathQtBuildsOfThem)
         {{{0, 0}, {4, 0}, {4, 4}}, {{9, 9}}, {}, {{-2, -3}, {-2, 7}}},
         {{{0, 0}, {4, 0}, {4, 4}}, {}, {{0, 0}, {4, 0}, {4, 0}, {0, 0}}},
         {{{-2147483647 - 1, 2147483647}, {0, -1}}},
+        // Numbers around every change of their count of digits.
+        {{{0, 9}, {10, 99}, {100, 999}, {1000, 9999}, {10000, 99999}, {-1, -9999}, {-10000, 123456}}},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(direct(cases[i]), viaPath(cases[i])) << "case " << i;
@@ -308,10 +310,12 @@ TEST(PdfPolygons, WrittenAsThePathQtBuildsOfThem)
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {
         Contours c(random() % 5);
+        // Now and then points of any size a page may hold.
+        const int spread = round % 4 == 0 ? 30000 : 3;
         for (auto& contour : c) {
             contour.resize(random() % 5);
             for (DcPoint& p : contour)
-                p = {static_cast<int>(random() % 3) - 1, static_cast<int>(random() % 3)};
+                p = {static_cast<int>(random() % spread) - spread / 3, static_cast<int>(random() % spread)};
         }
         ASSERT_EQ(direct(c), viaPath(c)) << "round " << round;
     }
