@@ -53,14 +53,15 @@ const SmallNumber* smallNumbers()
     return table.get();
 }
 
+const SmallNumber* const kSmall = smallNumbers();
+
 // Writes a whole number and a space as the number writer would; `p` has
 // room for 12 characters.
-char* appendWhole(char* p, int v)
+inline char* appendWhole(char* p, int v)
 {
     if (v >= 0 && v < kSmallNumbers) {
-        static const SmallNumber* const small = smallNumbers();
-        std::memcpy(p, small[v].text, sizeof small[v].text);
-        return p + small[v].length;
+        std::memcpy(p, kSmall[v].text, sizeof kSmall[v].text);
+        return p + kSmall[v].length;
     }
     p = std::to_chars(p, p + 12, v).ptr;
     *p++ = ' ';
