@@ -51,8 +51,9 @@ private:
 class Document {
 public:
     // Writes to `fd` from its current position. `worker`: pages are
-    // compressed on a thread of their own while the next page is drawn
-    // (true) or at EndPage (false); the file is the same byte for byte.
+    // compressed on a thread of their own while they and the next pages
+    // are drawn (true) or as each piece is full and at EndPage (false);
+    // the file is the same byte for byte.
     explicit Document(int fd, bool worker = true);
     ~Document();
     Document(const Document&) = delete;
@@ -84,10 +85,11 @@ public:
     // Starts a page of width x height points.
     void BeginPage(double width, double height);
     // The content of the page begun: what is added goes at its end. A long
-    // page is kept in pieces of about a megabyte (a page of a hostile song
-    // can hold hundreds of megabytes of drawing, which one string would
-    // copy whole every time it grew); a reference taken here stays the
-    // page's end until the next call.
+    // page goes on in pieces of about a megabyte, each deflated as soon as
+    // it is full (a page of a hostile song can hold hundreds of megabytes
+    // of drawing, which one string would copy whole every time it grew and
+    // hold until the page ends); a reference taken here stays the page's
+    // end until the next call.
     std::string& Content()
     {
         if (content_.size() >= kContentPiece && pageOpen_)
