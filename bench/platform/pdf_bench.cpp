@@ -1,11 +1,14 @@
 // The PDF writer alone: pages of what a score page holds (staff lines and
 // stems as line paths, glyph runs placed by fractional positions) written,
 // compressed and ended into /dev/null, with the pages compressed on a
-// worker thread and without. The whole "/P" print is bench/app/print_bench.sh.
+// worker thread and without; and one page of a hostile song, hundreds of
+// thousands of slurs filled as polygons (a hundred megabytes of drawing).
+// The whole "/P" print is bench/app/print_bench.sh.
 #include "platform/outlinefont.h"
 #include "platform/pdf/pdfdocument.h"
 #include "platform/pdf/pdfnumber.h"
 #include "platform/pdf/truetype.h"
+#include "platform/qt/pdfdc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,5 +73,38 @@ void WritePages(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 64);
 }
 BENCHMARK(WritePages)->Arg(0)->Arg(1)->ArgNames({"worker"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One page of `slurs` slurs, each a contour of 41 points as the tie glyph
+// stretched between two notes gives, filled one by one: the polygons'
+// writing, the page's pieces and their compression beside the drawing.
+void LongPageOfSlurs(benchmark::State& state)
+{
+    const int slurs = static_cast<int>(state.range(0));
+    std::vector<std::vector<platform::DcPoint>> slur(1);
+    for (int i = 0; i <= 20; ++i)
+        slur[0].push_back({331 + i * 48 / 20, 505 - (i * (20 - i)) / 8});
+    for (int i = 20; i >= 1; --i)
+        slur[0].push_back({331 + i * 48 / 20, 503 - (i * (20 - i)) / 6});
+    const int fd = ::open("/dev/null", O_WRONLY);
+    for (auto _ : state) {
+        platform::pdf::Document doc(fd, true);
+        doc.BeginPage(595, 842);
+        doc.Content() += "0.200000000 0 0 -0.200000000 28 814 cm\n/GSa gs\nq\n0 0 0 rg\n";
+        for (int i = 0; i < slurs; ++i) {
+            std::vector<platform::DcPoint>& c = slur[0];
+            for (platform::DcPoint& p : c)
+                p.y += (i % 7) - 3;
+            platform::PdfDeviceContext::AppendPolygons(doc.Content(), slur);
+            doc.Content() += "f*\n";
+        }
+        doc.Content() += "Q\n";
+        doc.EndPage();
+        if (!doc.Finish())
+            state.SkipWithError("the document could not be written");
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations() * slurs);
+}
+BENCHMARK(LongPageOfSlurs)->Arg(50000)->Arg(200000)->ArgNames({"slurs"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -16,23 +16,23 @@ void SetDrawColor(SvxDrawState* engine, uint32_t color)
 
 void NCanvas::AddLine(int x1, int y1, int x2, int y2, int width)
 {
-    lines = new NDrawingObjectLine{lines, x1, y1, x2, y2, width};
+    lines = linePool.Make({lines, x1, y1, x2, y2, width});
 }
 
 void NCanvas::AddArc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
 {
-    arcs = new NDrawingObjectArc{arcs, left, top, right, bottom, xStart, yStart, xEnd, yEnd};
+    arcs = arcPool.Make({arcs, left, top, right, bottom, xStart, yStart, xEnd, yEnd});
 }
 
 void NCanvas::AddImage(int x, int y, int width, int height, int id, int flip)
 {
-    images = new NDrawingObjectImage{images, x, y, width, height, {0, 0, 0, 0}, flip, currentColor, id};
+    images = imagePool.Make({images, x, y, width, height, {0, 0, 0, 0}, flip, currentColor, id});
 }
 
 void NCanvas::AddSlur(int x1, int y1, int x2, int y2, int boxLeft, int boxTop, int boxWidth, int boxHeight,
                       int direction)
 {
-    slurs = new NDrawingObjectImage{slurs, x1, y1, x2, y2, {boxLeft, boxTop, boxWidth, boxHeight}, direction, 0, -1};
+    slurs = imagePool.Make({slurs, x1, y1, x2, y2, {boxLeft, boxTop, boxWidth, boxHeight}, direction, 0, -1});
 }
 
 void NCanvas::AddText(int x, int y, int font, const char* text, int fitWidth, int fitHeight)
@@ -90,13 +90,23 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFon
         platform::Pen pen = dc->GetPen();
         pen.style = platform::PenStyle::Solid;
         std::vector<int> widths;
+        std::vector<size_t> counts; // lines of each width
         for (const NDrawingObjectLine* l = lines; l; l = l->next) {
-            if (std::find(widths.begin(), widths.end(), l->width) == widths.end())
+            const size_t w = static_cast<size_t>(std::find(widths.begin(), widths.end(), l->width) - widths.begin());
+            if (w == widths.size()) {
                 widths.push_back(l->width);
+                counts.push_back(0);
+            }
+            ++counts[w];
             pen.width = l->width;  // the last line's pen stays for the arcs
         }
         const int arcWidth = pen.width;
+        // Room for the most lines of one width at once: a page of a hostile
+        // song holds hundreds of thousands, which a growing list would copy
+        // over and over.
         std::vector<platform::DcPoint> ends;
+        if (!counts.empty())
+            ends.reserve(2 * *std::max_element(counts.begin(), counts.end()));
         for (int width : widths) {
             ends.clear();
             for (const NDrawingObjectLine* l = lines; l; l = l->next)
@@ -117,6 +127,10 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFon
         // device at once: a printer or a PDF places them from a font of its
         // own; a device that does not fills their polygons one by one.
         std::vector<platform::GlyphPlacement> run;
+        size_t glyphs = 0;
+        for (const NDrawingObjectImage* g = images; g; g = g->next)
+            ++glyphs;
+        run.reserve(glyphs); // a run may hold them all
         for (const NDrawingObjectImage* g = images; g;) {
             double sx = 0, sy = 0;
             if (!GlyphPlacementScale(musicFont, g->id, g->width, g->height, g->flip, &sx, &sy)) {
@@ -150,10 +164,13 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFon
 
 void NCanvas::Clear()
 {
-    DeleteChain(lines);
-    DeleteChain(arcs);
-    DeleteChain(images);
-    DeleteChain(slurs);
+    lines = nullptr;
+    arcs = nullptr;
+    images = nullptr;
+    slurs = nullptr;
+    linePool.Clear();
+    arcPool.Clear();
+    imagePool.Clear();
     DeleteChain(texts);
 }
 

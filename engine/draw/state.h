@@ -75,6 +75,40 @@ struct NDrawingObjectText {
     std::string text;              // CP932
 };
 
+// Records of one kind, made in blocks and freed all at once: a page of a
+// hostile song adds hundreds of thousands of lines and glyphs, which one
+// allocation each would cost more than drawing them. A record stays where
+// it was made until Clear; the first block is kept for the next page.
+template <class T>
+class NRecordPool {
+public:
+    T* Make(const T& record)
+    {
+        if (blocks_.empty() || blocks_[used_].size() == kBlock) {
+            if (!blocks_.empty())
+                ++used_;
+            if (used_ == blocks_.size()) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlock);
+            }
+        }
+        return &blocks_[used_].emplace_back(record);
+    }
+    void Clear()
+    {
+        if (blocks_.size() > 1)
+            blocks_.resize(1);
+        if (!blocks_.empty())
+            blocks_.front().clear();
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::vector<T>> blocks_;
+    size_t used_ = 0; // the block records go into
+};
+
 // The engine object's display list. The lists are filled while a page is
 // drawn and emptied when it is flushed onto the canvas.
 struct NCanvas {
@@ -91,6 +125,10 @@ struct NCanvas {
     NDrawingObjectText* texts = nullptr;
 
     NLogFont* const* fontTable = nullptr;       // entries 1..21: the score fonts (set by FlushCanvas)
+    // Where the records of the lists live (texts are made one by one).
+    NRecordPool<NDrawingObjectLine> linePool;
+    NRecordPool<NDrawingObjectArc> arcPool;
+    NRecordPool<NDrawingObjectImage> imagePool; // glyphs and slurs
 
     NCanvas() = default;
     ~NCanvas() { Clear(); }

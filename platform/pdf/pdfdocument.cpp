@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
-#include <span>
 #include <system_error>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,11 +18,13 @@ namespace {
 // Pages compressed ahead of the file: enough to keep the worker busy,
 // few enough that a long score does not wait in memory.
 constexpr size_t kPagesAhead = 4;
-// And no more drawing than this waits beside the page being drawn, beyond
-// the one page being compressed: a page of a hostile song can hold a
-// hundred megabytes of drawing, and four of them would double what such a
-// print needs.
+// And no more drawing than this waits to be deflated: a page of a hostile
+// song can hold a hundred megabytes of drawing, which goes to the worker
+// piece by piece as it is drawn.
 constexpr size_t kBytesAhead = size_t(32) << 20;
+// Pieces kept to be drawn into again, and the least room worth keeping.
+constexpr size_t kSpares = 8;
+constexpr size_t kSpareRoom = size_t(64) << 10;
 // The output goes to the file in pieces of about this size.
 constexpr size_t kFlushSize = 1 << 18;
 
@@ -93,52 +94,85 @@ std::string number(double v)
     return s;
 }
 
-std::string deflatePieces(std::span<const std::string> pieces)
-{
-    // Streamed piece by piece into an output that grows as it fills: a
-    // large page is never held twice more (as one string and as a buffer
-    // of the worst case size). The bytes are those of one call on the
-    // whole.
+} // namespace
+
+struct Deflater::Stream {
     z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK)
-        return {};
-    std::string out;
-    constexpr size_t kOutStep = size_t(1) << 16;
-    size_t next = 0;
-    int status = Z_OK;
-    for (;;) {
-        if (z.avail_in == 0 && next < pieces.size()) {
-            const std::string& p = pieces[next++];
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p.data()));
-            z.avail_in = static_cast<uInt>(p.size());
-            continue;
-        }
-        const int flush = next < pieces.size() ? Z_NO_FLUSH : Z_FINISH;
-        const size_t had = out.size();
-        out.resize(had + kOutStep);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + had);
-        z.avail_out = static_cast<uInt>(kOutStep);
-        status = deflate(&z, flush);
-        out.resize(had + kOutStep - z.avail_out);
-        if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR))
-            break;
-    }
-    deflateEnd(&z);
-    if (status != Z_STREAM_END)
-        return {};
-    return out;
+};
+
+Deflater::Deflater() : z_(std::make_unique<Stream>())
+{
+    failed_ = deflateInit(&z_->z, Z_BEST_SPEED) != Z_OK;
 }
 
-} // namespace
+Deflater::~Deflater()
+{
+    if (!failed_)
+        deflateEnd(&z_->z);
+}
+
+// Runs zlib on what it was given, the output growing as it fills (a large
+// page is never held twice more, as its drawing and as a buffer of the
+// worst case size). False once the stream has ended or failed.
+bool Deflater::run(int flush)
+{
+    constexpr size_t kOutStep = size_t(1) << 16;
+    z_stream& z = z_->z;
+    for (;;) {
+        const size_t had = out_.size();
+        out_.resize(had + kOutStep);
+        z.next_out = reinterpret_cast<Bytef*>(out_.data() + had);
+        z.avail_out = static_cast<uInt>(kOutStep);
+        const int status = deflate(&z, flush);
+        out_.resize(had + kOutStep - z.avail_out);
+        if (status == Z_STREAM_END)
+            return false;
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            failed_ = true;
+            deflateEnd(&z);
+            return false;
+        }
+        // Done with the input when zlib took it all and left room.
+        if (flush == Z_NO_FLUSH && z.avail_in == 0 && z.avail_out != 0)
+            return true;
+    }
+}
+
+void Deflater::Add(std::string_view piece)
+{
+    if (failed_ || piece.empty())
+        return;
+    z_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z_->z.avail_in = static_cast<uInt>(piece.size());
+    run(Z_NO_FLUSH);
+}
+
+std::string Deflater::Finish()
+{
+    if (failed_)
+        return {};
+    z_->z.avail_in = 0;
+    run(Z_FINISH);
+    if (failed_)
+        return {};
+    deflateEnd(&z_->z);
+    failed_ = true; // nothing more to end
+    return std::move(out_);
+}
 
 std::string Deflate(const std::string& data)
 {
-    return deflatePieces(std::span<const std::string>(&data, 1));
+    Deflater d;
+    d.Add(data);
+    return d.Finish();
 }
 
 std::string Deflate(const std::vector<std::string>& pieces)
 {
-    return deflatePieces(pieces);
+    Deflater d;
+    for (const std::string& p : pieces)
+        d.Add(p);
+    return d.Finish();
 }
 
 Document::Document(int fd, bool worker) : fd_(fd)
@@ -170,17 +204,71 @@ void Document::compressLoop()
         wake_.wait(lock, [&] { return stopping_ || !toCompress_.empty(); });
         if (toCompress_.empty())
             return;
-        std::shared_ptr<PendingPage> page = toCompress_.front();
+        Work work = std::move(toCompress_.front());
         toCompress_.pop_front();
         lock.unlock();
-        std::string compressed = Deflate(page->content);
+        deflateWork(work);
         lock.lock();
-        page->compressed = std::move(compressed);
-        page->content.clear();
-        page->content.shrink_to_fit();
-        page->done = true;
-        doneWake_.notify_all();
     }
+}
+
+void Document::deflateWork(Work& work)
+{
+    const size_t bytes = work.piece.size();
+    work.page->deflater.Add(work.piece);
+    std::string compressed;
+    if (work.last)
+        compressed = work.page->deflater.Finish();
+    work.piece.clear();
+    {
+        std::lock_guard lock(mutex_);
+        waitingBytes_ -= bytes;
+        if (spare_.size() < kSpares && work.piece.capacity() >= kSpareRoom)
+            spare_.push_back(std::move(work.piece));
+        if (work.last) {
+            work.page->compressed = std::move(compressed);
+            work.page->done = true;
+        }
+    }
+    doneWake_.notify_all();
+}
+
+void Document::handOn(bool last)
+{
+    if (!openPage_)
+        openPage_ = std::make_shared<PendingPage>();
+    Work work{openPage_, std::move(content_), last};
+    content_ = std::string();
+    const size_t bytes = work.piece.size();
+    if (worker_.joinable()) {
+        {
+            std::unique_lock lock(mutex_);
+            // No more drawing than this waits to be deflated.
+            doneWake_.wait(lock, [&] { return waitingBytes_ <= kBytesAhead; });
+            waitingBytes_ += bytes;
+            toCompress_.push_back(std::move(work));
+        }
+        wake_.notify_one();
+    } else {
+        {
+            std::lock_guard lock(mutex_);
+            waitingBytes_ += bytes;
+        }
+        deflateWork(work);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            content_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    // A page this long goes on: its next piece gets its room at once
+    // instead of growing to it by doubling and copying.
+    if (!last && content_.capacity() < kContentPiece + kContentSlack)
+        content_.reserve(kContentPiece + kContentSlack);
+    if (last)
+        openPage_.reset();
 }
 
 int Document::reserveObject()
@@ -273,7 +361,7 @@ void Document::BeginPage(double width, double height)
     pageWidth_ = width;
     pageHeight_ = height;
     content_.clear();
-    contentPieces_.clear();
+    openPage_.reset();
     pageFonts_.clear();
 }
 
@@ -289,29 +377,13 @@ void Document::EndPage()
     if (!pageOpen_)
         return;
     pageOpen_ = false;
-    auto page = std::make_shared<PendingPage>();
-    size_t bytes = content_.size();
-    for (const std::string& piece : contentPieces_)
-        bytes += piece.size();
-    page->content = std::move(contentPieces_);
-    contentPieces_.clear();
-    page->content.push_back(std::move(content_));
-    content_ = std::string();
-    queue_.push_back({page, pageWidth_, pageHeight_, pageFonts_, bytes});
-    queuedBytes_ += bytes;
-    if (worker_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            toCompress_.push_back(page);
-        }
-        wake_.notify_one();
+    if (!openPage_)
+        openPage_ = std::make_shared<PendingPage>();
+    queue_.push_back({openPage_, pageWidth_, pageHeight_, pageFonts_});
+    handOn(true);
+    if (worker_.joinable())
         makeProgramsEarly();
-        writeFinishedPages(kPagesAhead);
-    } else {
-        page->compressed = Deflate(page->content);
-        page->done = true;
-        writeFinishedPages(0);
-    }
+    writeFinishedPages(worker_.joinable() ? kPagesAhead : 0);
 }
 
 void Document::makeProgramsEarly()
@@ -339,9 +411,7 @@ void Document::writeFinishedPages(size_t keep)
         {
             std::unique_lock lock(mutex_);
             if (!q.page->done) {
-                const bool roomAhead =
-                    queue_.size() <= keep && (queue_.size() <= 1 || queuedBytes_ <= kBytesAhead);
-                if (roomAhead)
+                if (queue_.size() <= keep)
                     return;
                 doneWake_.wait(lock, [&] { return q.page->done; });
             }
@@ -365,7 +435,6 @@ void Document::writeFinishedPages(size_t keep)
             out_ += " >>";
         }
         out_ += " >> /Contents " + std::to_string(contents) + " 0 R >>\nendobj\n";
-        queuedBytes_ -= q.bytes;
         queue_.pop_front();
         if (out_.size() >= kFlushSize)
             flush();

@@ -29,11 +29,32 @@
 
 namespace platform::pdf {
 
+// Deflates (zlib format, the fastest level) what is added piece by piece;
+// the bytes are those of one call on all of it.
+class Deflater {
+public:
+    Deflater();
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    void Add(std::string_view piece);
+    // The stream ended; empty when zlib failed.
+    std::string Finish();
+
+private:
+    bool run(int flush);
+    struct Stream;
+    std::unique_ptr<Stream> z_;
+    std::string out_;
+    bool failed_ = false;
+};
+
 class Document {
 public:
     // Writes to `fd` from its current position. `worker`: pages are
-    // compressed on a thread of their own while the next page is drawn
-    // (true) or at EndPage (false); the file is the same byte for byte.
+    // compressed on a thread of their own while they and the next pages
+    // are drawn (true) or as each piece is full and at EndPage (false);
+    // the file is the same byte for byte.
     explicit Document(int fd, bool worker = true);
     ~Document();
     Document(const Document&) = delete;
@@ -72,16 +93,15 @@ public:
     // Starts a page of width x height points.
     void BeginPage(double width, double height);
     // The content of the page begun: what is added goes at its end. A long
-    // page is kept in pieces of about a megabyte (a page of a hostile song
-    // can hold hundreds of megabytes of drawing, which one string would
-    // copy whole every time it grew); a reference taken here stays the
-    // page's end until the next call.
+    // page goes on in pieces of about a megabyte, each deflated as soon as
+    // it is full (a page of a hostile song can hold hundreds of megabytes
+    // of drawing, which one string would copy whole every time it grew and
+    // hold until the page ends); a reference taken here stays the page's
+    // end until the next call.
     std::string& Content()
     {
-        if (content_.size() >= kContentPiece) {
-            contentPieces_.push_back(std::move(content_));
-            content_ = std::string();
-        }
+        if (content_.size() >= kContentPiece && pageOpen_)
+            handOn(false);
         return content_;
     }
     // The name by which the page's content selects `font` ("/F1").
@@ -111,17 +131,30 @@ private:
         std::future<std::vector<uint8_t>> earlyProgram;
     };
     static constexpr size_t kContentPiece = size_t(1) << 20;
+    // What a piece may pass its size by: the drawing of an item or two.
+    static constexpr size_t kContentSlack = size_t(64) << 10;
+    // A page's stream, deflated piece by piece as the page is drawn.
     struct PendingPage {
-        std::vector<std::string> content; // in pieces
+        Deflater deflater;
         std::string compressed;
         bool done = false;
+    };
+    // A piece of a page's drawing to deflate; the page's last one ends it.
+    struct Work {
+        std::shared_ptr<PendingPage> page;
+        std::string piece;
+        bool last = false;
     };
 
     int reserveObject();
     // Starts object `n` in the output ("n 0 obj").
     void beginObject(int n);
     void writeStream(int n, const std::string& dictionaryEntries, const std::string& data, bool compress);
-    void writePage(PendingPage& page);
+    // Passes the drawing held (content_) on to be deflated, the page's last
+    // piece or not; content_ is then an empty piece with its room made.
+    void handOn(bool last);
+    // Deflates one piece; its buffer goes back to be drawn into again.
+    void deflateWork(Work& work);
     void flush();
     void fail(const std::string& why);
     void writeFont(FontEntry& font);
@@ -130,8 +163,7 @@ private:
     void makeProgramsEarly();
     void compressLoop();
     // Writes the pages whose compression is done, from the front; waits
-    // for more while more than `keep` are waiting, or more than one whose
-    // drawing passes the bytes allowed ahead.
+    // for more while more than `keep` are waiting.
     void writeFinishedPages(size_t keep);
 
     int fd_;
@@ -151,7 +183,7 @@ private:
     double pageWidth_ = 0;
     double pageHeight_ = 0;
     std::string content_;
-    std::vector<std::string> contentPieces_; // the page's content before content_
+    std::shared_ptr<PendingPage> openPage_; // once a piece of it is passed on
     std::vector<int> pageFonts_;
     // Pages waiting to be compressed and written, in order; each keeps its
     // size and fonts for its page object.
@@ -160,14 +192,17 @@ private:
         double width = 0;
         double height = 0;
         std::vector<int> fonts;
-        size_t bytes = 0; // its drawing, before compression
     };
     std::deque<Queued> queue_;
-    size_t queuedBytes_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable doneWake_;
-    std::deque<std::shared_ptr<PendingPage>> toCompress_;
+    std::deque<Work> toCompress_;
+    size_t waitingBytes_ = 0; // of the pieces in toCompress_
+    // Pieces deflated, emptied with their room kept: a long page is drawn
+    // into the same few megabytes over and over instead of touching new
+    // memory for every one (which costs more than the drawing).
+    std::vector<std::string> spare_;
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -12,8 +12,11 @@
 #include <QImage>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
 
 namespace platform {
@@ -29,9 +32,37 @@ double componentOf(int c)
     return static_cast<double>(static_cast<float>(c * 257) / 65535.0f);
 }
 
-// Writes a whole number and a space as the number writer would.
-char* appendWhole(char* p, int v)
+// The text of the small whole numbers (a page's coordinates mostly are)
+// with their space, looked up instead of worked out digit by digit.
+struct SmallNumber {
+    char text[8];
+    uint8_t length;
+};
+constexpr int kSmallNumbers = 10000;
+const SmallNumber* smallNumbers()
 {
+    static const auto table = [] {
+        auto t = std::make_unique<SmallNumber[]>(kSmallNumbers);
+        for (int v = 0; v < kSmallNumbers; ++v) {
+            SmallNumber& n = t[v];
+            std::memset(n.text, ' ', sizeof n.text);
+            n.length = static_cast<uint8_t>(std::to_chars(n.text, n.text + 4, v).ptr - n.text + 1);
+        }
+        return t;
+    }();
+    return table.get();
+}
+
+const SmallNumber* const kSmall = smallNumbers();
+
+// Writes a whole number and a space as the number writer would; `p` has
+// room for 12 characters.
+inline char* appendWhole(char* p, int v)
+{
+    if (v >= 0 && v < kSmallNumbers) {
+        std::memcpy(p, kSmall[v].text, sizeof kSmall[v].text);
+        return p + kSmall[v].length;
+    }
     p = std::to_chars(p, p + 12, v).ptr;
     *p++ = ' ';
     return p;
@@ -206,42 +237,40 @@ void PdfDeviceContext::setFill(ColorRef color)
     fillKnown_ = true;
 }
 
-// A path as Qt's PDF device writes it: a subpath that ends where it began
-// is closed ("h") when the next one starts and at the end.
-void PdfDeviceContext::appendPath(const QPainterPath& path)
+void PdfDeviceContext::AppendPath(std::string& o, const QPainterPath& path)
 {
     const int n = path.elementCount();
     int start = -1;
     auto closeIfBack = [&](int last) {
         if (start >= 0 && path.elementAt(start).x == path.elementAt(last).x &&
             path.elementAt(start).y == path.elementAt(last).y)
-            out() += "h\n";
+            o += "h\n";
     };
     for (int i = 0; i < n; ++i) {
         const QPainterPath::Element& e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
             closeIfBack(i - 1);
-            num(e.x);
-            num(e.y);
-            out() += "m\n";
+            pdf::AppendNumber(o, e.x);
+            pdf::AppendNumber(o, e.y);
+            o += "m\n";
             start = i;
             break;
         case QPainterPath::LineToElement:
-            num(e.x);
-            num(e.y);
-            out() += "l\n";
+            pdf::AppendNumber(o, e.x);
+            pdf::AppendNumber(o, e.y);
+            o += "l\n";
             break;
         case QPainterPath::CurveToElement:
             if (i + 2 >= n)
                 return;
-            num(e.x);
-            num(e.y);
-            num(path.elementAt(i + 1).x);
-            num(path.elementAt(i + 1).y);
-            num(path.elementAt(i + 2).x);
-            num(path.elementAt(i + 2).y);
-            out() += "c\n";
+            pdf::AppendNumber(o, e.x);
+            pdf::AppendNumber(o, e.y);
+            pdf::AppendNumber(o, path.elementAt(i + 1).x);
+            pdf::AppendNumber(o, path.elementAt(i + 1).y);
+            pdf::AppendNumber(o, path.elementAt(i + 2).x);
+            pdf::AppendNumber(o, path.elementAt(i + 2).y);
+            o += "c\n";
             i += 2;
             break;
         default:
@@ -250,6 +279,71 @@ void PdfDeviceContext::appendPath(const QPainterPath& path)
     }
     if (n > 0)
         closeIfBack(n - 1);
+}
+
+void PdfDeviceContext::AppendPolygons(std::string& o, const std::vector<std::vector<DcPoint>>& contours)
+{
+    // The path, followed as it is built: each contour is a move and its
+    // lines, closed by a line back to its first point unless it ends
+    // there; a move with nothing after it is replaced by the next
+    // contour's move; a path without lines is empty and writes nothing.
+    // The writing lags one element behind, so that a move replaced is
+    // never written and "h" goes before the move that follows a subpath
+    // come back to its start.
+    bool lines = false;
+    size_t points = 0;
+    for (const std::vector<DcPoint>& c : contours) {
+        lines = lines || c.size() > 1;
+        points += c.size() + 1; // its points and the line back
+    }
+    if (!lines)
+        return;
+    // Written in place into room made for the most it can take (two whole
+    // numbers, a letter and "h" each), not appended piece by piece.
+    constexpr size_t kMostPerPoint = 2 * 12 + 2 + 2;
+    const size_t had = o.size();
+    o.resize(had + points * kMostPerPoint);
+    char* const begin = o.data() + had;
+    char* p = begin;
+    bool pending = false; // an element waits to be written: `last`
+    bool isMove = false;  // it is a move
+    DcPoint last{};
+    DcPoint first{}; // the move of the subpath being written
+    auto writeLast = [&] {
+        p = appendWhole(p, last.x);
+        p = appendWhole(p, last.y);
+        *p++ = isMove ? 'm' : 'l';
+        *p++ = '\n';
+    };
+    auto closeIfBack = [&] {
+        if (last.x == first.x && last.y == first.y) {
+            *p++ = 'h';
+            *p++ = '\n';
+        }
+    };
+    for (const std::vector<DcPoint>& c : contours) {
+        if (c.empty())
+            continue;
+        if (pending && !isMove) {
+            writeLast();
+            closeIfBack();
+        }
+        pending = true;
+        isMove = true;
+        last = first = c.front();
+        for (size_t i = 1; i < c.size(); ++i) {
+            writeLast();
+            isMove = false;
+            last = c[i];
+        }
+        if (!isMove && (last.x != first.x || last.y != first.y)) {
+            writeLast();
+            last = first;
+        }
+    }
+    writeLast();
+    closeIfBack();
+    o.resize(had + static_cast<size_t>(p - begin));
 }
 
 // ---------------------------------------------------------------------------
@@ -283,7 +377,8 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
     setStroke(s);
     // Staff lines, stems and bar lines: the bulk of a page, written here
     // without going through the general number writer (whole numbers only).
-    std::string& o = out();
+    // The page's end is asked for line by line: hundreds of thousands of
+    // lines go into the page's pieces, not into one string grown for them.
     char line[64];
     for (int i = 0; i < pairs; ++i) {
         char* p = line;
@@ -299,10 +394,10 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
             *p++ = 'S';
             *p++ = '\n';
         }
-        o.append(line, p);
+        out().append(line, p);
     }
     if (!hairline)
-        o += "S\n";
+        out() += "S\n";
 }
 
 void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
@@ -315,7 +410,7 @@ void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
     if (!penStroke(s))
         return;
     setStroke(s);
-    appendPath(path);
+    AppendPath(out(), path);
     out() += "S\n";
 }
 
@@ -341,7 +436,7 @@ void PdfDeviceContext::drawEllipse(const DcRect& box)
         return;
     QPainterPath path;
     path.addEllipse(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top));
-    appendPath(path);
+    AppendPath(out(), path);
     out() += pen ? (brush ? "B*\n" : "S\n") : "f*\n";
 }
 
@@ -371,18 +466,18 @@ void PdfDeviceContext::fillRect(const DcRect& rect, ColorRef color)
 void PdfDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& contours, bool outline)
 {
     applyMapping();
-    const QPainterPath path = PolygonsPath(contours);
-    if (path.isEmpty())
+    // Only a contour of two points or more draws anything.
+    if (std::none_of(contours.begin(), contours.end(), [](const auto& c) { return c.size() > 1; }))
         return;
     if (state_.brush.style != BrushStyle::Null) {
         setFill(state_.brush.color);
-        appendPath(path);
+        AppendPolygons(out(), contours);
         out() += state_.polyFillMode == WINDING ? "f\n" : "f*\n";
     }
     Stroke s;
     if (outline && penStroke(s)) {
         setStroke(s);
-        appendPath(path);
+        AppendPolygons(out(), contours);
         out() += "S\n";
     }
 }

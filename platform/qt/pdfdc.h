@@ -59,6 +59,15 @@ public:
     bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items, int count,
                     ColorRef color) override;
 
+    // A path as Qt's PDF device writes it (moves, lines and curves; a
+    // subpath that ends where it began is closed when the next one starts
+    // and at the end).
+    static void AppendPath(std::string& out, const QPainterPath& path);
+    // Closed contours written as AppendPath writes the path PolygonsPath
+    // makes of them, the same bytes, without building that path: a page
+    // of a hostile song fills hundreds of thousands of slurs.
+    static void AppendPolygons(std::string& out, const std::vector<std::vector<DcPoint>>& contours);
+
 protected:
     void stateChanged(Change what) override;
     void drawLine(int x1, int y1, int x2, int y2) override;
@@ -91,7 +100,6 @@ private:
     // The mapping, fill colour and stroke of an outlined and/or filled
     // shape (which of the two: `pen`, `brush`); false when neither.
     bool beginShape(bool& pen, bool& brush);
-    void appendPath(const QPainterPath& path);
     // A font of the document for a face Qt drew with; -1 when its outlines
     // cannot be embedded (the text is then filled as outlines).
     int fontFor(const QRawFont& raw);

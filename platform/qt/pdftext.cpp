@@ -381,7 +381,7 @@ void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double ba
         for (size_t i = 0; i < run.glyphs.size(); ++i)
             path.addPath(run.raw.pathForGlyph(run.glyphs[i]).translated((left64 + run.x64[i]) / 64.0, baseline));
         setFill(state_.textColor);
-        appendPath(path);
+        AppendPath(out(), path);
         out() += "f\n";
         return;
     }

@@ -90,6 +90,30 @@ TEST(DisplayList, FlushReplaysTextsLinesArcsGlyphsAndSlursInThatOrder)
     EXPECT_TRUE(ops(p.dc).empty());
 }
 
+TEST(DisplayList, RecordsOfMoreThanABlockAreAllKeptAndTheNextPageStartsEmpty)
+{
+    // Records are made in blocks of thousands and freed all at once: every
+    // line of a long page comes back, newest first, and a second page,
+    // drawn into the kept block, holds only its own.
+    Page p;
+    NCanvas& c = p.engine.display;
+    for (int page : {0, 1}) {
+        const int count = page == 0 ? 9000 : 5;
+        for (int i = 0; i < count; ++i) {
+            c.AddLine(i, page, i + 1, page, 1);
+            c.AddSlur(i, 10, i + 50, 10, 0, 0, 0, 0, 0);
+        }
+        p.dc.clear();
+        c.FlushCanvas(p.engine.fonts, TestMusicFont());
+        const auto lines = p.dc.recordsOf("line");
+        ASSERT_EQ(lines.size(), static_cast<size_t>(count)) << "page " << page;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(lines[static_cast<size_t>(i)].args, (std::vector<int>{count - 1 - i, page, count - i, page}))
+                << "page " << page << ", line " << i;
+        EXPECT_EQ(p.dc.recordsOf("path").size(), static_cast<size_t>(count)) << "page " << page;
+    }
+}
+
 TEST(DisplayList, GlyphsTakeTheColourCurrentWhenTheyWereAdded)
 {
     Page p;

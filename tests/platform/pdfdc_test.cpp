@@ -4,11 +4,13 @@
 #include "platform/qt/pdfdc.h"
 #include "platform/qt/qtdc.h"
 #include "platform/qt/qtprinter.h"
+#include "platform/qt/qtshapes.h"
 #include "qtapp.h"
 #include "testutil.h"
 
 #include <QGuiApplication>
 #include <QPageSize>
+#include <QPainterPath>
 #include <QPdfWriter>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using namespace platform;
@@ -263,6 +266,59 @@ TEST_F(PdfDc, TextCanBeFoundAndCopiedOnceEvenWhenDrawnBoldTwice)
     const std::string text = Read(ours + ".txt");
     EXPECT_NE(text.find("きらきら星 Abc 12"), std::string::npos) << text;
     EXPECT_EQ(text.find("Abc", text.find("Abc") + 1), std::string::npos) << "the bold copy is text again: " << text;
+}
+
+// Polygons are written straight from their points, not through the path
+// Qt would build of them: the bytes must be those of that path, whatever
+// the contours (empty ones, single points, contours that come back to
+// their start, repeated points, a last contour of one point).
+TEST(PdfPolygons, WrittenAsThePathQtBuildsOfThem)
+{
+    using Contours = std::vector<std::vector<DcPoint>>;
+    auto viaPath = [](const Contours& c) {
+        std::string out;
+        const QPainterPath path = PolygonsPath(c);
+        if (!path.isEmpty())
+            PdfDeviceContext::AppendPath(out, path);
+        return out;
+    };
+    auto direct = [](const Contours& c) {
+        std::string out;
+        PdfDeviceContext::AppendPolygons(out, c);
+        return out;
+    };
+    const Contours cases[] = {
+        {},
+        {{}},
+        {{{5, 5}}},
+        {{{5, 5}}, {}, {{7, 8}}},
+        {{{0, 0}, {10, 0}, {10, 10}}},
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+        {{{3, 3}, {3, 3}}},
+        {{{1, 2}}, {{0, 0}, {4, 0}, {4, 4}}},
+        {{{0, 0}, {4, 0}, {4, 4}}, {{9, 9}}},
+        {{{0, 0}, {4, 0}, {4, 4}}, {{9, 9}}, {}, {{-2, -3}, {-2, 7}}},
+        {{{0, 0}, {4, 0}, {4, 4}}, {}, {{0, 0}, {4, 0}, {4, 0}, {0, 0}}},
+        {{{-2147483647 - 1, 2147483647}, {0, -1}}},
+        // Numbers around every change of their count of digits.
+        {{{0, 9}, {10, 99}, {100, 999}, {1000, 9999}, {10000, 99999}, {-1, -9999}, {-10000, 123456}}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(direct(cases[i]), viaPath(cases[i])) << "case " << i;
+    // And contours of every shape, from few distinct points so that they
+    // repeat points and come back to their starts by chance.
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        Contours c(random() % 5);
+        // Now and then points of any size a page may hold.
+        const int spread = round % 4 == 0 ? 30000 : 3;
+        for (auto& contour : c) {
+            contour.resize(random() % 5);
+            for (DcPoint& p : contour)
+                p = {static_cast<int>(random() % spread) - spread / 3, static_cast<int>(random() % spread)};
+        }
+        ASSERT_EQ(direct(c), viaPath(c)) << "round " << round;
+    }
 }
 
 } // namespace

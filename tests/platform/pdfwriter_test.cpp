@@ -442,6 +442,48 @@ TEST(PdfWriter, ALongPageIsKeptInPiecesAndWrittenWholeInOrder)
     EXPECT_TRUE(parsed.Stream(contents) == expected) << "the page's stream is not what was drawn";
 }
 
+TEST(PdfWriter, LongPagesOneAfterAnotherAreEachTheirOwnDrawing)
+{
+    // A long page goes to be deflated piece by piece while it is drawn,
+    // and the pieces come back to be drawn into again: three long pages in
+    // a row, with a short one between, each hold exactly their own drawing,
+    // with the worker and without, and both files are the same.
+    testutil::TempDir dir;
+    std::vector<std::string> expected(4);
+    for (size_t p = 0; p < expected.size(); ++p) {
+        const int lines = p == 1 ? 10 : 150000 + static_cast<int>(p) * 20000;
+        for (int i = 0; i < lines; ++i)
+            expected[p] += std::to_string(p) + " " + std::to_string(i * 7919 % 100003) + " l\n";
+    }
+    auto write = [&](const std::string& name, bool worker) {
+        const std::string path = dir.file(name);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Document doc(fd, worker);
+        for (const std::string& page : expected) {
+            doc.BeginPage(595, 842);
+            for (size_t at = 0; at < page.size(); at += 1000)
+                doc.Content().append(page, at, 1000);
+        }
+        EXPECT_TRUE(doc.Finish());
+        ::close(fd);
+        return path;
+    };
+    const std::string alone = write("alone.pdf", false);
+    const std::string helped = write("helped.pdf", true);
+    EXPECT_TRUE(ReadFile(alone) == ReadFile(helped)) << "the worker changed the file";
+    const Parsed parsed = Parse(helped);
+    ASSERT_EQ(parsed.error, "");
+    std::vector<std::string> streams;
+    for (size_t n = 1; n < parsed.offsets.size(); ++n) {
+        const std::string obj = parsed.Object(static_cast<int>(n));
+        if (obj.find("/Type /Page\n") != std::string::npos)
+            streams.push_back(parsed.Stream(static_cast<int>(Parsed::NumberAfter(obj, "/Contents"))));
+    }
+    ASSERT_EQ(streams.size(), expected.size());
+    for (size_t p = 0; p < expected.size(); ++p)
+        EXPECT_TRUE(streams[p] == expected[p]) << "page " << p << " is not what was drawn on it";
+}
+
 TEST(PdfWriter, PiecesDeflateAsTheWholeDoes)
 {
     std::string whole;
