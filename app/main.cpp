@@ -24,8 +24,6 @@
 
 int main(int argc, char** argv)
 {
-    // A short print's first 24 MB of heap come in huge pages.
-    platform::TuneHeapForLayout(24u << 20);
     // Text is first measured once the song is read; the fonts' configuration
     // loads meanwhile.
     platform::FontConfigWarmUp fonts;
@@ -35,6 +33,10 @@ int main(int argc, char** argv)
     // QApplication has taken its own options out of argv.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool commandLinePrint = !arguments.empty() && arguments[0] == "/P";
+    // The heap comes in huge pages: the first 24 MB of a window's songs,
+    // and for a print, which ends with its song, the 512 MB a song of a
+    // million notes or a page of hostile drawing grows to.
+    platform::TuneHeapForLayout(commandLinePrint ? size_t(512) << 20 : size_t(24) << 20);
     // The icon is drawn for windows; a command-line print shows none.
     if (!commandLinePrint)
         app.setWindowIcon(QIcon(ProgramIconPixmap(64)));

@@ -2,19 +2,21 @@
 //
 // A print allocates tens of megabytes of small blocks (notes, events, page
 // drawing) within a fraction of a second, and every fresh page of memory it
-// touches costs a page fault. The heap is grown ahead of time and its first
-// stretch is offered to the kernel for transparent huge pages, so that the
-// first megabytes a song needs arrive a huge page at a time instead of 4 KB
-// at a time. Nothing changes when the C library or the kernel cannot do it.
+// touches costs a page fault. The heap is grown ahead of time (in address
+// space only) and that stretch is offered to the kernel for transparent huge
+// pages, so that the memory a song needs arrives 2 MB at a time instead of
+// 4 KB at a time. Nothing changes when the C library or the kernel cannot do
+// it.
 #pragma once
 
 #include <cstddef>
 
 namespace platform {
 
-// Call once, first thing in main, before the heap holds much. Keeps large
-// blocks in the heap rather than mapping and unmapping them for each page,
-// and asks for huge pages over the first `hugeBytes` of heap (0: none).
+// Call once, early in main, before the heap holds much. Keeps large blocks
+// in the heap rather than mapping and unmapping them for each page, grows
+// the heap by `hugeBytes` and asks for huge pages over it (0: none); that
+// much stays with the process once freed.
 // Returns the number of bytes advised for huge pages (0 when nothing was:
 // another allocator in charge, no huge pages here, or a request refused).
 size_t TuneHeapForLayout(size_t hugeBytes);
