@@ -656,10 +656,9 @@ private:
     // are counted in 4/4.
     MeasurePos positionAt(long long tick)
     {
-        if (song_->meterCount > 0) {
-            spend(e_, song_->meterCount);
+        chargePosition();
+        if (song_->meterCount > 0)
             return TickToMeasure(e_, static_cast<int>(tick));
-        }
         const int whole = TicksOf(e_, 1);
         const int quarter = TicksOf(e_, 4);
         const int t96 = TicksOf(e_, 96);

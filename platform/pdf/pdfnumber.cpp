@@ -1,10 +1,28 @@
 #include "pdfnumber.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdint>
+#include <memory>
 
 namespace platform::pdf {
+
+namespace detail {
+namespace {
+const SmallNumber* smallNumbers()
+{
+    static const auto table = [] {
+        auto t = std::make_unique<SmallNumber[]>(kSmallNumbers);
+        for (int v = 0; v < kSmallNumbers; ++v) {
+            SmallNumber& n = t[v];
+            std::memset(n.text, ' ', sizeof n.text);
+            n.length = static_cast<uint8_t>(std::to_chars(n.text, n.text + 4, v).ptr - n.text + 1);
+        }
+        return t;
+    }();
+    return table.get();
+}
+} // namespace
+const SmallNumber* const kSmall = smallNumbers();
+} // namespace detail
 
 void AppendNumber(std::string& out, double value)
 {
@@ -18,9 +36,7 @@ void AppendNumber(std::string& out, double value)
     if (value > -2147483648.0 && value < 2147483648.0) {
         const auto whole = static_cast<int32_t>(value);
         if (static_cast<double>(whole) == value) {
-            p = std::to_chars(p, buf + sizeof buf, whole).ptr;
-            *p++ = ' ';
-            out.append(buf, p);
+            out.append(buf, AppendWhole(buf, whole));
             return;
         }
     }

@@ -13,9 +13,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -30,42 +28,6 @@ namespace {
 double componentOf(int c)
 {
     return static_cast<double>(static_cast<float>(c * 257) / 65535.0f);
-}
-
-// The text of the small whole numbers (a page's coordinates mostly are)
-// with their space, looked up instead of worked out digit by digit.
-struct SmallNumber {
-    char text[8];
-    uint8_t length;
-};
-constexpr int kSmallNumbers = 10000;
-const SmallNumber* smallNumbers()
-{
-    static const auto table = [] {
-        auto t = std::make_unique<SmallNumber[]>(kSmallNumbers);
-        for (int v = 0; v < kSmallNumbers; ++v) {
-            SmallNumber& n = t[v];
-            std::memset(n.text, ' ', sizeof n.text);
-            n.length = static_cast<uint8_t>(std::to_chars(n.text, n.text + 4, v).ptr - n.text + 1);
-        }
-        return t;
-    }();
-    return table.get();
-}
-
-const SmallNumber* const kSmall = smallNumbers();
-
-// Writes a whole number and a space as the number writer would; `p` has
-// room for 12 characters.
-inline char* appendWhole(char* p, int v)
-{
-    if (v >= 0 && v < kSmallNumbers) {
-        std::memcpy(p, kSmall[v].text, sizeof kSmall[v].text);
-        return p + kSmall[v].length;
-    }
-    p = std::to_chars(p, p + 12, v).ptr;
-    *p++ = ' ';
-    return p;
 }
 
 // Glyph units per em of the music glyph font, as the Qt devices make it.
@@ -310,8 +272,8 @@ void PdfDeviceContext::AppendPolygons(std::string& o, const std::vector<std::vec
     DcPoint last{};
     DcPoint first{}; // the move of the subpath being written
     auto writeLast = [&] {
-        p = appendWhole(p, last.x);
-        p = appendWhole(p, last.y);
+        p = pdf::AppendWhole(p, last.x);
+        p = pdf::AppendWhole(p, last.y);
         *p++ = isMove ? 'm' : 'l';
         *p++ = '\n';
     };
@@ -356,6 +318,11 @@ void PdfDeviceContext::drawLine(int x1, int y1, int x2, int y2)
     if (!penStroke(s))
         return;
     setStroke(s);
+    strokeLine(x1, y1, x2, y2);
+}
+
+void PdfDeviceContext::strokeLine(double x1, double y1, double x2, double y2)
+{
     num(x1);
     num(y1);
     out() += "m\n";
@@ -382,12 +349,12 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
     char line[64];
     for (int i = 0; i < pairs; ++i) {
         char* p = line;
-        p = appendWhole(p, ends[2 * i].x);
-        p = appendWhole(p, ends[2 * i].y);
+        p = pdf::AppendWhole(p, ends[2 * i].x);
+        p = pdf::AppendWhole(p, ends[2 * i].y);
         *p++ = 'm';
         *p++ = '\n';
-        p = appendWhole(p, ends[2 * i + 1].x);
-        p = appendWhole(p, ends[2 * i + 1].y);
+        p = pdf::AppendWhole(p, ends[2 * i + 1].x);
+        p = pdf::AppendWhole(p, ends[2 * i + 1].y);
         *p++ = 'l';
         *p++ = '\n';
         if (hairline) {

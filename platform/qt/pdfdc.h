@@ -92,6 +92,8 @@ private:
     void startPage();
     std::string& out();
     void num(double v);
+    // A straight line stroked with the stroke set: "x1 y1 m x2 y2 l S".
+    void strokeLine(double x1, double y1, double x2, double y2);
     void applyMapping();
     // The pen as a stroke; false for the null pen.
     bool penStroke(Stroke& stroke);

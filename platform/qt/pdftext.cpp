@@ -78,8 +78,6 @@ std::vector<int> scriptItems(const QString& s)
 // before. Qt's program is therefore taken from a one-line document of
 // Qt's, drawn with the glyphs in the order of their codes (Qt numbers
 // glyphs in the order it meets them, from 1, as the document does).
-using PdfFontMaker = std::function<std::vector<uint8_t>(const std::vector<int>&)>;
-
 std::vector<uint8_t> qtSubsetOf(const QRawFont& raw, const std::vector<int>& glyphs)
 {
     QByteArray file;
@@ -155,7 +153,7 @@ std::vector<uint8_t> qtSubsetOf(const QRawFont& raw, const std::vector<int>& gly
 // loaded anew there from its name; it must be the very face of `raw` (the
 // same header, with its checksum and dates, and the same glyph table size),
 // else nothing is made and the drawing thread makes the program itself.
-PdfFontMaker subsetOnAnotherThread(const QRawFont& raw)
+pdf::Document::SubsetMaker subsetOnAnotherThread(const QRawFont& raw)
 {
     QFont described;
     described.setFamilies({raw.familyName()});
@@ -352,12 +350,7 @@ void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
             const double x2 = std::floor(itemX + (itemEnd - itemX));
             auto rule = [&](double ruleY) {
                 setStroke(deco);
-                num(x1);
-                num(ruleY);
-                out() += "m\n";
-                num(x2);
-                num(ruleY);
-                out() += "l\nS\n";
+                strokeLine(x1, ruleY, x2, ruleY);
             };
             if (f.underline()) {
                 const double offset = sh.underlinePos;
