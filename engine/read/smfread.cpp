@@ -483,6 +483,7 @@ private:
         const int threshold = song_->settings.crescendo;
         long long when = n.tick; // the note-off's tick; moves back along a chain of overlapping notes
         bool first = true;
+        bool struckNow = false; // the note-off came at the tick of a strike it does not end
         for (size_t j = list.size(); j-- > 0;) {
             if (!spend(e_, 1))
                 return;
@@ -509,6 +510,7 @@ private:
                 }
                 invalidNoteOff(f);
                 first = false;
+                struckNow = true;
                 continue;
             }
             if (n.velocity > 0) {
@@ -518,9 +520,16 @@ private:
             // A note-off for which no note sounds: the latest note of the key
             // ends here, and an earlier note still sounding under it ends
             // where the later one starts. A note that had ended before the
-            // later one began keeps its length.
-            if (!first && static_cast<long long>(f->tick) + f->len < when)
-                return;
+            // later one began keeps its length. A note-off at the tick of a
+            // new strike is owed to an earlier note still sounding under the
+            // ended ones, if any: it ends where the later one starts, and
+            // the new strike sounds on to a note-off of its own.
+            if (!first && static_cast<long long>(f->tick) + f->len < when) {
+                if (!struckNow)
+                    return;
+                when = f->tick;
+                continue;
+            }
             invalidNoteOff(f);
             f->len = clampInt(when - f->tick, INT_MIN, INT_MAX);
             when = f->tick;

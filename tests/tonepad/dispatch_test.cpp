@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "filefixture.h"
 #include "smfbuild.h"
@@ -451,6 +452,86 @@ TEST(TonepadConvert, ReStruckNotesKeepEveryAttackThroughG36AndRcp)
         EXPECT_FALSE(there.incomplete);
         ASSERT_TRUE(Convert(dir.file(middle), dir.file("out.mid")).ok);
         EXPECT_EQ(attacks(Read(dir.file("out.mid"))), struck);
+    }
+}
+
+// A key struck, struck again, released, then struck and released at one
+// tick while the first strike is still owed its note-off: that note-off is
+// the owed one, and the new strike sounds on to its own. Through every path
+// a song takes from a MIDI file and back, the three attacks stay.
+TEST(TonepadConvert, ANoteOffAtTheTickOfANewStrikeEndsTheOwedNoteNotTheNewOne)
+{
+    struct Order {
+        const char* what;
+        smfbuild::Track track;
+    } orders[] = {
+        {"note-on first", smfbuild::Track()
+                              .raw(0, {0x90, 60, 100})
+                              .raw(240, {0x90, 60, 90})
+                              .raw(250, {0x80, 60, 0})
+                              .raw(480, {0x90, 60, 80})
+                              .raw(480, {0x80, 60, 0})
+                              .raw(960, {0x80, 60, 0})},
+        {"note-off first", smfbuild::Track()
+                               .raw(0, {0x90, 60, 100})
+                               .raw(240, {0x90, 60, 90})
+                               .raw(250, {0x80, 60, 0})
+                               .raw(480, {0x80, 60, 0})
+                               .raw(480, {0x90, 60, 80})
+                               .raw(960, {0x80, 60, 0})},
+    };
+    // The first strike ends where the second begins; the second at its
+    // note-off; the third at the last note-off.
+    const std::vector<Note> three{{0, 60, 100, 0, 240}, {0, 60, 90, 240, 10}, {0, 60, 80, 480, 480}};
+    struct Path {
+        const char* what;
+        // From the file at `in` to a MIDI file at `out`.
+        std::function<bool(const std::string& in, const std::string& out, TempDir& dir)> run;
+    } paths[] = {
+        {"converted to G36 and back",
+         [](const std::string& in, const std::string& out, TempDir& dir) {
+             return Convert(in, dir.file("mid.g36")).ok && Convert(dir.file("mid.g36"), out).ok;
+         }},
+        {"converted to RCP and back",
+         [](const std::string& in, const std::string& out, TempDir& dir) {
+             return Convert(in, dir.file("mid.rcp")).ok && Convert(dir.file("mid.rcp"), out).ok;
+         }},
+        {"loaded, saved as G36, loaded and saved as MIDI",
+         [](const std::string& in, const std::string& out, TempDir& dir) {
+             FileFixture f;
+             f.m.song.workFileName = in;
+             if (!LoadSongFile(f.m, 0))
+                 return false;
+             f.m.song.workFileName = dir.file("saved.g36");
+             if (!SaveSongFile(f.m, kSaveSequencer, 0))
+                 return false;
+             FileFixture g;
+             g.m.song.workFileName = dir.file("saved.g36");
+             if (!LoadSongFile(g.m, 0))
+                 return false;
+             g.m.song.workFileName = out;
+             return SaveSongFile(g.m, kSaveSmf1, 0);
+         }},
+        {"loaded and saved as MIDI by the editor",
+         [](const std::string& in, const std::string& out, TempDir&) {
+             FileFixture f;
+             f.m.song.workFileName = in;
+             if (!LoadSongFile(f.m, 0))
+                 return false;
+             f.m.song.workFileName = out;
+             return SaveSongFile(f.m, kSaveSmf1, 0);
+         }},
+    };
+    for (const Order& order : orders) {
+        for (const Path& path : paths) {
+            SCOPED_TRACE(std::string(order.what) + ", " + path.what);
+            TempDir dir;
+            Write(dir.file("in.mid"), smfbuild::File(1, 480, {order.track}));
+            ASSERT_TRUE(path.run(dir.file("in.mid"), dir.file("out.mid"), dir));
+            const MidiFile after = ParseMidi(Read(dir.file("out.mid")));
+            ASSERT_GE(after.tracks.size(), 2u);
+            EXPECT_EQ(NotesOf(after.tracks[1]), three);
+        }
     }
 }
 

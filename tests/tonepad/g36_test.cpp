@@ -1,8 +1,11 @@
 // G36 and G18 files, part files and user-exclusive files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "filefixture.h"
 #include "testutil.h"
+#include "tonepad/formats/dispatch.h"
 #include "tonepad/formats/partfile.h"
 #include "trackbuild.h"
 
@@ -45,7 +48,7 @@ G36Song EveryKind()
         {0xF5, 0, 7, 0x1B},                                  // three flats, minor; its step is not a time
         {0xF8, 0, 3, 0},                                     // repeat end, three times
         {0xFD, 0, 0, 0},
-        {0xFC, 0, 0, 0},                                     // same measure as measure 1
+        {0xFC, 0, 0, 0x30},                                  // same measure as measure 1 (its first record)
         {62, 64, 40000, 50000},                              // long step and gate
     };
     s.tracks = {t};
@@ -197,6 +200,203 @@ TEST(TonepadG36, TracksLoadedIntoASongTakeItsTimeBase)
             written[at + 4] == 0x02)
             ++keys;
     EXPECT_EQ(keys, 1);
+}
+
+namespace {
+
+// The same-measure records of the first track of a G36 file, walked as a
+// reader walks the records: each record's number counts from 0 at the
+// track's first event record, continuations included (they belong to the
+// record before); a 0xFD ends a measure; a 0xFC is one, closing an open
+// measure before it.
+struct G36References {
+    struct Record {
+        size_t number;  // of the 0xFC record
+        int measure;    // the number it names, from 1
+        uint16_t value; // bytes 4-5
+    };
+    std::vector<Record> records;
+    std::vector<size_t> measureStarts; // record numbers; entry k: measure k + 1
+    std::vector<uint8_t> kinds;        // of every record
+};
+
+G36References ReferencesOf(const Bytes& file)
+{
+    G36References out;
+    const uint8_t* t = &file[kG36HeaderSize];
+    const size_t count = (Le32(t) - kG36TrackHeaderSize) / 6 - 1;
+    bool open = false; // the measure has a record
+    out.measureStarts.push_back(0);
+    for (size_t n = 0; n < count; ++n) {
+        const uint8_t* r = t + 0x2E + 6 * n;
+        out.kinds.push_back(r[0]);
+        if (r[0] == 0xF7)
+            continue;
+        if (r[0] == 0xFC) {
+            if (open)
+                out.measureStarts.push_back(n);
+            out.records.push_back({n, Le16(r + 2) + 1, Le16(r + 4)});
+            out.measureStarts.push_back(n + 1);
+            open = false;
+        } else if (r[0] == 0xFD) {
+            out.measureStarts.push_back(n + 1);
+            open = false;
+        } else {
+            open = true;
+        }
+    }
+    return out;
+}
+
+// Sets bytes 2-5 of a same-measure record of the first track.
+void SetReference(Bytes& file, size_t record, int measure, uint16_t value)
+{
+    uint8_t* r = &file[kG36HeaderSize + kG36TrackHeaderSize + 6 * record];
+    PutLe16(r + 2, static_cast<uint32_t>(measure - 1));
+    PutLe16(r + 4, value);
+}
+
+} // namespace
+
+// A same-measure record names its measure by number and, in bytes 4-5, by
+// the record of the measure's first event plus 0x30, which is what other
+// readers jump to.
+TEST(TonepadG36, SameMeasureRecordsNameTheirMeasureByNumberAndByRecord)
+{
+    FileFixture f;
+    f.m.ClearSong(1);
+    f.m.song.timeBase = 48;
+    // 310 measures of a note; measure 3 with a step too long for 16 bits
+    // (carried on by a rest record), measure 5 with a comment of three
+    // records, and measure 100 closed by a reference of its own.
+    std::string events;
+    for (int m = 1; m <= 310; ++m) {
+        const std::string note = "N" + std::to_string(40 + m % 50);
+        if (m == 3)
+            events += note + ":70000:40 FD ";
+        else if (m == 100)
+            events += note + ":48:40 FC2 ";
+        else
+            events += note + ":48:40 FD ";
+    }
+    events += "FC1 FC255 FC300 FC700";
+    Fill(f.m, f.Track(0), Events(events));
+    {
+        TrackRecord* t = f.Track(0);
+        const std::vector<int32_t> starts = f.m.MeasureStarts(t);
+        ASSERT_EQ(f.m.InsertEvents(t, starts[4], 1), 0);
+        SeqEvent* comment = f.m.EventIfAny(t, starts[4]);
+        comment->clear();
+        comment->setKind(kKindComment);
+        const std::string text = "fifth measure";
+        Bytes bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        ASSERT_TRUE(f.m.AttachBytes(*comment, bytes));
+    }
+    f.m.RecalcTrack(f.Track(0));
+    const auto sounded = f.SoundedNotes();
+    const Bytes file = f.WriteG36();
+    ASSERT_FALSE(file.empty());
+
+    const G36References refs = ReferencesOf(file);
+    ASSERT_EQ(refs.records.size(), 5u);
+    EXPECT_EQ(std::count(refs.kinds.begin(), refs.kinds.end(), 0xF7), 2) << "the comment's continuations";
+    const int named[] = {2, 1, 255, 300, 700};
+    for (size_t i = 0; i < refs.records.size(); ++i) {
+        SCOPED_TRACE(named[i]);
+        const auto& r = refs.records[i];
+        EXPECT_EQ(r.measure, named[i]);
+        // Measure 700 is not there: the reference plays from the track's
+        // first event, and that is where it points. Its number is kept.
+        const size_t first = named[i] <= 310 ? refs.measureStarts[static_cast<size_t>(named[i]) - 1] : 0;
+        EXPECT_EQ(r.value, 0x30 + first) << "its first event";
+        ASSERT_LT(first, refs.kinds.size());
+        EXPECT_NE(refs.kinds[first], 0xF7);
+        EXPECT_NE(refs.kinds[first], 0xFD);
+    }
+    // Before measure 255: 253 notes with their ends (measure 101 is the
+    // reference that closes measure 100), the rest and the comment's three
+    // records.
+    EXPECT_EQ(refs.records[2].value, 0x30 + 2 * 253 + 1 + 3) << "past the rest record and the continuations";
+
+    // Read back, the references play the measures they name.
+    FileFixture g;
+    ASSERT_EQ(g.ReadG36(file), 1);
+    EXPECT_EQ(g.SoundedNotes(), sounded);
+    EXPECT_EQ(g.WriteG36(), file);
+
+    // A reader goes where bytes 4-5 lead when they lead to a measure's
+    // first event: a record naming measure 6 by number and measure 255 by
+    // its record plays measure 255. Where they lead anywhere else (0, as
+    // older files of ours hold; the second event of a measure; a
+    // continuation record; past the track) the number stands.
+    struct Case {
+        const char* what;
+        size_t record; // of refs.records
+        int number;
+        uint16_t value;
+        int read; // the measure read
+    } cases[] = {
+        {"the value of measure 255, the number 6", 2, 6, refs.records[2].value, 255},
+        {"the value of measure 1, the number 300", 3, 300, 0x30, 1},
+        {"a value of 0", 3, 300, 0, 300},
+        {"the second event, the number 6", 2, 6, static_cast<uint16_t>(refs.records[2].value + 1), 6},
+        {"a continuation record", 3, 300, static_cast<uint16_t>(0x30 + refs.measureStarts[4] + 1), 300},
+        {"past the track", 3, 300, 0xFFFF, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes other = file;
+        SetReference(other, refs.records[c.record].number, c.number, c.value);
+        FileFixture h;
+        ASSERT_EQ(h.ReadG36(other), 1);
+        const int32_t at = h.Track(0)->eventCount - 5 + static_cast<int32_t>(c.record); // the last four
+        ASSERT_EQ(h.Event(0, at).kind(), kKindSameMeasure);
+        EXPECT_EQ(h.Event(0, at).refMeasure(), c.read);
+    }
+}
+
+// Bytes 4-5 hold record numbers up to 0xFFFF - 0x30: a reference to a
+// measure that starts further on is refused, and the file it would have
+// replaced stays.
+TEST(TonepadG36, AReferenceBeyondWhatBytes4And5HoldIsRefusedAndTheOldFileStays)
+{
+    struct Case {
+        uint32_t restRecords; // before the measure end that closes measure 1
+        bool saved;
+    } cases[] = {{65486, true}, {65487, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.restRecords);
+        testutil::TempDir dir;
+        const std::string path = dir.file("keep.g36");
+        testutil::WriteFile(path, "the old song");
+        FileFixture f;
+        f.m.ClearSong(1);
+        // One rest carried on in 16-bit steps fills the records.
+        Fill(f.m, f.Track(0), Events("N0:" + std::to_string(65535u * c.restRecords) + ":0:0 FD N60:48:40 FD FC2"));
+        f.m.RecalcTrack(f.Track(0));
+        f.m.song.workFileName = path;
+        EXPECT_EQ(SaveSongFile(f.m, kSaveSequencer, 0), c.saved);
+        const std::string kept = testutil::ReadFile(path);
+        if (c.saved) {
+            EXPECT_TRUE(f.notices.empty());
+            const Bytes written(kept.begin(), kept.end());
+            const G36References refs = ReferencesOf(written);
+            ASSERT_EQ(refs.records.size(), 1u);
+            EXPECT_EQ(refs.records[0].value, 0xFFFF);
+            EXPECT_EQ(refs.kinds[0xFFFF - 0x30], 60);
+        } else {
+            ASSERT_EQ(f.notices.size(), 1u);
+            EXPECT_EQ(f.notices[0], "Not Saved " + path +
+                                        " : track 1, event 5: refers to a measure that starts past the first 65488 "
+                                        "records of its track");
+            EXPECT_EQ(kept, "the old song");
+        }
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, 1u) << "no temporary file is left";
+    }
 }
 
 TEST(TonepadPartFiles, GrtWrittenAndReadPrtReadRexBothWays)

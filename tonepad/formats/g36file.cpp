@@ -69,7 +69,10 @@ uint32_t G36TrackSize(const uint8_t* header)
 }
 
 // The track layout of the form.
-const BodyForm kForm{"G36", kG36TrackHeaderSize, &G36TrackSize, 5, 6, kRecordsPerChunk, &DecodeG36Record, false, false};
+// A same-measure record's value is the number of the record it leads to
+// plus 0x30.
+const BodyForm kForm{"G36", kG36TrackHeaderSize, &G36TrackSize, 5, 6, kRecordsPerChunk, &DecodeG36Record, false,
+                     kG36FirstReference, 1, 0xFFFF};
 
 } // namespace
 
@@ -103,7 +106,13 @@ std::vector<uint8_t> EncodeG36Body(Model& m, TrackRecord* track, int trackNumber
     *ok = false;
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(track->eventCount) * 6 + 6);
+    // Every record that begins an event, for the values of the same-measure
+    // records.
+    std::vector<LaidRecord> laid;
+    int32_t event = -1; // the event being written
+    auto begin = [&](uint8_t kind) { laid.push_back({kind, static_cast<uint32_t>(out.size() / 6), 0, event}); };
     auto record = [&](uint8_t kind, uint8_t v2, uint32_t step, uint32_t v1) {
+        begin(kind);
         uint8_t r[6] = {kind, v2};
         PutLe16(r + 2, step);
         PutLe16(r + 4, v1);
@@ -120,6 +129,7 @@ std::vector<uint8_t> EncodeG36Body(Model& m, TrackRecord* track, int trackNumber
     for (int32_t i = 0; i < track->eventCount; ++i) {
         const SeqEvent& e = *m.EventIfAny(track, i);
         const uint8_t k = e.kind();
+        event = i;
         auto refuse = [&](const char* why) {
             if (refusal)
                 *refusal = EventRefusal(trackNumber, i + 1, why);
@@ -156,6 +166,7 @@ std::vector<uint8_t> EncodeG36Body(Model& m, TrackRecord* track, int trackNumber
                 uint8_t r[6] = {kKindComment, 0, 0, 0, 0, 0};
                 for (size_t j = 0; j < 5 && j < text.size(); ++j)
                     r[1 + j] = text[j];
+                begin(kKindComment);
                 out.insert(out.end(), r, r + 6);
                 continuation(text, 5);
                 break;
@@ -187,7 +198,8 @@ std::vector<uint8_t> EncodeG36Body(Model& m, TrackRecord* track, int trackNumber
                 }
                 if (e.refMeasure() < 1 || e.refMeasure() > 0x10000)
                     return refuse("refers to a measure outside 1..65536");
-                record(k, 0, static_cast<uint32_t>(e.refMeasure() - 1), 0);
+                record(k, 0, static_cast<uint32_t>(e.refMeasure() - 1), 0); // its value below
+                laid.back().measure = e.refMeasure();
                 break;
             case kKindMeasureEnd:
             case kKindEndOfTrack:
@@ -205,6 +217,13 @@ std::vector<uint8_t> EncodeG36Body(Model& m, TrackRecord* track, int trackNumber
             left -= s;
         }
     }
+    std::vector<uint32_t> values;
+    if (!MeasureReferenceValues(kForm, laid, trackNumber, values, refusal))
+        return {};
+    size_t next = 0;
+    for (const LaidRecord& r : laid)
+        if (r.kind == kKindSameMeasure)
+            PutLe16(&out[static_cast<size_t>(r.record) * 6 + 4], values[next++]);
     if (endRecord)
         record(kKindEndOfTrack, 0, 0, 0);
     *ok = true;

@@ -9,6 +9,12 @@
 //   per track: 46-byte header (size, number, rhythm byte, port/channel, key
 //     shift, step shift, mode, memo), 6-byte events (kind, value 2, step,
 //     value 1), end record FE and five zeros
+//
+// A same-measure record (0xFC) names its measure twice: by number (from 0,
+// in the step) and, in value 1, by the record of the measure's first event
+// plus 0x30 (records counted from 0 at the track's first event record, so
+// the record lies at 0x2E + (value - 0x30) x 6 from the start of the track),
+// which is what readers that jump there go by.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,9 @@ extern const uint8_t kG36Identification[31];
 
 constexpr size_t kG36HeaderSize = 3224;
 constexpr size_t kG36TrackHeaderSize = 46;
+// The value of a same-measure record that leads to the track's first event
+// record.
+constexpr uint32_t kG36FirstReference = 0x30;
 
 // Reads a song file (`type`: ReadType); `defaultCount` is the number of
 // tracks when the header's count is 0. 1 on success, 0 on failure (as the
@@ -37,11 +46,14 @@ bool ReadG36Body(Model& m, SongFileReader& file, uint64_t& offset, uint32_t reco
                  uint32_t fileTimeBase);
 
 // Writes tracks first .. first + n - 1. 1 on success; 0 when a write failed
-// or the song holds what the format cannot (the reason in `refusal`).
+// or the song holds what the format cannot (a reference to a measure past
+// 65536, or to one that starts past the first 65488 records of its track,
+// ...; the reason in `refusal`).
 int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* refusal);
 
 // The event records of a track (with the end record when asked). Steps
-// longer than 16 bits go on in rests. Empty with `refusal` set when the
+// longer than 16 bits go on in rests. A same-measure record gets the value
+// of its measure's first event record. Empty with `refusal` set when the
 // track cannot be held.
 std::vector<uint8_t> EncodeG36Body(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
                                    std::string* refusal, bool* ok);

@@ -77,7 +77,9 @@ BodyRecord DecodeRcpRecord(const uint8_t* rec)
 }
 
 // The track layout of the form.
-const BodyForm kForm{"RCP", kRcpTrackHeaderSize, &RcpTrackSize, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true, true};
+// A same-measure record's offset counts bytes from the start of the track.
+const BodyForm kForm{"RCP", kRcpTrackHeaderSize, &RcpTrackSize, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true,
+                     kRcpTrackHeaderSize, 4, kRcpMaxMeasureOffset};
 
 // The time base a file is read at as a song: its own, so that every step is
 // held exactly and the song loaded before has no say. A file at 48 is read
@@ -420,25 +422,22 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
             left -= s;
         }
     }
-    // Each same-measure record gets the offset of its measure's first event;
-    // a measure the track does not hold (or that holds no event) is played
-    // from the track's first event, so that is where it points.
-    const std::vector<int32_t> starts = MeasureStartsOf(static_cast<int32_t>(items.size()),
-                                                        [&](int32_t i) { return items[static_cast<size_t>(i)].kind; });
+    // Each same-measure record gets the offset of its measure's first event.
+    std::vector<LaidRecord> laid;
+    laid.reserve(items.size());
     for (size_t n = 0; n < items.size(); ++n) {
         const Item& it = items[n];
-        if (it.kind != kKindSameMeasure)
+        laid.push_back({it.kind, static_cast<uint32_t>(placed[n] / 4),
+                        it.kind == kKindSameMeasure ? static_cast<int32_t>(it.step) + 1 : 0, it.event});
+    }
+    std::vector<uint32_t> offsets;
+    if (!MeasureReferenceValues(kForm, laid, trackNumber, offsets, refusal))
+        return {};
+    size_t next = 0;
+    for (size_t n = 0; n < items.size(); ++n) {
+        if (items[n].kind != kKindSameMeasure)
             continue;
-        size_t first = 0;
-        if (it.step < starts.size() && static_cast<size_t>(starts[it.step]) < items.size())
-            first = static_cast<size_t>(starts[it.step]);
-        const size_t offset = kRcpTrackHeaderSize + placed[first];
-        if (offset > kRcpMaxMeasureOffset) {
-            if (refusal)
-                *refusal = EventRefusal(trackNumber, it.event + 1,
-                                        "refers to a measure that starts past the first 65532 bytes of its track");
-            return {};
-        }
+        const uint32_t offset = offsets[next++];
         uint8_t* r = &out[placed[n]];
         r[2] = static_cast<uint8_t>((r[2] & 3) | (offset & 0xFC));
         r[3] = static_cast<uint8_t>(offset >> 8);

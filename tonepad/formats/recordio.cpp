@@ -305,7 +305,7 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
                 e->setStep(step + 1u);
                 e->setWide(step + 1);
                 e->setLink(-1);
-                if (layout && form.measureOffsets)
+                if (layout)
                     layout->references.push_back({prev, v1});
                 break;
             default:
@@ -322,25 +322,24 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
 
 namespace {
 
-// A same-measure record that names its measure by offset as well: the
-// offset wins when it lands on the first event of a measure of the track,
-// since that is where every reader that follows offsets goes. Otherwise (an
-// offset of 0, as older files of ours hold, or one that lands elsewhere) the
-// measure number stands. So does a number that names no measure holding an
-// event, when the offset is the track's first event: such a reference plays
-// from there anyway, and the writer points it there.
-void FollowMeasureOffsets(Model& m, TrackRecord* t, const BodyLayout& layout, const BodyForm& form)
+// A same-measure record's value wins over its number when it leads to the
+// first event of a measure of the track, since that is where every reader
+// that follows the value goes. Otherwise (a value of 0, as older files of
+// ours hold, or one that leads elsewhere) the measure number stands. So does
+// a number that names no measure holding an event, when the value leads to
+// the track's first event: such a reference plays from there anyway, and the
+// writer points it there.
+void FollowMeasureReferences(Model& m, TrackRecord* t, const BodyLayout& layout, const BodyForm& form)
 {
     if (layout.references.empty())
         return;
     const std::vector<int32_t> starts = m.MeasureStarts(t);
     for (const BodyLayout::Reference& r : layout.references) {
-        if (r.offset < form.trackHeaderSize || (r.offset - form.trackHeaderSize) % form.recordSize != 0)
+        const int64_t record = ReferencedRecord(form, r.value);
+        if (record < 0 || static_cast<uint64_t>(record) >= layout.eventOfRecord.size() ||
+            layout.eventOfRecord[static_cast<size_t>(record)] < 0)
             continue;
-        const size_t record = (r.offset - form.trackHeaderSize) / form.recordSize;
-        if (record >= layout.eventOfRecord.size() || layout.eventOfRecord[record] < 0)
-            continue;
-        const int32_t event = layout.eventOfRecord[record];
+        const int32_t event = layout.eventOfRecord[static_cast<size_t>(record)];
         const auto at = std::lower_bound(starts.begin(), starts.end(), event);
         SeqEvent* e = m.EventIfAny(t, r.event);
         if (at == starts.end() || *at != event || !e)
@@ -393,20 +392,53 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, in
         uint64_t body = offset + form.trackHeaderSize;
         layout.eventOfRecord.clear();
         layout.references.clear();
-        if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form, form.measureOffsets ? &layout : nullptr)) {
+        if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form, &layout)) {
             if (file.Size() < offset + size)
                 m.ShowNotice(Format("Track %d runs past the end of the file : %u bytes, %llu there.", i + 1, size,
                                     static_cast<unsigned long long>(file.Size() - offset)));
             return 0;
         }
-        // The offsets count from the start of the file's track; the events
-        // they land on are the track's own (after the ones an append keeps).
-        if (form.measureOffsets)
-            FollowMeasureOffsets(m, t, layout, form);
+        // The values count the file's track; the events they lead to are
+        // the track's own (after the ones an append keeps).
+        FollowMeasureReferences(m, t, layout, form);
         m.RecalcTrack(t);
         offset = body + form.recordSize; // the end record
     }
     return 1;
+}
+
+int64_t ReferencedRecord(const BodyForm& form, uint32_t value)
+{
+    if (value < form.referenceBase || form.referenceScale == 0 || (value - form.referenceBase) % form.referenceScale)
+        return -1;
+    return (value - form.referenceBase) / form.referenceScale;
+}
+
+bool MeasureReferenceValues(const BodyForm& form, const std::vector<LaidRecord>& laid, int trackNumber,
+                            std::vector<uint32_t>& values, std::string* refusal)
+{
+    values.clear();
+    const std::vector<int32_t> starts = MeasureStartsOf(static_cast<int32_t>(laid.size()),
+                                                        [&](int32_t i) { return laid[static_cast<size_t>(i)].kind; });
+    const uint64_t lastRecord = (form.referenceMax - form.referenceBase) / form.referenceScale;
+    for (const LaidRecord& r : laid) {
+        if (r.kind != kKindSameMeasure)
+            continue;
+        size_t first = 0;
+        if (r.measure >= 1 && static_cast<size_t>(r.measure) <= starts.size() &&
+            static_cast<size_t>(starts[static_cast<size_t>(r.measure) - 1]) < laid.size())
+            first = static_cast<size_t>(starts[static_cast<size_t>(r.measure) - 1]);
+        const uint64_t record = laid.empty() ? 0 : laid[first].record;
+        if (record > lastRecord) {
+            const std::string why = Format("refers to a measure that starts past the first %llu records of its track",
+                                           static_cast<unsigned long long>(lastRecord + 1));
+            if (refusal)
+                *refusal = EventRefusal(trackNumber, r.event + 1, why.c_str());
+            return false;
+        }
+        values.push_back(static_cast<uint32_t>(form.referenceBase + record * form.referenceScale));
+    }
+    return true;
 }
 
 int ParkedReferenceMeasureEnds(const Model& m, const TrackRecord* track, int32_t index)

@@ -74,22 +74,51 @@ struct BodyForm {
     uint32_t recordsPerChunk;
     BodyRecord (*decode)(const uint8_t* record);
     bool commentHasStep;  // whether a comment keeps its record's step
-    // Whether a same-measure record carries, in its value 1, the byte offset
-    // of the referenced measure's first event from the start of the track.
-    bool measureOffsets;
+    // A same-measure record names its measure twice: by number, and by a
+    // value (its value 1) that leads to the record of the measure's first
+    // event, which is what readers that jump there go by. Records count from
+    // 0 at the track's first event record, continuations included:
+    //   value = referenceBase + record x referenceScale, at most referenceMax.
+    // RCP: the byte offset from the start of the track (44 + 4 x record);
+    // G36: the record number plus 0x30.
+    uint32_t referenceBase;
+    uint32_t referenceScale;
+    uint32_t referenceMax;
 };
 
-// Where the records of a track body went, for the forms whose same-measure
-// records name their measure by offset: the event each record began (-1 for
-// a continuation), and each same-measure event with the offset it names.
+// The record a same-measure record's value leads to; -1 when it leads to
+// none (below the base, or between two records).
+int64_t ReferencedRecord(const BodyForm& form, uint32_t value);
+
+// Where the records of a track body went, for following the values of its
+// same-measure records: the event each record began (-1 for a
+// continuation), and each same-measure event with the value it holds.
 struct BodyLayout {
     std::vector<int32_t> eventOfRecord;
     struct Reference {
         int32_t event;
-        uint32_t offset;
+        uint32_t value;
     };
     std::vector<Reference> references;
 };
+
+// A record a writer laid out that begins an event (continuations left out,
+// records the writer adds included): its kind, its record number in the
+// body (from 0), for a same-measure record the measure it names (from 1),
+// and the track's event it comes from (from 0; -1 for records it adds).
+struct LaidRecord {
+    uint8_t kind;
+    uint32_t record;
+    int32_t measure;
+    int32_t event;
+};
+// The values of a body's same-measure records, one for each in the order
+// laid: each leads to the first event of the measure the record names. A
+// measure the track does not hold (or that holds no event) plays from the
+// track's first event, so the value leads there. False, with the refusal
+// for the record's event, when a value would pass what the record holds.
+bool MeasureReferenceValues(const BodyForm& form, const std::vector<LaidRecord>& laid, int trackNumber,
+                            std::vector<uint32_t>& values, std::string* refusal);
 
 // The events of one track: `records` records at `offset`, steps scaled from
 // `fileTimeBase` to the song's. False when the file ends before them or no

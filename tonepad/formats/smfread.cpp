@@ -44,7 +44,8 @@ public:
     // `chunk` is the number of the track chunk in the file (from 1), for
     // notices.
     TrackConverter(Model& m, SongState& s, TrackRecord* t, uint32_t mask, const uint8_t* data, size_t size, int chunk)
-        : m_(m), s_(s), t_(t), mask_(mask), chunk_(chunk), p_(data), end_(data + size), open_(128 * 256, 0)
+        : m_(m), s_(s), t_(t), mask_(mask), chunk_(chunk), p_(data), end_(data + size), open_(128 * 256, 0),
+          owed_(128 * 256, 0)
     {
     }
 
@@ -70,10 +71,12 @@ private:
     Step channelMessage(uint8_t status);
     bool noteOff(uint8_t note, uint8_t tag);
     bool endOpenNote(uint8_t note, uint8_t tag);
+    bool struckNow(uint8_t note, uint8_t tag);
     bool restrike(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
     void closeOpenNotes();
     uint16_t& openCount(uint8_t note, uint8_t tag) { return open_[note * 256u + tag]; }
+    uint16_t& owedCount(uint8_t note, uint8_t tag) { return owed_[note * 256u + tag]; }
 
     Model& m_;
     SongState& s_;
@@ -102,15 +105,10 @@ private:
         int32_t continues; // the note before the bar line
     };
     std::vector<Carried> carried_;
-    // Keys struck again at file tick `tick` while they sounded: the note-off
-    // of the note that the new one ended may still come at that tick, after
-    // the note-on, and must not end the new note.
-    struct Restruck {
-        uint8_t note;
-        uint8_t tag;
-        uint64_t tick;
-    };
-    std::vector<Restruck> restruck_;
+    // Notes that a new strike of their key ended before their note-off came,
+    // by note number and channel tag: that many note-offs of the key are
+    // still owed (see noteOff).
+    std::vector<uint16_t> owed_;
     bool cut_ = false; // the track was cut short: the rest is left out
 };
 
@@ -412,20 +410,35 @@ Step TrackConverter::sysex()
     return AttachNew(m_, *e, std::move(bytes)) ? Step::Next : Step::Fail;
 }
 
+// A note-off ends the note of its key that sounds. While a note-off is owed
+// to a note that a new strike already ended, one that comes at the tick of
+// a new strike is that owed one: the new strike sounds on to a note-off of
+// its own instead of being lost as a note without length. A note-off that
+// finds no note sounding pays what is owed.
 bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
 {
-    if (onCount_[note] == 0 || openCount(note, tag) == 0)
-        return true;
-    // The note-off of a note that a note-on at this very tick ended already:
-    // it ends nothing more.
-    std::erase_if(restruck_, [this](const Restruck& r) { return r.tick != ticks_; });
-    auto r = std::find_if(restruck_.begin(), restruck_.end(),
-                          [&](const Restruck& x) { return x.note == note && x.tag == tag; });
-    if (r != restruck_.end()) {
-        restruck_.erase(r);
+    uint16_t& owed = owedCount(note, tag);
+    if (owed > 0 && (openCount(note, tag) == 0 || struckNow(note, tag))) {
+        --owed;
         return true;
     }
+    if (onCount_[note] == 0 || openCount(note, tag) == 0)
+        return true;
     return endOpenNote(note, tag);
+}
+
+// Whether the open note of this number and channel was struck at this very
+// tick. A note that the bar line here carried on was struck before.
+bool TrackConverter::struckNow(uint8_t note, uint8_t tag)
+{
+    for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
+        const SeqEvent* e = m_.EventIfAny(t_, j);
+        if (IsTimed(e->kind()) && e->step() > 0)
+            return false;
+        if (e->kind() == note && e->tag() == tag && e->gate() == 0 && e->velocity() > 0)
+            return std::none_of(carried_.begin(), carried_.end(), [j](const Carried& c) { return c.note == j; });
+    }
+    return false;
 }
 
 // Ends the open note of this number and channel here.
@@ -480,14 +493,17 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
 
 // A key struck again while it sounds on the same channel: the sounding
 // note ends here and the new one is a note of its own (held on, the two
-// would play as one). Two note-ons at the very same tick stay one note.
+// would play as one); the note-off of the note ended here is still owed.
+// Two note-ons at the very same tick stay one note.
 bool TrackConverter::restrike(uint8_t note, uint8_t tag)
 {
     if (openCount(note, tag) == 0)
         return true;
     if (!endOpenNote(note, tag))
         return false;
-    restruck_.push_back({note, tag, ticks_});
+    uint16_t& owed = owedCount(note, tag);
+    if (owed < 0xFFFF)
+        ++owed;
     return true;
 }
 
