@@ -21,9 +21,10 @@ struct DamagedFile {
     Bytes file;
 };
 
-inline Bytes Header(int tracks)
+inline Bytes Header(int tracks, int format = 1)
 {
-    return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<uint8_t>(tracks), 0x01, 0xE0};
+    return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), 0, static_cast<uint8_t>(tracks),
+                 0x01, 0xE0};
 }
 
 // A chunk whose header says `declared` bytes, followed by `body` as it is.
@@ -99,6 +100,28 @@ inline std::vector<DamagedFile> DamagedFiles()
     };
 }
 
+// Files whose header counts other than the track chunks they hold, and
+// track chunks too short for any event. Track A is named "A" and sounds C4
+// on channel 1 from tick 0 to 480, track B is named "B" and sounds D4 on
+// channel 2 at the same time.
+inline std::vector<DamagedFile> CountedFiles()
+{
+    const Bytes a = Chunk("MTrk", Join({{0x00, 0xFF, 0x03, 0x01, 'A'}, kNoteOn, kNoteOffAt480, kEnd}));
+    const Bytes b = Chunk("MTrk", Join({{0x00, 0xFF, 0x03, 0x01, 'B', 0x00, 0x91, 0x3E, 0x40, 0x83, 0x60, 0x81, 0x3E,
+                                         0x00},
+                                        kEnd}));
+    return {
+        {"a header counting 2 with tracks A and B", Join({Header(2), a, b})},
+        {"a header counting 1 with tracks A and B", Join({Header(1), a, b})},
+        {"a header counting 0 with tracks A and B", Join({Header(0), a, b})},
+        {"a format-0 header counting 1 with tracks A and B", Join({Header(1, 0), a, b})},
+        {"a header counting 3 with tracks A and B", Join({Header(3), a, b})},
+        {"a header counting 1 with track A, then bytes that are no chunk", Join({Header(1), a, {0x00, 0x01, 0x02}})},
+        {"a track chunk of 0 bytes between A and B", Join({Header(3), a, Chunk("MTrk", {}), b})},
+        {"a track chunk of 1 byte between A and B", Join({Header(3), a, Chunk("MTrk", {0x00}), b})},
+    };
+}
+
 // `text` as the body of a C++ string literal: control characters in octal
 // (no following character joins such an escape), UTF-8 as it is.
 inline std::string Literal(const std::string& text)
@@ -122,12 +145,12 @@ inline std::string Literal(const std::string& text)
 }
 
 // Checks what `dump` makes of each damaged file against `expected`, given in
-// the order of DamagedFiles(). A result that differs is printed as the table
-// line it would take.
+// the order of `files` (DamagedFiles(), CountedFiles()). A result that
+// differs is printed as the table line it would take.
 template <class Dump>
-void ExpectResults(Dump dump, const std::vector<std::string>& expected)
+void ExpectResults(Dump dump, const std::vector<std::string>& expected,
+                   const std::vector<DamagedFile>& files = DamagedFiles())
 {
-    const std::vector<DamagedFile> files = DamagedFiles();
     EXPECT_EQ(expected.size(), files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string got = dump(files[i].file);

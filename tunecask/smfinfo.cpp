@@ -245,7 +245,6 @@ MusicInfo readMusicInfo(Source& s)
 {
     MusicInfo info;
     bool header = false;
-    uint32_t tracks = 0;
     bool atStart = true;
     for (;;) {
         uint8_t id[common::kSmfChunkHeaderBytes];
@@ -275,13 +274,15 @@ MusicInfo readMusicInfo(Source& s)
         const common::SmfChunk chunk = common::SmfChunkOf(id, 0, UINT64_MAX);
         const uint32_t len = chunk.declared;
         if (chunk.is("MThd") && len >= 6) {
-            uint32_t format, division;
+            uint32_t format, tracks, division;
             if (!readBigEndian(s, 2, format) || !readBigEndian(s, 2, tracks) || !readBigEndian(s, 2, division))
                 return info;
             header = true;
             if (!s.skip(len - 6))
                 return info;
-        } else if (chunk.is("MTrk") && header && tracks > 0) {
+        } else if (chunk.is("MTrk") && header) {
+            // The first track chunk there is, whatever count the header
+            // gives: one that counts none hides no track.
             Bounded<Source> track(s, len);
             if (readFirstTrack(track, info)) {
                 // A whole track without them has the Standard MIDI File's

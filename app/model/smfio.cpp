@@ -264,26 +264,10 @@ bool IsXfChunkId(const uint8_t* p)
     return std::memcmp(p, "XFIH", 4) == 0 || std::memcmp(p, "XFKM", 4) == 0;
 }
 
-bool IsChunkId(const uint8_t* p)
+// The chunks read into tracks: the file's own, and the XF information chunks.
+bool IsTrackChunk(const common::SmfChunk& c)
 {
-    return std::memcmp(p, "MTrk", 4) == 0 || IsXfChunkId(p);
-}
-
-// How many track chunks (MTrk or XF) the image holds from `pos` on, passing
-// over chunks of other kinds as the reading does, up to `limit`: no more
-// tracks than that can be read, whatever the header promises.
-int CountTrackChunks(const uint8_t* image, size_t size, size_t pos, int limit)
-{
-    int count = 0;
-    common::SmfChunk chunk;
-    while (count < limit && common::SmfChunkAt(image, size, pos, chunk)) {
-        if (IsChunkId(image + pos))
-            ++count;
-        else if (!chunk.hasTextId()) // no chunk at all
-            break;
-        pos = chunk.next();
-    }
-    return count;
+    return c.is("MTrk") || IsXfChunkId(c.id);
 }
 
 // A track that holds one of the XF information chunks.
@@ -356,7 +340,11 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     }
     host->SetHeaderLabel(label, kLabelBlue);
 
-    if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + n > kSmfMaxTracks) {
+    // The file's tracks are the track chunks it holds, whatever its header
+    // counts: a header that counts fewer (or none) hides none of them.
+    const common::SmfTrackCount present =
+        common::SmfCountTrackChunks(common::SmfImageHeaders{image}, size, off + 14, IsTrackChunk, kSmfMaxTracks + 1);
+    if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + present.tracks > kSmfMaxTracks) {
         Tell("トラックが " + std::to_string(kSmfMaxTracks) +
              " を超えるため追加できません（MIDIファイルに書けるトラックは " + std::to_string(kSmfMaxTracks) +
              " までです）。");
@@ -388,8 +376,8 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     // Tracks are made for the chunks the file holds, not for more that the
     // header may promise; those no chunk reached are dropped again below.
     const int oldCount = song.trackCount;
-    const int made = std::min(n, CountTrackChunks(image, size, off + 14, n));
     const int firstTarget = mode == kSmfAddTracks ? song.trackCount : 0;
+    const int made = std::min(present.tracks, kSmfMaxTracks - firstTarget);
     song.AddTracksUpTo(firstTarget + made, TTRACK::kNoName);
     if (mode == kSmfMedley)
         reader.base = song.CloseEnd(templates);
@@ -408,19 +396,22 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     // damaged track is kept (its end added); the user is told of every
     // damage at the end.
     size_t pos = off + 14;
-    int total = n;
     TTRACK* sequence = song.TrackAt(firstTarget);
     TTRACK* xf = nullptr;
     int xfIndex = -1;
     std::vector<std::string> damage;
-    for (int i = 0; i < total; ++i) {
+    for (int i = 0;; ++i) {
         common::SmfChunk chunk;
-        while (common::SmfChunkAt(image, size, pos, chunk) && !IsChunkId(image + pos) && chunk.hasTextId())
-            pos = chunk.next(); // the end of the image when it runs past it
-        if (pos >= size)
+        const common::SmfFound found =
+            common::SmfFindTrackChunk(common::SmfImageHeaders{image}, size, pos, IsTrackChunk, chunk);
+        if (found == common::SmfFound::End)
             break;
-        if (size - pos < 8 || !IsChunkId(image + pos)) {
-            damage.push_back("ファイルの " + std::to_string(pos) + " バイト目から後は MIDI のデータではありません。");
+        if (found == common::SmfFound::NoChunk) {
+            // Bytes after the tracks the header counts are no track; before
+            // them, the file is damaged.
+            if (sequenceRead < n)
+                damage.push_back("ファイルの " + std::to_string(chunk.start) +
+                                 " バイト目から後は MIDI のデータではありません。");
             break;
         }
         // An XF chunk goes to the track made for it; the file's own tracks
@@ -432,9 +423,11 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
             sequence = sequence->next;
         }
         xf = nullptr;
-        if (!target)
+        if (!target) {
+            damage.push_back("曲のトラックは " + std::to_string(kSmfMaxTracks) + " までです。このファイルの最初の " +
+                             std::to_string(made) + " トラックだけを読みました。");
             break;
-        common::SmfChunkAt(image, size, pos, chunk);
+        }
         const size_t chunkSize = chunk.length;
         const bool cut = chunk.cut();
         // An empty chunk (as a track without events is written) holds nothing.
@@ -449,7 +442,6 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
             damage.push_back("トラック " + std::to_string(index) + " のデータが壊れています。");
         pos = chunk.next();
         if (size - pos >= 4 && IsXfChunkId(image + pos) && song.trackCount < kSmfMaxTracks) {
-            ++total;
             xf = song.AddTrack(std::string(reinterpret_cast<const char*>(image + pos), 4));
             xfIndex = song.trackCount - 1;
         }

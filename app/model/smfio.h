@@ -52,7 +52,9 @@ enum SmfReadMode {
 // image that ends before the header's track count was reached. The song
 // then holds the tracks that were read, no more (whatever count the header
 // promises), and the message says how many the header promised and how many
-// the file holds. The result is then still 1.
+// the file holds. The result is then still 1. A header that counts fewer
+// tracks than the file holds (or none) hides none of them: every track
+// chunk is read, in a format-0 file too.
 //
 // A file that holds more than kSmfMaxNotes notes or kSmfMaxEvents events
 // (counting what the song holds already) is read up to that limit: the

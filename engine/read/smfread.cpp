@@ -235,7 +235,11 @@ public:
         index_ = 0;
         for (Track* p = e->system->tracks; p && p != t; p = p->next)
             ++index_;
-        format0_ = song_->format == 0;
+        // The tracks that share a format-0 file's first chunk keep one
+        // channel each; a chunk of its own (any track of a format-1 file,
+        // and one that follows a format-0 file's first chunk) is read whole.
+        format0_ = song_->format == 0 && index_ < kFormat0Tracks;
+        ownChunk_ = song_->format == 1 || (song_->format == 0 && !format0_);
         hasText_ = hasSettingsText(e);
         const int range = song_->settings.wheelRange & 0xFFFF;
         for (ChannelState& c : ch_)
@@ -576,7 +580,7 @@ private:
 
     void program(int c, int p)
     {
-        if (song_->format != 1 && index_ != c)
+        if (!ownChunk_ && index_ != c)
             return;
         const char* name = GetProgramName(IsRhythmChannel(e_, c + 1) ? 9 : 0, p);
         if (!t_->name[0])
@@ -732,7 +736,7 @@ private:
         case 0x04: {
             char text[256];
             s_.ReadText(s_.ReadVarLen(), text, sizeof text);
-            if (song_->format == 1 && !t_->name2[0])
+            if (ownChunk_ && !t_->name2[0])
                 setField(t_->name2, sizeof t_->name2, text);
             return;
         }
@@ -833,7 +837,7 @@ private:
             setTitle(text, type);
             return;
         }
-        if (index_ > 0 && song_->format == 1 && !t_->name[0]) {
+        if (index_ > 0 && ownChunk_ && !t_->name[0]) {
             setField(t_->name, sizeof t_->name, text);
             return;
         }
@@ -1164,6 +1168,7 @@ private:
     Track* t_;
     int index_ = 0;
     bool format0_ = false;
+    bool ownChunk_ = false;
     bool hasText_ = false;
     long long now_ = 0;
     common::SmfRunningStatus running_{common::SmfRunning::KeptOverMetaAndSysex};
@@ -1293,25 +1298,17 @@ void reportTruncated(SvxReadState* e)
                        kCaptionFileError);
 }
 
-// The offset of the next track chunk from `offset` on: chunks of other kinds
-// are passed over by their lengths, as the format asks of a reader. Stops at
-// the end of the image, or where the bytes are no chunk at all (`noData`
-// then tells where; the end when a chunk passed over runs past it).
+// The offset of the next track chunk from `offset` on (common::
+// SmfFindTrackChunk): the end of the image when there is none, or where the
+// bytes are no chunk at all (`noData` then tells where).
 size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset, size_t* noData = nullptr)
 {
-    while (offset < image.size()) {
-        common::SmfChunk chunk;
-        if (!common::SmfChunkAt(image.data(), image.size(), offset, chunk) || !chunk.hasTextId()) {
-            if (noData)
-                *noData = offset;
-            return offset;
-        }
-        if (chunk.is("MTrk"))
-            return offset;
-        bool truncated = false;
-        offset = chunkEnd(image, offset, truncated);
-    }
-    return offset;
+    common::SmfChunk chunk;
+    const common::SmfFound found = common::SmfFindTrackChunk(common::SmfImageHeaders{image.data()}, image.size(),
+                                                             offset, common::SmfIsMTrk, chunk);
+    if (found == common::SmfFound::NoChunk && noData)
+        *noData = static_cast<size_t>(chunk.start);
+    return static_cast<size_t>(chunk.start);
 }
 
 // Tells once per song that the image holds no MIDI data from `offset` on.
@@ -1326,22 +1323,6 @@ void reportNoData(SvxReadState* e, size_t offset)
                   "This MIDI file is damaged: from byte %zu on it holds no MIDI data. What comes before is read.",
                   offset);
     TellOnceAboutImage(e, text, kCaptionFileError);
-}
-
-// Counts the track chunks from `offset` to the end of the image (or to
-// bytes that are no chunk, whose offset then goes to `noData`).
-int chunksFrom(const std::vector<uint8_t>& image, size_t offset, int limit, size_t* noData)
-{
-    int count = 0;
-    while (count < limit) {
-        offset = trackChunkFrom(image, offset, noData);
-        if (offset >= image.size() || (noData && *noData == offset))
-            break;
-        bool truncated = false;
-        offset = chunkEnd(image, offset, truncated);
-        ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -1454,8 +1435,6 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
     }
     const int format = static_cast<int>(s.ReadBigEndian(2));
     int count = static_cast<int>(s.ReadBigEndian(2));
-    if (format == 0)
-        count = 17;
     const int division = static_cast<int16_t>(s.ReadBigEndian(2));
     char text[256];
     if (division <= 0) {
@@ -1469,22 +1448,30 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
     // Never below 24 ticks a quarter note: even a division of 1 is laid out.
     const int factor = DivisionFactorFor(division);
     const int scaled = division * factor;
-    // Only the track chunks count; bytes that are no chunk end them.
-    size_t noData = SIZE_MAX;
-    const int present = chunksFrom(e->image, s.Size(), 0xFFFF, &noData);
-    if (noData != SIZE_MAX)
-        reportNoData(e, noData);
+    // The song's tracks are the track chunks the file holds, whatever its
+    // header counts; bytes that are no chunk end them. A format-0 file's
+    // first chunk gives its 17 tracks, any chunk after it a track of its own.
+    const common::SmfTrackCount present = common::SmfCountTrackChunks(
+        common::SmfImageHeaders{e->image.data()}, e->image.size(), s.Size(), common::SmfIsMTrk, 0xFFFF);
+    if (present.stop == common::SmfFound::NoChunk)
+        reportNoData(e, static_cast<size_t>(present.at));
     const int declared = count;
-    if (format != 0)
-        count = std::min(count, present);
+    count = format == 0 ? kFormat0Tracks + std::max(present.tracks - 1, 0) : present.tracks;
+    if (format == 0 && present.tracks > 1) {
+        std::snprintf(text, sizeof text,
+                      "This format-0 MIDI file holds %d track chunks: the first is split by channel, each of the "
+                      "others is read as a track of its own.",
+                      present.tracks);
+        TellOnceAboutImage(e, text, kCaptionFileError);
+    }
     if (count > kMaxSmfTracks) {
         // Said with the tracks the file holds, not the count its header
-        // may promise.
-        if (format != 0 && declared > present)
+        // may give.
+        if (format != 0 && declared != present.tracks)
             std::snprintf(text, sizeof text,
                           "The header of this MIDI file names %d tracks and the file holds %d; only the first %d are "
                           "read.",
-                          declared, present, kMaxSmfTracks);
+                          declared, present.tracks, kMaxSmfTracks);
         else
             std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
                           kMaxSmfTracks);
@@ -1554,7 +1541,9 @@ int read_midifile(SvxReadState* e, int index)
         reportNoData(e, noData);
     const size_t after = CopyChunk(e, s, g.nextChunk);
     reportTruncated(e);
-    if (song->format != 0)
+    // The tracks of a format-0 file's first chunk all read that chunk; the
+    // last of them moves on to the chunks after it.
+    if (song->format != 0 || index >= kFormat0Tracks - 1)
         g.nextChunk = after;
 
     if (t->notes)

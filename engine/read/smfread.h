@@ -2,7 +2,9 @@
 // the engine object into the notation model's tracks and notes. Track 0 is
 // read with the header (and the XF chunks after the first chunk); the other
 // tracks one by one after it. A format-0 file gives 17 tracks that all read
-// the one chunk: track k keeps the events of channel k + 1.
+// its first chunk: track k keeps the events of channel k + 1. The tracks are
+// the track chunks the file holds, whatever count its header gives: a track
+// chunk after a format-0 file's first is a track of its own, after the 17.
 //
 // Besides the notes (paired from note-on and note-off, with crescendo marks
 // from volume changes and pitch bends cut into tied pieces) the reader takes
@@ -36,6 +38,9 @@ struct SvxReadState;
 
 // The most tracks a song may have (the staff-row masks hold 64 rows).
 constexpr int kMaxSmfTracks = 64;
+// The tracks that share a format-0 file's first chunk: one per channel, and
+// one that takes no channel's events.
+constexpr int kFormat0Tracks = 17;
 
 // A private copy of one chunk with a read position. Reading past the end
 // yields 0 and does not move the position.

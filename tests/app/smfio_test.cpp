@@ -741,6 +741,40 @@ TEST(SmfChunks, EachDamagedFileKeepsWhatPrecedesItsFaultAndSaysSo)
     smfdamage::ExpectResults(dump, expected);
 }
 
+// A header that counts fewer track chunks than the file holds, or none,
+// hides none of them, in format 0 too; a header that counts more is said.
+TEST(SmfChunks, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
+{
+    auto dump = [](const Bytes& file) {
+        platform::ScriptedMessages msgs;
+        int result = -1;
+        auto song = Read(file, nullptr, &result);
+        std::string out = "result " + std::to_string(result) + "\n" + Dump(*song);
+        for (const auto& m : msgs.shown())
+            out += "told: " + platform::Cp932ToUtf8(m.text) + "\n";
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        /* a header counting 2 with tracks A and B */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
+        /* a header counting 1 with tracks A and B */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
+        /* a header counting 0 with tracks A and B */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
+        /* a format-0 header counting 1 with tracks A and B */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
+        /* a header counting 3 with tracks A and B */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nヘッダーには 3 トラックとありますが、読めたのは 2 トラックです。残りの 1 トラックはファイルにありません。\n",
+        /* a header counting 1 with track A, then bytes that are no chunk */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        /* a track chunk of 0 bytes between A and B */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 '(no name)' 0\ntrack 2 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
+        /* a track chunk of 1 byte between A and B */
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 '(no name)' 1\n  0 1:0:0 FF 2F 00\ntrack 2 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 1 のデータが壊れています。\n",
+    };
+    smfdamage::ExpectResults(dump, expected, smfdamage::CountedFiles());
+}
+
 // A file of more notes than a score can lay out is read up to that limit,
 // not to its end: the track being read ends where the limit was met, later
 // tracks are left out, and the user is told once where the file was cut.

@@ -840,6 +840,43 @@ TEST(SmfRead, StreamsNeverReadPastTheirEnd)
 // What the engraver makes of each fault of the chunk and event layer: the
 // result, the notes of every track, the title, tempo and every message, word
 // for word.
+// A header that counts fewer track chunks than the file holds, or none,
+// hides none of them: a format-0 file's chunk after its first is a track of
+// its own, after the 17 of the first.
+TEST(SmfRead, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
+{
+    auto dump = [](const Bytes& file) {
+        Reader r(file);
+        const int result = r.read();
+        std::string out = "result " + std::to_string(result) + " tracks " + std::to_string(r.song()->trackCount);
+        for (int i = 0; i < r.song()->trackCount; ++i)
+            if (r.track(i)->note_count > 0)
+                out += " " + std::to_string(i) + " '" + r.track(i)->name + "' [" + r.notes(i, true) + "]";
+        for (const auto& box : r.boxes.shown())
+            out += "\ntold: " + box.text;
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        /* a header counting 2 with tracks A and B */
+        "result 0 tracks 2 0 '' [0:480p60] 1 'B' [0:480p62]",
+        /* a header counting 1 with tracks A and B */
+        "result 0 tracks 2 0 '' [0:480p60] 1 'B' [0:480p62]",
+        /* a header counting 0 with tracks A and B */
+        "result 0 tracks 2 0 '' [0:480p60] 1 'B' [0:480p62]",
+        /* a format-0 header counting 1 with tracks A and B */
+        "result 0 tracks 18 0 '' [0:480p60] 17 'B' [0:480p62]\ntold: This format-0 MIDI file holds 2 track chunks: the first is split by channel, each of the others is read as a track of its own.",
+        /* a header counting 3 with tracks A and B */
+        "result 0 tracks 2 0 '' [0:480p60] 1 'B' [0:480p62]",
+        /* a header counting 1 with track A, then bytes that are no chunk */
+        "result 0 tracks 1 0 '' [0:480p60]\ntold: This MIDI file is damaged: from byte 40 on it holds no MIDI data. What comes before is read.",
+        /* a track chunk of 0 bytes between A and B */
+        "result 0 tracks 3 0 '' [0:480p60] 2 'B' [0:480p62]",
+        /* a track chunk of 1 byte between A and B */
+        "result 0 tracks 3 0 '' [0:480p60] 2 'B' [0:480p62]",
+    };
+    smfdamage::ExpectResults(dump, expected, smfdamage::CountedFiles());
+}
+
 TEST(SmfRead, EachDamagedFileGivesItsNotesAndMessages)
 {
     auto dump = [](const Bytes& file) {

@@ -337,14 +337,67 @@ TEST(TonepadSmfRead, LoadingIntoTracks19OnKeepsTheSongsTimeBase)
     EXPECT_EQ(f.m.song.songTempo, 100);
 }
 
-TEST(TonepadSmfRead, AtMost99Tracks)
+TEST(TonepadSmfRead, AtMost99TracksAndTheRestIsSaidToBeLeftOut)
 {
     std::vector<Track> tracks(120);
     for (size_t i = 0; i < tracks.size(); ++i)
         tracks[i].note(0, 0, 60, 100, 10);
-    FileFixture f;
-    ASSERT_EQ(f.ReadSmf(Smf(1, 480, tracks)), 1);
-    EXPECT_EQ(f.m.TrackCount(), 99);
+    // Read as a song, and into tracks 19 on.
+    struct Case {
+        int type;
+        int read;
+    } cases[] = {{kReadSong, 99}, {kReadTracks19, 81}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        FileFixture f;
+        if (c.type == kReadTracks19)
+            f.m.ClearSong(36);
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, tracks), c.type), 1);
+        EXPECT_EQ(f.m.TrackCount(), 99);
+        EXPECT_EQ(ModelNotes(f.m, 98).size(), 1u);
+        EXPECT_EQ(f.m.leftOut, 1);
+        EXPECT_EQ(f.notices, (std::vector<std::string>{
+                                 Format("This MIDI file has 120 tracks; only the first %d are read.", c.read)}));
+    }
+}
+
+// A header that counts fewer track chunks than the file holds, or none,
+// hides none of them (a format-0 file's chunk after its first is a track of
+// its own); a header that counts more fails as before; a track chunk too
+// short for any event is said.
+TEST(TonepadSmfRead, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
+{
+    auto dump = [](const Bytes& file) {
+        FileFixture f;
+        const int result = f.ReadSmf(file);
+        std::string out = "result " + std::to_string(result);
+        for (int i = 0; i < f.m.TrackCount(); ++i)
+            for (const Note& n : ModelNotes(f.m, i))
+                out += Format(" track %d: ch%d %d@%u+%u", i + 1, n.channel + 1, n.note, n.start, n.length);
+        out += Format(" left out %d", f.m.leftOut);
+        for (const std::string& n : f.notices)
+            out += "\nnotice: " + n;
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        /* a header counting 2 with tracks A and B */
+        "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 0",
+        /* a header counting 1 with tracks A and B */
+        "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 0",
+        /* a header counting 0 with tracks A and B */
+        "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 0",
+        /* a format-0 header counting 1 with tracks A and B */
+        "result 1 track 1: ch1 60@0+480 track 17: ch2 62@0+480 left out 0\nnotice: This format 0 file holds 2 track chunks : the first is separated by channel, the others are read as tracks 17 on.",
+        /* a header counting 3 with tracks A and B */
+        "result 0 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 0\nnotice: The header counts 3 tracks; the file ends after 2.",
+        /* a header counting 1 with track A, then bytes that are no chunk */
+        "result 1 track 1: ch1 60@0+480 left out 0",
+        /* a track chunk of 0 bytes between A and B */
+        "result 1 track 1: ch1 60@0+480 track 3: ch2 62@0+480 left out 0\nnotice: Track 2 holds no event : its chunk is 0 bytes long.",
+        /* a track chunk of 1 byte between A and B */
+        "result 1 track 1: ch1 60@0+480 track 3: ch2 62@0+480 left out 0\nnotice: Track 2 holds no event : its chunk is 1 byte long.",
+    };
+    smfdamage::ExpectResults(dump, expected, smfdamage::CountedFiles());
 }
 
 TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
@@ -568,11 +621,11 @@ TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
         /* a system common status */
         "result 0 events 1 kinds N notes 0 left out 0\nnotice: Not Supported Data : status F2",
         /* no track chunk: the events follow the header bare */
-        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 2204139580 bytes, 5 there.",
+        "result 0 events 0 kinds  notes 0 left out 0\nnotice: No MIDI data from byte 14 on : the header counts 1 tracks, the file holds 0.",
         /* an unknown chunk before the track */
         "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
         /* an unknown chunk running past the end after the track */
-        "result 0 events 2 kinds N | notes 1 60@0+480 left out 0\nnotice: Track 2 runs past the end of the file : 4096 bytes, 3 there.",
+        "result 0 events 2 kinds N | notes 1 60@0+480 left out 0\nnotice: The header counts 2 tracks; the file ends after 1.",
         /* a track chunk header cut short */
         "result 0 events 2 kinds N | notes 1 60@0+480 left out 0\nnotice: Track 2 runs past the end of the file : its chunk header is cut short.",
     };

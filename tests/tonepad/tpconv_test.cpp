@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "smfbuild.h"
+#include "smfdamage.h"
 #include "songbytes.h"
 #include "testutil.h"
 
@@ -201,7 +202,8 @@ TEST(Tpconv, AnRcpFileAtTimeBase480PlaysAsTheSameSongAt48)
 }
 
 // The exit status says whether the output holds the whole input, only what
-// could be read of it, or nothing was written.
+// could be read of it, or nothing was written. Every track chunk of a file
+// is converted whatever its header counts.
 TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
 {
     smfbuild::Track whole;
@@ -211,23 +213,41 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
         cut.note(i * 480, 0, 60, 100, 400);
     }
     cut.raw(1000, {0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}); // a meta length of five bytes
+    std::vector<smfbuild::Track> many(120);
+    for (auto& t : many)
+        t.note(0, 0, 60, 100, 400);
     testutil::TempDir dir;
     Put(dir, "whole.mid", smfbuild::File(1, 480, {whole}));
     Put(dir, "cut.mid", smfbuild::File(1, 480, {cut}));
+    Put(dir, "many.mid", smfbuild::File(1, 480, many));
+    const std::vector<smfdamage::DamagedFile> counted = smfdamage::CountedFiles();
+    for (size_t i = 0; i < counted.size(); ++i)
+        Put(dir, "counted" + std::to_string(i) + ".mid", counted[i].file);
     struct Case {
         const char* in;
-        const char* out;
         int status;
-        bool written;
+        int notes; // struck in the output; -1: nothing written
     } cases[] = {
-        {"whole.mid", "whole.rcp", 0, true},
-        {"cut.mid", "cut.rcp", 3, true},
-        {"missing.mid", "missing.rcp", 1, false},
+        {"whole.mid", 0, 8},
+        {"cut.mid", 3, 3},
+        {"missing.mid", 1, -1},
+        {"many.mid", 3, 99}, // the song holds 99 tracks
+        {"counted0.mid", 0, 2}, // the header counts 2 of 2
+        {"counted1.mid", 0, 2}, // counts 1
+        {"counted2.mid", 0, 2}, // counts 0
+        {"counted3.mid", 0, 2}, // format 0, counts 1
+        {"counted4.mid", 1, -1}, // counts 3
+        {"counted6.mid", 0, 2}, // a track of 0 bytes (said, nothing left out)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(RunTpconv(dir, c.in, c.out), c.status);
-        EXPECT_EQ(std::filesystem::exists(dir.file(c.out)), c.written);
+        // Converted to a MIDI file again, which holds every track the song does.
+        const std::string out = std::string(c.in) + ".out.mid";
+        EXPECT_EQ(RunTpconv(dir, c.in, out), c.status);
+        ASSERT_EQ(std::filesystem::exists(dir.file(out)), c.notes >= 0);
+        if (c.notes >= 0) {
+            EXPECT_EQ(NoteTimes(Get(dir, out)).size(), static_cast<size_t>(c.notes));
+        }
     }
 }
 

@@ -257,8 +257,8 @@ TEST(MusicInfoReader, DamagedFilesKeepWhatWasFoundAndNeverOverrun)
     EXPECT_EQ(Read(bad).title, "");
     Bytes noHeader = {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00};
     EXPECT_EQ(Read(noHeader).tempo, 0);
-    Bytes noTracks = FirstTrack({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, 0);
-    EXPECT_EQ(Read(noTracks).tempo, 0) << "a header with no tracks: the track is not read";
+    Bytes noTracks = FirstTrack({0x00, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80}, 0);
+    EXPECT_EQ(Read(noTracks).tempo, 150) << "a header that counts no tracks hides none: the track is read";
 }
 
 // A key signature cut short after its first data byte, by the end of the
@@ -372,4 +372,34 @@ TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         "title '' key '' metre 4/4 tempo 120",
     };
     smfdamage::ExpectResults(dump, expected);
+}
+
+// The first track chunk is read whatever count the header gives: one that
+// counts none hides no track.
+TEST(MusicInfoReader, TheFirstTrackChunkIsReadWhateverTheHeaderCounts)
+{
+    auto dump = [](const smfdamage::Bytes& file) {
+        const MusicInfo i = ReadMusicInfo(file.data(), file.size());
+        return "title '" + i.title + "' metre " + std::to_string(i.numerator) + "/" + std::to_string(i.denominator) +
+               " tempo " + std::to_string(i.tempo);
+    };
+    const std::vector<std::string> expected = {
+        /* a header counting 2 with tracks A and B */
+        "title 'A' metre 4/4 tempo 120",
+        /* a header counting 1 with tracks A and B */
+        "title 'A' metre 4/4 tempo 120",
+        /* a header counting 0 with tracks A and B */
+        "title 'A' metre 4/4 tempo 120",
+        /* a format-0 header counting 1 with tracks A and B */
+        "title 'A' metre 4/4 tempo 120",
+        /* a header counting 3 with tracks A and B */
+        "title 'A' metre 4/4 tempo 120",
+        /* a header counting 1 with track A, then bytes that are no chunk */
+        "title 'A' metre 4/4 tempo 120",
+        /* a track chunk of 0 bytes between A and B */
+        "title 'A' metre 4/4 tempo 120",
+        /* a track chunk of 1 byte between A and B */
+        "title 'A' metre 4/4 tempo 120",
+    };
+    smfdamage::ExpectResults(dump, expected, smfdamage::CountedFiles());
 }

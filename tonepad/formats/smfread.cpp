@@ -726,7 +726,7 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         return 0;
     }
     const uint32_t format = common::readBigEndian(h + 8, 2);
-    const int n = static_cast<int>(std::min<uint32_t>(common::readBigEndian(h + 10, 2), kMaxTracks));
+    const int declared = static_cast<int>(common::readBigEndian(h + 10, 2));
     const uint32_t division = common::readBigEndian(h + 12, 2);
     if (format >= 2) {
         m.ShowNotice("Not Supported Format.");
@@ -738,10 +738,22 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         return 0;
     }
 
+    // The file's tracks are the track chunks it holds: a header that counts
+    // fewer of them (or none) hides none. A format-0 file's first chunk is
+    // separated by channel; any chunk after it is a track of its own.
+    const uint64_t first = base + 14;
+    auto headerAt = [&file](uint64_t at, uint8_t* header) {
+        return file.ReadAt(at, header, common::kSmfChunkHeaderBytes);
+    };
+    const common::SmfTrackCount present =
+        common::SmfCountTrackChunks(headerAt, file.Size(), first, common::SmfIsMTrk, 0xFFFF);
+    const int fileTracks = std::max(declared, present.tracks);
+    const int extraChunks = std::max(present.tracks - 1, 0);
+    const int needed = std::min(format == 0 ? 16 + extraChunks : present.tracks, kMaxTracks);
+
     SongState s;
     s.type = type;
     s.division = division;
-    const int needed = format == 0 ? 16 : n;
     if (type == kReadSong)
         m.AddTracks(std::max(needed, 18));
     else
@@ -751,66 +763,82 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         std::memset(m.song.busBlock, 64, sizeof m.song.busBlock);
     }
 
-    uint64_t offset = base + 14;
+    uint64_t offset = first;
     std::vector<uint8_t> chunk;
-    for (int i = 0; i < n && i < m.TrackCount();) {
-        m.ShowStatus(Format("LOAD format %u : %2d / %2d tracks", format, i + 1, n));
-        uint8_t ch[8];
-        if (!file.ReadAt(offset, ch, sizeof ch)) {
-            if (offset >= file.Size())
-                m.ShowNotice(Format("The header counts %d tracks; the file ends after %d.", n, i));
-            else
+    for (int i = 0;; ++i) {
+        common::SmfChunk c;
+        const common::SmfFound found = common::SmfFindTrackChunk(headerAt, file.Size(), offset, common::SmfIsMTrk, c);
+        if (found != common::SmfFound::Track) {
+            // Every track there is was read, bytes after them are no track.
+            // A format-0 file needs its one chunk, whatever count its header
+            // gives.
+            if (i >= (format == 0 ? 1 : declared))
+                break;
+            if (found == common::SmfFound::End)
+                m.ShowNotice(Format("The header counts %d tracks; the file ends after %d.", declared, i));
+            else if (file.Size() - c.start < common::kSmfChunkHeaderBytes)
                 m.ShowNotice(Format("Track %d runs past the end of the file : its chunk header is cut short.", i + 1));
+            else
+                m.ShowNotice(Format("No MIDI data from byte %llu on : the header counts %d tracks, the file holds %d.",
+                                    static_cast<unsigned long long>(c.start), declared, i));
             return 0;
         }
-        const common::SmfChunk c = common::SmfChunkOf(ch, offset, file.Size());
         const uint32_t len = c.declared;
         if (c.cut()) {
             m.ShowNotice(Format("Track %d runs past the end of the file : %u bytes, %llu there.", i + 1, len,
-                                static_cast<unsigned long long>(file.Size() - offset - 8)));
+                                static_cast<unsigned long long>(c.length)));
             return 0;
         }
-        if (!c.is("MTrk")) {
-            offset = c.next(); // a chunk of another kind is passed over
-            continue;
+        // The track a chunk goes into: by its place in the file, after the
+        // channels' tracks in a format-0 file.
+        const int index = format == 0 ? 15 + i : i;
+        TrackRecord* t = format == 0 && i == 0 ? TargetTrack(m, 0, type) : TargetTrack(m, index, type);
+        if (!t) {
+            m.ShowLeftOut(Format("This MIDI file has %d tracks; only the first %d are read.", present.tracks, i));
+            break;
         }
+        m.ShowStatus(Format("LOAD format %u : %2d / %2d tracks", format, i + 1, fileTracks));
         chunk.resize(len);
-        if (!file.ReadAt(offset + 8, chunk.data(), len)) {
+        if (!file.ReadAt(c.body(), chunk.data(), len)) {
             m.ShowNotice(Format("Track %d cannot be read.", i + 1));
             return 0;
         }
         m.ResetBuffer(m.song.copyBuffer); // reading a chunk empties the copy buffer
-        auto reset = [&](TrackRecord* t) {
+        auto reset = [&](TrackRecord* r) {
             if (type == kReadAppend)
                 return;
-            m.ClearTrack(*t);
-            t->channel = 255;
-            t->port = 0;
+            m.ClearTrack(*r);
+            r->channel = 255;
+            r->port = 0;
         };
-        if (format == 0) {
-            for (int c = 0; c < 16; ++c) {
-                TrackRecord* t = TargetTrack(m, c, type);
-                if (!t)
+        const int leftOutBefore = m.leftOut;
+        if (format == 0 && i == 0) {
+            for (int ch = 0; ch < 16; ++ch) {
+                TrackRecord* target = TargetTrack(m, ch, type);
+                if (!target)
                     break;
-                reset(t);
-                std::string status = Format("separate ch.%2d", c + 1);
+                reset(target);
+                std::string status = Format("separate ch.%2d", ch + 1);
                 status.resize(56, ' ');
                 m.ShowStatus(status);
-                TrackConverter conv(m, s, t, 1u << c, chunk.data(), chunk.size(), i + 1);
+                TrackConverter conv(m, s, target, 1u << ch, chunk.data(), chunk.size(), i + 1);
                 if (!conv.Run())
                     return 0;
             }
-            break;
+        } else {
+            if (format == 0 && i == 1)
+                m.ShowNotice(Format("This format 0 file holds %d track chunks : the first is separated by channel, "
+                                    "the others are read as tracks %d on.",
+                                    present.tracks, index + (type == kReadTracks19 ? 19 : 1)));
+            reset(t);
+            TrackConverter conv(m, s, t, 0, chunk.data(), chunk.size(), i + 1);
+            if (!conv.Run())
+                return 0;
         }
-        TrackRecord* t = TargetTrack(m, i, type);
-        if (!t)
-            break;
-        reset(t);
-        TrackConverter conv(m, s, t, 0, chunk.data(), chunk.size(), i + 1);
-        if (!conv.Run())
-            return 0;
+        if (c.holdsNoEvent() && m.leftOut == leftOutBefore)
+            m.ShowNotice(
+                Format("Track %d holds no event : its chunk is %u byte%s long.", i + 1, len, len == 1 ? "" : "s"));
         offset = c.next();
-        ++i;
     }
 
     if (format == 1 && type == kReadSong && m.TrackCount() > 0 && IsConductorOnly(m, m.TrackByIndex(0))) {

@@ -23,8 +23,16 @@ uint16_t TimeBaseForDivision(uint32_t division);
 
 // Reads a song file (`type`: ReadType). 1 on success; 0 when the file is not
 // a Standard MIDI File the editor can read (format 2, SMPTE time, a malformed
-// meta event, a value the editor cannot carry) or a track would pass the
-// limits of the editor (notices say which).
+// meta event, a value the editor cannot carry, fewer track chunks than its
+// header counts) or a track would pass the limits of the editor (notices say
+// which).
+//
+// Every track chunk the file holds is read, whatever count its header gives;
+// a format-0 file's chunks after its first become tracks of their own, after
+// the channels' tracks (a notice says so). Tracks the song cannot hold (past
+// 99, or past its last track) are left out and said (`Model::leftOut`), as is
+// what a track cut inside an event loses; a track chunk too short for any
+// event is said.
 int ReadSmfSong(Model& m, SongFileReader& file, int type);
 
 } // namespace tonepad

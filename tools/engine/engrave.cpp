@@ -2,14 +2,16 @@
 
 #include "common/filehelp.h"
 #include "engine/model/miditext.h"
+#include "engine/read/smfread.h"
 #include "engine/svx.h"
 #include "platform/qt/qtdc.h"
+#include "platform/qt/qtprinter.h"
 
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engrave {
@@ -54,6 +56,7 @@ bool Engraver::Load(const std::string& midi, const std::string& textFile, std::s
         text.assign(buf, n);
         common::FreeBlock(buf);
     }
+    song_ = midi;
     if (common::FileSize(midi.c_str()) <= 8) {
         if (error)
             *error = "cannot read the MIDI file " + midi;
@@ -70,6 +73,7 @@ bool Engraver::Load(const std::string& midi, const std::string& textFile, std::s
 
 bool Engraver::LoadImage(const std::string& name, const std::string& image, std::string* error)
 {
+    song_ = name;
     engine_->LoadFile(name.c_str(), &settings_, nullptr, image.data(), static_cast<long>(image.size()));
     if (engine_->GetImageLength() == 0) {
         if (error)
@@ -124,31 +128,54 @@ bool Engraver::RenderPage(int page, QImage& image)
     return dc->End();
 }
 
+bool Engraver::HasNotes() const
+{
+    const int tracks = std::min(GetSmfTrackCount(engine_.get()), kMaxSmfTracks);
+    for (int i = 0; i < tracks; ++i)
+        if (GetTrackNoteCount(engine_.get(), i) > 0)
+            return true;
+    return false;
+}
+
+std::string Engraver::NoNotesReason() const
+{
+    return song_ + ": no note could be read; nothing was written";
+}
+
 bool Engraver::WritePdf(const std::string& path, std::string* error)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromLocal8Bit(path.c_str()));
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    auto dc = platform::QtDeviceContext::ForPrinter(printer);
-    if (!dc) {
+    // The PDF goes to a temporary file first, put in place by End: a song
+    // without notes or a failed page leaves no file behind.
+    platform::PrintJob job;
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    std::string why;
+    if (!job.BeginPdf(path, QString::fromLocal8Bit(song_.c_str()), a4, platform::kPdfResolution, &why)) {
         if (error)
-            *error = "cannot write " + path;
+            *error = why.empty() ? "cannot write " + path : why;
         return false;
     }
-    engine_->SetDevice(dc.get());
-    engine_->SetCanvas(dc.get());
-    pages_ = engine_->CalcPage(dc.get(), &settings_, currentText().c_str());
-    for (int p = 1; p <= pages_; ++p) {
-        if (p > 1)
-            dc->NewPage();
-        engine_->PrintPage(dc.get(), p, 0, 0);
+    platform::DeviceContext* dc = job.dc();
+    engine_->SetDevice(dc);
+    engine_->SetCanvas(dc);
+    pages_ = engine_->CalcPage(dc, &settings_, currentText().c_str());
+    const bool notes = HasNotes();
+    if (notes && pages_ > 0) {
+        for (int p = 1; p <= pages_; ++p) {
+            if (p > 1)
+                job.NewPage();
+            engine_->PrintPage(dc, p, 0, 0);
+        }
     }
     engine_->SetCanvas(nullptr);
     engine_->stages.SetDCAll(engine_.get(), nullptr, engine_->GetDpiY());
-    if (!dc->End()) {
+    if (!notes || pages_ <= 0) {
         if (error)
-            *error = "cannot write " + path;
+            *error = !notes ? NoNotesReason() : song_ + ": the song could not be laid out; nothing was written";
+        return false; // the job is abandoned: nothing is written
+    }
+    if (!job.End(&why)) {
+        if (error)
+            *error = why.empty() ? "cannot write " + path : why;
         return false;
     }
     return true;

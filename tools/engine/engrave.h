@@ -41,9 +41,16 @@ public:
     // Draws page `page` (from 1) onto `image`, which is filled white first
     // and should have the layout's page size.
     bool RenderPage(int page, QImage& image);
-    // Lays the song out for an A4 PDF printer and prints every page to
-    // `path`. False with a reason when the file cannot be written.
+    // Lays the song out for an A4 PDF and prints every page to `path`. The
+    // file is put in place only when every page was written: false with a
+    // reason when it cannot be written or the song holds no note (nothing is
+    // written then, and a file already at `path` stays as it was).
     bool WritePdf(const std::string& path, std::string* error);
+    // Whether the last layout found a note in the song: a file that holds no
+    // MIDI data, or only tracks without notes, gives no score to write.
+    bool HasNotes() const;
+    // What is said of a song without notes.
+    std::string NoNotesReason() const;
 
     PrintSettings& settings() { return settings_; }
     SVX_ENGN& engine();
@@ -52,6 +59,7 @@ private:
     std::string currentText();
 
     std::unique_ptr<SVX_ENGN> engine_;
+    std::string song_; // the name of the song loaded
     PrintSettings settings_{};
     std::unique_ptr<QImage> layoutImage_;
     std::unique_ptr<platform::QtDeviceContext> layoutDc_;

@@ -10,8 +10,17 @@
 // of each page image (pixels), for looking at details. It prints "pages: N reduction: R".
 // The settings come from the settings folder, as the program reads them;
 // they are not written back.
+//
+// The exit status is 0 when every page was written, 1 when nothing could be
+// engraved (a file that is no MIDI file, or from which no note could be
+// read: nothing is written then) or a page could not be written, 2 on a
+// usage error. Each file written is put in place whole.
 #include "engrave.h"
 
+#include "platform/atomicfile.h"
+
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -20,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -86,11 +96,17 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("pages: %d reduction: %d\n", engraver.Pages(), engraver.Reduction());
-        return engraver.Pages() > 0 ? 0 : 1;
+        return 0;
     }
     const int w = static_cast<int>(std::lround(widthMm / 25.4 * dpi));
     const int h = static_cast<int>(std::lround(heightMm / 25.4 * dpi));
     const int pages = engraver.Layout(w, h, dpi);
+    // A blank page is no engraving of a file from which no note could be
+    // read (the reader has said why, when the file is damaged).
+    if (!engraver.HasNotes()) {
+        std::fprintf(stderr, "svx-engrave: %s\n", engraver.NoNotesReason().c_str());
+        return 1;
+    }
     std::printf("pages: %d reduction: %d\n", pages, engraver.Reduction());
     if (pages <= 0) {
         std::fprintf(stderr, "svx-engrave: the song could not be laid out\n");
@@ -102,8 +118,14 @@ int main(int argc, char** argv)
         if (crop[2] > 0)
             image = image.copy(crop[0], crop[1], crop[2], crop[3]);
         const std::string out = png + "-p" + std::to_string(p) + ".png";
-        if (!image.save(QString::fromLocal8Bit(out.c_str()))) {
-            std::fprintf(stderr, "svx-engrave: cannot write %s\n", out.c_str());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        std::string why;
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") ||
+            !platform::WriteFileAtomic(out, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                       &why)) {
+            std::fprintf(stderr, "svx-engrave: cannot write %s%s%s\n", out.c_str(), why.empty() ? "" : ": ",
+                         why.c_str());
             return 1;
         }
         std::printf("%s\n", out.c_str());
