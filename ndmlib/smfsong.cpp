@@ -72,6 +72,73 @@ uint32_t readTrack(const uint8_t* p, const uint8_t* end, Song& song, std::vector
     return static_cast<uint32_t>(tick);
 }
 
+bool IsNoteOn(const SongEvent& e)
+{
+    return e.kind == SongEvent::Channel && (e.status & 0xF0) == 0x90 && e.data2 > 0;
+}
+
+bool IsNoteOff(const SongEvent& e)
+{
+    return e.kind == SongEvent::Channel &&
+           ((e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0));
+}
+
+// Key pressure belongs to a sounding key, so it stays among the notes.
+bool IsKeyPressure(const SongEvent& e)
+{
+    return e.kind == SongEvent::Channel && (e.status & 0xF0) == 0xA0;
+}
+
+size_t KeyIndex(const SongEvent& e)
+{
+    return static_cast<size_t>(e.status & 0x0F) * 128 + e.data1;
+}
+
+// Orders the events of each tick (already merged by track, then file
+// order) as the synthesizer must hear them. A note-off of a key that sounds
+// from an earlier tick and every message that is no note (controllers,
+// programs, bends, exclusives, tempos) come first, in the order they had;
+// then the notes struck at this tick, with their key pressure and the
+// note-offs that end them at once (notes of no length), in the order they
+// had. Otherwise a note struck again, whose new note-on came before the old
+// note's off (another track's, or a writer's that puts note-ons first),
+// would be cut off at once, and a program change of a later track would
+// come after the notes it was meant for.
+void OrderWithinTicks(std::vector<SongEvent>& events)
+{
+    // Notes begun at earlier ticks and not yet ended, per channel and key.
+    std::vector<uint32_t> sounding(16 * 128, 0);
+    std::vector<SongEvent> notes;
+    size_t from = 0;
+    while (from < events.size()) {
+        size_t to = from;
+        while (to < events.size() && events[to].tick == events[from].tick)
+            ++to;
+        size_t put = from;
+        notes.clear();
+        for (size_t i = from; i < to; ++i) {
+            const SongEvent e = events[i];
+            if (IsNoteOff(e) && sounding[KeyIndex(e)] > 0) {
+                --sounding[KeyIndex(e)];
+                events[put++] = e;
+            } else if (IsNoteOn(e) || IsNoteOff(e) || IsKeyPressure(e)) {
+                notes.push_back(e);
+            } else {
+                events[put++] = e;
+            }
+        }
+        for (const SongEvent& e : notes) {
+            uint32_t& n = sounding[KeyIndex(e)];
+            if (IsNoteOn(e))
+                ++n;
+            else if (IsNoteOff(e) && n > 0)
+                --n;
+            events[put++] = e;
+        }
+        from = to;
+    }
+}
+
 } // namespace
 
 bool ReadSmf(const uint8_t* data, size_t size, Song& song, std::string& error)
@@ -127,6 +194,7 @@ bool ReadSmf(const uint8_t* data, size_t size, Song& song, std::string& error)
     // tracks, and of events within a track, at equal ticks.
     std::stable_sort(merged.begin(), merged.end(),
                      [](const SongEvent& a, const SongEvent& b) { return a.tick < b.tick; });
+    OrderWithinTicks(merged);
     if (!merged.empty())
         song.endTick = std::max(song.endTick, merged.back().tick);
     song.events = std::move(merged);

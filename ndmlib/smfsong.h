@@ -22,7 +22,11 @@ struct SongEvent {
 
 struct Song {
     int division = 0;                // ticks per quarter note, > 0
-    std::vector<SongEvent> events;   // ordered by tick; at one tick, by track, then file order
+    // Ordered by tick. At one tick: the note-offs of notes begun earlier and
+    // every message that is no note, then the notes struck there (with their
+    // key pressure and any note-off that ends one at once); each part by
+    // track, then file order.
+    std::vector<SongEvent> events;
     std::vector<uint8_t> sysexData;
     uint32_t endTick = 0;            // the latest end of a track
 };

@@ -374,6 +374,40 @@ std::vector<uint8_t> VoicesAndMarks()
     return smfbuild::File(1, kDivision, {cond, flute, oboe, clarinet, guitar});
 }
 
+// Every rest value the engine writes, plain and dotted, from the dotted
+// whole rest of an empty 6/4 measure to the thirty-second rest, each where
+// the beat lets it stand, between notes that show where the beats fall.
+std::vector<uint8_t> Rests()
+{
+    const uint32_t q = kQuarter, e = q / 2, s = q / 4, t = q / 8;
+    Track r;
+    r.name("Rests").meter(0, 4, 4).key(0, 0, false).tempoBpm(0, 72);
+    r.program(0, 0, 0);
+    uint32_t at = 0;
+    // 1: a half note and a half rest. 2: a whole rest.
+    at = Play(r, 0, at, {{72, 2 * q}, {-1, 2 * q}});
+    at += kBar;
+    // 3: a quarter rest on the second beat, an eighth rest on the fourth.
+    at = Play(r, 0, at, {{71, q}, {-1, q}, {69, q}, {-1, e}, {67, e}});
+    // 4: on each beat a rest before the notes that fill it: sixteenth,
+    // thirty-second, dotted eighth, dotted sixteenth.
+    at = Play(r, 0, at, {{-1, s}, {65, s}, {64, e}, {-1, t}, {65, t}, {67, s}, {69, e}, {-1, e + s}, {71, s},
+                         {-1, s + t}, {72, t}, {71, e}});
+    // 5: 3/4, a dotted half rest. 6: a dotted half note.
+    r.meter(at, 3, 4);
+    at += 3 * q;
+    at = Play(r, 0, at, {{74, 3 * q}});
+    // 7: 6/8, a dotted quarter note and a dotted quarter rest.
+    r.meter(at, 6, 8);
+    at = Play(r, 0, at, {{72, q + e}, {-1, q + e}});
+    // 8: 6/4, a dotted whole rest. 9: 4/4, a whole note to close.
+    r.meter(at, 6, 4);
+    at += 6 * q;
+    r.meter(at, 4, 4);
+    Play(r, 0, at, {{72, kBar}});
+    return smfbuild::File(0, kDivision, {r});
+}
+
 std::vector<uint8_t> ReadSong(const std::string& path)
 {
     const std::string bytes = testutil::ReadFile(path);
@@ -396,6 +430,7 @@ std::vector<PageSong> ReferenceSongs(const std::string& sourceDir)
                          s.accent = 120;
                          s.staccatoPos = 324;
                      }});
+    songs.push_back({"rests", Rests(), "", {}});
     songs.push_back({"tablature", SongWithTablature(),
                      "FONT01 ＭＳ ゴシック;0,16,0,0,400,1,0,0,128,3,2,1,17,0,0,128,\n"
                      "FONT04 ＭＳ Ｐ明朝;0,10,0,0,400,0,0,0,128,3,2,1,17,0,0,0,\n"

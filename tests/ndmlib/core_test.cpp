@@ -107,8 +107,9 @@ TEST(SmfReader, KeepsWhatPrecedesABreakInATrack)
     cut[7] += 20; // the chunk claims more than the file holds
     ndm::Song song = Read(Cat(Cat(Header(1, 2, 480), TrackChunk(broken)), cut));
     ASSERT_EQ(song.events.size(), 2u);
-    EXPECT_EQ(song.events[0].status, 0x90);
-    EXPECT_EQ(song.events[1].status, 0xC0);
+    // Both at tick 0: the program change before the note.
+    EXPECT_EQ(song.events[0].status, 0xC0);
+    EXPECT_EQ(song.events[1].status, 0x90);
 }
 
 TEST(SmfReader, RefusesWhatItCannotPlay)
@@ -488,8 +489,8 @@ TEST(SmfReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         "0:0:144:60:64 end 0",
         /* running status after a meta */
         "0:0:144:60:64 end 480",
-        /* running status after a sysex */
-        "0:0:144:60:64 0:1:0:0:0 end 480",
+        /* running status after a sysex (the exclusive goes before the note of its tick) */
+        "0:1:0:0:0 0:0:144:60:64 end 480",
         /* a meta in running status after a meta */
         "end 0",
         /* a data byte before any status */

@@ -169,6 +169,56 @@ TEST(MergePaste, PlacesPastTheEndInMeasuresOfSilence)
     EXPECT_EQ(Times(f.m, f.t)[5], 2000);
 }
 
+TEST(MergePaste, AnEventOnABarLineJoinsTheMeasureThatStartsThere)
+{
+    // The buffer: a rest that carries the time, then the event to place.
+    // The time it lands at is taken whole by the event before it, so an
+    // event on a bar line goes past the measure end into the next measure,
+    // after the first event there that carries time.
+    const char* const twoMeasures = "N60:480:450 N62:480:450 N64:480:450 N65:480:450 FD "
+                                    "N67:480:450 N69:480:450 N71:480:450 N72:480:450 FD";
+    struct Case {
+        const char* what;
+        const char* track;
+        const char* buffer;
+        const char* after;
+    } cases[] = {
+        {"a note on the bar line", twoMeasures, "N0:1920:0:0 N76:240:200",
+         "N60:480:450:100 N62:480:450:100 N64:480:450:100 N65:480:450:100 FD "
+         "N67:0:450:100 N76:480:200:100 N69:480:450:100 N71:480:450:100 N72:480:450:100 FD"},
+        {"a program change on the bar line", twoMeasures, "N0:1920:0:0 C:EC:0:5",
+         "N60:480:450:100 N62:480:450:100 N64:480:450:100 N65:480:450:100 FD "
+         "N67:0:450:100 C:EC:480:5:0 N69:480:450:100 N71:480:450:100 N72:480:450:100 FD"},
+        {"a note a step before the bar line stays in the measure before it", twoMeasures, "N0:1919:0:0 N76:240:200",
+         "N60:480:450:100 N62:480:450:100 N64:480:450:100 N65:479:450:100 N76:1:200:100 FD "
+         "N67:480:450:100 N69:480:450:100 N71:480:450:100 N72:480:450:100 FD"},
+        {"a note a step after the bar line", twoMeasures, "N0:1921:0:0 N76:240:200",
+         "N60:480:450:100 N62:480:450:100 N64:480:450:100 N65:480:450:100 FD "
+         "N67:1:450:100 N76:479:200:100 N69:480:450:100 N71:480:450:100 N72:480:450:100 FD"},
+        {"on the bar line that closes the track: a measure of its own", twoMeasures, "N0:3840:0:0 N76:240:200",
+         "N60:480:450:100 N62:480:450:100 N64:480:450:100 N65:480:450:100 FD "
+         "N67:480:450:100 N69:480:450:100 N71:480:450:100 N72:480:450:100 FD N76:1920:200:100 FD"},
+        {"a measure opening with a controller and a chord: after the chord's last member",
+         "N60:1920:1900 FD C:EB:0:7:90 N67:0:450 N71:480:450 N72:1440:1400 FD", "N0:1920:0:0 N76:240:200",
+         "N60:1920:1900:100 FD C:EB:0:7:90 N67:0:450:100 N71:0:450:100 N76:480:200:100 N72:1440:1400:100 FD"},
+        {"two events on one bar line, in the buffer's order", twoMeasures, "N0:1920:0:0 C:EC:0:5 N76:240:200",
+         "N60:480:450:100 N62:480:450:100 N64:480:450:100 N65:480:450:100 FD "
+         "N67:0:450:100 C:EC:0:5:0 N76:480:200:100 N69:480:450:100 N71:480:450:100 N72:480:450:100 FD"},
+        {"events on two bar lines", twoMeasures, "N0:1920:0:0 C:EC:1920:5 N76:240:200",
+         "N60:480:450:100 N62:480:450:100 N64:480:450:100 N65:480:450:100 FD "
+         "N67:0:450:100 C:EC:480:5:0 N69:480:450:100 N71:480:450:100 N72:480:450:100 FD N76:1920:200:100 FD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditFixture f(c.track);
+        f.s.ClearCopyBuffer();
+        Fill(f.m, f.s.CopyBuffer(), Events(c.buffer));
+        ASSERT_EQ(f.s.LeadingOffset(), 0);
+        ASSERT_EQ(f.s.MergePaste(f.t, 0), EditResult::kDone);
+        EXPECT_EQ(f.dump(), c.after);
+    }
+}
+
 TEST(Paste, InsertsTheBufferAllOrNothing)
 {
     EditFixture f("N60:480:450 FD N62:240:200 N64:240:200 FD");

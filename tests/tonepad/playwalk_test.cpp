@@ -26,6 +26,13 @@ std::string NoteText(uint32_t tick, int status, int note, int velocity)
     return buf;
 }
 
+std::string Hex(int kind)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X", kind);
+    return buf;
+}
+
 struct WalkSong : FileFixture {
     explicit WalkSong(int tracks) { m.ClearSong(tracks); }
 
@@ -172,6 +179,77 @@ TEST(PlayWalk, AMidiFileWithKeysStruckAgainWhileTheySoundPlaysEveryAttack)
             struck.push_back(n);
     EXPECT_EQ(struck, (std::vector<std::string>{NoteText(0, 0x90, 60, 100), NoteText(480, 0x90, 60, 90),
                                                 NoteText(1440, 0x90, 62, 100), NoteText(2160, 0x90, 62, 80)}));
+}
+
+// Three tracks strike chords of a dozen notes together, each ending exactly
+// where the next begins, with programs and controllers among them: at each
+// tick every note that ends there ends first, in the order the notes began,
+// then each track in turn hands over its events in its own order.
+TEST(PlayWalk, AtOneTickEndingNotesGoFirstThenEachTrackInItsOrder)
+{
+    WalkSong s(3);
+    // The keys of each chord in a mixed order, so that any sorting shows.
+    auto chord = [](int base, int velocity) {
+        std::string text;
+        for (int k = 0; k < 12; ++k)
+            text += "N" + std::to_string(base + (k * 5) % 12) + (k == 11 ? ":480:480:" : ":0:480:") +
+                    std::to_string(velocity) + " ";
+        return text;
+    };
+    s.Fill(0, chord(60, 100) + chord(60, 90) + "FD");
+    s.Fill(1, "C:EC:0:5 " + chord(40, 80) + "C:EC:0:6 C:EB:0:7:90 " + chord(40, 70) + "FD");
+    s.Fill(2, chord(72, 60) + "C:EB:0:10:20 " + chord(84, 50) + "FD");
+
+    SequencerWalk w(s.m);
+    std::vector<std::string> sent;
+    w.deviceTap = [&](const DeviceEvent& e) {
+        const int track = s.IndexOf(e.track) + 1;
+        if (IsNote(e.event.kind()))
+            sent.push_back(NoteText(static_cast<uint32_t>(e.tick), 0x90 | e.channel, e.event.kind(),
+                                    e.event.velocity()) + " track " + std::to_string(track));
+        else
+            sent.push_back(std::to_string(e.tick) + ":C:" + Hex(e.event.kind()) + ":" + std::to_string(e.event.step()) +
+                           ":" + std::to_string(e.event.value1()) + ":" + std::to_string(e.event.value2()) +
+                           " track " + std::to_string(track));
+    };
+    w.Start();
+    w.playClock = 2000;
+    while (w.PlayStep() == -1) {
+    }
+
+    std::vector<std::string> expected;
+    auto notes = [&](uint32_t tick, int track, int base, int velocity) {
+        for (int k = 0; k < 12; ++k)
+            expected.push_back(NoteText(tick, 0x90 | (track - 1), base + (k * 5) % 12, velocity) + " track " +
+                               std::to_string(track));
+    };
+    notes(0, 1, 60, 100);
+    expected.push_back("0:C:EC:0:5:0 track 2");
+    notes(0, 2, 40, 80);
+    notes(0, 3, 72, 60);
+    // 480: the three chords end, as they began; then track 1 strikes its
+    // chord again, track 2 changes its program and volume before its
+    // chord, track 3 its pan.
+    notes(480, 1, 60, 0);
+    notes(480, 2, 40, 0);
+    notes(480, 3, 72, 0);
+    notes(480, 1, 60, 90);
+    expected.push_back("480:C:EC:0:6:0 track 2");
+    expected.push_back("480:C:EB:0:7:90 track 2");
+    notes(480, 2, 40, 70);
+    expected.push_back("480:C:EB:0:10:20 track 3");
+    notes(480, 3, 84, 50);
+    notes(960, 1, 60, 0);
+    notes(960, 2, 40, 0);
+    notes(960, 3, 84, 0);
+    size_t same = 0;
+    while (same < sent.size() && same < expected.size() && sent[same] == expected[same])
+        ++same;
+    EXPECT_TRUE(same == sent.size() && same == expected.size())
+        << "the first difference is at event " << same << " of " << sent.size() << ": sent "
+        << (same < sent.size() ? sent[same] : "nothing") << ", expected "
+        << (same < expected.size() ? expected[same] : "nothing");
+    EXPECT_EQ(expected.size(), 4u + 3 * 2 * 12 * 2) << "dozens of notes at each tick";
 }
 
 TEST(PlayWalk, MutedTracksSoundNothingUnlessTheOptionSaysSo)
