@@ -602,9 +602,11 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer, st
             if (pending > kSmfFlushAt && !flush())
                 return 0;
         }
-        if (last && !last->IsEndOfTrack()) {
-            // A track must end with its end-of-track event, or no reader
-            // takes it.
+        // A track must end with its end-of-track event, or no reader takes
+        // it: a track with no event at all too (an XF chunk behind a
+        // format-0 track is not a track and stays as it was).
+        const bool xfChunk = format0 && i > 0;
+        if (last ? !last->IsEndOfTrack() : !xfChunk) {
             if (pending + 4 > kSmfBufferSize && !flush())
                 return 0;
             const uint8_t eot[4] = {0x00, 0xFF, 0x2F, 0x00};

@@ -269,6 +269,23 @@ TEST(SmfWrite, BytesOfASmallSong)
     EXPECT_EQ(host.statusTexts, (std::vector<std::string>{"writeSMF header", "writeSMF track0"}));
 }
 
+TEST(SmfWrite, ATrackWithNoEventStillEndsWithItsEndOfTrack)
+{
+    // A new or emptied track holds no event at all; its chunk still needs
+    // the end-of-track event, or other programs refuse the file there.
+    const Bytes file = Join({Header(1, 2, 480), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00,
+                                                                0x00, 0xFF, 0x2F, 0x00}),
+                             Chunk("MTrk", {})});
+    auto song = Read(file);
+    ASSERT_EQ(song->trackCount, 2);
+    ASSERT_EQ(song->TrackAt(1)->events, nullptr);
+    const Bytes written = Write(*song);
+    const Bytes last = Chunk("MTrk", {0x00, 0xFF, 0x2F, 0x00});
+    ASSERT_GT(written.size(), last.size());
+    EXPECT_EQ(Bytes(written.end() - static_cast<long>(last.size()), written.end()), last);
+    EXPECT_EQ(Read(written)->trackCount, 2);
+}
+
 TEST(SmfWrite, LargeEventsGoThroughTheBuffer)
 {
     platform::ScriptedMessages msgs; // "Too Long Text"
