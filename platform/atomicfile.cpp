@@ -1,5 +1,7 @@
 #include "atomicfile.h"
 
+#include "folders.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -43,6 +45,32 @@ void ignoreFileSizeSignal()
 
 } // namespace
 
+std::string WhyNotReplaceable(const std::string& path)
+{
+    const char* what = nullptr;
+    switch (KindOfPath(path)) {
+    case PathKind::Missing:
+    case PathKind::Regular:
+        return {};
+    case PathKind::Folder:
+        what = "a folder";
+        break;
+    case PathKind::Fifo:
+        what = "a FIFO";
+        break;
+    case PathKind::Device:
+        what = "a device";
+        break;
+    case PathKind::Socket:
+        what = "a socket";
+        break;
+    case PathKind::Other:
+        what = "something else";
+        break;
+    }
+    return path + " is " + what + ", not a file";
+}
+
 AtomicFile::~AtomicFile()
 {
     abandon();
@@ -63,6 +91,12 @@ bool AtomicFile::open(const std::string& target)
     target_ = target;
     error_.clear();
     size_ = 0;
+    // A rename would put the file in the place of whatever stands there
+    // (a FIFO, a device node), or fail only after everything was written.
+    if (std::string why = WhyNotReplaceable(target); !why.empty()) {
+        error_ = "cannot replace " + why;
+        return false;
+    }
     std::string pattern = target + ".tmpXXXXXX";
     temp_ = pattern;
     int fd = ::mkstemp(temp_.data());

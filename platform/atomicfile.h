@@ -1,6 +1,8 @@
 // Replacing a file whole: the new contents go to a temporary file in the
 // target's folder, which is renamed over the target only when every byte was
-// written. A failed write leaves the old file as it was.
+// written. A failed write leaves the old file as it was. Only a free name or
+// a regular file (or a link to one) is ever replaced: a folder, a FIFO, a
+// device or a socket at the target's name stays as it is.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,11 @@
 
 namespace platform {
 
+// Empty when `path` may be replaced by a file: nothing is there, or a
+// regular file (or a link to one). Else why not, in English for the
+// messages ("x is a folder, not a file"). Found without opening anything.
+std::string WhyNotReplaceable(const std::string& path);
+
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -16,7 +23,8 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file beside `target`. False on failure (see error()).
+    // Creates the temporary file beside `target`. False on failure (see
+    // error()), also when the target is not replaceable (WhyNotReplaceable).
     bool open(const std::string& target);
     // Writes at the current end. False on failure; the file is then abandoned.
     bool write(const void* data, size_t size);

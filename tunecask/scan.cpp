@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
@@ -168,6 +169,35 @@ void ScanFolderTree(const std::string& folder, std::string_view mask, const Fold
     walk(start, mask, onFolder, onFile, visited);
 }
 
+std::vector<std::pair<int, std::string>> RecordsNotFoundUnder(const MusicTable& table, const std::string& folder,
+                                                              const std::vector<std::string>& masks)
+{
+    std::string start = folder;
+    if (start.empty() || start.back() != '/')
+        start += '/';
+    std::vector<std::pair<int, std::string>> found;
+    for (const MusicRecord* r : table.recordsByNumber()) {
+        if (r->path.compare(0, start.size(), start) != 0)
+            continue;
+        bool masked = false;
+        for (const std::string& mask : masks)
+            masked = masked || MaskMatches(mask, r->filename);
+        if (!masked)
+            continue;
+        struct stat st;
+        const std::string path = r->fullPath();
+        if (::stat(path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                found.emplace_back(r->index, "no longer a file");
+        } else if (errno == ENOENT || errno == ENOTDIR) {
+            found.emplace_back(r->index, "no longer there (Refresh removes its row)");
+        } else {
+            found.emplace_back(r->index, std::string("cannot be reached: ") + std::strerror(errno));
+        }
+    }
+    return found;
+}
+
 void SplitPath(const std::string& path, std::string& folder, std::string& name)
 {
     size_t slash = path.rfind('/');
@@ -228,8 +258,10 @@ bool MusicIndexer::convertToSmf(const std::string& path, std::string& reason)
     return false;
 }
 
-int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason)
+int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason, bool* keptEarlier)
 {
+    if (keptEarlier)
+        *keptEarlier = false;
     std::string folder, name;
     SplitPath(path, folder, name);
     std::string ext = ExtensionOf(name);
@@ -240,12 +272,12 @@ int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason)
         if (convertToSmf(path, reason)) {
             info = ReadMusicInfoFile(tempFile_);
             ::unlink(tempFile_.c_str());
+            if (!info.damage.empty())
+                reason = "the converted file: " + info.damage;
         }
     } else {
-        bool opened = false;
-        info = ReadMusicInfoFile(path, &opened);
-        if (!opened)
-            reason = "cannot be opened";
+        info = ReadMusicInfoFile(path);
+        reason = info.damage;
     }
     if (unreadReason)
         *unreadReason = reason;
@@ -253,6 +285,13 @@ int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason)
     MusicRecord record;
     bool existing = false;
     if (const MusicRecord* found = table_.find(folder, name)) {
+        // A file that cannot be read whole now tells nothing new about the
+        // song: what an earlier scan read stays.
+        if (!reason.empty()) {
+            if (keptEarlier)
+                *keptEarlier = true;
+            return found->index;
+        }
         record = *found;
         existing = true;
     }
@@ -271,12 +310,12 @@ int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason)
     return table_.append(std::move(record));
 }
 
-void UnreadFiles::add(const std::string& path, const std::string& reason)
+void UnreadFiles::add(const std::string& path, const std::string& reason, bool keptEarlier)
 {
     for (const auto& f : files_)
-        if (f.first == path)
+        if (f.path == path)
             return;
-    files_.emplace_back(path, reason);
+    files_.push_back({path, reason, keptEarlier});
 }
 
 std::string UnreadFiles::summary() const
@@ -285,10 +324,16 @@ std::string UnreadFiles::summary() const
         return {};
     std::string text = std::to_string(files_.size()) + (files_.size() == 1 ? " file" : " files") +
         " could not be read:";
-    for (size_t i = 0; i < files_.size() && i < kListed; ++i)
-        text += "\n" + files_[i].first + ": " + files_[i].second;
+    bool kept = false;
+    for (size_t i = 0; i < files_.size(); ++i) {
+        kept = kept || files_[i].keptEarlier;
+        if (i < kListed)
+            text += "\n" + files_[i].path + ": " + files_[i].reason;
+    }
     if (files_.size() > kListed)
         text += "\n... and " + std::to_string(files_.size() - kListed) + " more";
+    if (kept)
+        text += "\n\nFiles that were in the table before keep what was read of them then; their rows are marked.";
     return text;
 }
 

@@ -43,10 +43,13 @@ public:
 
     // Reads one file and adds or updates its record (found by folder and
     // name). The comment of an existing record is kept. A file that cannot
-    // be read still gets a record, with empty values, and `unreadReason`
-    // (when given) says why (UTF-8); it is left empty for a file that was
-    // read. Returns the record's number.
-    int indexFile(const std::string& path, std::string* unreadReason = nullptr);
+    // be read whole (not opened, not converted, cut short or damaged) leaves
+    // a record already there as it was, and `keptEarlier` (when given) says
+    // so: what an earlier scan read stays. A new file that cannot be read
+    // whole still gets a record, with what was found before the fault.
+    // `unreadReason` (when given) then says why (UTF-8); it is left empty
+    // for a file that was read. Returns the record's number.
+    int indexFile(const std::string& path, std::string* unreadReason = nullptr, bool* keptEarlier = nullptr);
 
     // The file name for a path: RCP-family files (by their extension, in
     // any letter case) are converted first.
@@ -70,18 +73,31 @@ public:
     // Most files the text names one by one.
     static constexpr size_t kListed = 20;
 
-    // A file found twice (under two masks) is listed once.
-    void add(const std::string& path, const std::string& reason);
+    // A file found twice (under two masks) is listed once. `keptEarlier`:
+    // the file's row keeps what an earlier scan read.
+    void add(const std::string& path, const std::string& reason, bool keptEarlier = false);
     bool empty() const { return files_.empty(); }
     size_t size() const { return files_.size(); }
     void clear() { files_.clear(); }
     // "N file(s) could not be read:" and a line "path: reason" for each
-    // (the first kListed of them, then how many more); empty when none.
+    // (the first kListed of them, then how many more), and a word on the
+    // rows that kept what was read before, when any did; empty when none.
     std::string summary() const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> files_;
+    struct Unread {
+        std::string path;
+        std::string reason;
+        bool keptEarlier;
+    };
+    std::vector<Unread> files_;
 };
+
+// The records a scan of `folder` with `masks` would have read but whose
+// file is no longer there to read (deleted, or out of reach), each with its
+// record number and why (UTF-8). `folder` as the scan is given it.
+std::vector<std::pair<int, std::string>> RecordsNotFoundUnder(const MusicTable& table, const std::string& folder,
+                                                              const std::vector<std::string>& masks);
 
 // Splits a path into its folder (with the trailing '/') and name.
 void SplitPath(const std::string& path, std::string& folder, std::string& name);

@@ -245,13 +245,18 @@ MusicInfo readMusicInfo(Source& s)
 {
     MusicInfo info;
     bool header = false;
+    // Every way out but the end of the first track says what was missing.
+    auto cut = [&]() {
+        info.damage = header ? "the file ends before its first track" : "no Standard MIDI File header";
+        return info;
+    };
     bool atStart = true;
     for (;;) {
         uint8_t id[common::kSmfChunkHeaderBytes];
         for (int i = 0; i < 4; ++i) {
             int c = s.get();
             if (c < 0)
-                return info;
+                return cut();
             id[i] = static_cast<uint8_t>(c);
         }
         if (atStart) {
@@ -259,14 +264,14 @@ MusicInfo readMusicInfo(Source& s)
             if (id[0] != 'M' && id[1] != 'T') {
                 // A MacBinary header: the file proper starts at byte 128.
                 if (!s.skip(kMacBinaryHeader - 4))
-                    return info;
+                    return cut();
                 continue;
             }
         }
         for (int i = 4; i < 8; ++i) {
             int c = s.get();
             if (c < 0)
-                return info;
+                return cut();
             id[i] = static_cast<uint8_t>(c);
         }
         // A stream does not know its size: the chunk is held to the bytes
@@ -276,10 +281,10 @@ MusicInfo readMusicInfo(Source& s)
         if (chunk.is("MThd") && len >= 6) {
             uint32_t format, tracks, division;
             if (!readBigEndian(s, 2, format) || !readBigEndian(s, 2, tracks) || !readBigEndian(s, 2, division))
-                return info;
+                return cut();
             header = true;
             if (!s.skip(len - 6))
-                return info;
+                return cut();
         } else if (chunk.is("MTrk") && header) {
             // The first track chunk there is, whatever count the header
             // gives: one that counts none hides no track.
@@ -293,11 +298,13 @@ MusicInfo readMusicInfo(Source& s)
                 }
                 if (info.tempo == 0)
                     info.tempo = 120;
+            } else {
+                info.damage = "the first track is cut short or damaged";
             }
             return info;
         } else if (!s.skip(len)) {
             // Any other chunk is passed over by its length.
-            return info;
+            return cut();
         }
     }
 }
@@ -341,13 +348,17 @@ MusicInfo ReadMusicInfoFile(const std::string& path, bool* opened)
         *opened = false;
     // Non-blocking, so that a FIFO cannot stall the scan; only regular files
     // are read.
+    MusicInfo none;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
+    if (fd < 0) {
+        none.damage = std::string("cannot be opened: ") + std::strerror(errno);
+        return none;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return {};
+        none.damage = "not a regular file";
+        return none;
     }
     if (opened)
         *opened = true;

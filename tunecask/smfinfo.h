@@ -23,6 +23,10 @@ struct MusicInfo {
     int numerator = 0;
     int denominator = 0;
     int tempo = 0; // quarter notes per minute
+    // Empty when the header and the first track were read to the track's
+    // end; else why not (English): the values above are then only what
+    // came before the fault, and may be none at all.
+    std::string damage;
 };
 
 // The key name of a key signature: major keys by the number of sharps
@@ -35,8 +39,8 @@ std::string KeyName(int sharps, int minor);
 MusicInfo ReadMusicInfo(const uint8_t* data, size_t size);
 
 // Reads a file from disk. Only the header and the first track are read. A
-// file that cannot be opened, or is not a regular file, gives empty values;
-// `opened` (when given) tells which.
+// file that cannot be opened, or is not a regular file, gives empty values
+// and says why in `damage`; `opened` (when given) tells which.
 MusicInfo ReadMusicInfoFile(const std::string& path, bool* opened = nullptr);
 
 // A title as the table keeps it: cut at the first NUL, control characters

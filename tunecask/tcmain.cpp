@@ -134,6 +134,14 @@ QVariant MusicTableModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role == Qt::TextAlignmentRole && index.column() == TempoColumn)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    const auto mark = unread_.find(r.index);
+    if (role == Qt::ForegroundRole)
+        return mark != unread_.end() ? QVariant(QColor(176, 0, 0)) : QVariant();
+    if (role == Qt::ToolTipRole && mark != unread_.end()) {
+        QString shown = data(index, Qt::DisplayRole).toString();
+        return (shown.isEmpty() ? QString() : shown + QLatin1Char('\n')) +
+               QStringLiteral("Not read in the last scan: ") + mark->second;
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     switch (index.column()) {
@@ -153,6 +161,11 @@ QVariant MusicTableModel::data(const QModelIndex& index, int role) const
         return qs(r.path);
     }
     return {};
+}
+
+void MusicTableModel::markUnread(int index, const std::string& reason)
+{
+    unread_[index] = qs(reason);
 }
 
 QVariant MusicTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -437,9 +450,12 @@ void TForm1::IndexMusicFile(const std::string& path)
 {
     MusicIndexer indexer(table_, options_.settingsFolder + "tunecask.tmp", options_.converter);
     std::string why;
-    indexer.indexFile(path, &why);
-    if (!why.empty())
-        unread_.add(path, why);
+    bool kept = false;
+    const int index = indexer.indexFile(path, &why, &kept);
+    if (!why.empty()) {
+        unread_.add(path, why, kept);
+        model_->markUnread(index, why);
+    }
 }
 
 void TForm1::SearchBtnClick()
@@ -452,18 +468,27 @@ void TForm1::SearchBtnClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     model_->beginChange();
     unread_.clear();
+    model_->clearMarks();
     {
         // The scan goes on past a file it cannot read; they are all told
         // at its end.
         const QuietMessageBoxes quiet;
+        std::vector<std::string> masks;
         const QStringList lines = FileRecMemo->toPlainText().split(QLatin1Char('\n'));
         for (const QString& line : lines) {
             QString mask = line.trimmed();
             if (mask.isEmpty())
                 continue;
+            masks.push_back(mask.toStdString());
             ScanFolderTree(
-                folder, mask.toStdString(), [this](const std::string& t) { ShowSearchFolder(t); },
+                folder, masks.back(), [this](const std::string& t) { ShowSearchFolder(t); },
                 [this](const std::string& path) { IndexMusicFile(path); });
+        }
+        // Rows of the folder whose files the walk no longer found keep
+        // what was read of them, and are told too.
+        for (const auto& [index, why] : RecordsNotFoundUnder(table_, folder, masks)) {
+            unread_.add(table_.byIndex(index)->fullPath(), why, true);
+            model_->markUnread(index, why);
         }
     }
     model_->endChange();

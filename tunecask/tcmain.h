@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QButtonGroup;
@@ -66,8 +67,15 @@ public:
     void beginChange() { beginResetModel(); }
     void endChange() { endResetModel(); }
 
+    // Rows the last scan could not read (by record number), shown in red
+    // with the reason in their tip; a new scan clears them.
+    void markUnread(int index, const std::string& reason);
+    void clearMarks() { unread_.clear(); }
+    bool isMarked(int index) const { return unread_.count(index) != 0; }
+
 private:
     MusicTable& table_;
+    std::unordered_map<int, QString> unread_;
 };
 
 // The "拍子" column: numerator/denominator ("0/0" before any time signature).

@@ -2,6 +2,7 @@
 
 #include "app/model/smfio.h"
 #include "common/filehelp.h"
+#include "platform/atomicfile.h"
 #include "platform/folders.h"
 
 #include <cerrno>
@@ -270,13 +271,28 @@ bool WriteSongFile(const Context& ctx, const TSONG& song, const std::string& pat
             *error = why;
         return false;
     };
+    // Only a free name or a file is replaced: a folder or a FIFO stays.
+    if (std::string why = platform::WhyNotReplaceable(path); !why.empty())
+        return fail("保存先がファイルではありません。\n" + why);
     if (exists(path) && path != TemporaryFileName(ctx.tempFolder)) {
-        // A backup of this second is there already: it holds what was
-        // before, and is never replaced.
+        // A file at the backup's name is the backup of this second: it
+        // holds what was before, and is never replaced. Anything else there
+        // (a folder, a FIFO) is no backup: the save is refused rather than
+        // made without one, and the backup is not put under a name of
+        // another form where the user would not look for it. The next
+        // second's stamp names another backup.
         const std::string backup = BackupName(path, localNow(ctx));
         std::string why;
-        if (!exists(backup) && !CopyFileNoReplace(path, backup, &why))
-            return fail("バックアップを作れないため、保存しませんでした。\n" + why);
+        switch (platform::KindOfPath(backup)) {
+        case platform::PathKind::Regular:
+            break;
+        case platform::PathKind::Missing:
+            if (!CopyFileNoReplace(path, backup, &why))
+                return fail("バックアップを作れないため、保存しませんでした。\n" + why);
+            break;
+        default:
+            return fail("バックアップを作れないため、保存しませんでした。\n" + platform::WhyNotReplaceable(backup));
+        }
     }
 
     if (!IsSequenceFile(path)) {

@@ -86,11 +86,13 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
 // Writes the song to `path`: a copy of an existing file goes to its backup
 // name first (an existing backup is not replaced: a save within the same
 // second keeps the first backup), then the file is replaced as a whole. A
-// backup that cannot be made (no room, no right) stops the save before
-// anything is replaced; an RCP-family path is written as a Standard MIDI File
-// to a temporary file and converted into a temporary file beside the target,
-// which replaces the target only when the conversion wrote something. On
-// failure the old file stays as it was and `error` (UTF-8) tells why.
+// backup that cannot be made (no room, no right, a folder or anything but a
+// file at its name) stops the save before anything is replaced, and so does
+// a `path` that is no file (platform::WhyNotReplaceable); an RCP-family path
+// is written as a Standard MIDI File to a temporary file and converted into
+// a temporary file beside the target, which replaces the target only when
+// the conversion wrote something. On failure the old file stays as it was
+// and `error` (UTF-8) tells why.
 bool WriteSongFile(const Context& ctx, const TSONG& song, const std::string& path, std::string* error = nullptr);
 
 // The song as a Standard MIDI File image followed by a NUL byte, in a block

@@ -33,6 +33,7 @@
 #include "platform/msgbox.h"
 #include "platform/qt/qtdc.h"
 #include "platform/qt/qtprinter.h"
+#include "platform/recdc.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -876,6 +877,57 @@ TEST_F(EditText, ThePrinterPageConvertsMillimetresAtTheResolutionInForce)
     EXPECT_EQ(ps.reduction, 50);
     EXPECT_NE(ps.pageTextSwitch & 32, 0);
     EXPECT_STREQ(ps.pageText[5], "p.%page");
+}
+
+// Margins that take nearly the whole page would make the layout shrink the
+// song to a smear: the page holds them to half the page across and down, in
+// proportion, lets neither spin take more than the other leaves, and holds
+// them again for a larger reduction (a smaller layout page) or a smaller
+// paper.
+TEST_F(EditText, ThePrinterPageHoldsTheMarginsToHalfThePage)
+{
+    TEditWindow* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    PrintSettings& ps = *model->GetPrintSettings();
+    ps.leftMargin = 1500; // 106 mm
+    ps.rightMargin = 500; // 35 mm
+    ps.topMargin = 1400;  // 99 mm each: 198 of 297
+    ps.bottomMargin = 1400;
+    ASSERT_TRUE(w->SelectPage(kPagePrinter));
+    TPrinterPage* p = w->TabSheet5;
+    auto across = [&] { return p->LeftMargin->value() + p->RightMargin->value(); };
+    auto down = [&] { return p->TopMargin->value() + p->BottomMargin->value(); };
+    // Half the layout's page in millimetres at a reduction.
+    auto half = [&](int units, int dpi, int reduction) { return MillimetresFromUnits(units, dpi) * 100 / reduction / 2; };
+    const int halfAcross = half(engine->GetPageWidth(), engine->GetDpiX(), 100);
+    const int halfDown = half(engine->GetPageHeight(), engine->GetDpiY(), 100);
+    ASSERT_GT(halfAcross, 90);
+    EXPECT_LE(across(), halfAcross);
+    EXPECT_GE(across(), halfAcross - 2);
+    EXPECT_NEAR(p->LeftMargin->value(), 3 * p->RightMargin->value(), 3) << "held in proportion";
+    EXPECT_LE(down(), halfDown);
+    EXPECT_EQ(p->TopMargin->value(), p->BottomMargin->value());
+
+    p->RightMargin->setValue(100);
+    EXPECT_LE(across(), halfAcross) << "the other leaves no more";
+    p->Shukusho->setValue(200);
+    EXPECT_LE(across(), half(engine->GetPageWidth(), engine->GetDpiX(), 200));
+    EXPECT_LE(down(), half(engine->GetPageHeight(), engine->GetDpiY(), 200));
+    ASSERT_TRUE(w->SelectPage(kPageCommon));
+    EXPECT_EQ(ps.reduction, 200);
+    EXPECT_LE(ps.leftMargin + ps.rightMargin, engine->GetPageWidth() / 4);
+    EXPECT_LE(ps.topMargin + ps.bottomMargin, engine->GetPageHeight() / 4);
+
+    // The printer set up anew with A5 paper: shown again, held to it.
+    ps.reduction = 100;
+    ps.leftMargin = ps.rightMargin = 700; // 99 mm of A4's 210, of A5's 148 more than half
+    platform::RecordingDC a5(1748, 2480, 300, 300);
+    engine->SetDevice(&a5);
+    ASSERT_TRUE(w->SelectPage(kPagePrinter));
+    EXPECT_LE(across(), half(engine->GetPageWidth(), engine->GetDpiX(), 100));
+    ASSERT_TRUE(w->SelectPage(kPageCommon));
+    EXPECT_LE(ps.leftMargin + ps.rightMargin, engine->GetPageWidth() / 2);
+    EXPECT_EQ(ps.leftMargin, ps.rightMargin);
 }
 
 TEST_F(EditText, EachControlOfTheCommonPageStoresItsOwnSettingAndNoOther)

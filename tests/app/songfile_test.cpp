@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace songfile;
@@ -184,6 +186,79 @@ TEST_F(SongFiles, ASaveWhoseBackupCannotBeMadeReplacesNothing)
     EXPECT_NE(error.find("バックアップを作れない"), std::string::npos) << error;
     EXPECT_TRUE(ReadFile(path) == old) << "the old file stays as it was";
     EXPECT_EQ(FilesIn(songs), std::vector<std::string>{"song.mid"}) << "no half backup, no temporary file";
+}
+
+// What stands at the backup's name and is not a regular file is no backup
+// of this second: the save is refused and says which name is taken, and the
+// old file stays without a backup being skipped. Saved as .mid and as an
+// RCP-family file alike.
+TEST_F(SongFiles, ABackupNameTakenByWhatIsNoFileRefusesTheSave)
+{
+    const std::string stamp = "20120305090702";
+    auto song = Load(Song(2));
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* named;
+    } cases[] = {
+        {"a folder", "song.mid",
+         [](const std::string& p) {
+             std::filesystem::create_directory(p);
+             WriteFile(p + "/inside.txt", "kept");
+         },
+         "a folder"},
+        {"a FIFO", "song.mid", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "a FIFO"},
+        {"a link to a folder", "song.mid",
+         [this](const std::string& p) { std::filesystem::create_directory_symlink(temp, p); }, "a folder"},
+        {"a folder, saving an RCP file", "song.rcp", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(songs);
+        std::filesystem::create_directories(songs);
+        const std::string path = songs + c.name;
+        const std::string old = IsSequenceFile(path) ? "FAKERCP\n" + Text(Song(40)) : Text(Song(40));
+        WriteFile(path, old);
+        const std::string stem = path.substr(0, path.size() - 3);
+        const std::string backup = stem + stamp + path.substr(path.size() - 4);
+        c.make(backup);
+        std::string error;
+        EXPECT_FALSE(WriteSongFile(ctx, *song, path, &error));
+        EXPECT_NE(error.find("バックアップを作れない"), std::string::npos) << error;
+        EXPECT_NE(error.find(backup + " is " + c.named), std::string::npos) << error;
+        EXPECT_TRUE(ReadFile(path) == old) << "the old file stays as it was";
+        EXPECT_EQ(FilesIn(songs).size(), 2u) << "nothing else made";
+        EXPECT_TRUE(FilesIn(temp).empty());
+    }
+}
+
+// The target itself, when it is no file, is not replaced either; the
+// program's temporary file name taken by a folder stops nothing, as every
+// temporary file gets a fresh name of its own.
+TEST_F(SongFiles, ATargetThatIsNoFileIsRefusedAndAFolderAtTheTemporaryNameStopsNothing)
+{
+    auto song = Load(Song(2));
+    std::filesystem::create_directory(songs + "folder.mid");
+    WriteFile(songs + "folder.mid/inside.txt", "kept");
+    testutil::Fifo fifo(songs + "pipe.mid");
+    ASSERT_TRUE(fifo.made());
+    for (const std::string& path : {songs + "folder.mid", fifo.path(), songs + "folder.mid/"}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_FALSE(WriteSongFile(ctx, *song, path, &error));
+        EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadFile(songs + "folder.mid/inside.txt"), "kept");
+    EXPECT_EQ(FilesIn(songs), (std::vector<std::string>{"folder.mid", "pipe.mid"}));
+    EXPECT_FALSE(fifo.opened());
+
+    std::filesystem::create_directory(TemporaryFileName(temp));
+    std::string error;
+    ASSERT_TRUE(WriteSongFile(ctx, *song, songs + "out.rcp", &error)) << error;
+    EXPECT_EQ(ReadFile(songs + "out.rcp").substr(0, 12), "FAKERCP\nMThd");
+    EXPECT_EQ(FilesIn(temp), std::vector<std::string>{"svx_temp.mid"});
 }
 
 TEST_F(SongFiles, AFifoIsRefusedWithoutBeingOpened)

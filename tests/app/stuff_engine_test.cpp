@@ -411,6 +411,64 @@ TEST_F(ScoreEngine, SettingsOutOfRangeAreHeldToWhatTheDialogOffersOrNamed)
     }
 }
 
+// Margins that take nearly the whole page made the layout shrink a long
+// song onto one page too small to read. Read from the settings file they are
+// held to half the page (the file keeps them: a print writes no setting);
+// a settings text's are refused, in the window and in print, naming them.
+TEST_F(ScoreEngine, MarginsThatWouldShrinkALongSongOntoOnePageAreHeldOrNamed)
+{
+    const std::string song = songs + "song.mid";
+    apptest::WriteBytes(song, LongSong(80));
+    ASSERT_EQ(PrintFromCommandLine(song), 0);
+    const int pages = PdfPageCount(songs + "song.pdf");
+    ASSERT_GE(pages, 3);
+
+    // 1500 layout units are 106 mm at 360 dpi: with both, 212 mm of an A4
+    // page's 210.
+    for (const auto& [first, second] : {std::pair{INI_LEFT_MARGIN, INI_RIGHT_MARGIN},
+                                        std::pair{INI_TOP_MARGIN, INI_BOTTOM_MARGIN}}) {
+        SCOPED_TRACE(first);
+        PutIniInt(home.settings(), first, 1500);
+        PutIniInt(home.settings(), second, 1500);
+        std::filesystem::remove(songs + "song.pdf");
+        boxes.clear();
+        EXPECT_EQ(PrintFromCommandLine(song), 0);
+        EXPECT_GE(PdfPageCount(songs + "song.pdf"), pages) << "as many pages or more, never a smear";
+        EXPECT_EQ(GetIniInt(home.settings(), first), 1500);
+        PutIniInt(home.settings(), first, 100);
+        PutIniInt(home.settings(), second, 100);
+    }
+
+    const struct {
+        const char* lines;
+        const char* named;
+    } texts[] = {
+        {"左余白 1500\r\n右余白 1500\r\n", "左右の余白（左 106 mm・右 106 mm）"},
+        {"上余白 2100\r\n下余白 1500\r\n", "上下の余白（上 148 mm・下 106 mm）"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.lines);
+        testutil::WriteFile(songs + "song.txt", platform::Utf8ToCp932(t.lines));
+        boxes.clear();
+        std::filesystem::remove(songs + "song.pdf");
+        EXPECT_NE(PrintFromCommandLine(song), 0);
+        EXPECT_FALSE(std::filesystem::exists(songs + "song.pdf"));
+        std::string told;
+        for (const auto& b : boxes.shown())
+            told += platform::Cp932ToUtf8(b.text) + "\n";
+        EXPECT_NE(told.find(t.named), std::string::npos) << told;
+
+        // The window shows no page, and says why.
+        FreeMaster();
+        TStuffChild* w = Open(song);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->PageCount(), 0);
+        EXPECT_NE(w->StatusBar1->currentMessage().toStdString().find(t.named), std::string::npos)
+            << w->StatusBar1->currentMessage().toStdString();
+        editor.reset();
+    }
+}
+
 TEST_F(ScoreEngine, ASongNamedInCodePage932PrintsBesideItselfUnderItsOwnName)
 {
     const std::string name = "\x83\x65\x83\x58\x83\x67"; // テスト in code page 932

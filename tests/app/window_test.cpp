@@ -221,6 +221,28 @@ TEST_F(Window, OpenSaveAddAndAppendThroughTheMenu)
     EXPECT_EQ(Ini("file1"), twinkle);      // add and append leave the recent files alone
 }
 
+// A folder at the backup's name: the save is refused, said in a box and in
+// the bar, and the file stays as it was; never "saved" without a backup.
+TEST_F(Window, ASaveWhoseBackupNameIsAFolderIsRefusedAndSaid)
+{
+    auto e = Make();
+    Open(*e, twinkle);
+    ASSERT_NE(e->Song(), nullptr);
+    const std::string original = ReadFile(twinkle);
+    const std::string backup = songs + "twinkle." + kStamp + ".mid";
+    std::filesystem::create_directory(backup);
+    boxes.clear();
+    chooser.answers.push_back(twinkle);
+    e->Item("FileSaveItem")->trigger();
+    EXPECT_TRUE(ReadFile(twinkle) == original);
+    EXPECT_TRUE(std::filesystem::is_directory(backup));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const std::string told = platform::Cp932ToUtf8(boxes.shown()[0].text);
+    EXPECT_NE(told.find("保存できませんでした"), std::string::npos) << told;
+    EXPECT_NE(told.find(backup + " is a folder"), std::string::npos) << told;
+    EXPECT_EQ(e->StatusBar->currentMessage(), QStringLiteral("保存できませんでした: ") + QString::fromStdString(twinkle));
+}
+
 TEST_F(Window, AFailedSaveIsReportedAndLeavesTheFile)
 {
     auto e = Make();

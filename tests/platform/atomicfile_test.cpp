@@ -90,3 +90,39 @@ TEST(AtomicFile, TheReplacedFilesPermissionBitsAreKept)
     ::umask(mask);
     EXPECT_EQ(mode(dir.file("fresh")), 0640);
 }
+
+// Only a free name or a regular file is replaced: a folder, a FIFO or a link
+// to a folder at the target's name stays as it is, and the reason names it.
+TEST(AtomicFile, WhatIsNotARegularFileIsNeverReplaced)
+{
+    testutil::TempDir dir;
+    const std::string folder = dir.file("folder.mid");
+    std::filesystem::create_directory(folder);
+    testutil::WriteFile(folder + "/inside", "kept");
+    const std::string fifo = dir.file("pipe.mid");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir.file("link.mid");
+    ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+    const struct {
+        std::string path;
+        const char* named;
+        std::filesystem::file_type stays;
+    } cases[] = {
+        {folder, "a folder", std::filesystem::file_type::directory},
+        {fifo, "a FIFO", std::filesystem::file_type::fifo},
+        {link, "a folder", std::filesystem::file_type::symlink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_NE(platform::WhyNotReplaceable(c.path).find(c.named), std::string::npos);
+        std::string error;
+        EXPECT_FALSE(platform::WriteFileAtomic(c.path, "new contents", &error));
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(std::filesystem::symlink_status(c.path).type(), c.stays);
+    }
+    EXPECT_EQ(testutil::ReadFile(folder + "/inside"), "kept");
+    EXPECT_EQ(filesIn(dir.path()), 3u) << "no temporary file left behind";
+    EXPECT_EQ(platform::WhyNotReplaceable(dir.file("free.mid")), "");
+    testutil::WriteFile(dir.file("plain.mid"), "old");
+    EXPECT_EQ(platform::WhyNotReplaceable(dir.file("plain.mid")), "");
+}

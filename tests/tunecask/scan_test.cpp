@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -292,6 +293,77 @@ TEST_F(ScanTree, RescanUpdatesInPlaceAndKeepsTheComment)
     EXPECT_EQ(Record(m, "new.MID").index, table.nextIndex() - 1);
 }
 
+// A file read once that cannot be read whole at the next scan tells nothing
+// new about the song: its row keeps what was read before (and its comment),
+// and the scan says why the file was not read. A new file that cannot be
+// read still gets its row, with what was found.
+TEST(Rescan, AKnownFileThatCanNoLongerBeReadKeepsItsRowAndSaysWhy)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const smfbuild::Bytes bytes = fixture::SongBytes({"Nocturne", 72, 3, 4, -3, false});
+    const std::string song(bytes.begin(), bytes.end());
+    auto write = [](const std::string& text) {
+        return [text](const std::string& path) { testutil::WriteFile(path, text); };
+    };
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* reason; // the start of the reason given
+    } cases[] = {
+        {"cut inside its first track", "cut.mid", write(song.substr(0, 40)), "the first track is cut short"},
+        {"cut after its header", "header.mid", write(song.substr(0, 14)), "the file ends before its first track"},
+        {"no longer a MIDI file", "text.mid", write("not music any more"), "no Standard MIDI File header"},
+        {"emptied", "empty.mid", write(""), "no Standard MIDI File header"},
+        {"no right to read it", "locked.mid", [](const std::string& p) { ::chmod(p.c_str(), 0); },
+         "cannot be opened: Permission denied"},
+        {"gone between the listing and the reading", "gone.mid",
+         [](const std::string& p) { std::remove(p.c_str()); }, "cannot be opened: No such file"},
+        {"an RCP file the library no longer converts", "tune.rcp",
+         [](const std::string&) { ::setenv("FAKE_TONEPAD_FAIL", "1", 1); }, "the conversion wrote nothing"},
+    };
+    MusicTable table;
+    MusicIndexer indexer(table, dir.file("tunecask.tmp"), TonepadConverter(FAKE_TONEPAD));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + c.name;
+        testutil::WriteFile(path, song);
+        std::string why = "stale";
+        indexer.indexFile(path, &why);
+        ASSERT_EQ(why, "");
+        MusicRecord read = *table.find(folder, c.name);
+        ASSERT_NE(read.title, "");
+        ASSERT_NE(read.tempo, 0);
+        read.comment = "checked";
+        table.update(read);
+
+        c.damage(path);
+        {
+            testutil::WithoutFileRights rights;
+            ASSERT_TRUE(rights.active());
+            bool kept = false;
+            EXPECT_EQ(indexer.indexFile(path, &why, &kept), read.index);
+            EXPECT_TRUE(kept);
+        }
+        ::unsetenv("FAKE_TONEPAD_FAIL");
+        EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
+        EXPECT_EQ(*table.find(folder, c.name), read) << "the row as it was";
+        ::chmod(path.c_str(), 0600);
+    }
+    EXPECT_EQ(table.size(), std::size(cases));
+
+    // A new file cut short: its row has what came before the cut.
+    testutil::WriteFile(folder + "new.mid", song.substr(0, song.find("Nocturne") + 8 + 6));
+    std::string why;
+    bool kept = true;
+    indexer.indexFile(folder + "new.mid", &why, &kept);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(why.rfind("the first track is cut short", 0), 0u) << why;
+    EXPECT_EQ(table.find(folder, "new.mid")->title, "Nocturne");
+    EXPECT_EQ(table.find(folder, "new.mid")->numerator, 0);
+}
+
 TEST(ScanFolderTree, OwnFilesBeforeSubfoldersAndUnlistableFoldersSkipped)
 {
     TempDir dir;
@@ -389,6 +461,14 @@ TEST(UnreadFiles, EachFileOnceWithItsReasonAndTheLongListCut)
     EXPECT_EQ(text.rfind("25 files could not be read:\n/m/0.g36: why 0\n", 0), 0u);
     EXPECT_NE(text.find("\n/m/19.g36: why 19\n... and 5 more"), std::string::npos) << text;
     EXPECT_EQ(text.find("/m/20.g36"), std::string::npos);
+    EXPECT_EQ(text.find("keep what was read"), std::string::npos);
+
+    // A file whose row kept what was read before: said once, at the end.
+    many.add("/m/known.mid", "the first track is cut short or damaged", true);
+    EXPECT_NE(many.summary().find("... and 6 more\n\nFiles that were in the table before keep what was read of them "
+                                  "then; their rows are marked."),
+              std::string::npos)
+        << many.summary();
 }
 
 TEST(TonepadBinding, AFileThatCannotBeReadComesWithItsReason)

@@ -323,35 +323,36 @@ TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
     auto dump = [](const smfdamage::Bytes& file) {
         const MusicInfo i = ReadMusicInfo(file.data(), file.size());
         return "title '" + i.title + "' key '" + i.key + "' metre " + std::to_string(i.numerator) + "/" +
-               std::to_string(i.denominator) + " tempo " + std::to_string(i.tempo);
+               std::to_string(i.denominator) + " tempo " + std::to_string(i.tempo) +
+               (i.damage.empty() ? "" : ": " + i.damage);
     };
     const std::vector<std::string> expected = {
         /* an intact file */
         "title '' key '' metre 4/4 tempo 120",
         /* a track chunk cut inside an event */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a track chunk whose length runs past the end, its events whole */
         "title '' key '' metre 4/4 tempo 120",
         /* a track chunk of length 0xFFFFFFFF */
         "title '' key '' metre 4/4 tempo 120",
         /* a delta time of five bytes */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* an endless delta time */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a meta length of five bytes */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a sysex length of five bytes */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a delta time cut by the end of the chunk */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a delta time and nothing after it */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a meta event cut after its status */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a meta event longer than its chunk */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a sysex longer than its chunk */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* running status after a meta */
         "title 'a' key '' metre 4/4 tempo 120",
         /* running status after a sysex */
@@ -361,9 +362,9 @@ TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         /* a data byte before any status */
         "title '' key '' metre 4/4 tempo 120",
         /* a system common status */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* no track chunk: the events follow the header bare */
-        "title '' key '' metre 0/0 tempo 0",
+        "title '' key '' metre 0/0 tempo 0: the file ends before its first track",
         /* an unknown chunk before the track */
         "title '' key '' metre 4/4 tempo 120",
         /* an unknown chunk running past the end after the track */

@@ -241,11 +241,76 @@ TEST_F(Window, AScanGoesPastFilesItCannotReadAndListsThemOnceAtItsEnd)
         EXPECT_EQ(form.table().size(), 4u) << "every file has its record";
         ASSERT_EQ(boxes.shown().size(), 1u) << "one list at the end";
         const std::string m = music + "/";
+        // Scanned again, their rows keep what the first scan had of them.
         EXPECT_EQ(boxes.shown()[0].text, "2 files could not be read:\n" + m + "bad1.rcp: Not Loaded " + m +
-                                             "bad1.rcp.\n" + m + "bad2.g36: Not Loaded " + m + "bad2.g36.");
+                                             "bad1.rcp.\n" + m + "bad2.g36: Not Loaded " + m + "bad2.g36." +
+                                             (scan == 0 ? "" : "\n\nFiles that were in the table before keep what "
+                                                               "was read of them then; their rows are marked."));
     }
     EXPECT_EQ(conversions, 6);
     EXPECT_EQ(Cell(form, RowOf(form, "good.rcp"), MusicTableModel::TitleColumn), "Converted");
+}
+
+// A rescan that cannot read files it read before: their rows keep what was
+// read then, are marked, and the list at the end names each file with why;
+// a later scan that reads them again clears the marks.
+TEST_F(Window, ARescanKeepsAndMarksTheRowsOfFilesItCanNoLongerRead)
+{
+    const std::string music = dir.path() + "/music";
+    const std::string m = music + "/";
+    ::mkdir(music.c_str(), 0777);
+    const fixture::Song nocturne{"Nocturne", 72, 3, 4, -3, false};
+    for (const char* name : {"good.mid", "cut.mid", "locked.mid", "gone.mid"})
+        fixture::WriteSong(m + name, nocturne);
+    platform::ScriptedMessages boxes;
+    TForm1 form(options);
+    form.setScanFolder(QString::fromStdString(music));
+    form.SearchBtn->click();
+    ASSERT_TRUE(boxes.shown().empty());
+    ASSERT_EQ(form.table().size(), 4u);
+
+    const smfbuild::Bytes bytes = fixture::SongBytes(nocturne);
+    testutil::WriteFile(m + "cut.mid", std::string(bytes.begin(), bytes.begin() + 40));
+    ::chmod((m + "locked.mid").c_str(), 0);
+    std::remove((m + "gone.mid").c_str());
+    {
+        testutil::WithoutFileRights rights;
+        ASSERT_TRUE(rights.active());
+        form.SearchBtn->click();
+    }
+    ::chmod((m + "locked.mid").c_str(), 0600);
+    EXPECT_EQ(form.table().size(), 4u);
+    QAbstractItemModel* model = form.DBGrid1->model();
+    for (const char* name : {"good.mid", "cut.mid", "locked.mid", "gone.mid"}) {
+        SCOPED_TRACE(name);
+        const int row = RowOf(form, name);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(Cell(form, row, MusicTableModel::TitleColumn), QStringLiteral("Nocturne"));
+        EXPECT_EQ(Cell(form, row, MusicTableModel::KeyColumn), QStringLiteral("Eb"));
+        EXPECT_EQ(Cell(form, row, MusicTableModel::RhythmColumn), QStringLiteral("3/4"));
+        EXPECT_EQ(Cell(form, row, MusicTableModel::TempoColumn), QStringLiteral("72"));
+        const bool marked = std::string(name) != "good.mid";
+        EXPECT_EQ(model->data(model->index(row, MusicTableModel::TitleColumn), Qt::ForegroundRole).isValid(), marked);
+        EXPECT_EQ(model->data(model->index(row, MusicTableModel::TitleColumn), Qt::ToolTipRole)
+                      .toString()
+                      .contains(QStringLiteral("Not read in the last scan")),
+                  marked);
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(platform::Cp932ToUtf8(boxes.shown()[0].text),
+              "3 files could not be read:\n" + m + "cut.mid: the first track is cut short or damaged\n" + m +
+                  "locked.mid: cannot be opened: Permission denied\n" + m +
+                  "gone.mid: no longer there (Refresh removes its row)\n\n"
+                  "Files that were in the table before keep what was read of them then; their rows are marked.");
+
+    boxes.clear();
+    fixture::WriteSong(m + "cut.mid", nocturne);
+    form.BitBtn1->click(); // Refresh: the row of the file that is gone goes
+    form.SearchBtn->click();
+    EXPECT_EQ(form.table().size(), 3u);
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_FALSE(model->data(model->index(row, 0), Qt::ForegroundRole).isValid()) << row;
+    ASSERT_EQ(boxes.shown().size(), 1u) << "only Refresh's list";
 }
 
 TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)

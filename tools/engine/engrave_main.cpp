@@ -9,21 +9,28 @@
 // (default 150), or all pages into one PDF. --crop keeps only that part
 // of each page image (pixels), for looking at details. It prints "pages: N reduction: R".
 // The settings come from the settings folder, as the program reads them;
-// they are not written back.
+// they are not written back. Margins that take more than their share of the
+// page are held to it when they come from the settings file, as the program
+// holds them; a settings text's are refused, naming them.
 //
 // The exit status is 0 when every page was written, 1 when nothing could be
 // engraved (a file that is no MIDI file, or from which no note could be
-// read: nothing is written then) or a page could not be written, 2 on a
-// usage error. Each file written is put in place whole.
+// read, or margins of a settings text that leave no room: nothing is
+// written then) or a page could not be written, 2 on a usage error. Each
+// file written is put in place whole.
 #include "engrave.h"
 
+#include "engine/draw/printsettings.h"
+#include "engine/svx.h"
 #include "platform/atomicfile.h"
+#include "platform/qt/qtprinter.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +45,20 @@ int usage()
     std::fprintf(stderr, "usage: svx-engrave [--text FILE] [--dpi N] [--size WxH] [--crop X,Y,W,H]\n"
                          "                   (--png PREFIX | --pdf OUT.pdf) SONG.mid\n");
     return 2;
+}
+
+// Why the margins cannot be used on a page of width x height layout units
+// at `dpi` layout units an inch; empty when they can.
+std::string MarginRefusal(const PrintSettings& s, int width, int height, int dpi)
+{
+    if (MarginsLeaveRoom(s, width, height))
+        return {};
+    auto mm = [dpi](long long units) { return std::to_string(std::lround(units * 25.4 / dpi)) + " mm"; };
+    const int reduction = std::max(1, static_cast<int>(s.reduction));
+    return "the margins (left " + mm(s.leftMargin) + ", right " + mm(s.rightMargin) + ", top " + mm(s.topMargin) +
+           ", bottom " + mm(s.bottomMargin) + ") take more than " + std::to_string(kMarginsShareOfPage) +
+           "% of the page across or down (" + mm(static_cast<long long>(width) * 100 / reduction) + " x " +
+           mm(static_cast<long long>(height) * 100 / reduction) + " at " + std::to_string(reduction) + "%)";
 }
 
 } // namespace
@@ -85,10 +106,31 @@ int main(int argc, char** argv)
 
     QGuiApplication app(argc, argv);
     engrave::Engraver engraver;
+    // The page in layout units: a PDF is an A4 page at the PDF job's
+    // resolution; with the 360dpi switch on, layouts are made at 360 units
+    // an inch.
+    const int deviceDpi = pdf.empty() ? dpi : platform::kPdfResolution;
+    const int layoutDpi = engraver.engine().Get360dpi() ? 360 : deviceDpi;
+    auto pageUnits = [&](double mm) {
+        return static_cast<int>(std::lround(mm / 25.4 * deviceDpi) * layoutDpi / deviceDpi);
+    };
+    const int pageWidth = pageUnits(pdf.empty() ? widthMm : 210);
+    const int pageHeight = pageUnits(pdf.empty() ? heightMm : 297);
+    HoldMarginsToPage(engraver.settings(), pageWidth, pageHeight);
     std::string error;
     if (!engraver.Load(song, text, &error)) {
         std::fprintf(stderr, "svx-engrave: %s\n", error.c_str());
         return 1;
+    }
+    {
+        // The values the layout takes: the settings text's over the file's.
+        PrintSettings used = engraver.settings();
+        engraver.engine().CalcPage(nullptr, &used, nullptr);
+        const std::string refusal = MarginRefusal(used, pageWidth, pageHeight, layoutDpi);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "svx-engrave: %s\n", refusal.c_str());
+            return 1;
+        }
     }
     if (!pdf.empty()) {
         if (!engraver.WritePdf(pdf, &error)) {

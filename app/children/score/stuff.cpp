@@ -192,9 +192,11 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     BindEngineDevice();
     colorMode_ = engine_->GetColorMode();
     // Values just read from the settings file are held to what the settings
-    // dialog offers (the margins at the resolution bound just now).
+    // dialog offers (the margins at the resolution and on the page bound
+    // just now).
     if (made)
-        edittext::HoldToPageRanges(m->settings, engine_->GetDpiX(), engine_->GetDpiY());
+        edittext::HoldToPageRanges(m->settings, engine_->GetDpiX(), engine_->GetDpiY(), engine_->GetPageWidth(),
+                                   engine_->GetPageHeight());
     fallback_ = m->settings;
 
     // 5. The song and its settings text.
@@ -598,12 +600,17 @@ void TStuffChild::Layout()
             noStaff_ = row < 0;
         }
     }
+    // Margins beyond their room (a settings text's, or the page grown
+    // smaller) made the layout shrink the song into what they leave: no
+    // page is shown or printed, and the reason is told.
+    if (pages > 0 && !WhyNoPages().empty())
+        pages = 0;
     layoutDirty_ = false;
     laidOut_ = true;
     RebuildPageList(pages);
     UpdateButtons();
     if (pages <= 0)
-        ShowStatus(QStringLiteral("この曲はレイアウトできませんでした。"));
+        ShowStatus(QStringLiteral("この曲はレイアウトできませんでした。") + QString::fromStdString(WhyNoPages()));
     else if (noStaff_)
         ShowStatus(NoStaffText());
 }

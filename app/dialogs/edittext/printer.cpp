@@ -1,5 +1,6 @@
 #include "app/dialogs/edittext/printer.h"
 
+#include "engine/draw/printsettings.h"
 #include "engine/model/miditext.h"
 #include "engine/model/settings.h"
 #include "engine/svx.h"
@@ -32,7 +33,7 @@ int UnitsFromMillimetres(int mm, int dpi)
     return dpi > 0 ? MulDivRound(mm, dpi * 10, 254) : 0;
 }
 
-bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY)
+bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight)
 {
     bool changed = false;
     auto hold = [&](int32_t& value, int low, int high) {
@@ -47,7 +48,7 @@ bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY)
     hold(settings.rightMargin, 0, maxX);
     hold(settings.topMargin, 0, maxY);
     hold(settings.bottomMargin, 0, maxY);
-    return changed;
+    return HoldMarginsToPage(settings, pageWidth, pageHeight) || changed;
 }
 
 std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight, int dpiX, int dpiY)
@@ -62,12 +63,17 @@ std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight,
     const auto mm = [](long long units, int dpi) {
         return std::to_string(MillimetresFromUnits(static_cast<int>(std::clamp<long long>(units, INT_MIN, INT_MAX)), dpi));
     };
-    if (static_cast<long long>(s.leftMargin) + s.rightMargin >= width)
-        return "左右の余白（左 " + mm(s.leftMargin, dpiX) + " mm・右 " + mm(s.rightMargin, dpiX) +
-               " mm）がページの幅 " + mm(width, dpiX) + " mm を超えています。";
-    if (static_cast<long long>(s.topMargin) + s.bottomMargin >= height)
+    PrintSettings asked = s;
+    if (HoldMarginsToPage(asked, pageWidth, pageHeight)) {
+        // Say it of the direction that does not fit.
+        const bool across = asked.leftMargin != s.leftMargin || asked.rightMargin != s.rightMargin;
+        const std::string share = std::to_string(kMarginsShareOfPage) + "%";
+        if (across)
+            return "左右の余白（左 " + mm(s.leftMargin, dpiX) + " mm・右 " + mm(s.rightMargin, dpiX) +
+                   " mm）がページの幅 " + mm(width, dpiX) + " mm の " + share + " を超えています。";
         return "上下の余白（上 " + mm(s.topMargin, dpiY) + " mm・下 " + mm(s.bottomMargin, dpiY) +
-               " mm）がページの高さ " + mm(height, dpiY) + " mm を超えています。";
+               " mm）がページの高さ " + mm(height, dpiY) + " mm の " + share + " を超えています。";
+    }
     return {};
 }
 
@@ -194,7 +200,12 @@ void TPrinterPage::BuildControls()
             }));
     }
 
-    connect(Shukusho, &QSpinBox::valueChanged, this, [this] { RefreshMemo(); });
+    connect(Shukusho, &QSpinBox::valueChanged, this, [this] {
+        RefreshMemo();
+        HoldMarginSpins();
+    });
+    for (QSpinBox* margin : {LeftMargin, RightMargin, TopMargin, BottomMargin})
+        connect(margin, &QSpinBox::valueChanged, this, [this] { HoldMarginSpins(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(bNotDependOnPrinterDpi, &QCheckBox::clicked, this, [this] { bNotDependOnPrinterDpiClick(); });
 }
@@ -214,10 +225,14 @@ void TPrinterPage::ShowPage()
     shownDpiY_ = e->GetDpiY();
     for (MmField& f : mm_) {
         QSignalBlocker block(f.spin);
+        // Each spin may offer its whole range again until the page holds it.
+        if (f.spin != DanDuration && f.spin != QuaterDuration)
+            f.spin->setMaximum(kMaxMillimetres);
         f.spin->setValue(MillimetresFromUnits(Settings(session_).*f.member, f.horizontal ? shownDpiX_ : shownDpiY_));
         f.shown = f.spin->value();
     }
     bindings_.ShowAll();
+    HoldMarginSpins();
     for (int i = 0; i < 6; ++i) {
         textFields_[i]->Load(std::string(m->GetPrintSettings()->pageText[i],
                                          strnlen(m->GetPrintSettings()->pageText[i], sizeof m->GetPrintSettings()->pageText[i])));
@@ -249,6 +264,9 @@ bool TPrinterPage::StorePage()
     shownDpiY_ = dpiY;
     if (bindings_.StoreChanged())
         session_.Changed();
+    // Millimetres round: the units stored are held to the page as well.
+    if (HoldMarginsToPage(Settings(session_), e->GetPageWidth(), e->GetPageHeight()))
+        session_.Changed();
     for (int i = 0; i < 6; ++i) {
         const std::string now = textFields_[i]->Bytes();
         if (now == shownTexts_[i])
@@ -273,6 +291,32 @@ void TPrinterPage::RefreshMemo()
     MemoPrinter->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
+void TPrinterPage::HoldMarginSpins()
+{
+    SVX_ENGN* e = session_.engine;
+    if (!e || holdingSpins_)
+        return;
+    holdingSpins_ = true;
+    auto holdPair = [&](QSpinBox* a, QSpinBox* b, int extent, int dpi) {
+        // The room in whole millimetres, never rounded up.
+        const int room = dpi > 0 ? static_cast<int>(static_cast<long long>(MarginRoom(extent, Shukusho->value())) *
+                                                     254 / (static_cast<long long>(dpi) * 10))
+                                 : kMaxMillimetres * 2;
+        const int taken = a->value() + b->value();
+        if (taken > room) {
+            QSignalBlocker blockA(a), blockB(b);
+            a->setValue(a->value() * room / taken);
+            b->setValue(b->value() * room / taken);
+        }
+        QSignalBlocker blockA(a), blockB(b);
+        a->setMaximum(std::clamp(room - b->value(), 0, kMaxMillimetres));
+        b->setMaximum(std::clamp(room - a->value(), 0, kMaxMillimetres));
+    };
+    holdPair(LeftMargin, RightMargin, e->GetPageWidth(), e->GetDpiX());
+    holdPair(TopMargin, BottomMargin, e->GetPageHeight(), e->GetDpiY());
+    holdingSpins_ = false;
+}
+
 void TPrinterPage::Button1Click()
 {
     if (!session_.dialogs || !session_.engine)
@@ -295,4 +339,5 @@ void TPrinterPage::bNotDependOnPrinterDpiClick()
     session_.engine->Set360dpi(bNotDependOnPrinterDpi->isChecked() ? 1 : 0);
     session_.layoutChanged = true;
     RefreshMemo();
+    HoldMarginSpins();
 }

@@ -35,13 +35,15 @@ constexpr int kMaxMillimetres = 100;
 
 // Holds the reduction and the four margins of `settings` (margins in layout
 // units at dpiX and dpiY) to what the page offers, as values read from a
-// settings file must be. True when anything changed.
-bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY);
+// settings file must be: each margin to its range, and the margins together
+// to their room on a page of pageWidth x pageHeight layout units
+// (HoldMarginsToPage). True when anything changed.
+bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight);
 
 // Why a song could not be laid out on any page with `settings` (UTF-8), when
 // one of them is the cause: a reduction the layout cannot use, or margins
-// that leave no room on a page of `pageWidth` x `pageHeight` layout units at
-// dpiX and dpiY. Empty when none is.
+// that take more than their room (MarginRoom) on a page of `pageWidth` x
+// `pageHeight` layout units at dpiX and dpiY. Empty when none is.
 std::string WhyNoPageFits(const PrintSettings& settings, int pageWidth, int pageHeight, int dpiX, int dpiY);
 
 // The lines of MemoPrinter (UTF-8): the printer's name ("DISPLAY" when
@@ -60,6 +62,10 @@ public:
     bool StorePage() override;
 
     void RefreshMemo();
+    // Holds the margins shown to their room on the page at the reduction
+    // shown (both of a direction in proportion) and lets neither spin go
+    // past what the other leaves.
+    void HoldMarginSpins();
     void Button1Click();
     void bNotDependOnPrinterDpiClick();
 
@@ -89,6 +95,7 @@ private:
     std::array<MmField, 6> mm_{};
     int shownDpiX_ = 0;
     int shownDpiY_ = 0;
+    bool holdingSpins_ = false;
     std::array<Cp932Field*, 6> textFields_{};
     std::array<std::string, 6> shownTexts_;
     Bindings bindings_;
