@@ -5,6 +5,7 @@
 #include "draw/fonts.h"
 #include "draw/printsettings.h"
 #include "model/miditext.h"
+#include "read/textread.h"
 #include "platform/cp932.h"
 #include "platform/dc.h"
 
@@ -48,6 +49,12 @@ SVX_ENGN::SVX_ENGN() : stages(DefaultStages())
     for (const char* const* p = kDefaultLowerChords; *p; ++p)
         lowerChords.emplace_back(*p);
     SetRhythmFromGS(this, nullptr);
+    // A changed text model that goes writes through the stage table, as
+    // every other write of it does.
+    writeMidiText = [this](NMidiText* text, int save) {
+        if (stages.WriteMidiText)
+            stages.WriteMidiText(text, save);
+    };
 }
 
 SVX_ENGN::~SVX_ENGN()
@@ -290,6 +297,56 @@ int SVX_ENGN::CalcPage(platform::DeviceContext* canvas, PrintSettings* settings,
     settings->reduction = r;
     reduction = r;
     return pageCount;
+}
+
+// ---------------------------------------------------------------------------
+// The settings-text model's lists, rebuilt by every stage of the engine
+
+int NMidiText::ReadMidiText(PrintSettings* caller)
+{
+    // The owner is the engine object that holds the model.
+    SVX_ENGN* e = static_cast<SVX_ENGN*>(owner);
+    if (!e || !caller)
+        return 1;
+    FreeLists();
+    // The model is built afresh; a layout the engine held goes first.
+    e->ResetReadyToPrint();
+    if (!AllocSystem(e)) {
+        SetRhythm(0, 4, 4);
+        SetKey(0, 7, 0);
+        return 1;
+    }
+    Song* song = e->system->song;
+    song->settings = *caller;
+    const std::string name =
+        platform::Cp932Cut(platform::PathToCp932(FileNamePart(e->GetTextFileName())), sizeof song->fileName - 1);
+    std::memcpy(song->fileName, name.data(), name.size());
+
+    // The lists hold every staff row by the song's own numbering, whatever
+    // rows the engine shows: the print mask is put aside while the steps run.
+    const RowMask shown = e->rowMask;
+    const RowMask working = e->workRowMask;
+    SetRowMask(e, nullptr);
+    // The steps read the engine's text model: this one while they run.
+    NMidiText* held = e->midiText;
+    e->midiText = this;
+    readingLists = true;
+    if (e->stages.nmain)
+        e->stages.nmain(e);
+    readingLists = false;
+    e->midiText = held;
+    e->rowMask = shown;
+    e->workRowMask = working;
+
+    if (e->system && e->system->song)
+        copyFromSong(caller, FileDivision(e));
+    else {
+        SetRhythm(0, 4, 4);
+        SetKey(0, 7, 0);
+    }
+    PackRows();
+    FreeSong(e);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -67,3 +67,10 @@ bool DrawMeasure::ReadFontText(int font, const char* text)
     engine_->fonts[font]->SetMetrics();
     return true;
 }
+
+std::string DrawMeasure::FontText(int font)
+{
+    if (font < 1 || font > 21 || !engine_->fonts[font])
+        return {};
+    return engine_->fonts[font]->LogFontText();
+}

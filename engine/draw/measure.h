@@ -22,6 +22,7 @@ public:
     int MetreWidth(int m, int kind) override;
     int TitleBlockHeight() override;
     bool ReadFontText(int font, const char* text) override;
+    std::string FontText(int font) override;
 
 private:
     SvxDrawState* engine_;

@@ -29,6 +29,9 @@ public:
     // Score font `font` (1..21) takes its face and numbers from a settings-
     // text line (its text form); false when there is no such font.
     virtual bool ReadFontText(int font, const char* text) = 0;
+    // The text form of score font `font` (1..21), as ReadFontText takes it;
+    // empty when there is no such font.
+    virtual std::string FontText(int font) = 0;
 
 protected:
     ~ScoreMeasure() = default;

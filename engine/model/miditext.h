@@ -7,6 +7,12 @@
 // the settings dialog and the score window's entry edit; WriteMidiText
 // turns the lists back into the text, in memory or also into the file. The
 // engine object reaches both through its stage table (SvxStages).
+//
+// The lists, the writer and the file live here, in the model: the writer
+// asks the drawing for the score fonts' text form through the measuring
+// interface (ScoreMeasure::FontText). ReadMidiText runs every stage, so it
+// is the engine object's (engine.cpp), as is the owner: always the engine
+// object that holds the model.
 #pragma once
 
 #include "model/model.h"
@@ -18,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-class SVX_ENGN;
+struct SvxModelState;
 
 // The lists' records are allocated with `new T{}` (zero-filled) and freed
 // by FreeLists, except TextPart records, which come from the engine's pool.
@@ -106,15 +112,15 @@ class NMidiText {
 public:
     // Reads the whole file at the engine's settings-text path (no text when
     // it is missing or empty).
-    explicit NMidiText(SVX_ENGN* owner);
+    explicit NMidiText(SvxModelState* owner);
     // When the model is marked changed, asks "テキストファイルを保存しますか？"
     // (caption: the text file's path) and on Yes writes the file.
     ~NMidiText();
     NMidiText(const NMidiText&) = delete;
     NMidiText& operator=(const NMidiText&) = delete;
 
-    SVX_ENGN* GetOwner() const { return owner; }
-    void SetOwner(SVX_ENGN* engine) { owner = engine; }
+    SvxModelState* GetOwner() const { return owner; }
+    void SetOwner(SvxModelState* engine) { owner = engine; }
     // The owner's settings-text path.
     std::string GetFileName() const;
     // The text (CP932, NUL-terminated), or null.
@@ -225,7 +231,7 @@ public:
     TextPart* pTPP = nullptr;
     TextRepeat* pRepeat = nullptr;
     PrintSettings settings = {};
-    SVX_ENGN* owner = nullptr;
+    SvxModelState* owner = nullptr;
     bool readingLists = false;
 
 private:
@@ -238,7 +244,9 @@ private:
     };
     const char* getText(TextKind kind, int row, int measure);
     void setText(TextKind kind, int row, int measure, const char* text);
-    void copyFromSong(PrintSettings* settings);
+    // The song the steps left behind, into the lists; file ticks are
+    // counted in the MIDI file's division.
+    void copyFromSong(PrintSettings* settings, int fileDivision);
 };
 
 // The question of the destructor, in CP932.

@@ -13,6 +13,7 @@
 #include "model/support.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ struct SvxModelState {
     // one lay, so its place alone does not tell it from that one.
     uint64_t imageSerial = 0;
     NMidiText* midiText = nullptr;            // owned by the engine object
+    // How a text model that goes with changes writes itself (the question
+    // of its destructor): the engine object points this at the writer of
+    // its stage table; unset, the model writes itself.
+    std::function<void(NMidiText*, int save)> writeMidiText;
     int pageCount = 0;
     int readyFlag = 0;
     uint16_t partChannel[16] = {};            // MIDI channel of each GS part

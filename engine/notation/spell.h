@@ -20,10 +20,6 @@ struct SvxNotationState;
 // the key at a track's first note and after a gap of more than a measure.
 void SpellNote(SvxNotationState* engine, Note* note);
 
-// The 12 spelling codes of a key (index 0 to 17) for the pitch classes C to
-// B; the minor table when `minor` is not 0.
-const uint8_t* GetKeySpelling(int keyIndex, int minor);
-
 // The spelling the chord of the note implies in key k, or 0.
 int ChordSpelling(SvxNotationState* engine, Note* note, int keyIndex);
 

@@ -3,6 +3,7 @@
 #include "notefixture.h"
 
 #include "engine/notation/quant.h"
+#include "engine/model/keyspelling.h"
 #include "engine/notation/spell.h"
 
 #include <gtest/gtest.h>

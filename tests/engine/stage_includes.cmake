@@ -1,5 +1,6 @@
 # Checks that the engine's includes point down its stages only:
 #   model < read < notation < layout < draw < the engine object (engine/*.*)
+# and that the engine's root holds nothing but the engine object.
 # A file of a stage may name headers of its own stage and of the stages
 # below it ("model/model.h"), of common/ and platform/; platform's device
 # context only in draw/. Naming a header through "engine/..." or "../" would
@@ -44,6 +45,18 @@ foreach(own ${stages})
             list(APPEND faults "engine/${where}: \"${header}\" does not name a stage (write \"<stage>/<file>\")")
         endforeach()
     endforeach()
+endforeach()
+
+# The engine's root holds the engine object alone (its class, its calling
+# order and its stage table); every other source sits in the folder of its
+# stage, where the walk above sees it.
+set(engine_object svx.h engine.cpp stages.cpp)
+file(GLOB root_files RELATIVE ${ENGINE_DIR} ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
+foreach(file ${root_files})
+    list(FIND engine_object ${file} known)
+    if(known EQUAL -1)
+        list(APPEND faults "engine/${file}: a source outside the stages (move it into the folder of its stage)")
+    endif()
 endforeach()
 
 if(checked EQUAL 0)

@@ -497,7 +497,7 @@ void Model::StepCursor(TrackRecord* track, int mode)
     if (!spend())
         return;
 
-    // 1-2: consume the event the cursor stands on.
+    // Consume the event the cursor stands on.
     {
         const SeqEvent& e = at(*track, c.index);
         uint8_t k = e.kind();
@@ -521,7 +521,7 @@ void Model::StepCursor(TrackRecord* track, int mode)
         }
     }
 
-    // 3: pass the structure up to the next event that stops the cursor.
+    // Pass the structure up to the next event that stops the cursor.
     uint32_t passed = 0;
     while (c.index < count) {
         if (++passed > kCursorStepLimit || !spend()) {

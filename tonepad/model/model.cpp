@@ -192,7 +192,8 @@ void Model::RemoveTrack(int i)
 
 void Model::ClearSong(int n)
 {
-    // 1-2: every track, the buffers and the lists go; every block goes home.
+    // Every track, the copy and undo buffers and the key and metre lists go,
+    // and every event block goes back to the pool.
     ResetBuffer(song.copyBuffer);
     ResetBuffer(song.undoTrack);
     for (auto& t : song.tracks)
@@ -204,14 +205,15 @@ void Model::ClearSong(int n)
     attachments.Clear(); // nothing holds attached bytes any more
     expansionHandle_ = 0;
 
-    // 3.
+    // The counts and the tempo start again from the setup.
     song.totalEvents = 0;
     song.songTempo = setup.tempo;
     song.currentTempo = setup.tempo;
     song.tempoFactor = 64;
     song.playBias = 0;
 
-    // 4.
+    // The texts: a blank title and memo, the setup's header lines; the
+    // cursor goes back to the first track.
     std::memset(song.title, ' ', 64);
     song.title[64] = 0;
     std::memcpy(song.headerText, setup.headerText, 32);
@@ -225,13 +227,16 @@ void Model::ClearSong(int n)
     currentTrack = 0;
     trackListTop = 0;
 
-    // 5. The time base and the SMPTE offset stay.
+    // The bus block, the rhythm names and the user exclusives come from the
+    // setup, and no control file is named. The time base and the SMPTE
+    // offset stay.
     std::memcpy(song.busBlock, setup.busBlock, sizeof song.busBlock);
     std::memset(song.controlFileNames, 0, sizeof song.controlFileNames);
     std::memcpy(song.rhythmNames, setup.rhythmNames, sizeof song.rhythmNames);
     std::memcpy(song.userExclusives, setup.userExclusives, sizeof song.userExclusives);
 
-    // 6.
+    // A song of n new tracks, with the setup's key and metre, the tracks
+    // spread over the ports and channels (none: an empty song).
     if (n <= 0)
         return;
     AddTracks(n);

@@ -132,12 +132,12 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     setObjectName(QStringLiteral("TStuffChild"));
     BuildControls();
 
-    // 1. Printing goes to the printer, or to a PDF when there is none: the
+    // Printing goes to the printer, or to a PDF when there is none: the
     // print button is always there.
     printWithoutDialog_ = false;
     reload_ = false;
 
-    // 2. The engine object; the master is made by the first window, and
+    // The engine object; the master is made by the first window, and
     // every later one takes the song as it is now.
     engine_ = g_engineFactory ? g_engineFactory() : std::make_unique<NScorvexFilenames>();
     // The score fonts' dialog is the Qt layer's (an engine made for a test
@@ -179,12 +179,12 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
         m->ReloadImage();
     }
 
-    // 3. The shared settings.
+    // The settings shared by every window of the song.
     engine_->OpenSettings(&m->settings);
     if (made)
         m->dpi360 = static_cast<uint8_t>(engine_->Get360dpi());
 
-    // 4. The form's canvas, the printer, the colour mode.
+    // The form's canvas, the printer, the colour mode.
     formImage_ = QImage(8, 8, QImage::Format_RGB32);
     formImage_.fill(Qt::white);
     formCanvas_ = platform::QtDeviceContext::ForImage(formImage_);
@@ -199,10 +199,10 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
                                    engine_->GetPageHeight());
     fallback_ = m->settings;
 
-    // 5. The song and its settings text.
+    // The song and its settings text.
     engine_->LoadFile(path.c_str(), &m->settings, nullptr, m->Image(), m->ImageSize());
 
-    // 6. The screen resolution.
+    // The screen resolution the view is drawn at.
     int dpi = GetIniInt(engine_->Settings(), INI_SCREEN_DPI);
     if (dpi <= 0)
         dpi = logicalDpiX();
@@ -211,7 +211,8 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
         Edit1->setValue(std::clamp(dpi, kMinResolution, kMaxResolution));
     }
 
-    // 7.
+    // The window opens in view mode, and the form's controls take the
+    // settings.
     SetEditState(false, false);
     FormCreate();
 }

@@ -1,10 +1,8 @@
 #include "model/miditext.h"
 
 #include "common/filehelp.h"
-#include "draw/logfont.h"
-#include "notation/spell.h"
-#include "engine/svx.h"
-#include "read/textread.h"
+#include "model/keyspelling.h"
+#include "model/state.h"
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
 
@@ -24,7 +22,7 @@ const char* const kSaveTextFailed =
     "\x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x95\xDB\x91\xB6\x82\xC5\x82"
     "\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42";
 
-NMidiText::NMidiText(SVX_ENGN* engine) : owner(engine)
+NMidiText::NMidiText(SvxModelState* engine) : owner(engine)
 {
     const std::string path = GetFileName();
     if (path.empty())
@@ -42,15 +40,19 @@ NMidiText::~NMidiText()
     if (modified && owner) {
         // The question names its file in the text too: a caption may be cut.
         const std::string caption = platform::PathToCp932(GetFileName());
-        if (nMessageBox(std::string(kAskSaveText) + "\n\n" + caption, caption, 0) && owner->stages.WriteMidiText)
-            owner->stages.WriteMidiText(this, 1);
+        if (nMessageBox(std::string(kAskSaveText) + "\n\n" + caption, caption, 0)) {
+            if (owner->writeMidiText)
+                owner->writeMidiText(this, 1);
+            else
+                WriteMidiText(1);
+        }
     }
     FreeLists();
 }
 
 std::string NMidiText::GetFileName() const
 {
-    return owner ? owner->GetTextFileName() : std::string();
+    return owner ? owner->textPath : std::string();
 }
 
 void NMidiText::ReplaceMidiText(const char* text)
@@ -419,55 +421,9 @@ char clefLetter(const Track* t)
 
 } // namespace
 
-int NMidiText::ReadMidiText(PrintSettings* caller)
+void NMidiText::copyFromSong(PrintSettings* caller, int fileDivision)
 {
-    SVX_ENGN* e = owner;
-    if (!e || !caller)
-        return 1;
-    FreeLists();
-    // The model is built afresh; a layout the engine held goes first.
-    e->ResetReadyToPrint();
-    if (!AllocSystem(e)) {
-        SetRhythm(0, 4, 4);
-        SetKey(0, 7, 0);
-        return 1;
-    }
-    Song* song = e->system->song;
-    song->settings = *caller;
-    const std::string name =
-        platform::Cp932Cut(platform::PathToCp932(FileNamePart(e->GetTextFileName())), sizeof song->fileName - 1);
-    std::memcpy(song->fileName, name.data(), name.size());
-
-    // The lists hold every staff row by the song's own numbering, whatever
-    // rows the engine shows: the print mask is put aside while the steps run.
-    const RowMask shown = e->rowMask;
-    const RowMask working = e->workRowMask;
-    SetRowMask(e, nullptr);
-    // The steps read the engine's text model: this one while they run.
-    NMidiText* held = e->midiText;
-    e->midiText = this;
-    readingLists = true;
-    if (e->stages.nmain)
-        e->stages.nmain(e);
-    readingLists = false;
-    e->midiText = held;
-    e->rowMask = shown;
-    e->workRowMask = working;
-
-    if (e->system && e->system->song)
-        copyFromSong(caller);
-    else {
-        SetRhythm(0, 4, 4);
-        SetKey(0, 7, 0);
-    }
-    PackRows();
-    FreeSong(e);
-    return 1;
-}
-
-void NMidiText::copyFromSong(PrintSettings* caller)
-{
-    SVX_ENGN* e = owner;
+    SvxModelState* e = owner;
     System* sys = e->system;
     Song* song = sys->song;
 
@@ -491,7 +447,7 @@ void NMidiText::copyFromSong(PrintSettings* caller)
         SetKey(TickToMeasure(e, k->tick).measure, k->keyIndex, k->minor);
     // Spellings: the position inside the beat in file ticks (96ths of a
     // whole note times division / 24), the whole value.
-    const int step = FileDivision(e) / 24;
+    const int step = fileDivision / 24;
     for (Sign* s = song->signs; s; s = s->next) {
         const MeasurePos pos = TickToMeasure(e, s->tick);
         SetSign(pos.measure, pos.beat, pos.unit * step, s->codes);
@@ -763,12 +719,13 @@ void NMidiText::WriteMidiText(int save)
         for (const Words::Option& o : w.options)
             appendf(out, "%s %d\r\n", o.name.c_str(), s.*(o.field));
 
-    if (s.saveFonts && owner) {
+    if (s.saveFonts && owner && owner->measure) {
         for (int k = 1; k <= 12; ++k) {
-            if (!owner->fonts[k])
+            const std::string font = owner->measure->FontText(k);
+            if (font.empty())
                 continue;
             appendf(out, "FONT%02d ", k);
-            out += owner->fonts[k]->LogFontText();
+            out += font;
             endLine(out);
         }
     }
