@@ -180,7 +180,8 @@ TEST(FieldEditors, TextTypesTheCharacterTheLayoutGaveForADigitRowKey)
     h.pump.Then([&] {
         h.keys.PutKey(ShiftDigitKey(2), '@');
         h.keys.PutKey(ShiftDigitKey(9), '(');
-        h.keys.PutKey(ShiftDigitKey(1)); // a layout that gives "!" there
+        h.keys.PutKey(ShiftDigitKey(1)); // a layout with no character there
+        h.keys.PutKey(ShiftDigitKey(1), '!');
         h.keys.PutKey(ShiftDigitKey(0), ')');
         h.keys.PutKey(kKeyEnter);
     });
@@ -196,6 +197,28 @@ TEST(FieldEditors, TextTypesTheCharacterTheLayoutGaveForADigitRowKey)
     text = "ab";
     h.ui.EditText(false, kColumn, kRow, 2, text, kAttr, kEditAttr, kEscEnter);
     EXPECT_EQ(text, "xb");
+}
+
+TEST(FieldEditors, NumbersTakeDigitsALayoutTypesWithShiftOnTheDigitRow)
+{
+    // A layout with signs on the digit row types its digits with Shift; a
+    // digit-row key whose character is no digit ends the field as before.
+    ScreenHarness h;
+    h.pump.Then([&] {
+        h.keys.PutKey(ShiftDigitKey(4), '4');
+        h.keys.PutKey(ShiftDigitKey(2), '2');
+        h.keys.PutKey(ShiftDigitKey(8), '*');
+    });
+    int32_t v = 7;
+    EXPECT_EQ(h.ui.EditDecimal(0, 999, kColumn, kRow, 3, v, kAttr, kEditAttr, kEscEnter | kEndOther), ShiftDigitKey(8));
+    EXPECT_EQ(v, 7) << "a foreign key stores nothing";
+    h.pump.Then([&] {
+        h.keys.PutKey(ShiftDigitKey(4), '4');
+        h.keys.PutKey(ShiftDigitKey(2), '2');
+        h.keys.PutKey(kKeyEnter);
+    });
+    EXPECT_EQ(h.ui.EditDecimal(0, 999, kColumn, kRow, 3, v, kAttr, kEditAttr, kEscEnter | kEndOther), kKeyEnter);
+    EXPECT_EQ(v, 42);
 }
 
 TEST(FieldEditors, ChoiceStepsThroughItsLabels)

@@ -136,10 +136,31 @@ TEST(KeyQueue, ACodeForAKeysPlaceCarriesTheCharacterTheLayoutTyped)
         EXPECT_EQ(in.WaitKey(), codes[i]) << i;
         EXPECT_EQ(in.LastTypedAs(), typed[i]) << i;
     }
-    EXPECT_EQ(ShiftDigitKey(1), '!');
-    EXPECT_EQ(ShiftDigitKey(9), ')');
+    EXPECT_EQ(ShiftDigitKey(1), 0x131);
+    EXPECT_EQ(ShiftDigitKey(9), 0x139);
     EXPECT_EQ(ShiftDigitKey(0), 0x130);
     EXPECT_EQ(AltDigitKey(7), 0x237);
+}
+
+TEST(KeyCodes, NoCharacterIsADigitRowKey)
+{
+    // "'" and '"' have keys of their own on a US keyboard and are Shift+7
+    // and Shift+2 on a Japanese one: as characters they choose no track.
+    for (KeyCode c = 0; c < 0x100; ++c)
+        EXPECT_EQ(DigitRowNumber(c), 0) << c;
+    for (KeyCode lead = 0x81; lead <= 0xFC; ++lead)
+        EXPECT_EQ(DigitRowNumber(static_cast<KeyCode>(lead << 8 | 0x40)), 0) << lead;
+    for (int d = 0; d <= 9; ++d) {
+        SCOPED_TRACE(d);
+        const int number = d == 0 ? 10 : d;
+        EXPECT_EQ(DigitRowNumber(ShiftDigitKey(d)), number);
+        EXPECT_EQ(DigitRowNumber(AltDigitKey(d)), number);
+        EXPECT_FALSE(IsTypedCharacter(ShiftDigitKey(d)));
+        EXPECT_FALSE(IsTypedCharacter(AltDigitKey(d)));
+    }
+    EXPECT_EQ(DigitRowNumber(kKeyShift + 'A'), 0);
+    EXPECT_EQ(DigitRowNumber(kKeyCtrl + '1'), 0);
+    EXPECT_EQ(DigitRowNumber(kKeyF1), 0);
 }
 
 TEST(KeyQueue, HoldsNinetyNineKeysAndDropsFurtherOnes)

@@ -86,7 +86,8 @@ private:
         static constexpr KeyCode kCommands[] = {'H', 'I', 'K', 'Q', 'S', 'T', 'V', 'X', 'Z', 'R', 'Y', 'L', 'U',
                                                 'N', 'O', 'W', 'J', 'M', 'P', 'h', 'k', 't', 'x', 'z', '*', '\\',
                                                 '[', ']', '^', '>', '@', '|', ':', '=', '/', '?', ';', 2, 3, 11,
-                                                14, 20, 25, '!', '"', 0x130, 0x231, 0x232, 0x230};
+                                                14, 20, 25, '!', '"', '`', '~', '_', 0x130, 0x131,
+                                                0x132, 0x136, 0x138, 0x231, 0x232, 0x230};
         const int kind = std::uniform_int_distribution<int>(0, 99)(random_);
         if (kind < 40)
             return Pick(kMoves);

@@ -1,7 +1,8 @@
 // The play screen, started by PLAY on the main screen with a stand-in player
 // whose positions the script gives: leaving it by every way, the song's own
 // end, the play monitor's values, mute and solo, tempo and bias keys, the
-// monitor's track groups and parameters, and the track views.
+// monitor's track groups and parameters, the track views and the keys that
+// choose them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -337,7 +338,7 @@ TEST(PlayLoop, TheTrackViewFollowsThePlayAndTheWideViewSpansTheScreen)
     PlayFixture f(2);
     f.Fill(0, "N60:480:400 N62:480:400 N64:480:400 N65:480:400 FD N67:1920:1900 FD");
     f.Run([&] {
-        f.pump.Type("!"); // Shift+1: the track view of track 1
+        f.pump.Type("{0x131}"); // Shift+1: the track view of track 1
         f.Tick(2);
         f.pump.Then([&] {
             f.play->RefreshDisplay();
@@ -364,6 +365,29 @@ TEST(PlayLoop, TheTrackViewFollowsThePlayAndTheWideViewSpansTheScreen)
         f.pump.Type("{Esc}");
     });
     EXPECT_EQ(f.h.model.TrackByIndex(0)->eventCount, 7) << "the views add no event";
+}
+
+TEST(PlayLoop, TheDigitRowWithShiftOrAltChoosesATrackViewAndCharactersAreKeysOfTheirOwn)
+{
+    struct Case {
+        const char* keys;
+        int mode; // the monitor mode after them
+    } cases[] = {
+        {"{0x132}", 2}, {"{0x232}", 2}, {"{0x131}@", -1},
+        {"{0x131}`", -1}, // "`" where a layout has "@" on the digit row only
+        {"'", 0},         {"\"", 0},    {"!", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        PlayFixture f(2);
+        f.Fill(0, "N60:1920:1900 FD");
+        f.Run([&] {
+            f.pump.Type(c.keys);
+            f.Tick(1);
+            f.pump.Then([&] { EXPECT_EQ(f.play->MonitorMode(), c.mode); });
+            f.pump.Type("{Esc}");
+        });
+    }
 }
 
 TEST(PlayLoop, HomeStopsThePlayerAndResumesFromTheQuarterItStoppedIn)

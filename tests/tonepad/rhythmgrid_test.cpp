@@ -286,6 +286,29 @@ TEST(RhythmGrid, RangesInsertAndDeleteWorkOnWholeColumns)
     }
 }
 
+TEST(RhythmGrid, StructureKeysGoToTheTrackLoopAndQuickKeysChooseTracks)
+{
+    struct Case {
+        const char* keys;
+        const char* after;
+        int track; // from 1
+    } cases[] = {
+        {"*", "FD N36:120:10:100 N38:120:10:100", 1},
+        {"_", "FD N36:120:10:100 N38:120:10:100", 1}, // where "*" is on the digit row only
+        {"[", "F9 N36:120:10:100 N38:120:10:100", 1},
+        {"`~'\"!", "N36:120:10:100 N38:120:10:100", 1}, // no grid command
+        {"{0x134}", "N36:120:10:100 N38:120:10:100", 4},
+        {"{0x238}", "N36:120:10:100 N38:120:10:100", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        GridFixture f("N36:120:10 N38:120:10");
+        f.Run(std::string(c.keys) + "{Esc}{Esc}");
+        EXPECT_EQ(f.dump(), c.after);
+        EXPECT_EQ(f.h.model.currentTrack + 1, c.track);
+    }
+}
+
 TEST(RhythmGrid, HelpPagesHandTheirKeys)
 {
     GridFixture f("N36:120:10 N38:120:10");
@@ -294,7 +317,9 @@ TEST(RhythmGrid, HelpPagesHandTheirKeys)
         EXPECT_EQ(f.h.Text(34, 3, 23), " RHYTHM TRACK EDIT HELP");
         EXPECT_EQ(f.h.Text(35, 7, 40), "NORMAL EDIT" + std::string(26, ' ') + "\"N\"");
     });
-    f.h.pump.Type("{Down}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}");
+    f.h.pump.Type("{Enter}");
+    f.h.pump.Then([&] { EXPECT_EQ(f.h.Text(35, 4, 40), "MEAS END" + std::string(22, ' ') + "\"*\" or \"_\""); });
+    f.h.pump.Type("{Esc}?{Down}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}");
     f.h.pump.Then([&] { EXPECT_EQ(f.h.Text(35, 10, 40), "GT EXP/COMP" + std::string(25, ' ') + "\"XG\""); });
     f.h.pump.Type("{Enter}");
     f.h.pump.Then([&] { EXPECT_EQ(f.h.Text(0, 2, 25), "GT               EXP/COMP"); });

@@ -158,6 +158,22 @@ TEST(ToneBrowser, AuditionsGoToThePortInUseAndEndBeforeTheNextKey)
                            }));
 }
 
+TEST(ToneBrowser, TheAtSignPlaysItsNoteFromWhateverKeyTheLayoutPutsItOn)
+{
+    // A Japanese keyboard has "@" on a key of its own, a US one on Shift+2,
+    // where the track editor takes the key for a track.
+    BrowserFixture f("C:EC:0:5 FD");
+    f.h.model.song.ports[0].inputFlag = 1;
+    f.h.pump.Type("@");
+    f.h.pump.Then([&] { f.h.keys.PutKey(screen::ShiftDigitKey(2), '@'); });
+    f.h.pump.Then([&] { f.h.keys.PutKey(screen::ShiftDigitKey(2)); }); // no character there: no note
+    f.Browse(0, "{Esc}");
+    EXPECT_EQ(f.auditions, (std::vector<std::string>{
+                               "235:0:0", "235:32:0", "236:5:0", "73:127:64", "73:0:0", // "@"
+                               "235:0:0", "235:32:0", "236:5:0", "73:127:64", "73:0:0", // Shift+2 typing "@"
+                           }));
+}
+
 TEST(ToneBrowser, NamesComeFromTheSoundModuleListAndItsBankFile)
 {
     BrowserFixture f("C:EC:0:1 FD");

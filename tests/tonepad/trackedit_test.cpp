@@ -395,8 +395,12 @@ TEST(TrackEditKeys, QuickTrackChangeAsksForASecondDigitWhenThereAreTracksForIt)
         const char* keys;
         int track; // from 1
     } cases[] = {
-        {12, "!2", 12}, {12, "!{Enter}", 1}, {9, "!", 1}, {12, "!x", 2}, {36, "\"5", 25}, {12, "{0x233}", 3},
-        {12, "{0x230}", 10}, {12, "!{0x232}", 12}, {3, "%", 3},
+        {12, "{0x131}2", 12}, {12, "{0x131}{Enter}", 1}, {9, "{0x131}", 1}, {12, "{0x131}x", 2},
+        {36, "{0x132}5", 25}, {12, "{0x233}", 3}, {12, "{0x230}", 10}, {12, "{0x131}{0x232}", 12},
+        {3, "{0x135}", 3},
+        // The characters a layout may have on the digit row, typed from keys
+        // of their own, choose nothing.
+        {12, "!\"'%", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -518,6 +522,43 @@ TEST(TrackEditHelp, PagesOpenAndALineHandsItsKeysToTheEditor)
     f.h.pump.Then([&] { EXPECT_EQ(f.h.Text(35, 8, 40), "DELETE 1 STEP" + std::string(24, ' ') + "\"K\""); });
     f.Run("{Enter}{Down}{Enter}{Esc}{Esc}");
     EXPECT_EQ(f.dump(), "FD");
+}
+
+TEST(TrackEditHelp, TheKeysThatStandInForDigitRowCharactersStandBesideThem)
+{
+    EditFixture f("N60:480:450 FD");
+    f.h.pump.Type("?{Enter}");
+    f.h.pump.Then([&] {
+        EXPECT_EQ(f.h.Text(34, 3, 17), " TRACK DATA GROUP");
+        EXPECT_EQ(f.h.Text(35, 4, 40), "MEAS END" + std::string(22, ' ') + "\"*\" or \"_\"");
+        EXPECT_EQ(f.h.Text(35, 8, 40), "KEY SET" + std::string(23, ' ') + "\"^\" or \"~\"");
+        EXPECT_EQ(f.h.Text(35, 9, 40), "MEMO" + std::string(26, ' ') + "\"@\" or \"`\"");
+        EXPECT_EQ(f.h.Text(35, 5, 40), "SAME MEAS" + std::string(28, ' ') + "\"\\\"");
+    });
+    // The MEMO line hands "@": the memo opens on the cursor's line.
+    f.h.pump.Type("{Down}{Down}{Down}{Down}{Down}{Enter}");
+    f.h.pump.Then([&] { EXPECT_EQ(f.h.model.EventKind(f.track, 0), kKindComment); });
+    f.Run("{Esc}{Esc}{Esc}");
+}
+
+TEST(TrackEditKeys, StandInKeysRunTheCommandsTheyStandFor)
+{
+    // "`", "~" and "_" are typed off the digit row on US and Japanese
+    // keyboards alike.
+    struct Case {
+        const char* keys;
+        std::string after;
+    } cases[] = {
+        {"~", "F50 N60:480:450:100"},
+        {"{Down}_", "N60:480:450:100 FD"},
+        {"`memo{Enter}", "M:0:memo" + std::string(16, ' ') + " N60:480:450:100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EditFixture f("N60:480:450");
+        f.Run(std::string(c.keys) + "{Esc}{Esc}");
+        EXPECT_EQ(f.dump(), c.after);
+    }
 }
 
 TEST(TrackEditKeys, HoldingShiftShowsTheShiftLabels)

@@ -84,21 +84,24 @@ KeyCode NoteNameEntry(EditorScreens& s, TrackRecord* track, int row, bool& chang
         if (key == kKeyEnter || key == kKeyEscape || key == kKeyRight)
             break;
         if (stage != kLetter) {
+            // The sign is the character typed, on whatever key the layout
+            // has it: "#" is Shift+3, a quick track key by its place.
+            const KeyCode c = ui.TypedCharacter(key);
             bool taken = true;
-            if (stage == kSign && (key == '#' || key == '+')) {
+            if (stage == kSign && (c == '#' || c == '+')) {
                 accidental = 1;
                 stage = kOctave;
-            } else if (stage == kSign && (key == '-' || key == 'B' || key == 'b')) {
+            } else if (stage == kSign && (c == '-' || c == 'B' || c == 'b')) {
                 accidental = -1;
                 stage = kOctave;
-            } else if ((stage == kSign || stage == kOctave) && IsDigit(key)) {
-                octave = static_cast<char>(key);
+            } else if ((stage == kSign || stage == kOctave) && IsDigit(c)) {
+                octave = static_cast<char>(c);
                 stage = kDone;
             } else {
                 taken = false; // any other key starts the entry again
             }
             if (taken) {
-                typed += static_cast<char>(key);
+                typed += static_cast<char>(c);
                 ui.TextInWindow(nullptr, typed, kFieldAttr, 10, row);
                 continue;
             }
@@ -239,8 +242,10 @@ KeyCode EditEventField(EditorScreens& s, TrackRecord* track, int field)
         st.editField = 0;
         return kKeyDown;
     }
-    if (key == ',' || key == '.' || key == '@' || key == '|' || key == kKeyLeft || key == kKeyUp ||
-        key == kKeyDown || (key == kKeyRight && l > 0))
+    // A quick track key is the loop's on every field: no field editor takes
+    // it for the character the layout prints on its key.
+    if (key == ',' || key == '.' || StandInCommand(key) == '@' || key == '|' || IsQuickTrackKey(key) ||
+        key == kKeyLeft || key == kKeyUp || key == kKeyDown || (key == kKeyRight && l > 0))
         return key;
 
     const uint8_t kind = e->kind();

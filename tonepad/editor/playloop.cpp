@@ -7,6 +7,7 @@
 #include "platform/cp932.h"
 #include "tonepad/editor/editor.h"
 #include "tonepad/editor/mainscreen.h"
+#include "tonepad/editor/trackcommands.h"
 #include "tonepad/editor/trackscreen.h"
 #include "tonepad/formats/songfile.h"
 
@@ -15,19 +16,6 @@ namespace tonepad {
 using namespace screen;
 
 namespace {
-
-// The track number a quick key stands for (1-10), else 0: Shift+1 to
-// Shift+9 (codes 33-41) and Shift+0, Alt+1 to Alt+9 and Alt+0.
-int QuickKeyNumber(KeyCode key)
-{
-    if (key >= 33 && key <= 41)
-        return key - 32;
-    if (key == 0x130 || key == 0x230)
-        return 10;
-    if (key >= 0x231 && key <= 0x239)
-        return key - 0x230;
-    return 0;
-}
 
 // Where the cursor's event is shown: a same-measure reference that is being
 // played shows as its own event.
@@ -338,6 +326,10 @@ bool PlayScreen::HandleKey(KeyCode key)
     const bool trackView = mode_ != 0;
     const bool rhythm = current && (current->rhythmFlag & 0x80);
 
+    // "`" stands in for "@" (the wide view) as in the track editor; "~" is
+    // this screen's own key (solo).
+    if (StandInCommand(key) == '@')
+        key = '@';
     switch (key) {
     case 0:
         RefreshDisplay();
@@ -464,7 +456,7 @@ int PlayScreen::quickTrackChange(KeyCode key)
 {
     Model& m = s_.model();
     Toolkit& ui = s_.ui();
-    const int b = QuickKeyNumber(key);
+    const int b = DigitRowNumber(key);
     if (b == 0)
         return 0;
     int n = b;
@@ -475,7 +467,7 @@ int PlayScreen::quickTrackChange(KeyCode key)
         s_.editor.SetClockWakes(false);
         const KeyCode second = ui.KeyWait(24, 2, 15, ' ');
         s_.editor.SetClockWakes(true);
-        const int q = QuickKeyNumber(second);
+        const int q = DigitRowNumber(second);
         if (second >= '0' && second <= '9')
             n = 10 * b + (second - '0');
         else if (q >= 1 && q <= 9)

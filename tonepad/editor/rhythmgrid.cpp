@@ -412,14 +412,16 @@ KeyCode EditGridField(EditorScreens& s, TrackRecord* track, int field)
     return key;
 }
 
-// Keys the grid hands to the track loop.
+// Keys the grid hands to the track loop (a stand-in key as the command it
+// stands in for).
 bool IsLoopKey(KeyCode key)
 {
-    if (key < 128 && std::string_view("NnPpJjMmRrKkYyLlSsVvXxUu[]\\*").find(static_cast<char>(key)) !=
-                         std::string_view::npos)
+    const KeyCode command = StandInCommand(key);
+    if (command < 128 && std::string_view("NnPpJjMmRrKkYyLlSsVvXxUu[]\\*").find(static_cast<char>(command)) !=
+                             std::string_view::npos)
         return true;
-    return key == kKeyEscape || (key >= 33 && key <= 41) || key == 0x130 || (key >= 0x230 && key <= 0x239) ||
-        key == kKeyHome || key == kKeyShiftHome || key == kCtrlB || key == kCtrlN;
+    return key == kKeyEscape || IsQuickTrackKey(key) || key == kKeyHome || key == kKeyShiftHome || key == kCtrlB ||
+        key == kCtrlN;
 }
 
 } // namespace

@@ -151,7 +151,9 @@ KeyCode ToneBrowser(EditorScreens& s, TrackRecord* t, int32_t index, SequencerWa
                 entry(page * 64 + k, kEntryAttr);
         }
         entry(n, kChosenAttr);
-        const KeyCode key = ui.NextKey();
+        // Every key here is the character it types: "@" plays a note from
+        // whatever key the layout puts it on.
+        const KeyCode key = ui.TypedCharacter(ui.NextKey());
         if (sounding >= 0) {
             SeqEvent off = MakeCommand(static_cast<uint8_t>(sounding), 0, 0);
             sound.SendToTrackPort(t, off);

@@ -372,31 +372,29 @@ int NoteLengthInput(EditorScreens& s, TrackRecord* track, KeyCode key)
     return 0x401C;
 }
 
-// ---------------------------------------------------------------- quick track change
+// ---------------------------------------------------------------- quick track keys
 
-namespace {
+bool IsQuickTrackKey(KeyCode key) { return DigitRowNumber(key) != 0; }
 
-// 1-10 for a quick key, else 0.
-int QuickNumber(KeyCode key)
+// ---------------------------------------------------------------- stand-in keys
+
+KeyCode StandInCommand(KeyCode key)
 {
-    if (key >= 33 && key <= 41)
-        return key - 32; // Shift+1 .. Shift+9
-    if (key == 0x130 || key == 0x230)
-        return 10; // Shift+0, Alt+0
-    if (key >= 0x231 && key <= 0x239)
-        return key - 0x230;
-    return 0;
+    switch (key) {
+    case '`': return '@';
+    case '~': return '^';
+    case '_': return '*';
+    default: return key;
+    }
 }
 
-} // namespace
-
-bool IsQuickTrackKey(KeyCode key) { return QuickNumber(key) != 0; }
+// ---------------------------------------------------------------- quick track change
 
 int QuickTrackChange(EditorScreens& s, KeyCode key)
 {
     Model& m = s.model();
     Toolkit& ui = s.ui();
-    const int b = QuickNumber(key);
+    const int b = DigitRowNumber(key);
     if (b == 0)
         return 0;
     int result = b;
@@ -406,7 +404,7 @@ int QuickTrackChange(EditorScreens& s, KeyCode key)
         std::snprintf(text, sizeof text, " TR.=%d", b);
         ui.TextInWindow(nullptr, text, 15, 18, kPromptRow);
         const KeyCode second = ui.KeyWait(24, kPromptRow, 15, ' ');
-        const int q = QuickNumber(second);
+        const int q = DigitRowNumber(second);
         if (second >= '0' && second <= '9')
             result = 10 * b + (second - '0');
         else if (q >= 1 && q <= 9)

@@ -85,9 +85,19 @@ int NoteLengthInput(EditorScreens& s, TrackRecord* track, screen::KeyCode key);
 // its refresh, and M showing the staff view until a key is pressed.
 EditScreenHooks TrackEditHooks(EditorScreens& s);
 
-// Shift+1-Shift+9 (as the characters "!" to ")" they type), Shift+0,
-// Alt+1-Alt+9, Alt+0.
+// Shift+1-Shift+9, Shift+0, Alt+1-Alt+9, Alt+0 of the digit row (by the
+// keys' place, screen::ShiftDigitKey), whatever the layout prints on them.
 bool IsQuickTrackKey(screen::KeyCode key);
+
+// The command character a stand-in key is taken for, else `key` itself. A
+// US keyboard has "@", "^" and "*" on its digit row only, where Shift
+// chooses a track: "`" stands in for "@" (MEMO, and the wide view of the
+// play screen), "~" for "^" (KEY SET) and "_" for "*" (MEAS END). Each of
+// them is typed without the digit row on a US and a Japanese keyboard (on
+// the Japanese one with Shift on the key of the character it stands for),
+// and has no command of its own in the track editor.
+screen::KeyCode StandInCommand(screen::KeyCode key);
+
 // Shift+1-Shift+9, Shift+0, Alt+1-Alt+0: the track number chosen (a second
 // digit is asked for when the song has 10 times as many tracks), limited to
 // the track count; 0 for any other key or when cancelled.

@@ -203,6 +203,7 @@ int TrackEditLoop(EditorScreens& s, int32_t measure, int32_t step)
             return 0;
         if (key < 128 && key >= 'a' && key <= 'z')
             key = static_cast<KeyCode>(key - 'a' + 'A');
+        key = StandInCommand(key);
         int n = 1;
         if (key == ',') {
             key = kKeyUp;

@@ -45,8 +45,11 @@ const HelpBook& TrackBook()
              {"CHORD INPUT", kKeyTab, "TAB"}, {"RHYTHM EDIT", 'N', "N"}, {"DISPLAY SW", 'W', "W"},
              {"SOUND EDIT/MIDI IN", '=', "="}, {"SPECIAL CONTROLLER", '/', "/"},
              {"CHANGE X10 EDIT MODE", ';', ";"}, {"ESC", kKeyEscape, "ESC"}},
-            {{"MEAS END", '*', "*"}, {"SAME MEAS", '\\', "\\"}, {"REPEAT TOP", '[', "["}, {"REPEAT END", ']', "]"},
-             {"KEY SET", '^', "^"}, {"MEMO", '@', "@"}, {"TRACK EXCLUSIVE", '|', "|"}},
+            // The keys that stand in for characters a layout may keep on
+            // its digit row (StandInCommand) are shown beside them.
+            {{"MEAS END", '*', "*\" or \"_"}, {"SAME MEAS", '\\', "\\"}, {"REPEAT TOP", '[', "["},
+             {"REPEAT END", ']', "]"}, {"KEY SET", '^', "^\" or \"~"}, {"MEMO", '@', "@\" or \"`"},
+             {"TRACK EXCLUSIVE", '|', "|"}},
             {{"COPY", 'R', "R"}, {"LAST DATA COPY", ':', ":"}, {"INSERT", 'I', "I"}, {"DELETE", kCtrlK, "^K"},
              {"DELETE 1 STEP", 'K', "K"}, {"ERASE", 'H', "H"}, {"PASTE", 'Y', "Y"}, {"TRANSPOSE", 'T', "T"},
              {"QUANTIZE", 'Q', "Q"}, {"PART LOAD", 'L', "L"}, {"PART SAVE", 'S', "S"}, {"MEAS PLAY", 'M', "M"},
@@ -83,7 +86,8 @@ const HelpBook& RhythmBook()
             {Group("TRACK DATA GROUP", 1), Group("EDIT COMMAND GROUP", 2), Group("CURSOR MOVE GROUP", 3),
              {"NORMAL EDIT", 'N', "N"}, {"RHYTHM ASSIGN", 'A', "A"}, {"ST/GT/VEL EDIT", kKeyTab, "TAB"},
              {"ESC", kKeyEscape, "ESC"}},
-            {{"MEAS END", '*', "*"}, {"REPEAT TOP", '[', "["}, {"REPEAT END", ']', "]"}, {"SAME MEAS", '\\', "\\"}},
+            {{"MEAS END", '*', "*\" or \"_"}, {"REPEAT TOP", '[', "["}, {"REPEAT END", ']', "]"},
+             {"SAME MEAS", '\\', "\\"}},
             // GT EXP/COMP hands over X and G: the gates are what it names.
             {{"COPY", 'R', "R"}, {"DELETE", 'K', "K"}, {"INSERT 1 STEP", kKeyInsert, "INS"},
              {"DELETE 1 STEP", kKeyDelete, "DEL"}, {"VEL SHIFT", 'V', "V"}, {"VEL EXP/COMP", Pair('X', 'V'), "XV"},

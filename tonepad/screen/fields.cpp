@@ -194,7 +194,10 @@ KeyCode Toolkit::editNumber(bool hex, int32_t minimum, int32_t maximum, int colu
         bool handled = false;
         bool changed = false;
         bool ended = false;
-        const char hexDigit = hex ? HexDigitOf(key) : 0;
+        // A digit or a sign is the character typed: a layout may type digits
+        // with Shift on the digit row, where the key's code is its place.
+        const KeyCode typed = TypedCharacter(key);
+        const char hexDigit = hex ? HexDigitOf(typed) : 0;
         if (IsPageKey(key)) {
             handled = true;
             const int32_t small = hex ? 16 : 10;
@@ -210,20 +213,21 @@ KeyCode Toolkit::editNumber(bool hex, int32_t minimum, int32_t maximum, int colu
             }
             touched = true;
             changed = true;
-        } else if ((!hex && IsDigitKey(key)) || hexDigit || (!hex && key == '-' && negatives) || key == kKeyBackspace) {
+        } else if ((!hex && IsDigitKey(typed)) || hexDigit || (!hex && typed == '-' && negatives) ||
+                   key == kKeyBackspace) {
             handled = true;
             if (!touched) {
                 field.assign(width, ' ');
                 touched = true;
             }
-            if (key == '-') {
+            if (typed == '-') {
                 field[0] = field[0] == '-' ? ' ' : '-';
             } else if (key == kKeyBackspace) {
                 for (int i = width - 1; i > firstDigit; --i)
                     field[i] = field[i - 1];
                 field[firstDigit] = ' ';
             } else {
-                const char digit = hex ? hexDigit : static_cast<char>(key);
+                const char digit = hex ? hexDigit : static_cast<char>(typed);
                 const bool loneZero = field[width - 1] == '0' && (width == 1 || field[width - 2] == ' ');
                 if (!loneZero)
                     for (int i = firstDigit; i < width - 1; ++i)
@@ -239,7 +243,7 @@ KeyCode Toolkit::editNumber(bool hex, int32_t minimum, int32_t maximum, int colu
             // A byte entry ends by itself on its second digit.
             if (hex && hexDigit && maximum == 127 && digitsTyped >= 2)
                 key = kKeyRight;
-        } else if (!hex && key == '-') {
+        } else if (!hex && typed == '-') {
             handled = true; // no negatives: ignored
         }
 

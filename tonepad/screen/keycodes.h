@@ -9,6 +9,7 @@
 //   Left, Up, Right, Down  0x8025 .. 0x8028
 //   Insert, Delete         0x802D, 0x802E
 //   F1 .. F12              0x870 .. 0x87B
+//   digit row with Shift   0x130 .. 0x139, with Alt 0x230 .. 0x239 (below)
 //
 // On the navigation and function keys Shift adds 0x100, Alt 0x200 and Ctrl
 // 0x400 (they combine); a plain character never carries them. The low byte
@@ -56,13 +57,29 @@ inline constexpr KeyCode kKeyShiftHome = kKeyHome + kKeyShift;         // 0x8124
 constexpr KeyCode FunctionKey(int n) { return static_cast<KeyCode>(kKeyF1 + n - 1); } // n = 1..12
 constexpr KeyCode ShiftFunctionKey(int n) { return static_cast<KeyCode>(FunctionKey(n) + kKeyShift); }
 
-// The keys of the digit row held with Shift or Alt (d = 0..9), whatever
-// characters the keyboard's layout puts on them: Shift+1 .. Shift+9 are
-// the codes 33 .. 41 ("!" .. ")"), Shift+0 is 0x130, Alt+0 .. Alt+9 are
-// 0x230 .. 0x239. The track editor and the play screen take them as quick
-// track keys.
-constexpr KeyCode ShiftDigitKey(int d) { return static_cast<KeyCode>(d == 0 ? 0x130 : 32 + d); }
+// The keys of the digit row held with Shift or Alt alone (d = 0..9), by the
+// key's place, whatever characters the keyboard's layout puts on them:
+// Shift+1 .. Shift+9 are 0x131 .. 0x139 and Shift+0 is 0x130, Alt+1 ..
+// Alt+9 are 0x231 .. 0x239 and Alt+0 is 0x230. They are codes of their own,
+// never a character, so that a character is the same command from whatever
+// key a layout puts it on ("@" is Shift+2 on a US keyboard and a key of its
+// own on a Japanese one; "'" a key of its own on the one and Shift+7 on the
+// other). The track editor and the play screen take them as quick track
+// keys; a text field types the layout's character (KeyInput::LastTypedAs).
+constexpr KeyCode ShiftDigitKey(int d) { return static_cast<KeyCode>(0x130 + d); }
 constexpr KeyCode AltDigitKey(int d) { return static_cast<KeyCode>(0x230 + d); }
+
+// The number a quick track key stands for: 1 .. 9 for the digit keys 1 .. 9
+// with Shift or Alt, 10 for the key 0; 0 for any other code.
+constexpr int DigitRowNumber(KeyCode k)
+{
+    const KeyCode low = k & 0xFF;
+    if ((k & 0xFF00) != kKeyShift && (k & 0xFF00) != kKeyAlt)
+        return 0;
+    if (low < '0' || low > '9')
+        return 0;
+    return low == '0' ? 10 : low - '0';
+}
 
 // The function keys that end a field editor with the function-key flag:
 // F1-F10, Shift+F1-Shift+F10, and every code from F11 (0x87A) to

@@ -50,6 +50,15 @@ int DigitRowDigit(quint32 scan, int k)
     return k >= Qt::Key_0 && k <= Qt::Key_9 ? k - Qt::Key_0 : -1;
 }
 
+std::string KeyCharacterBytes(int k)
+{
+    constexpr int kFirstSpecialKey = 0x01000000; // Qt::Key_Escape and the keys after it
+    if (k <= 0x20 || k == 0x7F || k >= kFirstSpecialKey)
+        return {};
+    const char32_t c = static_cast<char32_t>(k);
+    return TextBytes(QString::fromUcs4(&c, 1));
+}
+
 KeyCode SingleCharacterCode(const std::string& bytes)
 {
     if (bytes.size() == 1)

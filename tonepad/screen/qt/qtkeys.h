@@ -34,6 +34,11 @@ std::string CharacterBytes(const QKeyEvent& event);
 // names a digit only where the layout puts the digit on the key.
 int DigitRowDigit(quint32 nativeScanCode, int qtKey);
 
+// The character a Qt key names, in code page 932: Qt names the key of a
+// character by that character (letters in upper case), whatever modifiers
+// were held; empty for the keys that are no character.
+std::string KeyCharacterBytes(int qtKey);
+
 // The code of bytes the character path would receive for one key: a single
 // byte, or a double-byte character; 0 for none (or more than one character).
 KeyCode SingleCharacterCode(const std::string& bytes);

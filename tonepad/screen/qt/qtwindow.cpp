@@ -143,7 +143,9 @@ void TextScreenWindow::keyPressEvent(QKeyEvent* e)
     // The digit row with Shift or Alt gives the quick track keys by the
     // key's place, whatever character the layout puts on it: Shift+2 on a
     // layout that gives "@" must choose track 2, never type the "@" command.
-    // A text field still types the layout's character.
+    // A text field still types the layout's character. With Ctrl and Shift
+    // the key types that character: the way to a command whose character a
+    // layout keeps on the digit row only.
     const Qt::KeyboardModifiers held =
         e->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
     const int digit = DigitRowDigit(e->nativeScanCode(), e->key());
@@ -152,6 +154,12 @@ void TextScreenWindow::keyPressEvent(QKeyEvent* e)
             keys_.PutKey(AltDigitKey(digit));
         else
             keys_.PutKey(ShiftDigitKey(digit), SingleCharacterCode(CharacterBytes(*e)));
+        e->accept();
+        return;
+    }
+    if (digit >= 0 && held == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        for (char c : KeyCharacterBytes(e->key()))
+            keys_.KeyPress(static_cast<uint8_t>(c));
         e->accept();
         return;
     }
