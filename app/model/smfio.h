@@ -102,7 +102,7 @@ public:
 
 // The longest pause between two events of a track a file holds: a delta
 // time of four bytes. Nothing reads a longer one.
-constexpr uint32_t kSmfMaxDelta = 0x0FFFFFFF;
+constexpr uint32_t kSmfMaxDelta = kMaxPause;
 
 // Writes the song to `out` (which starts empty) through `buffer` of
 // kSmfBufferSize bytes. 1 written, 0 on the first failed write or for a song
