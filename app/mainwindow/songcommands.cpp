@@ -91,7 +91,10 @@ void TSmfEditor::DevideChannelClick()
     int source = active->Tag;
     if (!song_->TrackAt(source))
         return;
-    std::vector<std::string> names = SplitTrackByChannel(*song_, source);
+    LongPause refused{-1};
+    std::vector<std::string> names = SplitTrackByChannel(*song_, source, &refused);
+    if (refused.track >= 0)
+        Report("The track is not split: " + LongPauseText(refused) + ".", false);
     if (names.empty())
         return;
     for (const std::string& name : names)

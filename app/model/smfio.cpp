@@ -1,5 +1,6 @@
 #include "app/model/smfio.h"
 
+#include "common/chain.h"
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 #include "platform/atomicfile.h"
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -276,6 +279,92 @@ bool IsXfPseudoTrack(const TTRACK& t)
     return t.name.compare(0, 4, "XFIH") == 0 || t.name.compare(0, 4, "XFKM") == 0;
 }
 
+// The header values, metres and keys of a song, which a read changes before
+// it knows whether the file is taken.
+class SongHead {
+public:
+    explicit SongHead(const TSONG& song) : format_(song.format), division_(song.division), tempo_(song.tempo)
+    {
+        for (const TMETER* m = song.meters; m; m = m->next)
+            meters_.push_back(*m);
+        for (const TKEY* k = song.keys; k; k = k->next)
+            keys_.push_back(*k);
+    }
+
+    void Restore(TSONG& song) const
+    {
+        song.format = format_;
+        song.division = division_;
+        song.tempo = tempo_;
+        common::DeleteChain(song.meters);
+        common::DeleteChain(song.keys);
+        TMETER** meter = &song.meters;
+        for (const TMETER& m : meters_) {
+            *meter = new TMETER(m);
+            meter = &(*meter)->next;
+        }
+        *meter = nullptr;
+        TKEY** key = &song.keys;
+        for (const TKEY& k : keys_) {
+            *key = new TKEY(k);
+            key = &(*key)->next;
+        }
+        *key = nullptr;
+    }
+
+private:
+    int32_t format_;
+    int32_t division_;
+    int32_t tempo_;
+    std::vector<TMETER> meters_;
+    std::vector<TKEY> keys_;
+};
+
+// The first pause no file holds in the song as a read leaves it: the tracks
+// it made (from `oldCount` on) as they are, and in a medley each of the
+// song's own tracks without its end, followed by what `appended` holds for
+// it, or else by its end moved to `base`. The tracks an addition leaves
+// alone (`keepsOwn`) are not looked at.
+std::optional<LongPause> LongPauseOfMerge(const TSONG& song, int oldCount, bool keepsOwn,
+                                          const std::vector<TTRACK*>& own,
+                                          const std::vector<std::unique_ptr<TTRACK>>& appended, uint32_t base)
+{
+    int index = 0;
+    for (const TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index) {
+        if (index < oldCount && keepsOwn)
+            continue;
+        PauseWalk walk;
+        std::optional<LongPause> found;
+        auto take = [&](uint32_t tick) {
+            const uint32_t pause = walk.Next(tick);
+            if (pause > kMaxPause && !found)
+                found = LongPause{index, pause, tick};
+        };
+        const size_t i = static_cast<size_t>(index);
+        if (i < own.size()) {
+            const TTRACK* more = appended[i].get();
+            if (more && more->events) {
+                for (const TEVENT* e = t->events; e; e = e->next)
+                    if (!e->IsEndOfTrack())
+                        take(e->tick);
+                for (const TEVENT* e = more->events; e; e = e->next)
+                    take(e->tick);
+            } else if (t->events) {
+                for (const TEVENT* e = t->events; e; e = e->next)
+                    if (e->next || !e->IsEndOfTrack())
+                        take(e->tick);
+                take(base);
+            }
+        } else {
+            for (const TEVENT* e = t->events; e; e = e->next)
+                take(e->tick);
+        }
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int readSMFTrack(SmfHost* host, TSONG& song, const uint8_t* data, size_t size, TTRACK& track)
@@ -355,6 +444,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     TrackReader reader(song);
     if (mode != kSmfNewSong)
         CountHeld(song, reader.notes, reader.events);
+    const SongHead head(song); // what a refusal below puts back
     song.format = format;
     if (mode == kSmfNewSong || song.division <= 0) {
         song.division = division;
@@ -379,8 +469,18 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     const int firstTarget = mode == kSmfAddTracks ? song.trackCount : 0;
     const int made = std::min(present.tracks, kSmfMaxTracks - firstTarget);
     song.AddTracksUpTo(firstTarget + made, TTRACK::kNoName);
-    if (mode == kSmfMedley)
-        reader.base = song.CloseEnd(templates);
+    // A medley starts at the first barline behind the song's latest event.
+    // The song's own tracks take the file's material only once all of it
+    // was read and found fit to be saved: until then it goes into tracks of
+    // its own, one for each of them.
+    std::vector<TTRACK*> own;
+    std::vector<std::unique_ptr<TTRACK>> appended;
+    if (mode == kSmfMedley) {
+        reader.base = song.EndBarline();
+        for (TTRACK* t = song.tracks; t && static_cast<int>(own.size()) < oldCount; t = t->next)
+            own.push_back(t);
+        appended.resize(own.size());
+    }
 
     std::vector<bool> reached(static_cast<size_t>(std::max(song.trackCount, 0)), false);
     auto reach = [&](int index) {
@@ -428,6 +528,12 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
                              std::to_string(made) + " トラックだけを読みました。");
             break;
         }
+        if (static_cast<size_t>(index) < appended.size()) {
+            std::unique_ptr<TTRACK>& more = appended[static_cast<size_t>(index)];
+            if (!more)
+                more = std::make_unique<TTRACK>(target->name);
+            target = more.get();
+        }
         const size_t chunkSize = chunk.length;
         const bool cut = chunk.cut();
         // An empty chunk (as a track without events is written) holds nothing.
@@ -456,6 +562,37 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     for (int index = song.trackCount - 1; index >= oldCount; --index)
         if (static_cast<size_t>(index) >= reached.size() || !reached[static_cast<size_t>(index)])
             song.DeleteTrack(index);
+
+    // Whatever is read can be saved: a file that would leave a pause longer
+    // than a file holds (a division converted upwards, a medley that starts
+    // far behind a track's last event) is refused, and the song stays as it
+    // was.
+    if (std::optional<LongPause> pause = LongPauseOfMerge(song, oldCount, mode == kSmfAddTracks, own, appended,
+                                                          reader.base)) {
+        song.DeleteTracksFrom(oldCount);
+        head.Restore(song);
+        Tell("This MIDI file is not read: in the song it makes, " + LongPauseText(*pause) + ".");
+        return 0;
+    }
+    // The medley's material goes behind the song's own tracks; those that
+    // take none end where it starts.
+    for (size_t i = 0; i < own.size(); ++i) {
+        TTRACK& track = *own[i];
+        TTRACK* more = appended[i].get();
+        if (!more || !more->events) {
+            song.CloseTrackEnd(track, reader.base, templates);
+            continue;
+        }
+        uint32_t unused;
+        TEVENT** tail = OpenTrackEnd(track, unused);
+        *tail = more->events;
+        track.eventCount += more->eventCount;
+        more->events = nullptr;
+        more->eventCount = 0;
+        track.name = more->name;
+        std::memcpy(track.registers, more->registers, sizeof track.registers);
+    }
+
     int index = 0;
     for (TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index)
         if (index >= oldCount)
@@ -567,21 +704,18 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer, st
             return ok;
         };
 
-        uint32_t previous = 0;
+        // Events out of time order (which the list operations never make) go
+        // out with delta 0 rather than as a wrapped number.
+        PauseWalk walk;
         const TEVENT* last = nullptr;
         for (const TEVENT* e = t->events; e; e = e->next) {
             last = e;
-            // Events out of time order (which the list operations never
-            // make) go out with delta 0 rather than as a wrapped number.
-            uint32_t delta = e->tick >= previous ? e->tick - previous : 0;
+            const uint32_t delta = walk.Next(e->tick);
             if (delta > kSmfMaxDelta) {
                 // A longer pause takes five bytes, which no reader takes:
                 // the file would end there for every program that reads it.
-                return refuse("track " + std::to_string(i + 1) + " has a pause of " + std::to_string(delta) +
-                              " ticks before tick " + std::to_string(e->tick) +
-                              ", longer than a MIDI file can hold (" + std::to_string(kSmfMaxDelta) + ")");
+                return refuse(LongPauseText({i, delta, e->tick}));
             }
-            previous = std::max(previous, e->tick);
             size_t bytes = e->GetBytes(nullptr, true);
             size_t need = static_cast<size_t>(common::varLenSize(delta)) + bytes;
             if (pending + need > kSmfBufferSize && !flush())

@@ -42,7 +42,9 @@ enum SmfReadMode {
 // format other than 0 and 1, or a time-code division (0 or below). A file
 // that cannot be used is told in a message box and in the header label;
 // the song then keeps its tracks and events. Adding tracks that would take
-// the song past kSmfMaxTracks is refused the same way.
+// the song past kSmfMaxTracks is refused the same way, and so is a file
+// that would leave a pause longer than a file holds (kMaxPause) in any
+// track the read makes or extends: whatever is read can be saved.
 //
 // A damaged file is read as far as it can be, and the user is told what
 // was wrong in one message: a track chunk without its end or cut short by
@@ -104,7 +106,7 @@ public:
 
 // The longest pause between two events of a track a file holds: a delta
 // time of four bytes. Nothing reads a longer one.
-constexpr uint32_t kSmfMaxDelta = 0x0FFFFFFF;
+constexpr uint32_t kSmfMaxDelta = kMaxPause;
 
 // Writes the song to `out` (which starts empty) through `buffer` of
 // kSmfBufferSize bytes. 1 written, 0 on the first failed write or for a song

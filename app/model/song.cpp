@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -331,6 +332,22 @@ void TSONG::DeleteTrack(int n)
     --trackCount;
 }
 
+void TSONG::DeleteTracksFrom(int32_t count)
+{
+    if (count < 0)
+        count = 0;
+    TTRACK** link = &tracks;
+    for (int32_t i = 0; i < count && *link; ++i)
+        link = &(*link)->next;
+    while (*link) {
+        TTRACK* t = *link;
+        *link = t->next;
+        t->next = nullptr;
+        delete t;
+        --trackCount;
+    }
+}
+
 int64_t TSONG::TicksPerBeat(const TMETER& m) const
 {
     if (division <= 0 || m.denominator <= 0 || m.numerator <= 0)
@@ -471,7 +488,7 @@ bool TSONG::IsInKey(const TEVENT* note) const
     return (kScales.mask[k->sharps + 7] >> (key % 12)) & 1;
 }
 
-uint32_t TSONG::CloseEnd(const TTONEGENERATOR* templates)
+uint32_t TSONG::EndBarline() const
 {
     uint32_t latest = 0;
     for (TTRACK* t = tracks; t; t = t->next) {
@@ -486,22 +503,32 @@ uint32_t TSONG::CloseEnd(const TTONEGENERATOR* templates)
             ++measure;
         end = std::max(latest, PositionToTick(measure, 0, 0));
     }
-    std::string scratch;
-    for (TTRACK* t = tracks; t; t = t->next) {
-        if (!t->events)
-            continue;
-        TEVENT** link = &t->events;
-        while ((*link)->next)
-            link = &(*link)->next;
-        TEVENT* last = *link;
-        if (!last->IsEndOfTrack()) {
-            last = new TMETA(end, 0, nullptr, 0x2F);
-            t->InsertAt(&(*link)->next, last);
-        }
-        last->tick = end;
-        last->UpdatePosition(*this);
-        last->MatchTemplate(templates, scratch);
+    return end;
+}
+
+void TSONG::CloseTrackEnd(TTRACK& track, uint32_t end, const TTONEGENERATOR* templates)
+{
+    if (!track.events)
+        return;
+    TEVENT** link = &track.events;
+    while ((*link)->next)
+        link = &(*link)->next;
+    TEVENT* last = *link;
+    if (!last->IsEndOfTrack()) {
+        last = new TMETA(end, 0, nullptr, 0x2F);
+        track.InsertAt(&(*link)->next, last);
     }
+    last->tick = end;
+    last->UpdatePosition(*this);
+    std::string scratch;
+    last->MatchTemplate(templates, scratch);
+}
+
+uint32_t TSONG::CloseEnd(const TTONEGENERATOR* templates)
+{
+    const uint32_t end = EndBarline();
+    for (TTRACK* t = tracks; t; t = t->next)
+        CloseTrackEnd(*t, end, templates);
     return end;
 }
 
@@ -715,5 +742,69 @@ void TSONG::MoveTime(uint32_t from, int64_t to, uint32_t destination)
         for (auto& [e, by] : moves)
             e->tick = Shifted(e->tick, by);
         t->Resort();
+    }
+}
+
+// ---------------------------------------------------------------- pauses a file holds
+
+std::optional<LongPause> FirstLongPause(const TSONG& song)
+{
+    int index = 0;
+    for (const TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index) {
+        PauseWalk walk;
+        for (const TEVENT* e = t->events; e; e = e->next) {
+            const uint32_t pause = walk.Next(e->tick);
+            if (pause > kMaxPause)
+                return LongPause{index, pause, e->tick};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string LongPauseText(const LongPause& pause)
+{
+    return "track " + std::to_string(pause.track + 1) + " has a pause of " + std::to_string(pause.pause) +
+           " ticks before tick " + std::to_string(pause.tick) + ", longer than a MIDI file can hold (" +
+           std::to_string(kMaxPause) + ")";
+}
+
+SongTimeSnapshot::SongTimeSnapshot(const TSONG& song)
+{
+    for (const TTRACK* t = song.tracks; t; t = t->next) {
+        Track saved{t, t->clipFrom, t->clipTo, {}};
+        saved.events.reserve(static_cast<size_t>(std::max(t->eventCount, 0)));
+        for (TEVENT* e = t->events; e; e = e->next)
+            saved.events.emplace_back(e, e->tick);
+        tracks_.push_back(std::move(saved));
+    }
+}
+
+void SongTimeSnapshot::Restore(TSONG& song) const
+{
+    auto saved = tracks_.begin();
+    for (TTRACK* t = song.tracks; t && saved != tracks_.end(); t = t->next, ++saved) {
+        if (saved->track != t)
+            continue;
+        std::unordered_set<const TEVENT*> kept;
+        kept.reserve(saved->events.size());
+        for (const auto& [e, tick] : saved->events)
+            kept.insert(e);
+        for (TEVENT* e = t->events; e;) {
+            TEVENT* next = e->next;
+            e->next = nullptr;
+            if (!kept.count(e))
+                delete e;
+            e = next;
+        }
+        TEVENT** link = &t->events;
+        for (const auto& [e, tick] : saved->events) {
+            e->tick = tick;
+            *link = e;
+            link = &e->next;
+        }
+        *link = nullptr;
+        t->eventCount = static_cast<int32_t>(saved->events.size());
+        t->clipFrom = saved->clipFrom;
+        t->clipTo = saved->clipTo;
     }
 }

@@ -10,7 +10,10 @@
 #include "app/model/events.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A time signature in force from `tick`.
 struct TMETER {
@@ -111,6 +114,8 @@ public:
     void AddTracksUpTo(int32_t count, const std::string& name);
     TTRACK* TrackAt(int n) const;
     void DeleteTrack(int n);
+    // Deletes every track from track `count` on, in one walk.
+    void DeleteTracksFrom(int32_t count);
 
     // Ownership passes. An entry at the tick of an existing one replaces
     // its values. AddMeter refuses (deletes) a metre whose arithmetic
@@ -134,6 +139,12 @@ public:
     // Puts every non-empty track's end at the first barline at or after
     // the latest event; returns that tick.
     uint32_t CloseEnd(const TTONEGENERATOR* templates = nullptr);
+    // That tick, without changing anything.
+    uint32_t EndBarline() const;
+    // Puts the end of `track` (one of this song's, with events) at `end`:
+    // its end-of-track event, added behind the last event when that is
+    // another, gets the tick.
+    void CloseTrackEnd(TTRACK& track, uint32_t end, const TTONEGENERATOR* templates = nullptr);
     // Recomputes metres, keys, note pairs, event counts, positions and
     // labels (from `templates`, the event template list).
     void Rebuild(const TTONEGENERATOR* templates = nullptr);
@@ -186,3 +197,64 @@ private:
 
 // Milliseconds of a steady clock.
 int64_t SteadyMilliseconds();
+
+// The longest pause between two events of one track that a MIDI file can
+// hold: a delta time of four bytes (28 bits); no reader takes a longer one.
+// A song holds none longer, so that whatever it holds can be saved: reading
+// a file into it (as a new song, added tracks or a medley) and the edits
+// that move events in time are refused when they would make one, and the
+// writer refuses a song that holds one all the same.
+constexpr uint32_t kMaxPause = 0x0FFFFFFF;
+
+// A pause longer than kMaxPause: `pause` ticks in track `track` (from 0)
+// before the event at `tick`.
+struct LongPause {
+    int track = 0;
+    uint32_t pause = 0;
+    uint32_t tick = 0;
+};
+
+// Counts a track's pauses as a file's delta times do, walking its events in
+// list order: the first from tick 0, each next one from the latest tick
+// before it (an event earlier than that follows at delta 0).
+class PauseWalk {
+public:
+    // The pause before an event at `tick`.
+    uint32_t Next(uint32_t tick)
+    {
+        const uint32_t pause = tick >= latest_ ? tick - latest_ : 0;
+        latest_ = tick >= latest_ ? tick : latest_;
+        return pause;
+    }
+
+private:
+    uint32_t latest_ = 0;
+};
+
+// The first pause of the song's first `trackCount` tracks, track by track,
+// longer than kMaxPause; none when the song can be saved as it is.
+std::optional<LongPause> FirstLongPause(const TSONG& song);
+
+// What the user is told of such a pause (UTF-8): the track (from 1), the
+// pause and where it ends, and the limit.
+std::string LongPauseText(const LongPause& pause);
+
+// The order and ticks of the events of every track of a song, taken before
+// an edit that moves events in time, so that the edit can be taken back
+// whole: Restore deletes the events added since (copies, ends of track) and
+// puts the others back in their order at their ticks. The edit must keep
+// the song's tracks and every event it had.
+class SongTimeSnapshot {
+public:
+    explicit SongTimeSnapshot(const TSONG& song);
+    void Restore(TSONG& song) const;
+
+private:
+    struct Track {
+        const TTRACK* track;
+        uint32_t clipFrom;
+        uint32_t clipTo;
+        std::vector<std::pair<TEVENT*, uint32_t>> events;
+    };
+    std::vector<Track> tracks_;
+};

@@ -3,6 +3,7 @@
 #include "app/model/song.h"
 
 #include <array>
+#include <optional>
 
 int ShiftedKey(const TSONG& song, const TNOTEON& note, int shift)
 {
@@ -73,12 +74,68 @@ TTRACK* CloneTrack(TSONG& song, int source, int shift)
     return to;
 }
 
-std::vector<std::string> SplitTrackByChannel(TSONG& song, int source)
+namespace {
+
+// The channel of a channel message (status below F0), or -1.
+int ChannelOf(TEVENT* e)
+{
+    auto* message = e->status < 0xF0 ? dynamic_cast<TCHANNEL*>(e) : nullptr;
+    return message ? message->channel & 15 : -1;
+}
+
+// The first pause no file holds in the tracks a split of `from` (track
+// `source`) would leave: the source with what it keeps, and one new track
+// per channel behind the song's tracks, which takes a copy of the end of
+// track once it holds a message.
+std::optional<LongPause> LongPauseOfSplit(const TSONG& song, int source, const TTRACK& from)
+{
+    std::array<bool, 16> used{};
+    for (TEVENT* e = from.events; e; e = e->next)
+        if (int c = ChannelOf(e); c >= 0)
+            used[static_cast<size_t>(c)] = true;
+    std::array<int, 16> trackOf{};
+    int next = song.trackCount;
+    for (int c = 0; c < 16; ++c)
+        trackOf[static_cast<size_t>(c)] = used[static_cast<size_t>(c)] ? next++ : -1;
+
+    PauseWalk kept;
+    std::array<PauseWalk, 16> split;
+    std::array<bool, 16> begun{};
+    std::optional<LongPause> found;
+    auto take = [&](PauseWalk& walk, int track, uint32_t tick) {
+        const uint32_t pause = walk.Next(tick);
+        if (pause > kMaxPause && (!found || track < found->track))
+            found = LongPause{track, pause, tick};
+    };
+    for (TEVENT* e = from.events; e; e = e->next) {
+        if (int c = ChannelOf(e); c >= 0) {
+            const auto i = static_cast<size_t>(c);
+            take(split[i], trackOf[i], e->tick);
+            begun[i] = true;
+            continue;
+        }
+        take(kept, source, e->tick);
+        if (e->IsEndOfTrack())
+            for (size_t i = 0; i < 16; ++i)
+                if (begun[i])
+                    take(split[i], trackOf[i], e->tick);
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<std::string> SplitTrackByChannel(TSONG& song, int source, LongPause* refused)
 {
     std::vector<std::string> names;
     TTRACK* from = song.TrackAt(source);
     if (!from)
         return names;
+    if (std::optional<LongPause> pause = LongPauseOfSplit(song, source, *from)) {
+        if (refused)
+            *refused = *pause;
+        return names;
+    }
     for (int channel = 0; channel < 16; ++channel) {
         TTRACK* to = nullptr;
         TEVENT** tail = nullptr;

@@ -15,6 +15,7 @@
 class TNOTEON;
 class TSONG;
 class TTRACK;
+struct LongPause;
 
 // The key a copied note start moves to for `shift` semitones (3 a third up,
 // -3 a third down, 0 none): the key plus the shift, and one more semitone in
@@ -41,4 +42,9 @@ TTRACK* CloneTrack(TSONG& song, int source, int shift);
 // track; a channel without messages gets no track. Returns the names of the
 // new tracks in order (none when the song has no such track or the track
 // has no channel messages).
-std::vector<std::string> SplitTrackByChannel(TSONG& song, int source);
+//
+// A split that would leave a pause longer than a MIDI file holds (kMaxPause)
+// in a new track or in the source (a channel's messages far apart, other
+// events between them) is refused: the song stays as it was, no names are
+// returned and `refused` (when given) tells where.
+std::vector<std::string> SplitTrackByChannel(TSONG& song, int source, LongPause* refused = nullptr);

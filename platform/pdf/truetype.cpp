@@ -201,7 +201,11 @@ std::pair<const uint8_t*, size_t> TrueTypeFont::glyphData(int glyph) const
 std::vector<int> TrueTypeFont::ComponentsOf(int glyph) const
 {
     std::vector<int> parts;
-    auto [data, size] = glyphData(glyph);
+    // Plain names, not a structured binding: clang before 16 lets no lambda
+    // capture one.
+    const auto bytes = glyphData(glyph);
+    const uint8_t* const data = bytes.first;
+    const size_t size = bytes.second;
     if (size < 10 || s16(data) >= 0)
         return parts;
     forEachComponent(data, size, [&](size_t at) { parts.push_back(u16(data + at)); });
@@ -225,7 +229,9 @@ std::vector<uint8_t> TrueTypeFont::Subset(std::vector<int>& order) const
     const auto* oldHmtx = table("hmtx");
     for (size_t i = 0; i < n; ++i) {
         push32(loca, static_cast<uint32_t>(glyf.size()));
-        auto [data, size] = glyphData(order[i]);
+        const auto bytes = glyphData(order[i]);
+        const uint8_t* const data = bytes.first; // captured below
+        const size_t size = bytes.second;
         if (size >= 10) {
             const size_t start = glyf.size();
             glyf.insert(glyf.end(), data, data + size);

@@ -1,12 +1,15 @@
 // The medley editor over the markers of track 0: its list, its selected
 // range, and the commands that repeat, transpose, add and move sections.
 #include "appfixture.h"
+#include "apptest.h"
 
 #include "app/children/medley/markerform.h"
 
 #include <QListWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -132,6 +135,50 @@ TEST_F(Medley, DraggingAMarkerMovesItsSection)
     EXPECT_EQ(KeysAt(*editor->Song(), 1920, 3840), (std::vector<int>{60, 127}));
     medley->MoveSection(1, 1); // onto itself: nothing
     EXPECT_EQ(Lines(*medley), lines);
+}
+
+// A repeat or a move that would leave a pause longer than a MIDI file holds
+// is taken back whole and the user told: the song stays as it was and can
+// be saved. Markers A at 0, B far behind and C a bar after B; the second
+// track has a note in B's bar and an event far behind C.
+TEST_F(Medley, ARepeatOrMoveThatWouldLeaveAPauseNoFileHoldsIsTakenBack)
+{
+    const uint32_t far = 0x0C000000;
+    smfbuild::Track markers, other;
+    markers.meter(0, 4, 4).marker(0, "A").marker(far, "B").marker(far + 1920, "C");
+    other.note(far, 0, 60, 100, 480).control(far + 1920 + far, 0, 7, 100);
+    std::string path = home.file("far.mid");
+    apptest::WriteBytes(path, smfbuild::File(1, 480, {markers, other}));
+    apptest::OpenThroughMenu(*editor, chooser, path);
+    medley = new TMarkerChild(editor.get());
+    editor->AddChild(medley);
+    TSONG& song = *editor->Song();
+    ASSERT_EQ(Lines(*medley).size(), 3u);
+    ASSERT_FALSE(FirstLongPause(song));
+    const std::string before = apptest::Dump(song);
+
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        // A's section again behind it: the note moves a whole section on,
+        // further from tick 0 than a first delta time holds.
+        {"a repeat of A", [&] { Select({0}); medley->KR1Click(); }},
+        // B's bar to the start: the note goes to tick 0, the event behind C
+        // stays.
+        {"B's bar moved onto A", [&] { medley->MoveSection(1, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScriptedMessages msgs;
+        c.edit();
+        EXPECT_EQ(apptest::Dump(song), before) << "the song stays as it was";
+        ASSERT_EQ(msgs.shown().size(), 1u);
+        EXPECT_NE(msgs.shown()[0].text.find("longer than a MIDI file can hold"), std::string::npos)
+            << msgs.shown()[0].text;
+        EXPECT_EQ(Lines(*medley).size(), 3u);
+        EXPECT_FALSE(FirstLongPause(song));
+    }
 }
 
 } // namespace

@@ -632,6 +632,84 @@ TEST(SmfModes, AddAndMedleyConvertToTheSongsDivision)
     EXPECT_EQ(song->TrackAt(1)->events->tick, 1920u);
 }
 
+// A song is read, tracks are added or a file is appended only when the
+// song that makes can be saved: no pause between two events of a track may
+// be longer than four bytes of delta time hold. Added tracks are converted
+// to the song's division (a pause three times as long at three times the
+// division); a medley starts at the song's end, behind each track's last
+// event. Each case sits on the limit or one step past it.
+TEST(SmfPauses, OpeningAddingAndAppendingTakeOnlyWhatCanBeSaved)
+{
+    // A song at division 3, and files at division 1 whose pause is a third
+    // of the limit, or one tick more.
+    const uint32_t third = kMaxPause / 3; // kMaxPause is a multiple of 3
+    auto sparse = [](uint32_t pause) {
+        return smfbuild::File(1, 1, {Track().name("sparse").control(0, 0, 7, 100).control(pause, 0, 7, 90)});
+    };
+    const Bytes small = smfbuild::File(1, 3, {Track().name("small").note(0, 0, 60, 64, 3)});
+    // A song at division 1024 (a bar of 4096 ticks) that ends on the barline
+    // at 0x10000000: one track reaches it, the other ends at `last`.
+    auto longAndShort = [](uint32_t last, bool shortFirst) {
+        Track reaching, shortOne;
+        reaching.name("long").control(0, 0, 7, 100).control(1, 0, 7, 90).control(0x10000000, 0, 7, 80);
+        shortOne.name("short").control(last, 0, 10, 64);
+        return shortFirst ? smfbuild::File(1, 1024, {shortOne, reaching}) : smfbuild::File(1, 1024, {reaching, shortOne});
+    };
+    const Bytes appendix = smfbuild::File(1, 1024, {Track().name("appendix").note(0, 0, 62, 64, 512)});
+
+    struct Case {
+        const char* what;
+        Bytes song; // the song read first (empty: a new song)
+        int mode;
+        Bytes file;
+        int refusedTrack; // from 1 as the message says it; 0: taken
+    } cases[] = {
+        {"a new song with the longest pause of a file", {}, kSmfNewSong, sparse(third + 1), 0},
+        {"a new song that ends on its long track's barline", {}, kSmfNewSong, longAndShort(0, true), 0},
+        {"tracks whose pause grows to the limit at the song's division", small, kSmfAddTracks, sparse(third), 0},
+        {"tracks whose pause grows past it", small, kSmfAddTracks, sparse(third + 1), 2},
+        {"a medley a limit behind the last event of the track it joins", longAndShort(1, true), kSmfMedley, appendix, 0},
+        {"a medley further behind it", longAndShort(0, true), kSmfMedley, appendix, 1},
+        {"a medley whose start a track without material ends at, a limit behind", longAndShort(1, false), kSmfMedley,
+         appendix, 0},
+        {"the same further behind", longAndShort(0, false), kSmfMedley, appendix, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScriptedMessages msgs;
+        auto song = std::make_unique<TSONG>();
+        if (!c.song.empty()) {
+            ASSERT_EQ(readSMF(nullptr, *song, c.song.data(), c.song.size(), kSmfNewSong), 1);
+        }
+        const std::string before = Dump(*song);
+        const int format = song->format;
+        msgs.clear();
+        SmfHostLog host;
+        const int result = readSMF(&host, *song, c.file.data(), c.file.size(), c.mode);
+        if (c.refusedTrack == 0) {
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(msgs.shown().empty());
+            EXPECT_NE(Dump(*song), before);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(Dump(*song), before) << "the song stays as it was";
+            EXPECT_EQ(song->format, format);
+            EXPECT_TRUE(host.trackList.empty());
+            ASSERT_EQ(msgs.shown().size(), 1u);
+            const std::string told = platform::Cp932ToUtf8(msgs.shown()[0].text);
+            EXPECT_NE(told.find("track " + std::to_string(c.refusedTrack) + " has a pause of"), std::string::npos)
+                << told;
+            EXPECT_NE(told.find("longer than a MIDI file can hold"), std::string::npos) << told;
+        }
+        // Whatever the song holds now can be saved, and reads back the same.
+        std::string refusal;
+        MemorySink out;
+        std::vector<uint8_t> buffer(kSmfBufferSize);
+        ASSERT_EQ(writeSMF(nullptr, *song, out, buffer.data(), &refusal), 1) << refusal;
+        EXPECT_EQ(Write(*Read(out.bytes)), out.bytes);
+    }
+}
+
 TEST(SmfHostile, EveryPrefixAndManyFlipsReadSafely)
 {
     platform::ScriptedMessages msgs;

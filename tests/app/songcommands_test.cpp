@@ -275,6 +275,50 @@ TEST(ChannelSplit, ATwoChannelTrackGivesOneTrackPerChannelEachWithItsEnd)
     EXPECT_EQ(song->trackCount, 5);
 }
 
+// A split moves each channel's messages into a track of their own: where
+// other events lay between them, the new track (or the source, which keeps
+// only its other events) may hold a pause longer than a MIDI file holds.
+// Such a split is refused whole; one on the limit is made.
+TEST(ChannelSplit, ASplitThatWouldLeaveAPauseNoFileHoldsIsRefused)
+{
+    const uint32_t third = 0x0A000000, twoThirds = 0x14000000, last = 0x18000000;
+    SmfTrack channelFar, sourceFar, onTheLimit;
+    channelFar.name("ch0 far").control(0, 0, 7, 100).control(third, 1, 7, 100).text(third, "a");
+    channelFar.control(twoThirds, 1, 7, 90).text(twoThirds, "b").control(last, 0, 7, 90);
+    sourceFar.name("source far").control(third, 0, 7, 100).control(twoThirds, 0, 7, 90);
+    onTheLimit.name("limit").control(0, 0, 7, 100).control(0x08000000, 1, 7, 100).text(0x08000000, "a");
+    onTheLimit.control(kMaxPause, 0, 7, 90);
+    const struct {
+        const char* what;
+        SmfTrack track;
+        int refusedTrack; // from 1; 0: split
+    } cases[] = {
+        {"channel 0 with a long pause once channel 1 is gone", channelFar, 3},
+        {"a source left with its name and its far end", sourceFar, 2},
+        {"channel 0 a limit's pause apart", onTheLimit, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto song = SongOf(kNoKey, {c.track});
+        ASSERT_FALSE(FirstLongPause(*song));
+        const std::string before = apptest::Dump(*song);
+        LongPause refused{-1};
+        std::vector<std::string> names = SplitTrackByChannel(*song, 1, &refused);
+        if (c.refusedTrack == 0) {
+            EXPECT_FALSE(names.empty());
+            EXPECT_EQ(refused.track, -1);
+        } else {
+            EXPECT_TRUE(names.empty());
+            EXPECT_EQ(refused.track + 1, c.refusedTrack);
+            EXPECT_GT(refused.pause, kMaxPause);
+            EXPECT_EQ(apptest::Dump(*song), before) << "the song stays as it was";
+        }
+        song->Rebuild();
+        EXPECT_FALSE(FirstLongPause(*song)) << "whatever the song holds can be saved";
+        EXPECT_FALSE(apptest::Write(*song).empty());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The commands in the main window
 

@@ -4,6 +4,7 @@
 #include "app/model/song.h"
 #include "app/widgets/qtext.h"
 #include "platform/cp932.h"
+#include "platform/msgbox.h"
 
 #include <QInputDialog>
 #include <QListWidget>
@@ -19,6 +20,22 @@ bool IsMarker(const TEVENT* e)
 {
     auto* m = dynamic_cast<const TMETATEXT*>(e);
     return m && m->Type() == 0x06;
+}
+
+// Takes back an edit that moved events in time when it left a pause no file
+// holds (and the song held none before), and tells the user. True when it
+// was taken back.
+bool TakenBackForLongPause(TSONG& song, const SongTimeSnapshot& before, bool heldOneBefore)
+{
+    if (heldOneBefore)
+        return false;
+    std::optional<LongPause> pause = FirstLongPause(song);
+    if (!pause)
+        return false;
+    before.Restore(song);
+    platform::ShowInfo("This edit is taken back: " + LongPauseText(*pause) + ".",
+                       platform::Utf8ToCp932("マーカー編集"), platform::MsgIcon::Warning);
+    return true;
 }
 
 } // namespace
@@ -132,10 +149,13 @@ void TMarkerChild::KR1Click()
     std::vector<Section> sections;
     for (int r : rows)
         sections.push_back(SectionOf(r));
+    const SongTimeSnapshot before(*song);
+    const bool heldOne = FirstLongPause(*song).has_value();
     // From the last section back, so that each repeat leaves the sections
     // before it where they were.
     for (auto it = sections.rbegin(); it != sections.rend(); ++it)
         song->InsertTime(it->from, it->to);
+    TakenBackForLongPause(*song, before, heldOne);
     Finish();
 }
 
@@ -199,7 +219,10 @@ void TMarkerChild::MoveSection(int from, int onto)
         static_cast<size_t>(onto) >= ticks.size())
         return;
     Section s = SectionOf(from);
+    const SongTimeSnapshot before(*song);
+    const bool heldOne = FirstLongPause(*song).has_value();
     song->MoveTime(s.from, s.to, ticks[static_cast<size_t>(onto)]);
+    TakenBackForLongPause(*song, before, heldOne);
     Finish();
 }
 

@@ -27,7 +27,8 @@ public:
     void SelectedTicks(int32_t* start, int32_t* end) const override;
 
     // Popup commands; each ends with the song rebuilt and every child
-    // window refreshed.
+    // window refreshed. A repeat or a move that would leave a pause longer
+    // than a MIDI file holds is taken back whole and the user told.
     void KR1Click();                 // repeat each selected section
     void Transpose(int semitones);   // tu1..tu12 (+), td1..td12 (-)
     void addMarkerClick();           // asks for the text
