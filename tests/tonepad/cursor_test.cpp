@@ -312,6 +312,10 @@ TEST(TonepadCursor, WalksThroughRepeatsAndReferences)
         {"a repeat end without a start is skipped", "N60:480:0 F8*3 N62:480:0", 0, "0:0:1 2:480:1 end:960:1"},
         {"same measure plays measure 1 again", "N60:480:0 FD FC1 N62:480:0 FD", 0,
          "0:0:1 0r2:480:2 3:960:3 end:1440:4"},
+        // A same-measure event right after a note also ends the open
+        // measure: two measures pass, as the editor counts them.
+        {"same measure after a note", "N60:480:0 FD N62:480:0 FC1 N64:480:0 FD", 0,
+         "0:0:1 2:480:2 0r3:960:3 4:1440:4 end:1920:5"},
         {"an endless repeat with an empty body ends", "F9 F8*0 N60:480:0", 1, "0:0:1 2:0:1 end:480:1"},
         {"an endless repeat of no time ends", "F9 C:EB:0:7:100 F8*0 N60:480:0", 1,
          "0:0:1 1:0:1 3:0:1 end:480:1"},
@@ -425,6 +429,14 @@ TEST(TonepadCursor, MeasureLengthsAndKeys)
     EXPECT_EQ(t->length, 1200);
     EXPECT_EQ(t->countedEvents, 6);
     EXPECT_EQ(m.song.totalEvents, 6);
+
+    // Measure 1 played again through a same-measure event that closes the
+    // measure before it keeps its own length.
+    m.ClearTrack(*t);
+    tonepadtest::Fill(m, t, tonepadtest::Events("N60:480:0 FD N62:240:0 FC1 N64:480:0 FD"));
+    m.RecalcTrack(t);
+    EXPECT_EQ(m.EventIfAny(t, 1)->measureLength(), 480);
+    EXPECT_EQ(m.EventIfAny(t, 5)->measureLength(), 480);
 }
 
 TEST(TonepadCursor, ChannelStateFlags)

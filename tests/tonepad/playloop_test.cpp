@@ -186,6 +186,49 @@ TEST(PlayLoop, EveryWayOutStopsThePlayerTheClockAndEveryNote)
     }
 }
 
+TEST(PlayLoop, ShiftHomeOpensTheEditorOnTheEventThePlayReached)
+{
+    // A chord and a program change take no time of their own; a
+    // same-measure event after a note is a measure of its own and closes
+    // the note's measure, as the editor numbers them.
+    const char* chords = "C:EC:0:5 N60:0:400 N64:0:400 N67:480:400 N62:480:400 N64:480:400 N65:480:400 FD "
+                         "N60:1920:1900 FD";
+    const char* reference = "N60:960:900 N62:960:900 FD N64:480:400 FC1 N65:960:900 N67:480:400 FD";
+    struct Case {
+        const char* what;
+        const char* events;
+        int32_t quarter;
+        const char* measure; // on the play monitor
+        int32_t cursor;      // in the editor
+        const char* line;
+    } cases[] = {
+        {"the third quarter after a chord", chords, 2, "MEASURE:  1", 5, "   1    3:E 4  64  480  400 100 "},
+        {"measure 1 played again: on the same-measure event", reference, 6, "MEASURE:  3", 4,
+         "   3    1:========   1 ======== "},
+        {"the measure after it", reference, 10, "MEASURE:  4", 5, "   4    1:F 4  65  960  900 100 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayFixture f(1);
+        f.Fill(0, c.events);
+        TrackRecord* t = f.h.model.TrackByIndex(0);
+        f.Run([&] {
+            f.Tick(c.quarter);
+            f.pump.Then([&] {
+                f.Flush();
+                EXPECT_EQ(f.Text(0, 10, 11), c.measure);
+            });
+            f.pump.Type("{S-Home}");
+            f.pump.Then([&] {
+                EXPECT_EQ(t->editCursor, c.cursor);
+                EXPECT_EQ(f.Text(0, 4 + t->editCursor - t->displayTop, 32), c.line);
+            });
+            f.pump.Type("{Esc}{Esc}");
+        });
+        EXPECT_EQ(f.loopResults, (std::vector<KeyCode>{tonepad::screen::kKeyShiftHome}));
+    }
+}
+
 TEST(PlayLoop, TheMonitorShowsEachTracksStateAtThePosition)
 {
     PlayFixture f(2);

@@ -246,3 +246,70 @@ TEST(TrackEditor, TheSelectionScreenChoosesTheTrack)
     f.h.pump.Type("{Esc}");
     EXPECT_EQ(TrackEditorMenu(f.screens), 0);
 }
+
+TEST(TrackEditor, TheCursorLineAndTheLocationLineAgreeWhereverTheCursorStands)
+{
+    // Measure 1: four quarters and its end. Measure 2: a note two measures
+    // long, a comment and a note after it, closed by a same-measure event
+    // (measure 3) that plays measure 1 again. Measure 4: one note and its
+    // end. Measure 5: a same-measure event after a measure end. The
+    // LOCATION line counts quarters within the cursor's measure, from 1;
+    // a measure ends only at a measure end or a same-measure event.
+    struct Case {
+        const char* what;
+        int downs;          // from the first event
+        const char* line;   // the cursor's event line
+        const char* location;
+        int32_t measureTop; // where TOP MEAS (Ctrl+T) goes from there
+    } cases[] = {
+        {"the first event of the song", 0, "   1    1:C 4  60  480  450 100 ", " LOCATION:  1/  0/ 480/      0", 0},
+        {"the last event before a measure end", 3, "   1    4:F 4  65  480  450 100 ",
+         " LOCATION:  4/  0/ 480/   1440", 0},
+        {"a measure end, played again later", 4, "   1    5:-----   1920 -------- ",
+         " LOCATION:  5/  0/ 480/   1920", 0},
+        {"the first event of a measure", 5, "   2    1:G 4  67 3840 3800 100 ", " LOCATION:  1/  0/ 480/      0",
+         5},
+        {"a comment after a note two measures long", 6, "   2    2:                  hi  ",
+         " LOCATION:  9/  0/ 480/   3840", 5},
+        {"a note at the comment's time", 7, "   2    2:A 4  69  240  200 100 ", " LOCATION:  9/  0/ 480/   3840",
+         5},
+        {"a same-measure event after a note", 8, "   3    1:========   1 ======== ",
+         " LOCATION:  1/  0/ 480/      0", 8},
+        {"the event after it", 9, "   4    1:C 5  72  480  450 100 ", " LOCATION:  1/  0/ 480/      0", 9},
+        {"a measure end after one note", 10, "   4    2:-----    480 -------- ", " LOCATION:  2/  0/ 480/    480",
+         9},
+        {"a same-measure event after a measure end", 11, "   5    1:========   2 ======== ",
+         " LOCATION:  1/  0/ 480/      0", 11},
+        // Past the last event: a free event in a new measure; TOP MEAS
+        // first leaves INSERT mode, which removes it.
+        {"the song's end", 12, "   6    1:                      ", " LOCATION:  1/  0/ 480/      0", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorHarness h;
+        EditorScreens screens{h.editor};
+        h.model.ClearSong(36);
+        TrackRecord* track = h.model.TrackByIndex(0);
+        std::vector<SeqEvent> events = Events("N60:480:450 N62:480:450 N64:480:450 N65:480:450 FD N67:3840:3800");
+        SeqEvent comment;
+        comment.setKind(kKindComment);
+        h.model.AttachBytes(comment, {'h', 'i', 0});
+        events.push_back(comment);
+        for (const SeqEvent& e : Events("N69:240:200 FC1 N72:480:450 FD FC2"))
+            events.push_back(e);
+        tonepadtest::Fill(h.model, track, events);
+        h.model.RecalcTrack(track);
+        for (int i = 0; i < c.downs; ++i)
+            h.pump.Type("{Down}");
+        h.pump.Then([&] {
+            EXPECT_EQ(track->editCursor, c.downs);
+            EXPECT_EQ(h.Text(0, 4 + track->editCursor - track->displayTop, 32), c.line);
+            EXPECT_EQ(h.Text(0, 2, 30), c.location);
+        });
+        h.pump.Key(20); // Ctrl+T
+        h.pump.Then([&] { EXPECT_EQ(track->editCursor, c.measureTop); });
+        h.pump.Type("{Esc}{Esc}");
+        EXPECT_EQ(TrackEditLoop(screens, 1, 1), 0);
+        EXPECT_EQ(h.pump.Remaining(), 0u);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "platform/cp932.h"
 #include "tonepad/editor/editor.h"
+#include "tonepad/editor/eventlines.h"
 #include "tonepad/editor/filecommands.h"
 #include "tonepad/editor/prompts.h"
 #include "tonepad/editor/recordscreen.h"
@@ -412,9 +413,15 @@ void Play(EditorScreens& s)
     if (key == kKeyShiftHome) {
         const StaffView::Rect wide = s.staff.DefaultView();
         s.staff.SetView(wide);
-        TrackRecord* t = s.model().TrackByIndex(s.model().currentTrack);
+        const TrackRecord* t = s.model().TrackByIndex(s.model().currentTrack);
+        // The editor opens on the event the play reached, in the editor's
+        // own measures and steps: the play cursor's counter also counts
+        // chord notes and commands, which take no step of the editor's.
+        // Inside a measure played through a same-measure event, that event.
+        const int32_t reached = !t ? 0 : t->cursor.returnIndex >= 0 ? t->cursor.returnIndex : t->cursor.index;
+        const EventPosition at = EventPosition::At(s.model(), t, reached).Shown(s.model(), t);
         s.main.shown = false;
-        TrackEditLoop(s, t ? t->cursor.measure : 1, t ? t->cursor.counter : 1);
+        TrackEditLoop(s, at.measure, at.step);
         s.main.lastMeasure = s.track.cursorMeasure;
         s.main.lastStep = s.track.cursorStep;
         s.main.shown = true;

@@ -578,6 +578,17 @@ void Model::StepCursor(TrackRecord* track, int mode)
                 c.counter = 1;
             }
         } else if (k == kKindSameMeasure) {
+            // Right after anything but a measure end or another reference,
+            // the reference also ends the measure before it: that measure
+            // counts, and the referenced measure's length starts here.
+            if (c.index > 0 && !IsBoundary(at(*track, c.index - 1).kind())) {
+                c.measureStartTick = c.tick;
+                if (!RepeatOpen(c)) {
+                    c.flags |= kFlagMeasure | kFlagTime;
+                    ++c.measure;
+                    c.counter = 1;
+                }
+            }
             c.returnIndex = c.index;
             // A reference that leads nowhere is stored as 0, where the walk
             // goes anyway, so that it is not looked up again on every pass.
