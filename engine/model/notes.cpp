@@ -340,7 +340,9 @@ Note* NextOnsetWalk::find(Note* note, long long index)
 
 void ShiftChord(SvxModelState* engine, Note* note, int dt, int dl)
 {
-    if (!note)
+    // Nothing moves: the chord is not walked (the quantizing asks for every
+    // note, and a chord of thousands of notes would be walked once for each).
+    if (!note || (dt == 0 && dl == 0))
         return;
     const int start = note->tick;
     Note* first = note;
