@@ -515,7 +515,11 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                                 text += buf;
                             }
                         }
-                        PutText(engine, xm, yV, text.c_str(), 9, 0);
+                        // The ending's numbers may share their line with the
+                        // markers.
+                        const int xv = rowTexts.place(yV, xm);
+                        PutText(engine, xv, yV, text.c_str(), 9, 0);
+                        rowTexts.drawn(yV, xv + TextWidth(engine, 9, text.c_str()), TextWidth(engine, 9, " "));
                         AddPageLine(engine, xm, yV, xm + width + 40, yV);
                         AddPageLine(engine, xm, yV, xm, top - L);
                     }

@@ -473,11 +473,11 @@ TEST(PaginateEngrave, NeighbouringTextsOfARowKeepASpaceBetweenThem)
     // three in a row, one longer than the page, two side texts without a
     // centre text), lyrics on notes closer than the syllables are wide,
     // chord names whose pieces go on such notes, plain lyrics and markers
-    // longer than their measures (the measure numbers on their line), a
-    // tempo word too wide for its place. On the drawn page
-    // every text keeps at least a space (of its font) from the next one on
-    // its line, and none runs past the page's edges. Each text is made of
-    // one letter of its own.
+    // longer than their measures (the measure numbers on their line), markers
+    // beside an ending's numbers, a tempo word too wide for its place. On the
+    // drawn page every text keeps at least a space (of its font) from the
+    // next one on its line, and none runs past the page's edges. Each text is
+    // made of one letter of its own.
     auto words = [](char letter, int count) {
         std::string out;
         for (int i = 0; i < count; ++i)
@@ -526,6 +526,12 @@ TEST(PaginateEngrave, NeighbouringTextsOfARowKeepASpaceBetweenThem)
                  t.marker(static_cast<uint32_t>(m * 1920), std::string(24, static_cast<char>('a' + m)));
          },
          {}},
+        {"markers beside the numbers of an ending", 18, 1,
+         [](smfbuild::Track& t, smfbuild::Track&) {
+             for (int m = 0; m < 18; ++m)
+                 t.marker(static_cast<uint32_t>(m * 1920), std::string(3, static_cast<char>('a' + m)));
+         },
+         {}, "Repeat\t1,4,5,8\nRepeat\t9,10,11,12\nRepeat\t9,10,14,15\n"},
         {"a tempo word wider than the room before the first measure", 6, 1, {},
          [](PrintSettings& s) { s.measureNumbers = 1; }, "FONT08 ＭＳ 明朝;0,14,0,0,400,0,0,0,128,3,2,1,17,0,0,0,\n"},
     };
