@@ -12,12 +12,14 @@
 # shows as "> LIMIT". With BEFORE set to another scorvexw (for example the
 # main branch's build) both are run side by side, the same songs, in turns.
 #
-#   bench/app/hostile_bench.sh [quick|hanging|drum-chord|all|huge]
+#   bench/app/hostile_bench.sh [quick|hanging|drum-chord|chord|all|huge]
 #     quick: 25k hanging notes, the one-track RCP song, 256k notes
 #     hanging: 25k to 200k hanging notes, and the ordinary song of 200k notes
 #           to set them against
 #     drum-chord: chords of 10k, 20k and 40k drum notes, and the chord of
 #           10k notes on channel 1 beside them
+#     chord: chords of 10k, 40k and 80k notes on channel 1 (all but the last
+#           note of each key end where they start: grace notes of one chord)
 #     all (default): every case below but the 200 MB file
 #     huge: all, and a 200 MB file of hanging notes (50 million)
 #     memory: what bounds the peak memory: 256k and 1M notes, 200k hanging
@@ -110,6 +112,9 @@ drum-chord)
     for n in 10000 20000 40000; do chord drum-chord "$n" "drum chord"; done
     chord chord 10000 "channel-1 chord"
     ;;
+chord)
+    for n in 10000 40000 80000; do chord chord "$n" "channel-1 chord"; done
+    ;;
 quick)
     hanging 25000
     rcp 1
@@ -119,7 +124,7 @@ quick)
     for n in 25000 50000 100000 200000; do hanging "$n"; done
     notes 2565 200k
     for n in 10000 20000 40000; do chord drum-chord "$n" "drum chord"; done
-    chord chord 10000 "channel-1 chord"
+    for n in 10000 40000 80000; do chord chord "$n" "channel-1 chord"; done
     rcp 1
     rcp 36
     notes 3283 256k

@@ -136,8 +136,10 @@ BENCHMARK(BM_StepsHanging)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::
 
 } // namespace
 
-// One chord of `notes` notes on `channel` (9: the drum channel), all at
-// tick 0 and held a dotted half, the keys cycling through the drum keys.
+// One chord of `notes` notes on `channel` (9: the drum channel, 0 a pitched
+// one), all at tick 0 and held a dotted half, the keys cycling through the
+// drum keys (on a pitched channel all but the last note of each key end
+// where they start: grace notes of one chord).
 smfbuild::Bytes OneChord(int notes, int channel)
 {
     smfbuild::Track track;
@@ -173,4 +175,6 @@ BENCHMARK(BM_StepsChord)
     ->Args({20000, 9})
     ->Args({40000, 9})
     ->Args({10000, 0})
+    ->Args({40000, 0})
+    ->Args({80000, 0})
     ->Unit(benchmark::kMillisecond);

@@ -166,24 +166,29 @@ int PlaceText(SvxDrawState* engine, int x, int y, const char* text, int n, unsig
     return m.cy;
 }
 
-int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags)
+namespace {
+
+// A part of a chord name in its font (3, or 14 raised, 15 lowered).
+struct ChordPart {
+    int kind;
+    std::string text;
+    int width;
+};
+
+// True when PutText draws the text in parts: a chord name (font 3) with the
+// chord option of the song, all three fonts there.
+bool inParts(SvxDrawState* engine, const char* text, int n)
 {
     const Song* song = SongOf(engine);
-    if (n != 3 || !song || !(song->settings.printMode & PrintModeChord) || !text)
-        return PlaceText(engine, x, y, text, n, flags);
-    if (!validFont(engine, 3) || !validFont(engine, 14) || !validFont(engine, 15))
-        return PlaceText(engine, x, y, text, n, flags);
+    return n == 3 && song && (song->settings.printMode & PrintModeChord) && text && validFont(engine, 3) &&
+           validFont(engine, 14) && validFont(engine, 15);
+}
 
-    const NLogFont copies[3] = {*engine->fonts[14], *engine->fonts[3], *engine->fonts[15]};
+// The parts of a chord name and their widths, in copies of the fonts taken
+// before the parts are placed. Returns the width of them all.
+int chordParts(SvxDrawState* engine, const NLogFont (&copies)[3], const char* text, std::vector<ChordPart>& parts)
+{
     auto copyOf = [&](int kind) -> const NLogFont& { return kind == 14 ? copies[0] : kind == 15 ? copies[2] : copies[1]; };
-    const int H = TextExtent(copies[1], text).cy;
-
-    struct Part {
-        int kind;
-        std::string text;
-        int width;
-    };
-    std::vector<Part> parts;
     int W = 0;
     std::string_view rest(text);
     // Every part takes at least one byte of the text, so the split ends.
@@ -197,13 +202,35 @@ int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigne
         W += w;
         rest.remove_prefix(piece.size());
     }
+    return W;
+}
+
+} // namespace
+
+int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags)
+{
+    if (!inParts(engine, text, n))
+        return PlaceText(engine, x, y, text, n, flags);
+    const NLogFont copies[3] = {*engine->fonts[14], *engine->fonts[3], *engine->fonts[15]};
+    const int H = TextExtent(copies[1], text).cy;
+    std::vector<ChordPart> parts;
+    const int W = chordParts(engine, copies, text, parts);
     align(x, y, W, H, flags);
-    for (const Part& p : parts) {
+    for (const ChordPart& p : parts) {
         const int py = p.kind == 14 ? y - H / 5 : p.kind == 15 ? y + H / 5 : y;
         PlaceText(engine, x, py, p.text.c_str(), p.kind, 0);
         x += p.width;
     }
     return H;
+}
+
+int PutTextWidth(SvxDrawState* engine, const char* text, int n)
+{
+    if (!inParts(engine, text, n))
+        return TextWidth(engine, n, text);
+    const NLogFont copies[3] = {*engine->fonts[14], *engine->fonts[3], *engine->fonts[15]};
+    std::vector<ChordPart> parts;
+    return chordParts(engine, copies, text, parts);
 }
 
 bool DrawTextBitmap(SvxDrawState* engine, int kind, const char* text, platform::DeviceContext* textBitmap,

@@ -44,6 +44,8 @@ int PlaceText(SvxDrawState* engine, int x, int y, const char* text, int n, unsig
 // song are split into parts in fonts 3, 14 (raised) and 15 (lowered),
 // aligned as one text.
 int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags);
+// The width PutText gives a text in font n (a chord name's parts together).
+int PutTextWidth(SvxDrawState* engine, const char* text, int n);
 // Draws a lyric (kind 1, font 4), a chord name (kind 2, font 3) or a marker
 // (other kinds, font 13) at the top-left of the text bitmap, then whitens
 // the rectangle (x, y, width, height) of the target, scaled from the

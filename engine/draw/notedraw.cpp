@@ -946,7 +946,7 @@ std::string TransposeChordName(const char* text, int key, int capo)
 }
 
 void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
-                     const Track* track)
+                     const Track* track, RowTextEnds* row)
 {
     if (!engine || !text || !*text)
         return;
@@ -964,11 +964,16 @@ void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* te
         first = nullptr;
     const int lineHeight = TextHeight(engine, font, " ");
     const int halfHead = GlyphWidth(engine, GLYPH_QUARTER) / 2;
+    // Neighbouring pieces, of this text or of the row's texts before it on
+    // the same line, keep a space between them: a piece that would come
+    // closer moves right.
+    const int space = TextWidth(engine, font, " ");
     int lineY = y;
     for (const std::vector<Piece>& line : cutText(source)) {
         int pen = x;
         Note* sel = first;
-        int prevEnd = INT_MIN;
+        bool ended = false;
+        int end = 0;
         int seps = 0;
         for (const Piece& piece : line) {
             if (piece.sep != kNone) {
@@ -996,10 +1001,16 @@ void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* te
                     at = pen - TextWidth(engine, font, shown.c_str()) / 2;
                 }
             }
-            at = std::max(at, prevEnd);
+            if (ended)
+                at = std::max(at, end + space);
+            else if (row)
+                at = row->place(lineY, at);
             PutText(engine, at, lineY, shown.c_str(), font, 0);
-            prevEnd = at + TextWidth(engine, font, shown.c_str());
+            end = at + PutTextWidth(engine, shown.c_str(), font);
+            ended = true;
         }
+        if (row && ended)
+            row->drawn(lineY, end, space);
         lineY += lineHeight;
     }
 }

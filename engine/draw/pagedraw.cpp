@@ -6,6 +6,7 @@
 #include "draw/canvas.h"
 #include "draw/fonts.h"
 #include "draw/glyphs.h"
+#include "layout/layoututil.h"
 #include "model/miditext.h"
 #include "model/settings.h"
 #include "platform/cp932.h"
@@ -247,6 +248,53 @@ std::string ExpandPageMacros(SvxDrawState* engine, int n)
     return out;
 }
 
+namespace {
+
+// The texts of one row of page texts (left, centre, right) wrapped so that
+// neighbours keep at least a space between them (a space of the text on
+// the left of the gap) and none runs past the page's edges: the centre
+// text leaves each side text its width (up to four letters' worth) and a
+// space, the side texts take what the centre text leaves them, and two side
+// texts without a centre text share the width.
+void fitPageTextRow(SvxDrawState* engine, std::string (&text)[3], const int (&font)[3], int W)
+{
+    auto shown = [&](int k) { return !text[k].empty(); };
+    auto width = [&](int k) { return TextWidth(engine, font[k], text[k].c_str()); };
+    auto space = [&](int k) { return TextWidth(engine, font[k], " "); };
+    auto wrap = [&](int k, int room) {
+        if (shown(k) && width(k) > room)
+            text[k] = layout::WrapText(engine, font[k], text[k].c_str(), std::max(room, 1), true);
+    };
+    if (shown(1)) {
+        int room = W;
+        if (shown(0))
+            room = std::min(room, W - 2 * (std::min(width(0), TextWidth(engine, font[0], "MMMM")) + space(0)));
+        if (shown(2))
+            room = std::min(room, W - 2 * (std::min(width(2), TextWidth(engine, font[2], "MMMM")) + space(1)));
+        wrap(1, room);
+        const int start = W / 2 - width(1) / 2;
+        wrap(0, start - space(0));
+        wrap(2, W - (start + width(1) + space(1)));
+        return;
+    }
+    if (!shown(0) || !shown(2) || width(0) + space(0) + width(2) <= W) {
+        wrap(0, W);
+        wrap(2, W);
+        return;
+    }
+    const int half = (W - space(0)) / 2;
+    if (width(0) <= half) {
+        wrap(2, W - space(0) - width(0));
+    } else if (width(2) <= half) {
+        wrap(0, W - space(0) - width(2));
+    } else {
+        wrap(0, half);
+        wrap(2, W - space(0) - half);
+    }
+}
+
+} // namespace
+
 void DrawPageTexts(SvxDrawState* engine)
 {
     const Song* song = SongOf(engine);
@@ -265,12 +313,20 @@ void DrawPageTexts(SvxDrawState* engine)
         {20, W / 2, H, kTextCenter},
         {21, W, H, kTextRight},
     };
-    for (int k = 0; k < 6; ++k) {
-        if (!(song->settings.pageTextSwitch & (1 << k)))
-            continue;
-        const std::string text = ExpandPageMacros(engine, k);
-        if (!text.empty())
-            PutText(engine, places[k].x, places[k].y, text.c_str(), places[k].font, places[k].flags);
+    for (int row = 0; row < 6; row += 3) {
+        std::string texts[3];
+        int fonts[3];
+        for (int k = 0; k < 3; ++k) {
+            fonts[k] = places[row + k].font;
+            if (song->settings.pageTextSwitch & (1 << (row + k)))
+                texts[k] = ExpandPageMacros(engine, row + k);
+        }
+        fitPageTextRow(engine, texts, fonts, W);
+        for (int k = 0; k < 3; ++k) {
+            const Place& p = places[row + k];
+            if (!texts[k].empty())
+                PutText(engine, p.x, p.y, texts[k].c_str(), p.font, p.flags);
+        }
     }
 }
 

@@ -17,7 +17,9 @@
 #include "model/model.h"
 #include "draw/state.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -148,11 +150,30 @@ void NoteColor(SvxDrawState* engine, const Note* note);
 // The band of n lines, each one unit lower than the one before (drawn as
 // one line as high as the band).
 void AddThickLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int n);
+// Where the texts drawn so far along a staff row end, line by line (by the
+// top of the line): a text drawn after them at the same top keeps at least
+// a space, of the font of the text before it, from them.
+struct RowTextEnds {
+    // x, or further right as far as a text with its top at y needs to.
+    int place(int y, int x) const
+    {
+        const auto it = byTop.find(y);
+        return it == byTop.end() ? x : std::max(x, it->second);
+    }
+    // A text with its top at y ends at `right`; `space` is a space of its font.
+    void drawn(int y, int right, int space) { byTop[y] = right + space; }
+
+    std::map<int, int> byTop; // where the next text may start
+};
+
 // Places a marker (kind 13), chord name (3) or lyric (4) of measure m on the
 // notes of the measure, from `first` (the track's first note at or after
-// the measure).
+// the measure). A piece keeps at least a space from the piece before it on
+// its line, of this text and, with `row`, of the row's texts before it (a
+// piece that would come closer moves right); `row` then takes where this
+// text's lines end.
 void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
-                     const Track* track = nullptr);
+                     const Track* track = nullptr, RowTextEnds* row = nullptr);
 // How a tie into `note` is drawn: +1 bulging upward (above the heads), -1
 // downward. False when no tie is to be drawn.
 bool TieDirection(SvxDrawState* engine, const Track* track, const Note* note, int* direction);

@@ -430,7 +430,10 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                 yT -= h9;
         }
 
-        // 7. Tempo marks.
+        // 7. Tempo marks. The texts of the row (measure numbers, markers,
+        // chord names, lyrics) keep a space from the text before them on
+        // their line.
+        RowTextEnds rowTexts;
         if (firstSystem && i == 0 && (st.printMode & (PrintModeTempoSuji | PrintModeTempoItalian))) {
             // A song without a tempo event plays at 120 beats per minute.
             const int bpm = song->tempo > 0 ? song->tempo : 120;
@@ -448,8 +451,18 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                 yTempo -= th * 5 / 4;
             }
             if (st.printMode & PrintModeTempoItalian) {
-                PutText(engine, x0 - TextWidth(engine, 8, " "), yTempo, GetTempoName(bpm), 8,
-                        kTextRight | kTextMiddle);
+                // A space before the first measure, but not past the page's
+                // left edge.
+                const char* name = GetTempoName(bpm);
+                const int width = TextWidth(engine, 8, name);
+                const int right = x0 - TextWidth(engine, 8, " ");
+                if (right - width >= 0) {
+                    PutText(engine, right, yTempo, name, 8, kTextRight | kTextMiddle);
+                } else {
+                    PutText(engine, 0, yTempo, name, 8, kTextMiddle);
+                    // The measure number under its end keeps clear of it.
+                    rowTexts.drawn(yT, width, TextWidth(engine, 8, " "));
+                }
             }
         }
 
@@ -502,7 +515,11 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                                 text += buf;
                             }
                         }
-                        PutText(engine, xm, yV, text.c_str(), 9, 0);
+                        // The ending's numbers may share their line with the
+                        // markers.
+                        const int xv = rowTexts.place(yV, xm);
+                        PutText(engine, xv, yV, text.c_str(), 9, 0);
+                        rowTexts.drawn(yV, xv + TextWidth(engine, 9, text.c_str()), TextWidth(engine, 9, " "));
                         AddPageLine(engine, xm, yV, xm + width + 40, yV);
                         AddPageLine(engine, xm, yV, xm, top - L);
                     }
@@ -529,7 +546,10 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                                 }
                             }
                             const int yn = yT - (GetMarkerText(engine, i, m) ? h13 : 0);
-                            PutText(engine, xm, yn, text.c_str(), 12, 0);
+                            const int xn = rowTexts.place(yn, xm);
+                            PutText(engine, xn, yn, text.c_str(), 12, 0);
+                            rowTexts.drawn(yn, xn + TextWidth(engine, 12, text.c_str()),
+                                           TextWidth(engine, 12, " "));
                         }
                     }
                 }
@@ -542,11 +562,11 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                     while (first && first->measure < m)
                         first = first->next;
                     if (marker)
-                        DrawMeasureText(engine, 13, first, marker, m, xm + 20, top - dan.upper - h13, t);
+                        DrawMeasureText(engine, 13, first, marker, m, xm + 20, top - dan.upper - h13, t, &rowTexts);
                     if (chord)
-                        DrawMeasureText(engine, 3, first, chord, m, xm + 20, top - dan.upper, t);
+                        DrawMeasureText(engine, 3, first, chord, m, xm + 20, top - dan.upper, t, &rowTexts);
                     if (lyric)
-                        DrawMeasureText(engine, 4, first, lyric, m, xm + 20, lyricTop, t);
+                        DrawMeasureText(engine, 4, first, lyric, m, xm + 20, lyricTop, t, &rowTexts);
                     AddWordsRect(engine, 3, i, m, xm + 20, top - dan.upper - h13, width, h13);
                     AddWordsRect(engine, 2, i, m, xm + 20, top - dan.upper, width, spaceHeight(engine, 3));
                     AddWordsRect(engine, 1, i, m, xm + 20, lyricTop, width, spaceHeight(engine, 4));

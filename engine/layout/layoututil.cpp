@@ -1,5 +1,7 @@
 #include "layout/layoututil.h"
 
+#include "model/measure.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -74,6 +76,73 @@ int IntervalOf(SvxLayoutState* engine, const Track* track)
     if (!track || track->tab == 0 || !song)
         return 20;
     return std::max(1, 20 * song->settings.tabLineRatio / 100);
+}
+
+std::vector<TextLine> TextLines(const char* text)
+{
+    std::vector<TextLine> lines(1);
+    for (const char* p = text ? text : ""; *p;) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (IsLeadByteChar(c) && p[1]) {
+            lines.back().text.append(p, 2);
+            p += 2;
+        } else if (c == '\\' && p[1] == 'n') {
+            lines.emplace_back();
+            p += 2;
+        } else {
+            if (c == '\t' || c == ';' || c == '|')
+                lines.back().plain = false;
+            lines.back().text.push_back(*p++);
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> WrapLine(SvxLayoutState* engine, int font, const std::string& line, int room)
+{
+    std::vector<std::string> pieces;
+    const size_t n = line.size();
+    size_t i = 0;
+    while (i < n) {
+        while (!pieces.empty() && i < n && line[i] == ' ')
+            ++i;
+        if (i >= n)
+            break;
+        size_t end = i;
+        size_t blank = std::string::npos;
+        while (end < n) {
+            const size_t next = end + (IsLeadByteChar(static_cast<unsigned char>(line[end])) && end + 1 < n ? 2 : 1);
+            if (end > i && engine->measure->TextWidth(font, line.substr(i, next - i).c_str()) > room)
+                break;
+            if (line[end] == ' ')
+                blank = end;
+            end = next;
+        }
+        const size_t cut = end < n && blank != std::string::npos && blank > i ? blank : end;
+        std::string piece = line.substr(i, cut - i);
+        while (!piece.empty() && piece.back() == ' ')
+            piece.pop_back();
+        pieces.push_back(piece);
+        i = cut;
+    }
+    return pieces;
+}
+
+std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine)
+{
+    std::vector<std::string> out;
+    for (const TextLine& line : TextLines(text)) {
+        if ((!line.plain && !anyLine) || engine->measure->TextWidth(font, line.text.c_str()) <= room) {
+            out.push_back(line.text);
+            continue;
+        }
+        for (std::string& piece : WrapLine(engine, font, line.text, room))
+            out.push_back(std::move(piece));
+    }
+    std::string wrapped;
+    for (size_t l = 0; l < out.size(); ++l)
+        wrapped += (l ? "\\n" : "") + out[l];
+    return wrapped;
 }
 
 } // namespace layout

@@ -1,10 +1,14 @@
 // Small helpers shared by the pagination and the page drawing: measures by
 // number without walking the list each time, the measures around a bar
-// line, keys as a staff shows them, and the first track of a staff row.
+// line, keys as a staff shows them, the first track of a staff row, and
+// texts wrapped to a width.
 #pragma once
 
 #include "model/model.h"
 #include "layout/state.h"
+
+#include <string>
+#include <vector>
 
 namespace layout {
 
@@ -41,5 +45,27 @@ bool MeterDiffers(const Measure* a, const Measure* b);
 Track* RowTrack(SvxLayoutState* engine, int row);
 // The staff line interval of a track's staff (20, or scaled for tablature).
 int IntervalOf(SvxLayoutState* engine, const Track* track);
+
+// A line of an engine text, with whether it is plain: without the
+// separators that put pieces on notes (TAB, ";", "|"), which only a plain
+// line may be broken at will.
+struct TextLine {
+    std::string text;
+    bool plain = true;
+};
+
+// The lines of an engine text, split at the two characters "\n" (a
+// double-byte character's trail byte is never taken for the backslash).
+std::vector<TextLine> TextLines(const char* text);
+
+// A plain line broken into pieces no wider than `room` in score font
+// `font` (each at least one character), at the last blank that fits where
+// there is one; the blanks at a break go.
+std::vector<std::string> WrapLine(SvxLayoutState* engine, int font, const std::string& line, int room);
+
+// The text with every plain line (with `anyLine`, every line) wider than
+// `room` in score font `font` wrapped, the lines joined by "\n" again; the
+// other lines as they were.
+std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine = false);
 
 } // namespace layout

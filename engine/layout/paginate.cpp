@@ -346,73 +346,20 @@ int measureCost(SvxLayoutState* engine, int j)
 }
 
 // ---------------------------------------------------------------------------
-// Texts over the staves (text events and chord names): a long line is
-// wrapped so that it ends before the next text of its staff row starts, or
-// before the page's right edge, and never runs into either.
+// Texts over and under the staves (text events and chord names, lyrics): a
+// long line is wrapped so that it ends a space before the next text of its
+// kind on its staff row starts, or before the page's right edge, and never
+// runs into either. (Lines that put their pieces on notes are not broken:
+// the drawing moves their pieces apart.)
 
-constexpr int kChordFont = 3;
-
-// A line of a measure text, with whether it is plain: without the
-// separators that put pieces on notes (TAB, ";", "|"), which only a plain
-// line may be broken at will.
-struct TextLine {
-    std::string text;
-    bool plain = true;
-};
-
-// The lines of an engine text, split at the two characters "\n" (a
-// double-byte character's trail byte is never taken for the backslash).
-std::vector<TextLine> textLines(const char* text)
+// The text of a staff row in a measure's list of one kind (as
+// GetChordText and GetLyricText find it).
+const char* rowText(const MeasureText* list, int row)
 {
-    std::vector<TextLine> lines(1);
-    for (const char* p = text; *p;) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (IsLeadByteChar(c) && p[1]) {
-            lines.back().text.append(p, 2);
-            p += 2;
-        } else if (c == '\\' && p[1] == 'n') {
-            lines.emplace_back();
-            p += 2;
-        } else {
-            if (c == '\t' || c == ';' || c == '|')
-                lines.back().plain = false;
-            lines.back().text.push_back(*p++);
-        }
-    }
-    return lines;
-}
-
-// A plain line broken into pieces no wider than `room` (each at least one
-// character), at the last blank that fits where there is one; the blanks at
-// a break go.
-std::vector<std::string> wrapLine(SvxLayoutState* engine, const std::string& line, int room)
-{
-    std::vector<std::string> pieces;
-    const size_t n = line.size();
-    size_t i = 0;
-    while (i < n) {
-        while (!pieces.empty() && i < n && line[i] == ' ')
-            ++i;
-        if (i >= n)
-            break;
-        size_t end = i;
-        size_t blank = std::string::npos;
-        while (end < n) {
-            const size_t next = end + (IsLeadByteChar(static_cast<unsigned char>(line[end])) && end + 1 < n ? 2 : 1);
-            if (end > i && engine->measure->TextWidth(kChordFont, line.substr(i, next - i).c_str()) > room)
-                break;
-            if (line[end] == ' ')
-                blank = end;
-            end = next;
-        }
-        const size_t cut = end < n && blank != std::string::npos && blank > i ? blank : end;
-        std::string piece = line.substr(i, cut - i);
-        while (!piece.empty() && piece.back() == ' ')
-            piece.pop_back();
-        pieces.push_back(piece);
-        i = cut;
-    }
-    return pieces;
+    for (const MeasureText* t = list; t; t = t->next)
+        if (t->row == row)
+            return t->text;
+    return nullptr;
 }
 
 // The texts over the staves of the row from R, after it was stretched:
@@ -426,7 +373,7 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
     const int last = R + sys->rowMeasures - 1;
     bool any = false;
     for (int m = R; m <= last && !any; ++m)
-        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && ms->chords)
+        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && (ms->chords || ms->lyrics))
             any = true;
     if (!any)
         return false;
@@ -450,46 +397,42 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
     ScoreMeasure& measure = *engine->measure;
     const int lead = measure.ClefAreaWidth() + measure.KeyAndBarlineWidth(R, 1) + measure.MetreWidth(R, 1);
     const int toEdge = available - 15 - lead;
-    const int gap = engine->measure->TextWidth(kChordFont, " ");
-    const int least = engine->measure->TextWidth(kChordFont, "MMMM");
+    struct Kind {
+        MeasureText* Measure::*list;
+        int font;
+    };
     bool changed = false;
-    for (int row = 0; row < sys->danCount; ++row) {
-        for (size_t k = 0; k < starts.size(); ++k) {
-            if (!GetChordText(engine, row, starts[k].measure))
-                continue;
-            int room = toEdge - starts[k].x - gap;
-            for (size_t j = k + 1; j < starts.size(); ++j)
-                if (GetChordText(engine, row, starts[j].measure)) {
-                    room = std::min(room, starts[j].x - starts[k].x - gap);
-                    break;
-                }
-            room = std::max(room, std::min(least, toEdge - starts[k].x));
-            if (room <= 0)
-                continue;
-            for (MeasureText* t = MeasureAt(engine, starts[k].measure)->chords; t; t = t->next) {
-                if (t->row != row || !t->text)
+    for (const Kind kind : {Kind{&Measure::chords, 3}, Kind{&Measure::lyrics, 4}}) {
+        const int gap = measure.TextWidth(kind.font, " ");
+        const int least = measure.TextWidth(kind.font, "MMMM");
+        auto textAt = [&](size_t k, int row) { return rowText(MeasureAt(engine, starts[k].measure)->*kind.list, row); };
+        for (int row = 0; row < sys->danCount; ++row) {
+            for (size_t k = 0; k < starts.size(); ++k) {
+                if (!textAt(k, row))
                     continue;
-                std::vector<std::string> out;
-                for (const TextLine& line : textLines(t->text)) {
-                    if (!line.plain || engine->measure->TextWidth(kChordFont, line.text.c_str()) <= room) {
-                        out.push_back(line.text);
-                        continue;
+                int room = toEdge - starts[k].x - gap;
+                for (size_t j = k + 1; j < starts.size(); ++j)
+                    if (textAt(j, row)) {
+                        room = std::min(room, starts[j].x - starts[k].x - gap);
+                        break;
                     }
-                    for (std::string& piece : wrapLine(engine, line.text, room))
-                        out.push_back(std::move(piece));
+                room = std::max(room, std::min(least, toEdge - starts[k].x));
+                if (room <= 0)
+                    continue;
+                for (MeasureText* t = MeasureAt(engine, starts[k].measure)->*kind.list; t; t = t->next) {
+                    if (t->row != row || !t->text)
+                        continue;
+                    const std::string wrapped = layout::WrapText(engine, kind.font, t->text, room);
+                    if (wrapped == t->text)
+                        continue;
+                    changed = true;
+                    auto* copy = static_cast<char*>(nalloc(engine, wrapped.size() + 1));
+                    if (!copy)
+                        continue;
+                    std::memcpy(copy, wrapped.c_str(), wrapped.size() + 1);
+                    nfree(engine, t->text);
+                    t->text = copy;
                 }
-                std::string wrapped;
-                for (size_t l = 0; l < out.size(); ++l)
-                    wrapped += (l ? "\\n" : "") + out[l];
-                if (wrapped == t->text)
-                    continue;
-                changed = true;
-                auto* copy = static_cast<char*>(nalloc(engine, wrapped.size() + 1));
-                if (!copy)
-                    continue;
-                std::memcpy(copy, wrapped.c_str(), wrapped.size() + 1);
-                nfree(engine, t->text);
-                t->text = copy;
             }
         }
     }

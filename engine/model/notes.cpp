@@ -313,34 +313,83 @@ Note* FindNeighbour(Note* origin, int flags, int* distance)
     return p;
 }
 
-Note* NextOnsetWalk::find(Note* note, long long index)
+bool NeighbourWalk::passes(const Note* p) const
 {
+    return ((flags_ & kFindPassGrace) && p->len <= 0) || ((flags_ & kFindPassSameStart) && p->tick == tick_) ||
+           ((flags_ & kFindPassChannel) && p->channel != channel_) || ((flags_ & kFindPassTied) && p->tie != 0);
+}
+
+bool NeighbourWalk::noneTiedBack(Note* note, long long index)
+{
+    if (!tiedValid_ || index < clearFromIndex_ || index > clearIndex_) {
+        tiedValid_ = true;
+        clearFromIndex_ = index;
+        clear_ = note;
+        clearIndex_ = index;
+    }
+    // The search looks as far as the reach, and no further than the measure
+    // after the note's: the untied notes up to there are looked at once for
+    // all the notes of the walk.
+    const long long lastMeasure = static_cast<long long>(note->measure) + 1;
+    while (clearIndex_ - index < kMaxNeighbourDistance) {
+        Note* q = clear_->next;
+        if (!q || q->measure > lastMeasure)
+            return true;
+        if (q->tie != 0)
+            return false;
+        clear_ = q;
+        ++clearIndex_;
+    }
+    return true;
+}
+
+Note* NeighbourWalk::find(Note* note, long long index, int* distance)
+{
+    if (distance)
+        *distance = 0;
     if (!note)
         return nullptr;
-    const bool reuse = valid_ && note->tick == tick_ && index > originIndex_ && (!found_ || index < foundIndex_);
+    if ((flags_ & kFindTiedBack) && !noneTiedBack(note, index))
+        return FindNeighbour(note, flags_, distance);
+    const bool sameKey = (!(flags_ & kFindPassSameStart) || note->tick == tick_) &&
+                         (!(flags_ & kFindPassChannel) || note->channel == channel_);
+    const bool reuse = valid_ && sameKey && index > originIndex_ &&
+                       (found_ ? index < foundIndex_ : atEnd_ || index <= passedIndex_);
     if (!reuse) {
-        // The whole way to the next onset, past the reach: the notes after
-        // this one are answered from it.
         valid_ = true;
         tick_ = note->tick;
+        channel_ = note->channel;
         originIndex_ = index;
+        passed_ = note;
+        passedIndex_ = index;
         found_ = nullptr;
-        long long d = 0;
-        for (Note* p = note->next; p; p = p->next) {
-            ++d;
-            if (p->len > 0 && p->tick != tick_) {
-                found_ = p;
-                foundIndex_ = index + d;
-                break;
-            }
+        atEnd_ = false;
+    }
+    // On from where the look stopped, as far as this note's search reaches.
+    while (!found_ && !atEnd_ && passedIndex_ - index < kMaxNeighbourDistance) {
+        Note* q = passed_->next;
+        if (!q) {
+            atEnd_ = true;
+        } else if (passes(q)) {
+            passed_ = q;
+            ++passedIndex_;
+        } else {
+            found_ = q;
+            foundIndex_ = passedIndex_ + 1;
         }
     }
-    return found_ && foundIndex_ - index <= kMaxNeighbourDistance ? found_ : nullptr;
+    if (!found_ || foundIndex_ - index > kMaxNeighbourDistance)
+        return nullptr;
+    if (distance)
+        *distance = static_cast<int>(foundIndex_ - index);
+    return found_;
 }
 
 void ShiftChord(SvxModelState* engine, Note* note, int dt, int dl)
 {
-    if (!note)
+    // Nothing moves: the chord is not walked (the quantizing asks for every
+    // note, and a chord of thousands of notes would be walked once for each).
+    if (!note || (dt == 0 && dl == 0))
         return;
     const int start = note->tick;
     Note* first = note;

@@ -102,26 +102,59 @@ inline Note* TiedBack(Note* note)
 // positions (and the search for a note tied back at most a measure on).
 Note* FindNeighbour(Note* note, int flags, int* distance = nullptr);
 
-// FindNeighbour(n, kFindPassGrace | kFindPassSameStart) - the next note of
-// another start that is no grace note - for the notes of a walk forward
-// along a list. The note found for one note is the answer for the notes of
-// its start after it up to that note (only its distance decides whether it
-// lies within the search's reach), so a chord of thousands of members is
-// searched once instead of once for each member. The walk may change the
-// notes it has passed, never the ones ahead of it; after any other change
-// of the list it calls forget().
-class NextOnsetWalk {
+// FindNeighbour(n, flags) for the notes of a walk forward along a list,
+// where the flags only pass notes over (kFindPassGrace, kFindPassSameStart,
+// kFindPassChannel, kFindPassTied), perhaps after kFindTiedBack. The note
+// found for one note is the answer for the later notes of its start (and
+// channel, when other channels are passed) up to that note - only its
+// distance decides whether it lies within the search's reach - so a chord of
+// thousands of members is searched once instead of once for each member.
+// The look for a note tied back goes on from where it stopped for the note
+// before, and while none lies within the reach the search is needed no
+// further; with one there, the note is searched for itself. The walk may
+// change the notes it has passed, never the ones ahead of it (the lengths of
+// notes ahead count only for kFindPassGrace); after any other change of the
+// list it calls forget().
+class NeighbourWalk {
 public:
+    explicit NeighbourWalk(int flags) : flags_(flags) {}
     // For the index-th note of the list; the notes asked for go forward.
-    Note* find(Note* note, long long index);
-    void forget() { valid_ = false; }
+    Note* find(Note* note, long long index, int* distance = nullptr);
+    void forget() { valid_ = tiedValid_ = false; }
 
 private:
+    bool passes(const Note* p) const;
+    // True when no note tied back to `note` can lie within the search's
+    // reach: no tied note from it up to where the search would stop.
+    bool noneTiedBack(Note* note, long long index);
+
+    int flags_;
+    // The notes after originIndex_ up to passedIndex_ are passed over for
+    // the start and channel of the origin; found_ follows them, or is null
+    // while the look has not got further (or reached the list's end).
     bool valid_ = false;
     int tick_ = 0;
+    int channel_ = 0;
     long long originIndex_ = 0;
-    Note* found_ = nullptr; // null: none up to the list's end
+    Note* passed_ = nullptr;
+    long long passedIndex_ = 0;
+    Note* found_ = nullptr;
     long long foundIndex_ = 0;
+    bool atEnd_ = false;
+    // kFindTiedBack: no note after clearFrom_ up to clearIndex_ has a tie.
+    bool tiedValid_ = false;
+    long long clearFromIndex_ = 0;
+    Note* clear_ = nullptr;
+    long long clearIndex_ = 0;
+};
+
+// FindNeighbour(n, kFindPassGrace | kFindPassSameStart) - the next note of
+// another start that is no grace note - for the notes of a walk forward
+// along a list (see NeighbourWalk).
+class NextOnsetWalk : public NeighbourWalk {
+public:
+    NextOnsetWalk() : NeighbourWalk(kFindPassGrace | kFindPassSameStart) {}
+    Note* find(Note* note, long long index) { return NeighbourWalk::find(note, index); }
 };
 
 // Moves a whole chord (the notes with the note's start): dt is added to the

@@ -67,17 +67,25 @@ void trackPasses(SvxNotationState* e, Track* track, int M)
     if (c <= 0)
         return;
     const bool rhythm = track->notes && IsRhythmChannel(e, track->notes->channel);
-    for (Note* n = track->notes; n; n = n->next) {
+    // The next note of another start, found once for the grace notes of one
+    // start (a chord of them is not walked over for each member) until a
+    // note ahead is moved.
+    NeighbourWalk nextStart(kFindPassSameStart);
+    long long index = 0;
+    for (Note* n = track->notes; n; n = n->next, ++index) {
         const long long end = static_cast<long long>(n->tick) + n->len;
         n->tick = toInt(roundTo(n->tick, c));
         SetNotePosition(e, n, n->tick);
         n->len = toInt(roundTo(n->len, c));
         if (!rhythm && n->len == 0) {
             int d = 0;
-            if (Note* m = FindNeighbour(n, kFindPassSameStart, &d)) {
+            Note* m = e->sameStartRun.remember ? nextStart.find(n, index, &d)
+                                               : FindNeighbour(n, kFindPassSameStart, &d);
+            if (m) {
                 m->tie = -d;
                 m->tick = n->tick;
                 m->len = toInt(m->len + (end - n->tick));
+                nextStart.forget();
             }
         }
     }
@@ -168,6 +176,23 @@ SameStartRun& runAround(SvxNotationState* e, Note* n, long long index)
         r.afterIndex = last;
     }
     return r;
+}
+
+// FindNeighbour(n, kFindTiedBack | kFindPassSameStart | kFindPassChannel |
+// kFindPassTied) for the index-th note: the note tied back to it, else the
+// next untied note of its channel with another start. What the search found
+// for the notes before is kept while no start or tie has moved.
+Note* continuingNote(SvxNotationState* e, Note* n, long long index, int* distance)
+{
+    constexpr int kFlags = kFindTiedBack | kFindPassSameStart | kFindPassChannel | kFindPassTied;
+    if (!e->sameStartRun.remember)
+        return FindNeighbour(n, kFlags, distance);
+    ContinuingNoteWalk& walk = e->continuingNote;
+    if (walk.moves != e->startsMoved) {
+        walk.search.forget();
+        walk.moves = e->startsMoved;
+    }
+    return walk.search.find(n, index, distance);
 }
 
 // FindNeighbour(n, kFindBack | kFindPassSameStart) for the index-th note.
@@ -307,7 +332,7 @@ void QuantizeNote(SvxNotationState* e, int index, Note* n)
     long long length = E;
     if (E == 0) {
         int dm = 0;
-        Note* m = FindNeighbour(n, kFindTiedBack | kFindPassSameStart | kFindPassChannel | kFindPassTied, &dm);
+        Note* m = continuingNote(e, n, index, &dm);
         if (m) {
             if (n->len == 0 && m->tie != 0) {
                 target = m->tick;

@@ -1,6 +1,7 @@
 // The notation steps' share of the engine object (see model/state.h).
 #pragma once
 
+#include "model/notes.h"
 #include "notation/chordwindow.h"
 #include "read/state.h"
 
@@ -38,10 +39,19 @@ struct SameStartRun {
     bool tailReached = false;  // the run reaches the list's tail
 };
 
+// The search for the note that continues a short note (the note tied back
+// to it, else the next untied note of its channel with another start) along
+// the quantizing's walk: valid while `moves` is the count of starts moved.
+struct ContinuingNoteWalk {
+    NeighbourWalk search{kFindTiedBack | kFindPassSameStart | kFindPassChannel | kFindPassTied};
+    long long moves = -1;
+};
+
 struct SvxNotationState : SvxReadState {
     SpellingState spelling = {};
     ChordWindow chordWindow;                  // the chord around the note spelled last
     SameStartRun sameStartRun;                // see SameStartRun
+    ContinuingNoteWalk continuingNote;        // see ContinuingNoteWalk
     // Grows whenever the quantizing moves a start: a walk that keeps what
     // lies ahead of it (the drum lengths' next onset) knows it unchanged
     // while this stays.

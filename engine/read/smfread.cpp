@@ -89,10 +89,6 @@ const char* const kHidden = "\x94\xf1\x95\x5c\x8e\xa6";
 
 constexpr long long kMaxTick = common::kScoreMaxTick;
 constexpr long long kMaxSongNotes = common::kScoreMaxNotes;
-// Steps of the searches over the notes (pairing, volume changes, bends) of
-// one song. Real songs need a few million; a crafted file that piles up
-// sounding notes would otherwise cost a search through all of them per event.
-constexpr long long kWorkBudget = 200000000;
 // Warning boxes per song (invalid note-offs, unexpected events).
 constexpr int kMaxWarnings = 20;
 // Length of a measure's lyric or chord text for one row.
@@ -132,7 +128,7 @@ bool spend(SvxReadState* e, long long steps)
 {
     SmfReaderState& g = e->reader;
     g.work += steps;
-    if (g.work <= kWorkBudget)
+    if (g.work <= e->readerWorkBudget)
         return true;
     if (!g.reportedTooLarge) {
         g.reportedTooLarge = true;
@@ -230,7 +226,8 @@ struct ChannelState {
 class ChunkReader {
 public:
     ChunkReader(SvxReadState* e, SmfStream& s, Track* t)
-        : e_(e), g(e->reader), song_(SongOf(e)), s_(s), t_(t), byKey_(kSlots * 128), sounding_(kSlots)
+        : e_(e), g(e->reader), song_(SongOf(e)), s_(s), t_(t), byKey_(kSlots * 128), keyChanges_(kSlots * 128),
+          passedRuns_(kSlots * 128), sounding_(kSlots)
     {
         index_ = 0;
         for (Track* p = e->system->tracks; p && p != t; p = p->next)
@@ -286,9 +283,23 @@ public:
 private:
     // ---- Indexes of the track's notes ----
 
-    std::vector<Note*>& keyList(const Note* n)
+    size_t keyIndex(const Note* n) const
     {
-        return byKey_[static_cast<size_t>(channelSlot(n->channel)) * 128 + (n->pitch & 127)];
+        return static_cast<size_t>(channelSlot(n->channel)) * 128 + (n->pitch & 127);
+    }
+
+    std::vector<Note*>& keyList(const Note* n) { return byKey_[keyIndex(n)]; }
+
+    // Sets the length of a note of the index, counting it as a change of its
+    // key's notes when it is one.
+    void setLength(Note* f, long long length)
+    {
+        const int value = clampInt(length, INT_MIN, INT_MAX);
+        if (value == f->len)
+            return;
+        f->len = value;
+        if (channelSlot(f->channel) >= 0)
+            ++keyChanges_[keyIndex(f)];
     }
 
     static void insertSorted(std::vector<Note*>& v, Note* n)
@@ -313,7 +324,11 @@ private:
         const int slot = channelSlot(n->channel);
         if (slot < 0)
             return;
-        insertSorted(keyList(n), n);
+        std::vector<Note*>& list = keyList(n);
+        // A note added after the key's others moves none of them.
+        if (!list.empty() && list.back()->tick > n->tick)
+            ++keyChanges_[keyIndex(n)];
+        insertSorted(list, n);
         if (n->len <= 0)
             insertSorted(sounding_[static_cast<size_t>(slot)], n);
     }
@@ -346,7 +361,7 @@ private:
     int add(const Note& note, Note** out = nullptr)
     {
         if (g.notes >= kMaxSongNotes) {
-            spend(e_, kWorkBudget); // stops the song with its message
+            spend(e_, e_->readerWorkBudget); // stops the song with its message
             stopped_ = true;
             return -1;
         }
@@ -374,6 +389,7 @@ private:
         const int slot = channelSlot(n->channel);
         if (slot >= 0) {
             removeFrom(keyList(n), n);
+            ++keyChanges_[keyIndex(n)];
             removeFrom(sounding_[static_cast<size_t>(slot)], n);
         }
         if (n == last_)
@@ -473,12 +489,38 @@ private:
         pair(n);
     }
 
+    // A run of notes of one key (list[low] to list[high]) that a note-off
+    // walked over and left as they were: sounding, of no length, untied, all
+    // at one tick (a chord whose key is struck again and again leaves all
+    // but its last note of the key so). A later note-off that reaches it at
+    // that tick passes it at once while no note of the key has changed.
+    struct PassedRun {
+        bool valid = false;
+        size_t low = 0;
+        size_t high = 0;
+        int tick = 0;
+        uint64_t changes = 0; // the key's count of changes when it was passed
+    };
+
+    // Whether a note-off walking back at list[j] with `when` may pass the
+    // key's run at once: the walk would look at each note only to leave it
+    // as it is, count a step and tell nothing (the warnings have all been
+    // shown or are off), and the steps are within the bound.
+    bool passAtOnce(size_t key, size_t j, long long when) const
+    {
+        const PassedRun& r = passedRuns_[key];
+        return e_->readerPassesRunsAtOnce && r.valid && r.changes == keyChanges_[key] && r.high == j &&
+               r.tick == when && (!song_->settings.errorCheck || g.warnings >= kMaxWarnings) &&
+               g.work + static_cast<long long>(r.high - r.low + 1) <= e_->readerWorkBudget;
+    }
+
     // Pairs a note-on or note-off with the notes of its key and channel.
     void pair(Note& n)
     {
         if (channelSlot(n.channel) < 0)
             return;
-        std::vector<Note*>& list = keyList(&n);
+        const size_t key = keyIndex(&n);
+        std::vector<Note*>& list = byKey_[key];
         if (list.empty()) {
             if (n.velocity > 0)
                 add(n);
@@ -488,10 +530,44 @@ private:
         long long when = n.tick; // the note-off's tick; moves back along a chain of overlapping notes
         bool first = true;
         bool struckNow = false; // the note-off came at the tick of a strike it does not end
+        // The notes this walk passes and leaves as they were, from list[low]
+        // to list[high]: kept for the next note-off before anything of the
+        // key changes.
+        PassedRun passing;
+        auto keepPassed = [&] {
+            if (passing.valid && passing.high > passing.low) {
+                passing.changes = keyChanges_[key];
+                passedRuns_[key] = passing;
+            }
+            passing.valid = false;
+        };
         for (size_t j = list.size(); j-- > 0;) {
-            if (!spend(e_, 1))
+            if (n.velocity == 0 && passAtOnce(key, j, when)) {
+                const PassedRun& r = passedRuns_[key];
+                spend(e_, static_cast<long long>(r.high - r.low + 1));
+                if (!passing.valid)
+                    passing = r;
+                passing.low = r.low;
+                first = false;
+                struckNow = true; // each note of the run is a strike at this tick
+                j = r.low;
+                continue;
+            }
+            if (!spend(e_, 1)) {
+                keepPassed();
                 return;
+            }
             Note* f = list[j];
+            const bool leftAsItIs = n.velocity == 0 && f->len == 0 && f->tie == 0 && f->tick == when;
+            if (leftAsItIs) {
+                if (!passing.valid || passing.low != j + 1) {
+                    keepPassed();
+                    passing = PassedRun{true, j, j, f->tick, 0};
+                }
+                passing.low = j;
+            } else {
+                keepPassed();
+            }
             if (f->len <= 0) {
                 if (n.velocity > 0) {
                     // A repeated note-on on a sounding key.
@@ -505,7 +581,7 @@ private:
                         add(n);
                     return;
                 }
-                f->len = clampInt(when - f->tick, INT_MIN, INT_MAX);
+                setLength(f, when - f->tick);
                 if (f->len != 0)
                     return;
                 if (f->tie != 0) {
@@ -535,10 +611,11 @@ private:
                 continue;
             }
             invalidNoteOff(f);
-            f->len = clampInt(when - f->tick, INT_MIN, INT_MAX);
+            setLength(f, when - f->tick);
             when = f->tick;
             first = false;
         }
+        keepPassed();
     }
 
     void invalidNoteOff(const Note* f)
@@ -625,7 +702,7 @@ private:
                 const int at = indexOf(f);
                 if (at < 0)
                     continue;
-                f->len = clampInt(now_ - f->tick, INT_MIN, INT_MAX);
+                setLength(f, now_ - f->tick);
                 f->flags &= static_cast<uint16_t>(~kNoteVibrato);
                 Note piece = *f;
                 piece.next = piece.prev = nullptr;
@@ -1180,6 +1257,8 @@ private:
     bool ended_ = false;
     bool stopped_ = false;
     std::vector<std::vector<Note*>> byKey_;   // per channel slot and pitch, in list order
+    std::vector<uint64_t> keyChanges_;        // per key: changes of its notes that a run may not outlive
+    std::vector<PassedRun> passedRuns_;       // per key: the run a note-off walked over last
     std::vector<std::vector<Note*>> sounding_; // per channel slot, in list order
 };
 

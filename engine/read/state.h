@@ -43,4 +43,14 @@ struct SvxReadState : SvxModelState {
     std::string readerMessage;                // "unexpected data found :" report
     int syncTimeCount = 0;                    // "SyncTime:" marks seen by the SMF reader
     int32_t syncTimes[100][2] = {};           // the marks: (tick, seconds); entry syncTimeCount is open
+    // Steps of the SMF reader's searches over the notes (pairing, volume
+    // changes, bends) of one song. Real songs need a few million; a crafted
+    // file that piles up sounding notes would otherwise cost a search
+    // through all of them per event: it is cut where it passes the bound.
+    long long readerWorkBudget = 200000000;
+    // A note-off walks back over the notes of its key. On, a run of notes
+    // such a walk passed and left as they were is passed at once by the next
+    // one (with the same steps counted, so the same result); off, every walk
+    // looks at each note again.
+    bool readerPassesRunsAtOnce = true;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using enginetest::SongFixture;
 
@@ -377,6 +378,70 @@ TEST(NoteLists, TheNextOnsetOfAWalkIsTheOneTheNeighbourSearchFinds)
                 ADD_FAILURE() << "note " << index << " at tick " << n->tick;
             if (index % 3 == 0)
                 n->len = 0;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(NoteLists, AWalksNeighbourSearchFindsWhatTheSearchFindsForEveryNote)
+{
+    // A walk forward asks each note for its neighbour with each kind of
+    // search the notation steps walk with: what the walk keeps from note to
+    // note must give the search's own note and distance every time. Chords
+    // about the reach of 4096 notes, chords of two channels in turn, tied
+    // notes ahead within the reach (one of them tied back into the chord)
+    // and past the measure after the chord's, a chord at the list's end. The
+    // walk changes notes it has passed, as the quantizing does.
+    struct Group {
+        int tick, len, members;
+        int channels = 1; // members take channels 1 to this in turn
+        int tie = 0;      // each member tied back this many positions
+    };
+    struct Case {
+        const char* name;
+        std::vector<Group> groups;
+    } cases[] = {
+        {"chords of a few notes", {{0, 480, 3}, {480, 0, 2}, {480, 240, 1}, {720, 240, 2, 1, -2}}},
+        {"a chord just within the reach", {{0, 0, 4095}, {480, 480, 1}}},
+        {"a chord as long as the reach", {{0, 0, 4096}, {480, 480, 1}}},
+        {"a chord past the reach", {{0, 0, 4097}, {480, 480, 1}}},
+        {"a chord well past the reach", {{0, 5, 6000}, {480, 480, 2}}},
+        {"a chord of two channels in turn", {{0, 0, 5000, 2}, {480, 480, 1}, {960, 480, 1, 2}}},
+        {"notes of another channel and tied notes after a chord",
+         {{0, 0, 4000}, {480, 0, 50, 2}, {960, 480, 20, 1, -1}, {1440, 480, 1}}},
+        {"a note tied back into the chord", {{0, 0, 3000}, {480, 480, 1, 1, -100}, {960, 480, 1}}},
+        {"tied notes past the measure after the chord's", {{0, 0, 3000}, {5760, 480, 30, 1, -2000}, {6240, 480, 1}}},
+        {"big chords in a row", {{0, 0, 4100}, {480, 0, 3}, {960, 0, 4500}, {1440, 480, 1}}},
+        {"a chord at the end of the list", {{0, 480, 10}, {480, 0, 4200}}},
+    };
+    const int kinds[] = {kFindPassGrace | kFindPassSameStart, kFindPassSameStart,
+                         kFindTiedBack | kFindPassSameStart | kFindPassChannel | kFindPassTied};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongFixture f;
+        int key = 0;
+        for (const Group& g : c.groups)
+            for (int i = 0; i < g.members; ++i, ++key)
+                f.add(g.tick, g.len, 35 + key % 47, 1 + i % g.channels, 0, g.tie);
+        std::vector<NeighbourWalk> walks;
+        for (int flags : kinds)
+            walks.emplace_back(flags);
+        long long index = 0;
+        int mismatches = 0;
+        for (Note* n = f.track->notes; n; n = n->next, ++index) {
+            for (size_t k = 0; k < walks.size(); ++k) {
+                int expectedDistance = -1, distance = -1;
+                Note* expected = FindNeighbour(n, kinds[k], &expectedDistance);
+                Note* found = walks[k].find(n, index, &distance);
+                if ((found != expected || distance != expectedDistance) && ++mismatches <= 3)
+                    ADD_FAILURE() << "note " << index << " at tick " << n->tick << ", flags 0x" << std::hex
+                                  << kinds[k] << std::dec << ": distance " << distance << " for "
+                                  << expectedDistance;
+            }
+            if (index % 3 == 0)
+                n->len = 0;
+            if (index % 7 == 0)
+                n->tie = 0;
         }
         EXPECT_EQ(mismatches, 0);
     }

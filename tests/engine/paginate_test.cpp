@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -416,6 +418,160 @@ TEST(PaginateEngrave, LongTextEventsWrapBeforeTheNextTextAndThePagesEdge)
     for (const char* word : {"arrangement", "Multi-channel", "instrument", "whole", "listening", "song"})
         EXPECT_NE(all.find(word), std::string::npos) << word << " in " << all;
     EXPECT_GT(textLines, 3);
+}
+
+namespace {
+
+// A text drawn on the device: where it spans, and the width of a space in
+// its font.
+struct Span {
+    int left, right, space;
+    std::string text;
+};
+
+// The texts on the device line by line (by their top), left to right. The
+// records of one text made of a single small letter and blanks (a text
+// drawn in parts, a wrapped line) make one span; every other record is a
+// span of its own.
+std::map<int, std::vector<Span>> TextSpans(const platform::RecordingDC& dc)
+{
+    std::map<int, std::vector<Span>> lines;
+    std::map<std::pair<int, char>, Span> lettered;
+    for (const auto& r : dc.recordsOf("text")) {
+        const int single = platform::RecordingDC::SingleWidth(r.state.font);
+        int width = 0;
+        for (size_t i = 0; i < r.text.size(); ++i) {
+            const bool wide = platform::IsCp932Lead(static_cast<unsigned char>(r.text[i])) && i + 1 < r.text.size();
+            width += wide ? 2 * single : single;
+            i += wide ? 1 : 0;
+        }
+        const Span span{r.args[0], r.args[0] + width, single, r.text};
+        const size_t letter = r.text.find_first_not_of(' ');
+        const char c = letter == std::string::npos ? ' ' : r.text[letter];
+        if (c >= 'a' && c <= 'z' && r.text.find_first_not_of(std::string(" ") + c) == std::string::npos) {
+            auto [it, added] = lettered.try_emplace({r.args[1], c}, span);
+            it->second.left = std::min(it->second.left, span.left);
+            it->second.right = std::max(it->second.right, span.right);
+            if (!added)
+                it->second.text += "+" + r.text;
+        } else {
+            lines[r.args[1]].push_back(span);
+        }
+    }
+    for (const auto& [key, span] : lettered)
+        lines[key.first].push_back(span);
+    for (auto& [y, spans] : lines)
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+    return lines;
+}
+
+} // namespace
+
+TEST(PaginateEngrave, NeighbouringTextsOfARowKeepASpaceBetweenThem)
+{
+    // Texts that would touch the next text on their line: page texts (two,
+    // three in a row, one longer than the page, two side texts without a
+    // centre text), lyrics on notes closer than the syllables are wide,
+    // chord names whose pieces go on such notes, plain lyrics and markers
+    // longer than their measures (the measure numbers on their line), markers
+    // beside an ending's numbers, a tempo word too wide for its place. On the
+    // drawn page every text keeps at least a space (of its font) from the
+    // next one on its line, and none runs past the page's edges. Each text is
+    // made of one letter of its own.
+    auto words = [](char letter, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += std::string(i ? " " : "") + std::string(4, letter);
+        return out;
+    };
+    auto pageTexts = [](std::vector<std::pair<int, std::string>> texts) {
+        return [texts](PrintSettings& s) {
+            s.pageTextSwitch = 0;
+            for (const auto& [k, text] : texts) {
+                s.pageTextSwitch |= 1 << k;
+                std::snprintf(s.pageText[k], sizeof s.pageText[k], "%s", text.c_str());
+            }
+        };
+    };
+    struct Case {
+        const char* what;
+        int measures, notesPerMeasure; // 4/4 measures of the part
+        std::function<void(smfbuild::Track& conductor, smfbuild::Track& part)> texts; // meta events
+        std::function<void(PrintSettings&)> settings;
+        std::string lines = ""; // of the settings text
+    } cases[] = {
+        {"a page text running into the centre one", 6, 1, {},
+         pageTexts({{0, words('a', 14)}, {1, words('b', 2)}})},
+        {"three page texts in a row", 6, 1, {},
+         pageTexts({{0, words('a', 12)}, {1, words('b', 9)}, {2, words('c', 12)}})},
+        {"a page text longer than the page", 6, 1, {}, pageTexts({{2, words('c', 40)}})},
+        {"two side texts under the page", 6, 1, {}, pageTexts({{3, words('d', 16)}, {5, words('e', 16)}})},
+        {"lyrics on eighth notes", 6, 8,
+         [](smfbuild::Track&, smfbuild::Track& t) {
+             for (int i = 0; i < 16; ++i)
+                 t.lyric(static_cast<uint32_t>(i * 240), std::string(4, static_cast<char>('a' + i)));
+         },
+         {}},
+        {"chord names with their pieces on eighth notes", 6, 8,
+         [](smfbuild::Track&, smfbuild::Track& t) {
+             // ("b" would be drawn raised, as a flat.)
+             t.text(0, "aaaa|cccc|dddd|eeee").text(1920, "ffff|gggg|hhhh|iiii").text(3840, "jjjj|kkkk");
+         },
+         {}},
+        {"plain lyrics longer than their measures", 6, 1, {}, {},
+         "Words\t1段目\t1[" + words('a', 8) + "] 2[" + words('c', 8) + "] 3[" + words('d', 8) + "]\n"},
+        {"markers longer than their measures", 6, 1,
+         [](smfbuild::Track& t, smfbuild::Track&) {
+             for (int m = 0; m < 3; ++m)
+                 t.marker(static_cast<uint32_t>(m * 1920), std::string(24, static_cast<char>('a' + m)));
+         },
+         {}},
+        {"markers beside the numbers of an ending", 18, 1,
+         [](smfbuild::Track& t, smfbuild::Track&) {
+             for (int m = 0; m < 18; ++m)
+                 t.marker(static_cast<uint32_t>(m * 1920), std::string(3, static_cast<char>('a' + m)));
+         },
+         {}, "Repeat\t1,4,5,8\nRepeat\t9,10,11,12\nRepeat\t9,10,14,15\n"},
+        {"a tempo word wider than the room before the first measure", 6, 1, {},
+         [](PrintSettings& s) { s.measureNumbers = 1; }, "FONT08 ＭＳ 明朝;0,14,0,0,400,0,0,0,128,3,2,1,17,0,0,0,\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor;
+        conductor.meter(0, 4, 4);
+        smfbuild::Track part;
+        part.name("Part");
+        for (int m = 0; m < c.measures; ++m)
+            for (int i = 0; i < c.notesPerMeasure; ++i)
+                part.note(static_cast<uint32_t>(m * 1920 + i * 1920 / c.notesPerMeasure), 0, 72 + i % 5, 100,
+                          static_cast<uint32_t>(1920 / c.notesPerMeasure));
+        if (c.texts)
+            c.texts(conductor, part);
+        PageBench b;
+        if (c.settings)
+            c.settings(b.settings);
+        b.load(smfbuild::File(1, 480, {conductor, part}), c.lines);
+        const std::string text = b.engine.GetMidiText()->GetText();
+        ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+        b.dc.clear();
+        b.engine.PrintPage(&b.dc, 1, 0, 0);
+
+        const PrintSettings& st = b.engine.system->song->settings;
+        const int left = st.leftMargin, right = st.leftMargin + static_cast<int>(b.engine.system->pageWidth);
+        int checked = 0;
+        for (const auto& [y, spans] : TextSpans(b.dc)) {
+            for (size_t i = 0; i < spans.size(); ++i) {
+                EXPECT_GE(spans[i].left, left) << "'" << spans[i].text << "' at " << y;
+                EXPECT_LE(spans[i].right, right) << "'" << spans[i].text << "' at " << y;
+                if (i == 0)
+                    continue;
+                ++checked;
+                EXPECT_GE(spans[i].left - spans[i - 1].right, spans[i - 1].space)
+                    << "'" << spans[i - 1].text << "' and '" << spans[i].text << "' at " << y;
+            }
+        }
+        EXPECT_GT(checked, 0); // the case has neighbours to look at
+    }
 }
 
 namespace {

@@ -455,3 +455,44 @@ TEST(Quantize, ATrackQuantizedWholeAgreesWithTheNoteByNoteLoop)
         EXPECT_EQ(QuantizedPieces(song, true, true), QuantizedPieces(song, true)) << "seed " << seed;
     }
 }
+
+TEST(Quantize, TheNoteThatContinuesEachShortNoteOfABigChordIsTheSearchsOwn)
+{
+    // The short members of a chord each look for the note that continues
+    // them (the note tied back, else the next untied note of their channel
+    // with another start); what the quantizing keeps from member to member
+    // must be what each member's own search finds: about the reach of 4096
+    // notes, with members of two channels in turn, when the note found is
+    // moved to the chord's start (the next member must look past it), when
+    // members of two lengths in turn move the whole chord's lengths, and
+    // with a note tied back into the chord.
+    struct Group {
+        int tick, len, members;
+        int channels = 1; // members take channels 1 to this in turn
+        int tie = 0;      // each member tied back this many positions
+        int len2 = -1;    // every other member's length (-1: len)
+        int channel = 1;  // the first member's channel
+    };
+    struct Case {
+        const char* name;
+        std::vector<Group> groups;
+    } cases[] = {
+        {"grace notes just within the reach", {{0, 0, 4095}, {480, 480, 1}}},
+        {"grace notes past the reach", {{0, 0, 4097}, {480, 480, 1}}},
+        {"short notes to the list's end", {{0, 10, 5000}}},
+        {"two channels in turn, the next note on the second", {{0, 10, 300, 2}, {480, 480, 1, 1, 0, -1, 2}}},
+        {"the next note is moved to the chord's start", {{0, 10, 10}, {20, 480, 1}, {30, 480, 1}, {480, 480, 1}}},
+        {"a big chord, the next note moved to it", {{0, 10, 4200}, {20, 480, 1}, {480, 480, 1}}},
+        {"members of two lengths in turn", {{0, 0, 500, 1, 0, 5}, {480, 480, 1}}},
+        {"a note tied back into the chord", {{0, 0, 3000}, {480, 480, 1, 1, -100}, {960, 480, 1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<Piece>> song(1);
+        int key = 0;
+        for (const Group& g : c.groups)
+            for (int i = 0; i < g.members; ++i, ++key)
+                song[0].push_back({g.tick, i % 2 && g.len2 >= 0 ? g.len2 : g.len, 35 + key % 47,
+                                   g.channel + i % g.channels, g.tie});
+        EXPECT_EQ(QuantizedPieces(song, true), QuantizedPieces(song, false)) << c.name;
+    }
+}

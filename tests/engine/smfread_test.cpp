@@ -207,6 +207,74 @@ TEST(SmfRead, NoteOnsAndOffsArePaired)
     }
 }
 
+TEST(SmfRead, NoteOffsPassTheRunsOfTheirKeyAtOnceAsTheyWouldNoteByNote)
+{
+    // A key struck again and again at one tick leaves, at its note-offs, all
+    // but its last note of no length; every later note-off walks back over
+    // them. Passing such a run at once must leave every note, every message
+    // and the work counted as the walk note by note does: keys in turn, note-
+    // offs at several ticks, notes struck again after some were let go (the
+    // run grows), a bend that cuts the sounding notes in the middle of it,
+    // warnings shown for the first notes passed, and songs cut by the bound
+    // on the work before, inside and after a run.
+    auto chord = [](int members, int keys, std::vector<uint32_t> offTicks) {
+        smfbuild::Track t;
+        for (int i = 0; i < members; ++i)
+            t.raw(0, On(0, 60 + i % keys, 100));
+        for (int i = 0; i < members; ++i)
+            t.raw(offTicks[static_cast<size_t>(i) % offTicks.size()], Off(0, 60 + i % keys));
+        return t;
+    };
+    smfbuild::Track again;
+    for (int i = 0; i < 100; ++i)
+        again.raw(0, On(0, 60, 100));
+    for (int i = 0; i < 50; ++i)
+        again.raw(480, Off(0, 60));
+    for (int i = 0; i < 100; ++i)
+        again.raw(480, On(0, 60, 100));
+    for (int i = 0; i < 150; ++i)
+        again.raw(960, Off(0, 60));
+    smfbuild::Track bent;
+    bent.raw(0, {0xB0, 101, 0}).raw(0, {0xB0, 100, 0}).raw(0, {0xB0, 6, 2});
+    for (int i = 0; i < 100; ++i)
+        bent.raw(0, On(0, 60, 100));
+    for (int i = 0; i < 50; ++i)
+        bent.raw(480, Off(0, 60));
+    bent.raw(600, Bend(0, 12288));
+    for (int i = 0; i < 50; ++i)
+        bent.raw(960, Off(0, 60));
+    struct Case {
+        const char* what;
+        smfbuild::Track track;
+        bool errorCheck = false;
+        std::vector<long long> budgets = {200000000};
+    } cases[] = {
+        {"one key struck 300 times", chord(300, 1, {480})},
+        {"keys in turn", chord(470, 47, {1440})},
+        {"note-offs at several ticks", chord(400, 3, {480, 960, 961})},
+        {"struck again after some were let go", again},
+        {"a bend in the middle", bent},
+        {"warnings for the first notes", chord(12, 2, {480}), true},
+        {"cut by the bound on the work", chord(300, 1, {480}), false, {500, 1000, 5000, 20000, 30000, 44000}},
+    };
+    for (const Case& c : cases) {
+        for (long long budget : c.budgets) {
+            std::string read[2];
+            for (bool atOnce : {false, true}) {
+                Reader r(smfbuild::File(1, 480, {c.track}), [&](PrintSettings& s) { s.errorCheck = c.errorCheck; });
+                r.engine.readerWorkBudget = budget;
+                r.engine.readerPassesRunsAtOnce = atOnce;
+                r.read();
+                std::string& out = read[atOnce];
+                out = r.notes(0, true) + "\nwork " + std::to_string(r.engine.reader.work);
+                for (const auto& box : r.boxes.shown())
+                    out += "\n" + box.text;
+            }
+            EXPECT_EQ(read[1], read[0]) << c.what << ", bound " << budget;
+        }
+    }
+}
+
 TEST(SmfRead, RepeatedNoteOnsAndVolumeChangesMarkCrescendo)
 {
     struct Case {
