@@ -243,12 +243,21 @@ TEST(SmfRead, NoteOffsPassTheRunsOfTheirKeyAtOnceAsTheyWouldNoteByNote)
     bent.raw(600, Bend(0, 12288));
     for (int i = 0; i < 50; ++i)
         bent.raw(960, Off(0, 60));
+    // Under the run, a note that ended and, under it, one still sounding: a
+    // note-off at the run's tick goes on past the ended note to end it.
+    smfbuild::Track under;
+    under.raw(0, On(0, 60, 100)).raw(5, On(0, 60, 100)).raw(10, Off(0, 60));
+    for (int i = 0; i < 50; ++i)
+        under.raw(100, On(0, 60, 100));
+    for (int i = 0; i < 5; ++i)
+        under.raw(480, Off(0, 60));
     struct Case {
         const char* what;
         smfbuild::Track track;
         bool errorCheck = false;
         std::vector<long long> budgets = {200000000};
     } cases[] = {
+        {"a sounding note under an ended one under the run", under},
         {"one key struck 300 times", chord(300, 1, {480})},
         {"keys in turn", chord(470, 47, {1440})},
         {"note-offs at several ticks", chord(400, 3, {480, 960, 961})},
