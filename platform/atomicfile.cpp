@@ -47,28 +47,8 @@ void ignoreFileSizeSignal()
 
 std::string WhyNotReplaceable(const std::string& path)
 {
-    const char* what = nullptr;
-    switch (KindOfPath(path)) {
-    case PathKind::Missing:
-    case PathKind::Regular:
-        return {};
-    case PathKind::Folder:
-        what = "a folder";
-        break;
-    case PathKind::Fifo:
-        what = "a FIFO";
-        break;
-    case PathKind::Device:
-        what = "a device";
-        break;
-    case PathKind::Socket:
-        what = "a socket";
-        break;
-    case PathKind::Other:
-        what = "something else";
-        break;
-    }
-    return path + " is " + what + ", not a file";
+    const char* what = PathKindName(KindOfPath(path));
+    return what ? path + " is " + what + ", not a file" : std::string();
 }
 
 AtomicFile::~AtomicFile()

@@ -113,30 +113,36 @@ PathKind KindOfPath(const std::string& path)
     return PathKind::Other;
 }
 
+const char* PathKindName(PathKind kind)
+{
+    switch (kind) {
+    case PathKind::Missing:
+    case PathKind::Regular:
+        return nullptr;
+    case PathKind::Folder:
+        return "a folder";
+    case PathKind::Fifo:
+        return "a FIFO";
+    case PathKind::Device:
+        return "a device";
+    case PathKind::Socket:
+        return "a socket";
+    case PathKind::Other:
+        break;
+    }
+    return "something else";
+}
+
 std::string WhyNotRegularFile(const std::string& path)
 {
-    const char* what = nullptr;
-    switch (KindOfPath(path)) {
-    case PathKind::Regular:
+    const PathKind kind = KindOfPath(path);
+    if (kind == PathKind::Regular)
         return {};
-    case PathKind::Missing:
+    if (kind == PathKind::Missing)
         return path + ": no such file";
-    case PathKind::Folder:
-        what = "a folder";
-        break;
-    case PathKind::Fifo:
-        what = "a FIFO";
-        break;
-    case PathKind::Device:
-        what = "a device";
-        break;
-    case PathKind::Socket:
-        what = "a socket";
-        break;
-    case PathKind::Other:
+    if (kind == PathKind::Other)
         return path + " is not a regular file";
-    }
-    return path + " is " + what + ", not a regular file";
+    return path + " is " + PathKindName(kind) + ", not a regular file";
 }
 
 bool FolderExists(const std::string& path)

@@ -30,6 +30,9 @@ bool FileExists(const std::string& path);   // a regular file (or a link to one)
 // anything, so the question never blocks.
 enum class PathKind { Missing, Regular, Folder, Fifo, Device, Socket, Other };
 PathKind KindOfPath(const std::string& path);
+// The kind in words for a message ("a folder", "a FIFO"); null for a
+// regular file or nothing at all.
+const char* PathKindName(PathKind kind);
 // Empty when `path` is a regular file; else why it is not read, in English
 // for the tools' messages ("x: no such file", "x is a FIFO, not a regular
 // file").
