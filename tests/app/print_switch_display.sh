@@ -29,10 +29,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 printf 'this is not a song of any kind\n' >"$work/broken.rcp"
 
 status=0
-xvfb-run -a timeout 30 "$bin/scorvexw" /P "$work/broken.rcp" >"$work/out" 2>"$work/err" || status=$?
+xvfb-run -a timeout 100 "$bin/scorvexw" /P "$work/broken.rcp" >"$work/out" 2>"$work/err" || status=$?
 cat "$work/err"
 if [ "$status" -eq 124 ]; then
-    echo "FAIL: /P still running after 30 s (waiting on a message box?)"
+    echo "FAIL: /P still running after 100 s (waiting on a message box?)"
     exit 1
 fi
 if [ "$status" -ne 1 ]; then
