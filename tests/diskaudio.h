@@ -6,13 +6,11 @@
 #include "testutil.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace testutil {
 
@@ -31,16 +29,43 @@ private:
     ScopedEnv file_;
 };
 
-// Half a second of what the driver records, in bytes.
-constexpr size_t kHalfSecondOfDiskAudio = 44100 * 8 / 2;
+// A second of what the driver records, in bytes.
+constexpr size_t kSecondOfDiskAudio = 44100 * 8;
 
-// Waits until the file at `path` holds `bytes` bytes or five seconds have
-// passed, whichever comes first.
-inline void WaitForDiskAudio(const std::string& path, size_t bytes)
+// Where the recording's first sound starts, in bytes (a whole frame), or
+// nothing while it is all silence. The driver records silence for as long as
+// the device waits for the play to start, and a busy machine can make that
+// wait long: the library opens its device before it loads the SoundFont.
+inline std::optional<size_t> FirstSoundAt(const std::string& recorded)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ReadFile(path).size() < bytes && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    constexpr size_t kFrame = 2 * sizeof(float);
+    for (size_t i = 0; i + sizeof(float) <= recorded.size(); i += sizeof(float)) {
+        float v;
+        std::memcpy(&v, recorded.data() + i, sizeof v);
+        if (v != 0.0f)
+            return i - i % kFrame;
+    }
+    return std::nullopt;
+}
+
+// The recording from its first sound on; empty while it is all silence.
+inline std::string SoundIn(const std::string& recorded)
+{
+    const std::optional<size_t> at = FirstSoundAt(recorded);
+    return at ? recorded.substr(*at) : std::string();
+}
+
+// Waits until the recording at `path` holds `seconds` of sound, counted from
+// its first sound on, or kGenerousWait has passed; whether it does.
+inline bool WaitForSound(const std::string& path, double seconds)
+{
+    const auto wanted = static_cast<size_t>(seconds * kSecondOfDiskAudio);
+    std::optional<size_t> start;
+    return WaitUntil([&] {
+        if (!start)
+            start = FirstSoundAt(ReadFile(path));
+        return start && SizeOfFile(path) >= *start + wanted;
+    });
 }
 
 // The loudest of the recorded samples (0 silence, 1 full scale), their root

@@ -25,6 +25,26 @@
 
 namespace testutil {
 
+// How long a test waits for something to happen before it calls it a
+// failure: long enough for a machine busy with other builds. A wait polls for
+// the thing itself and ends as soon as it is there, so the limit costs
+// nothing while all goes well.
+inline constexpr std::chrono::seconds kGenerousWait{60};
+
+// Looks at `done` every few milliseconds until it holds or `limit` has
+// passed; whether it held. The caller judges what it waited for afterwards.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::milliseconds limit = kGenerousWait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // A fresh folder that is removed with everything in it at the end.
 class TempDir {
 public:
@@ -78,10 +98,43 @@ private:
     std::optional<std::string> old_;
 };
 
+// The file's bytes as far as it reached when it was opened: one that is
+// still being written (a sound recording) is read that far, never chased
+// for as long as it grows.
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.seekg(0, std::ios::end).tellg();
+    if (size < 0) // nothing one can seek in
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.seekg(0);
+    std::string data(static_cast<size_t>(size), '\0');
+    in.read(data.data(), size);
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
+}
+
+// The size of the file at `path` in bytes; 0 when there is none.
+inline size_t SizeOfFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
+// Whether this process holds the file at `path` open: a file that no
+// descriptor names cannot grow by anything the process still runs.
+inline bool HeldOpen(const std::string& path)
+{
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return false;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        struct stat open {};
+        if (::stat(fd.path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
 }
 
 inline void WriteFile(const std::string& path, const std::string& data)

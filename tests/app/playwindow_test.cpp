@@ -1036,12 +1036,12 @@ TEST_F(PlayMenu, TheBackgroundPlayOfASampleSongRecordsSound)
     ASSERT_TRUE(boxes.shown().empty()) << platform::Cp932ToUtf8(boxes.shown()[0].text);
     ASSERT_NE(e->PlayerHandle(), 0);
 
-    testutil::WaitForDiskAudio(raw, testutil::kHalfSecondOfDiskAudio);
+    const bool heard = testutil::WaitForSound(raw, 0.5);
     e->Item("stop")->trigger();
-    const std::string played = ReadFile(raw);
-    ASSERT_GE(played.size(), testutil::kHalfSecondOfDiskAudio);
+    ASSERT_TRUE(heard) << "no half second of sound was recorded";
+    const std::string played = testutil::SoundIn(ReadFile(raw));
     const testutil::DiskAudioLevel level = testutil::LevelOf(played);
-    std::printf("recorded %zu bytes, peak %.3f\n", played.size(), static_cast<double>(level.peak));
+    std::printf("recorded %zu bytes of sound, peak %.3f\n", played.size(), static_cast<double>(level.peak));
     EXPECT_FALSE(level.nonFiniteAt) << "at byte " << *level.nonFiniteAt;
     EXPECT_GT(level.peak, 0.01f);
 }

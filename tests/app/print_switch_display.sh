@@ -28,11 +28,18 @@ unset QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 printf 'this is not a song of any kind\n' >"$work/broken.rcp"
 
-status=0
-xvfb-run -a timeout 30 "$bin/scorvexw" /P "$work/broken.rcp" >"$work/out" 2>"$work/err" || status=$?
+# The program's own exit status is kept in a file: xvfb-run's also tells how
+# its cleaning up went, which a busy machine can upset after a good run.
+xvfb-run -a sh -c 'timeout 100 "$@"; echo $? >"$0"' "$work/status" \
+    "$bin/scorvexw" /P "$work/broken.rcp" >"$work/out" 2>"$work/err" || :
 cat "$work/err"
+if [ ! -s "$work/status" ]; then
+    echo "FAIL: /P did not run on the display"
+    exit 1
+fi
+status=$(cat "$work/status")
 if [ "$status" -eq 124 ]; then
-    echo "FAIL: /P still running after 30 s (waiting on a message box?)"
+    echo "FAIL: /P still running after 100 s (waiting on a message box?)"
     exit 1
 fi
 if [ "$status" -ne 1 ]; then

@@ -1,7 +1,7 @@
 // The real playback library through the binding, on SDL's dummy driver (which
 // plays in real time into nothing) and its disk driver (which writes what is
-// played to a file). Times are measured with wide margins: the point is the
-// tempo, not the machine.
+// played to a file). Time is that of the sound the device played, read from
+// the recording, never the clock's: the point is the tempo, not the machine.
 #include "common/ndx_if.h"
 #include "platform/cp932.h"
 
@@ -11,20 +11,18 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
 
 // Run by hand, the tests stay silent too (an explicit driver wins).
 const bool kSilentByDefault = (::setenv("SDL_AUDIODRIVER", "dummy", 0), true);
@@ -39,22 +37,83 @@ bool LibraryLoaded()
     return h != nullptr;
 }
 
-// The moment the MIDI position first reads `quarter` or more.
-std::optional<Clock::time_point> WhenReaching(int32_t player, int32_t quarter)
-{
-    const auto deadline = Clock::now() + 5s;
-    while (Clock::now() < deadline) {
-        bool isMidi = false;
-        if (ndxGetPos(player, &isMidi) >= quarter)
-            return Clock::now();
-        std::this_thread::sleep_for(2ms);
-    }
-    return std::nullopt;
-}
+// The library's device buffer: 1024 frames.
+constexpr size_t kBufferFrames = 1024;
 
-double Ms(Clock::duration d)
+// A player's position looked at while the disk driver records it. The
+// driver writes each buffer the device rendered before it renders the next,
+// so when a look read the position, the device had rendered at least the
+// bytes the file held before it and at most those it held after it, the
+// buffer in hand and what the file's stream may still keep back. However
+// late a busy machine lets the looks come, the true moments lie within.
+class PositionLooks {
+public:
+    PositionLooks(int32_t player, std::string raw, size_t frameBytes)
+        : player_(player), raw_(std::move(raw)), lag_(kBufferFrames * frameBytes + BUFSIZ)
+    {
+    }
+
+    struct Look {
+        size_t least = 0;
+        size_t most = 0;
+        int32_t position = 0;
+    };
+    const Look& look()
+    {
+        Look l;
+        l.least = testutil::SizeOfFile(raw_);
+        bool isMidi = false;
+        l.position = ndxGetPos(player_, &isMidi);
+        l.most = testutil::SizeOfFile(raw_) + lag_;
+        looks_.push_back(l);
+        return looks_.back();
+    }
+    // Looks until the position reads `position` or more; false when it
+    // never does within the limit.
+    bool until(int32_t position)
+    {
+        return testutil::WaitUntil([&] { return look().position >= position; });
+    }
+
+    // The bytes the device had rendered when the position first read
+    // `position`: more than `after`, at most `by`.
+    struct Moment {
+        size_t after = 0;
+        size_t by = SIZE_MAX;
+    };
+    Moment firstRead(int32_t position) const
+    {
+        Moment m;
+        for (const Look& l : looks_) {
+            if (l.position < position)
+                m.after = std::max(m.after, l.least);
+            else
+                m.by = std::min(m.by, l.most);
+        }
+        return m;
+    }
+    const std::vector<Look>& looks() const { return looks_; }
+
+private:
+    int32_t player_;
+    std::string raw_;
+    size_t lag_;
+    std::vector<Look> looks_;
+};
+
+// How long the sound played from one moment to the next took, in
+// milliseconds: at least `shortest`, at most `longest`.
+struct Span {
+    double shortest = 0;
+    double longest = 0;
+};
+Span Between(const PositionLooks::Moment& from, const PositionLooks::Moment& to)
 {
-    return std::chrono::duration<double, std::milli>(d).count();
+    const double msPerByte = 1000.0 / testutil::kSecondOfDiskAudio;
+    Span s;
+    s.shortest = (to.after > from.by ? to.after - from.by : 0) * msPerByte;
+    s.longest = to.by == SIZE_MAX ? 1e9 : (to.by - from.after) * msPerByte;
+    return s;
 }
 
 // A 16-bit mono wave file of a sine tone.
@@ -84,31 +143,36 @@ std::string WaveFile(int rate, double seconds)
 TEST(NdmlibPlay, MidiFromQuarterFourAtTheSongsTempoThenTwiceAsFast)
 {
     // 80 BPM at division 96: 750 ms a quarter.
+    testutil::TempDir dir;
+    const std::string raw = dir.file("played.raw");
+    const testutil::DiskAudioRecording recording(raw);
     const int32_t player = ndxInit(0, testutil::SourcePath("sample/03-amazing-grace.mid"), NDMLIB_DIR);
     ASSERT_NE(player, 0) << ndxLastError();
     bool isMidi = false;
     EXPECT_EQ(ndxGetPos(player, &isMidi), 0);
     EXPECT_TRUE(isMidi);
 
+    PositionLooks looks(player, raw, 2 * sizeof(float));
     ndxPlay(player, 4);
-    EXPECT_EQ(ndxGetPos(player, &isMidi), 4);
-    const auto at5 = WhenReaching(player, 5);
-    const auto at6 = WhenReaching(player, 6);
+    EXPECT_EQ(looks.look().position, 4);
+    const bool reachedSix = looks.until(6);
     ndxTempoChange(player, 2.0f);
-    const auto at7 = WhenReaching(player, 7);
-    const auto at8 = WhenReaching(player, 8);
+    // The quarter after the one playing at the change is played wholly at
+    // the new tempo, and so is the next.
+    const int32_t fast = looks.look().position + 1;
+    const bool reachedFast = looks.until(fast + 1);
     ndxTerm(player);
-    ASSERT_TRUE(at5 && at6 && at7 && at8) << "the position stopped moving";
+    ASSERT_TRUE(reachedSix && reachedFast) << "the position stopped moving";
 
-    const double asWritten = Ms(*at6 - *at5);
-    const double doubled = Ms(*at8 - *at7);
-    std::printf("a quarter took %.0f ms as written, %.0f ms at ratio 2\n", asWritten, doubled);
-    EXPECT_GT(asWritten, 600);
-    EXPECT_LT(asWritten, 1100);
-    EXPECT_GT(doubled, 280);
-    EXPECT_LT(doubled, 600);
-    EXPECT_GT(asWritten / doubled, 1.5);
-    EXPECT_LT(asWritten / doubled, 2.7);
+    const Span asWritten = Between(looks.firstRead(5), looks.firstRead(6));
+    const Span doubled = Between(looks.firstRead(fast), looks.firstRead(fast + 1));
+    std::printf("a quarter took %.0f to %.0f ms as written, %.0f to %.0f ms at ratio 2 (%zu looks)\n",
+                asWritten.shortest, asWritten.longest, doubled.shortest, doubled.longest, looks.looks().size());
+    // Each span holds the true length; late looks widen it, never move it.
+    EXPECT_LE(asWritten.shortest, 750 * 1.1);
+    EXPECT_GE(asWritten.longest, 750 * 0.9);
+    EXPECT_LE(doubled.shortest, 375 * 1.1);
+    EXPECT_GE(doubled.longest, 375 * 0.9);
 }
 
 TEST(NdmlibPlay, PlaysAgainAfterTermUnloadedTheLibrary)
@@ -129,30 +193,40 @@ TEST(NdmlibPlay, PlaysAgainAfterTermUnloadedTheLibrary)
 
 TEST(NdmlibPlay, WaveFileReportsMilliseconds)
 {
+    // A 16-bit mono file at 22.05 kHz: the device plays (and the driver
+    // records) 44.1 bytes of it a millisecond.
     testutil::TempDir dir;
     testutil::WriteFile(dir.file("tone.wav"), WaveFile(22050, 2.0));
+    const std::string raw = dir.file("played.raw");
+    const testutil::DiskAudioRecording recording(raw);
     const int32_t player = ndxInit(0, dir.file("tone.wav"), NDMLIB_DIR);
     ASSERT_NE(player, 0) << ndxLastError();
     bool isMidi = true;
     EXPECT_EQ(ndxGetPos(player, &isMidi), 0);
     EXPECT_FALSE(isMidi);
 
-    const auto start = Clock::now();
+    // The device records silence until the play starts; the file's sound
+    // starts between these two sizes.
+    PositionLooks looks(player, raw, sizeof(int16_t));
+    const size_t beforePlay = looks.look().least;
     ndxPlay(player, 8); // a wave file always starts at its beginning
-    std::this_thread::sleep_for(300ms);
-    const int32_t first = ndxGetPos(player, &isMidi);
-    const double firstElapsed = Ms(Clock::now() - start);
-    std::this_thread::sleep_for(300ms);
-    const int32_t second = ndxGetPos(player, &isMidi);
-    const double secondElapsed = Ms(Clock::now() - start);
+    const size_t afterPlay = looks.look().most;
+    const bool reached = looks.until(1500);
     ndxTerm(player);
+    ASSERT_TRUE(reached) << "the position stopped moving";
 
-    EXPECT_FALSE(isMidi);
-    // Ahead of the clock by at most the device's buffer, behind it by a loaded machine.
-    EXPECT_GT(first, firstElapsed * 0.5);
-    EXPECT_LT(first, firstElapsed + 150);
-    EXPECT_GT(second - first, 120);
-    EXPECT_LT(second, secondElapsed + 150);
+    // Every position read lies within the sound played by then (the file's
+    // two seconds at most).
+    constexpr double kBytesPerMs = 44.1;
+    for (const PositionLooks::Look& l : looks.looks()) {
+        const double least = std::min((l.least > afterPlay ? l.least - afterPlay : 0) / kBytesPerMs, 2000.0);
+        const double most = (l.most - beforePlay) / kBytesPerMs;
+        if (l.position + 1 < least || l.position > most) {
+            ADD_FAILURE() << "the position read " << l.position << " ms when " << least << " to " << most
+                          << " ms had been played";
+            break;
+        }
+    }
 }
 
 TEST(NdmlibPlay, InitGivesZeroWithAReasonWhenItCannotPlay)
@@ -230,24 +304,23 @@ TEST(NdmlibPlay, DiskDriverRecordsSoundAndTermStopsAndUnloads)
     EXPECT_TRUE(LibraryLoaded());
     ndxPlay(player, 0);
 
-    testutil::WaitForDiskAudio(raw, testutil::kHalfSecondOfDiskAudio);
+    const bool heard = testutil::WaitForSound(raw, 0.5);
+    EXPECT_TRUE(testutil::HeldOpen(raw)) << "the driver records into the file";
     ndxTerm(player);
     EXPECT_FALSE(LibraryLoaded());
+    // Nothing this process runs can write to the recording any more.
+    EXPECT_FALSE(testutil::HeldOpen(raw)) << "still playing after Term";
 
-    const std::string played = testutil::ReadFile(raw);
-    ASSERT_GE(played.size(), testutil::kHalfSecondOfDiskAudio);
-    std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(testutil::ReadFile(raw).size(), played.size()) << "still playing after Term";
-
-    const testutil::DiskAudioLevel level = testutil::LevelOf(played);
+    ASSERT_TRUE(heard) << "no half second of sound was recorded";
+    const std::string sound = testutil::SoundIn(testutil::ReadFile(raw));
+    const testutil::DiskAudioLevel level = testutil::LevelOf(sound);
     ASSERT_FALSE(level.nonFiniteAt) << "at byte " << *level.nonFiniteAt;
     EXPECT_GT(level.peak, 0.01f);
     EXPECT_LE(level.peak, 1.5f);
 }
 
-
 // What the disk driver records of a song built here, played from its start
-// for about `seconds`.
+// for `seconds` of sound or more.
 testutil::DiskAudioLevel LevelOfPlaying(const smfbuild::Bytes& song, double seconds)
 {
     testutil::TempDir dir;
@@ -257,11 +330,9 @@ testutil::DiskAudioLevel LevelOfPlaying(const smfbuild::Bytes& song, double seco
     const int32_t player = ndxInit(0, dir.file("song.mid"), NDMLIB_DIR);
     EXPECT_NE(player, 0) << ndxLastError();
     ndxPlay(player, 0);
-    testutil::WaitForDiskAudio(raw, static_cast<size_t>(seconds * 2 * testutil::kHalfSecondOfDiskAudio));
+    EXPECT_TRUE(testutil::WaitForSound(raw, seconds)) << "no " << seconds << " s of sound was recorded";
     ndxTerm(player);
-    const std::string played = testutil::ReadFile(raw);
-    EXPECT_GE(played.size(), testutil::kHalfSecondOfDiskAudio);
-    const testutil::DiskAudioLevel level = testutil::LevelOf(played);
+    const testutil::DiskAudioLevel level = testutil::LevelOf(testutil::SoundIn(testutil::ReadFile(raw)));
     EXPECT_FALSE(level.nonFiniteAt);
     return level;
 }

@@ -368,16 +368,16 @@ TEST(PdfWriter, AFontProgramMadeEarlyIsUsedOnlyForTheGlyphsOfTheWholeDocument)
             // end until the program for the glyphs so far has been asked.
             std::vector<int> used{0};
             auto settle = [&] {
-                for (int i = 0; i < 10000; ++i) {
+                return testutil::WaitUntil([&] {
                     {
                         std::lock_guard g(lock);
                         if (asked == used)
-                            return;
+                            return true;
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     doc.BeginPage(595, 842);
                     doc.EndPage();
-                }
+                    return false;
+                });
             };
             for (int glyph : c.glyphByPage) {
                 doc.BeginPage(595, 842);
@@ -389,8 +389,9 @@ TEST(PdfWriter, AFontProgramMadeEarlyIsUsedOnlyForTheGlyphsOfTheWholeDocument)
                         used.push_back(glyph);
                 }
                 doc.EndPage();
-                if (!c.holdFirstEarly)
-                    settle();
+                if (!c.holdFirstEarly) {
+                    EXPECT_TRUE(settle()) << "no early program was asked for the glyphs so far";
+                }
             }
             release.set_value();
             ASSERT_TRUE(doc.Finish());

@@ -124,7 +124,8 @@ protected:
         }
         pollfd p{out[0], POLLIN, 0};
         char line[16] = {};
-        const bool ready = ::poll(&p, 1, 30000) == 1 && ::read(out[0], line, sizeof line - 1) > 0;
+        const int limit = static_cast<int>(std::chrono::milliseconds(testutil::kGenerousWait).count());
+        const bool ready = ::poll(&p, 1, limit) == 1 && ::read(out[0], line, sizeof line - 1) > 0;
         ::close(out[0]);
         ASSERT_TRUE(ready && std::string(line) == "ready\n") << "the job did not get half-way";
     }

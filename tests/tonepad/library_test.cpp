@@ -1,6 +1,7 @@
 // libtonepad.so as its callers use it: loaded by absolute path, called
 // through _TonepadIf in mode 1 (conversion) and in the other modes (the
 // editor, driven here through its window's key events).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ TEST(TonepadLibrary, ANullRequestAndModeZeroOpenTheEditor)
         // A user at the window: once it is up, Shift+F10 and Y leave the editor.
         std::string caption;
         int step = 0;
+        std::chrono::steady_clock::time_point typed;
         QTimer user;
         user.setInterval(50);
         QObject::connect(&user, &QTimer::timeout, [&] {
@@ -122,10 +124,11 @@ TEST(TonepadLibrary, ANullRequestAndModeZeroOpenTheEditor)
                 } else if (step == 1) {
                     QKeyEvent y(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
                     QCoreApplication::sendEvent(w, &y);
-                } else if (step > 100) {
-                    // Five seconds after the keys the editor is still up: it
-                    // would hold the run to its timeout, and nothing can
-                    // close it from here while its loop runs.
+                    typed = std::chrono::steady_clock::now();
+                } else if (std::chrono::steady_clock::now() - typed > testutil::kGenerousWait) {
+                    // Long after the keys the editor is still up: it would
+                    // hold the run to its timeout, and nothing can close it
+                    // from here while its loop runs.
                     std::fputs("TonepadLibrary: the editor did not leave on Shift+F10 then Y\n", stderr);
                     std::_Exit(1);
                 }

@@ -79,7 +79,7 @@ private:
     tonepadtest::RecordingHost& host_;
     std::deque<Step> steps_;
     Clock::time_point nextTick_ = Clock::now();
-    Clock::time_point deadline_ = Clock::now() + 60s;
+    Clock::time_point deadline_ = Clock::now() + testutil::kGenerousWait;
 };
 
 } // namespace
@@ -111,13 +111,24 @@ TEST(PlaySound, ALoadedRcpFilePlaysToItsEndAndIsHeard)
     NdxPlayer player(NDMLIB_DIR);
     RcpEditor editor(model, surface, keys, host, player, dir.file("play"));
     EditorScreens screens(editor);
-    pump.onClock = [&] { editor.OnClockTimer(); };
+    // What the play loop saw, counted in ticks of its clock: the player's
+    // position at each tick, and the ticks at which the loop began and ended.
+    int64_t ticks = 0;
+    std::vector<std::pair<int64_t, int32_t>> positions;
+    pump.onClock = [&] {
+        ++ticks;
+        if (editor.PlayerHandle() != 0) {
+            bool isMidi = false;
+            positions.emplace_back(ticks, player.GetPos(editor.PlayerHandle(), &isMidi));
+        }
+        editor.OnClockTimer();
+    };
     std::vector<KeyCode> results;
-    Clock::time_point started{}, ended{};
+    int64_t started = 0, ended = 0;
     screens.playLoop = [&](EditorScreens& s) {
-        started = Clock::now();
+        started = ticks;
         const KeyCode key = PlayLoop(s);
-        ended = Clock::now();
+        ended = ticks;
         results.push_back(key);
         return key;
     };
@@ -133,22 +144,30 @@ TEST(PlaySound, ALoadedRcpFilePlaysToItsEndAndIsHeard)
     ASSERT_EQ(results.size(), 1u);
     ASSERT_NE(results[0], kPlayFailed) << "the playback library or its SoundFont is missing";
     EXPECT_NE(results[0], 27) << "the song ended by itself";
-    const double seconds = std::chrono::duration<double>(ended - started).count();
-    EXPECT_GT(seconds, 1.5) << "it played the song through";
-    EXPECT_LT(seconds, 6.0) << "and stopped soon after its end";
+    // It played the song through: the player got to the end of its file,
+    // the end of the last chord in the fourth quarter note (position 3). And
+    // it stopped soon after: within twice the ticks the song took, and a
+    // second more for the player to be seen standing.
+    ASSERT_FALSE(positions.empty());
+    const auto end = std::find_if(positions.begin(), positions.end(), [&](const auto& p) {
+        return p.second == positions.back().second;
+    });
+    EXPECT_EQ(end->second, 3) << "it played the song through";
+    EXPECT_LE(ended - end->first, 2 * (end->first - started) + 10)
+        << "and stopped soon after its end (" << started << ", " << end->first << ", " << ended << ")";
     EXPECT_TRUE(host.notices.empty());
     EXPECT_FALSE(editor.ClockRunning());
     EXPECT_EQ(editor.PlayerHandle(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("play"))) << "the play file is gone";
 
-    // 44.1 kHz stereo 32-bit float, as the library opens its device.
-    const std::string played = testutil::ReadFile(recording.path());
-    ASSERT_GT(played.size(), 44100u * 8u) << "a second or more was played";
+    // The whole song was heard: its two seconds, less the last chord's rest.
+    const std::string played = testutil::SoundIn(testutil::ReadFile(recording.path()));
+    EXPECT_GT(played.size(), 1.9 * testutil::kSecondOfDiskAudio) << "the song was heard through";
     const testutil::DiskAudioLevel level = testutil::LevelOf(played);
     ASSERT_FALSE(level.nonFiniteAt) << "at byte " << *level.nonFiniteAt;
     EXPECT_GT(level.peak, 0.01f) << "not silent";
     EXPECT_GT(level.rms, 0.001);
-    std::printf("played %.2f s of sound in %.2f s of play: peak %.3f, rms %.4f\n",
-                static_cast<double>(played.size()) / (44100.0 * 8.0), seconds, static_cast<double>(level.peak),
-                level.rms);
+    std::printf("played %.2f s of sound in %lld ticks of play: peak %.3f, rms %.4f\n",
+                static_cast<double>(played.size()) / testutil::kSecondOfDiskAudio,
+                static_cast<long long>(ended - started), static_cast<double>(level.peak), level.rms);
 }

@@ -212,7 +212,9 @@ TEST_F(Window, AScanGoesPastFilesItCannotReadAndListsThemOnceAtItsEnd)
     testutil::WriteFile(music + "/bad1.rcp", "RCP");
     testutil::WriteFile(music + "/bad2.g36", "G36");
     // A converter that fails as the library does on a screen: it says why in
-    // a box of its own, which waits for the user (here at most 3 s).
+    // a box of its own, which waits for the user. Here the user answers a
+    // box still up after a thousand passes of its loop, however long they
+    // take: one the scan closes has gone at the first.
     int conversions = 0;
     bool boxWaited = false;
     options.converter = [&](const std::string& in, const std::string& out, std::string& reason) {
@@ -223,10 +225,16 @@ TEST_F(Window, AScanGoesPastFilesItCannotReadAndListsThemOnceAtItsEnd)
         }
         QMessageBox box;
         box.setText(QString::fromStdString("Not Loaded " + in + "."));
-        QTimer::singleShot(3000, &box, [&] {
+        int passes = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &box, [&] {
+            if (++passes < 1000)
+                return;
+            user.stop();
             boxWaited = true;
             box.accept();
         });
+        user.start(0);
         box.exec();
         reason = "Not Loaded " + in + ".";
     };
@@ -320,8 +328,9 @@ TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
     // the handler of MIDI files; no other application is installed.
     const std::string programs = dir.path() + "/my programs";
     ::mkdir(programs.c_str(), 0777);
+    // Each start adds its argument count and arguments to the file.
     const std::string out = dir.file("args.txt");
-    testutil::WriteFile(programs + "/scorvexw", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + out + "'\n");
+    testutil::WriteFile(programs + "/scorvexw", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + out + "'\n");
     ::chmod((programs + "/scorvexw").c_str(), 0755);
     const std::string data = dir.path() + "/data", config = dir.path() + "/config", shared = dir.path() + "/share";
     ::mkdir(config.c_str(), 0777);
@@ -352,21 +361,26 @@ TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)
     boxes.clear();
     form.setCurrentPosition(static_cast<size_t>(RowOf(form, "It's a \"song\" $HOME.mid")));
     form.PlayBtn->click();
-    for (int i = 0; i < 500 && testutil::ReadFile(out).empty(); ++i)
-        ::usleep(10000);
-    EXPECT_EQ(testutil::ReadFile(out), "1\n" + song + "\n") << "scorvexw started with the song";
+    const std::string started = "1\n" + song + "\n";
+    testutil::WaitUntil([&] { return testutil::ReadFile(out).size() >= started.size(); });
+    EXPECT_EQ(testutil::ReadFile(out), started) << "scorvexw started with the song";
     EXPECT_TRUE(boxes.shown().empty());
 
-    // A type that no program opens: the user is told, nothing starts.
-    std::remove(out.c_str());
+    // A type that no program opens: the user is told, nothing starts. The
+    // song is played once more after it: when its start is written, the
+    // file holds no other.
     form.setCurrentPosition(static_cast<size_t>(RowOf(form, "tune.rcp")));
     form.PlayBtn->click();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.shown()[0].text.find("tune.rcp cannot be played: no program is set to open files of type"),
               std::string::npos)
         << boxes.shown()[0].text;
-    ::usleep(100000);
-    EXPECT_FALSE(platform::FileExists(out));
+    boxes.clear();
+    form.setCurrentPosition(static_cast<size_t>(RowOf(form, "It's a \"song\" $HOME.mid")));
+    form.PlayBtn->click();
+    testutil::WaitUntil([&] { return testutil::ReadFile(out).size() >= 2 * started.size(); });
+    EXPECT_EQ(testutil::ReadFile(out), started + started) << "only the song was started";
+    EXPECT_TRUE(boxes.shown().empty());
 
     // A program that cannot be started: told as well.
     boxes.clear();
@@ -387,7 +401,7 @@ TEST_F(Window, ScorvexwGetsTheNameAsOneArgumentNeverThroughAShell)
 {
     // A stand-in scorvexw that writes its argument count and arguments.
     std::string out = dir.file("args.txt");
-    testutil::WriteFile(program + "/scorvexw", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + out + "'\n");
+    testutil::WriteFile(program + "/scorvexw", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + out + "'\n");
     ::chmod((program + "/scorvexw").c_str(), 0755);
     std::string music = dir.path() + "/music";
     ::mkdir(music.c_str(), 0777);
@@ -401,9 +415,9 @@ TEST_F(Window, ScorvexwGetsTheNameAsOneArgumentNeverThroughAShell)
     ASSERT_EQ(form.table().size(), 1u);
     form.setCurrentPosition(0);
     form.SVXBtn->click();
-    for (int i = 0; i < 500 && testutil::ReadFile(out).empty(); ++i)
-        ::usleep(10000);
-    EXPECT_EQ(testutil::ReadFile(out), "1\n" + music + "/" + name + "\n");
+    const std::string started = "1\n" + music + "/" + name + "\n";
+    testutil::WaitUntil([&] { return testutil::ReadFile(out).size() >= started.size(); });
+    EXPECT_EQ(testutil::ReadFile(out), started);
     EXPECT_FALSE(platform::FileExists(dir.file("pwned")));
     EXPECT_FALSE(platform::FileExists(music + "/pwned"));
     EXPECT_FALSE(platform::FileExists("pwned"));
