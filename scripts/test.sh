@@ -1,12 +1,12 @@
 #!/bin/sh
 # Installs what is missing, builds the sanitizer build (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test. Exits non-zero when a test
-# fails.
+# fails, and when the project's code draws a compiler warning.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSVX_SANITIZE=ON -DSVX_BENCH=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSVX_SANITIZE=ON -DSVX_BENCH=ON -DSVX_WERROR=ON
 cmake --build build/test -j "$jobs"
 cd build/test
 ctest --output-on-failure -j "$jobs" --timeout 600
