@@ -43,7 +43,6 @@ private:
         Bytes bytes;
     };
     std::vector<Event> events_;
-    int seq_ = 0;
 };
 
 // The whole file: header chunk and the tracks' chunks.
