@@ -31,8 +31,8 @@ inline Bytes Header(int tracks, int format = 1)
 inline Bytes Chunk(const char* id, const Bytes& body, uint32_t declared)
 {
     Bytes c(id, id + 4);
-    c.insert(c.end(), {static_cast<uint8_t>(declared >> 24), static_cast<uint8_t>(declared >> 16),
-                       static_cast<uint8_t>(declared >> 8), static_cast<uint8_t>(declared)});
+    for (int shift = 24; shift >= 0; shift -= 8)
+        c.push_back(static_cast<uint8_t>(declared >> shift));
     c.insert(c.end(), body.begin(), body.end());
     return c;
 }

@@ -11,15 +11,17 @@ namespace {
 void appendVarLen(Bytes& out, uint32_t v)
 {
     uint8_t b[5];
-    int n = common::putVarLen(b, v);
-    out.insert(out.end(), b, b + n);
+    const int n = common::putVarLen(b, v);
+    for (int i = 0; i < n; ++i)
+        out.push_back(b[i]);
 }
 
 void appendBigEndian(Bytes& out, int n, uint32_t v)
 {
     uint8_t b[4];
-    common::putBigEndian(b, n, v);
-    out.insert(out.end(), b, b + n);
+    const int put = common::putBigEndian(b, n, v);
+    for (int i = 0; i < put; ++i)
+        out.push_back(b[i]);
 }
 
 } // namespace

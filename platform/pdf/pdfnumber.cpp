@@ -47,7 +47,9 @@ void AppendNumber(std::string& out, double value)
     // Beyond what 32 bits hold a page has gone wrong anyway; the number is
     // still written as a number.
     if (value >= 4294967295.0) {
-        out.append(buf, p);
+        // A count, not an end: GCC 12 takes append(buf, p) here for an
+        // overlapping copy (-Wrestrict).
+        out.append(buf, static_cast<size_t>(p - buf));
         out += "4294967295 ";
         return;
     }

@@ -162,7 +162,8 @@ bool PdfDeviceContext::penStroke(Stroke& stroke)
     stroke.join = 1;
     stroke.dashes = "[]";
     if (p.style == PenStyle::Dash || p.style == PenStyle::Dot) {
-        stroke.dashes = "[";
+        // Not `= "["`: GCC 12 takes that for an overlapping copy (-Wrestrict).
+        stroke.dashes.assign(1, '[');
         pdf::AppendNumber(stroke.dashes, (p.style == PenStyle::Dash ? 4 : 1) * stroke.width);
         pdf::AppendNumber(stroke.dashes, 2 * stroke.width);
         stroke.dashes += "]";

@@ -8,7 +8,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPagedPaintDevice>
@@ -326,16 +325,18 @@ constexpr int kOutlinedTextPixels = 64;
 bool FamilyHasWeight(const QString& family, int weight)
 {
     static std::mutex guard;
-    static QHash<QString, int> heaviest;
+    // A standard map: GCC 12 warns of an impossible allocation size in
+    // QHash's copy-on-write detach when the whole program is optimized.
+    static std::unordered_map<QString, int> heaviest;
     std::lock_guard<std::mutex> lock(guard);
     auto it = heaviest.find(family);
     if (it == heaviest.end()) {
         int most = 0;
         for (const QString& style : QFontDatabase::styles(family))
             most = std::max(most, QFontDatabase::weight(family, style));
-        it = heaviest.insert(family, most);
+        it = heaviest.emplace(family, most).first;
     }
-    return it.value() >= weight;
+    return it->second >= weight;
 }
 
 } // namespace

@@ -913,8 +913,9 @@ TEST(SmfLimit, AFileOfMoreNotesThanCanBeLaidOutIsCutWhereTheLimitIsMet)
         SCOPED_TRACE(c.what);
         platform::ScriptedMessages msgs;
         auto song = std::make_unique<TSONG>();
-        if (!c.base.empty())
+        if (!c.base.empty()) {
             ASSERT_EQ(readSMF(nullptr, *song, c.base.data(), c.base.size(), kSmfNewSong), 1);
+        }
         msgs.clear();
         ASSERT_EQ(readSMF(nullptr, *song, c.file.data(), c.file.size(), c.mode), 1);
         EXPECT_EQ(notesOf(*song), kSmfMaxNotes);

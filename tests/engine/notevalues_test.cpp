@@ -37,7 +37,7 @@ std::string Prepared(HandModel& h, int measures)
         PrepareMeasure(&h.engine, m, h.track(0));
     steptest::ExpectSound(&h.engine);
     const std::string all = Values(&h.engine, h.track(0));
-    const std::string past = " " + std::to_string(measures) + ":";
+    const std::string past = ' ' + std::to_string(measures) + ':';
     const size_t cut = all.find(past);
     return cut == std::string::npos ? all : all.substr(0, cut);
 }

@@ -406,8 +406,9 @@ TEST(PaginateEngrave, LongTextEventsWrapBeforeTheNextTextAndThePagesEdge)
         for (size_t i = 0; i < chars.size(); ++i) {
             // Inside the page, and into no other character on the line.
             EXPECT_LE(chars[i].right, staffEnd) << "'" << chars[i].c << "' at " << chars[i].x << "," << y;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(chars[i].x, chars[i - 1].right) << "'" << chars[i].c << "' at " << chars[i].x << "," << y;
+            }
             all += chars[i].c;
         }
         all += "|";

@@ -105,8 +105,11 @@ TEST(Stems, AChordHasOneStemOnTheNoteFarthestFromItsTip)
         h.measures(1920);
         StemAndBeam(h);
         std::string tails;
-        for (Note* n = h.track(0)->notes; n; n = n->next)
-            tails += (tails.empty() ? "" : " ") + std::to_string(n->tail);
+        for (Note* n = h.track(0)->notes; n; n = n->next) {
+            if (!tails.empty())
+                tails += ' ';
+            tails += std::to_string(n->tail);
+        }
         EXPECT_EQ(tails, c.tails);
     }
 }

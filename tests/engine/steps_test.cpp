@@ -761,10 +761,12 @@ TEST(Steps, TiesLeadingOutOfTheListAreNotFollowed)
     auto ties = [&h](int track) {
         std::string out;
         for (Note* n = h.track(track)->notes; n; n = n->next) {
-            out += (out.empty() ? "" : " ") + std::to_string(n->tick) + ":" + std::to_string(n->len) + ":" +
+            if (!out.empty())
+                out += ' ';
+            out += std::to_string(n->tick) + ":" + std::to_string(n->len) + ":" +
                    ((n->flags & kNoteRest) ? std::string("r") : std::to_string(n->pitch));
             if (const Note* p = TiedBack(n))
-                out += ">" + std::to_string(p->tick);
+                out += '>' + std::to_string(p->tick);
             else if (n->tie != 0)
                 out += "^out";
         }

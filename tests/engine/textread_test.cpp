@@ -320,7 +320,7 @@ TEST(SettingsTextReader, PassesAreBitsOfTheMeasures)
     ReaderEngine many;
     std::string text = "Repeat 2,2";
     for (int c = 3; c < 40; ++c)
-        text += "," + std::to_string(c) + "," + std::to_string(c);
+        text += ',' + std::to_string(c) + ',' + std::to_string(c);
     many.read(text);
     EXPECT_EQ(many.measure(1)->flags & 0xFFFF, 0xFFFFu);
     EXPECT_EQ(many.measure(1)->flags & 0x003F0000u, 0u); // nothing beyond bit 15

@@ -339,7 +339,7 @@ TEST(PdfWriter, AFontProgramMadeEarlyIsUsedOnlyForTheGlyphsOfTheWholeDocument)
         auto mark = [](const char* who, const std::vector<int>& glyphs) {
             std::string m = who;
             for (int g : glyphs)
-                m += " " + std::to_string(g);
+                m += ' ' + std::to_string(g);
             return std::vector<uint8_t>(m.begin(), m.end());
         };
         std::mutex lock;

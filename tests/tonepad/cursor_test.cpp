@@ -25,8 +25,8 @@ std::string Walk(Model& m, TrackRecord* t, int mode, int maxSteps = 100)
             out += ' ';
         out += c.end ? std::string("end") : std::to_string(c.index);
         if (!c.end && c.returnIndex >= 0)
-            out += "r" + std::to_string(c.returnIndex);
-        out += ":" + std::to_string(c.tick) + ":" + std::to_string(c.measure);
+            out += 'r' + std::to_string(c.returnIndex);
+        out += ':' + std::to_string(c.tick) + ':' + std::to_string(c.measure);
     };
     stop();
     for (int i = 0; i < maxSteps && !t->cursor.end; ++i) {

@@ -31,12 +31,12 @@ TEST(FilterMatch, SelectsNotesByTheKeyRangeAndCommandsByTheirRow)
     };
     // Notes: Lo above Hi selects between them, else outside Lo..Hi.
     for (int note : {0, 60, 127})
-        EXPECT_EQ(match("N" + std::to_string(note) + ":0:1", NotesFilter(0, 127)), -1) << note;
+        EXPECT_EQ(match('N' + std::to_string(note) + ":0:1", NotesFilter(0, 127)), -1) << note;
     for (int note = 55; note <= 75; ++note)
-        EXPECT_EQ(match("N" + std::to_string(note) + ":0:1", NotesFilter(72, 60)), note > 60 && note < 72 ? 1 : -1)
+        EXPECT_EQ(match('N' + std::to_string(note) + ":0:1", NotesFilter(72, 60)), note > 60 && note < 72 ? 1 : -1)
             << note;
     for (int note : {0, 60, 127})
-        EXPECT_EQ(match("N" + std::to_string(note) + ":0:1", NotesFilter(128, 128)), 1) << note;
+        EXPECT_EQ(match('N' + std::to_string(note) + ":0:1", NotesFilter(128, 128)), 1) << note;
     EditFilter notesOff = NotesFilter(128, 128);
     notesOff[kFilterNotes] = 0;
     EXPECT_EQ(match("N60:0:1", notesOff), -1);

@@ -157,7 +157,7 @@ TEST(Undo, ForgetsATrackThatIsGoneOrABufferTheSongReplaced)
 TEST(Undo, SpansEventsAcrossBlocks)
 {
     // Events 1160-1180 lie across the end of the first block.
-    auto event = [](int i) { return Events(i % 8 == 7 ? "FD" : "N" + std::to_string(40 + i % 40) + ":120:100").at(0); };
+    auto event = [](int i) { return Events(i % 8 == 7 ? "FD" : 'N' + std::to_string(40 + i % 40) + ":120:100").at(0); };
     EditFixture f;
     for (int i = 0; i < 2400; ++i)
         *f.m.EventAt(f.t, i) = event(i);

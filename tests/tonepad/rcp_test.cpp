@@ -377,7 +377,7 @@ TEST(TonepadRcp, ATrackPast64KbKeepsBits16And17InTheLowBitsOfItsSize)
     // 16373 notes and the header and end record make 65540 bytes.
     std::string many;
     for (int i = 0; i < 16373; ++i)
-        many += "N" + std::to_string(40 + i % 40) + ":" + std::to_string(1 + i % 7) + ":1 ";
+        many += 'N' + std::to_string(40 + i % 40) + ':' + std::to_string(1 + i % 7) + ":1 ";
     Fill(f.m, f.Track(0), Events(many + "FD"));
     Fill(f.m, f.Track(1), Events("N60:48:40 FD"));
     f.m.RecalcTrack(f.Track(0));
@@ -471,7 +471,7 @@ TEST(TonepadRcp, SameMeasureRecordsNameTheirMeasureByNumberAndByOffset)
     // (carried on by rests) and measure 100 closed by a reference of its own.
     std::string events;
     for (int m = 1; m <= 310; ++m) {
-        const std::string note = "N" + std::to_string(40 + m % 50);
+        const std::string note = 'N' + std::to_string(40 + m % 50);
         if (m == 3)
             events += note + ":600:40 FD ";
         else if (m == 100)

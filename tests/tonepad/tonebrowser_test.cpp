@@ -44,9 +44,11 @@ struct BrowserFixture {
         std::string out;
         for (int32_t i = 0; i < Track()->eventCount; ++i) {
             const SeqEvent& e = *h.model.EventIfAny(Track(), i);
-            out += (i ? " " : "") + std::to_string(e.kind());
+            if (i)
+                out += ' ';
+            out += std::to_string(e.kind());
             if (e.kind() != kKindMeasureEnd) // its values are the measure's length
-                out += ":" + std::to_string(e.value1()) + ":" + std::to_string(e.value2());
+                out += ':' + std::to_string(e.value1()) + ':' + std::to_string(e.value2());
         }
         return out;
     }

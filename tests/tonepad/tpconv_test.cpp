@@ -256,7 +256,7 @@ TEST(Tpconv, AnInputThatIsNoRegularFileIsRefusedUnread)
     testutil::TempDir dir;
     testutil::Fifo fifo(dir.file("pipe.rcp"));
     ASSERT_TRUE(fifo.made());
-    const std::string tpconv = "'" + std::string(SVX_BINARY_DIR) + "/bin/tpconv' ";
+    const std::string tpconv = '\'' + std::string(SVX_BINARY_DIR) + "/bin/tpconv' ";
     const testutil::ProgramRun run = testutil::RunProgram(tpconv + "'" + fifo.path() + "' '" + dir.file("out.mid") + "'");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("pipe.rcp is a FIFO, not a regular file"), std::string::npos) << run.output;

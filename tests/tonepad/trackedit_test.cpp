@@ -164,7 +164,7 @@ TEST(TrackEditInsertDelete, InsertingAndDeletingAcrossABlockBoundary)
     // One measure of 1200 notes: the first block of the track holds 1170.
     std::string events;
     for (int i = 0; i < 1200; ++i)
-        events += "N" + std::to_string(i % 100) + ":" + std::to_string(i + 1) + ":1 ";
+        events += 'N' + std::to_string(i % 100) + ':' + std::to_string(i + 1) + ":1 ";
     EditFixture f(events);
     const Snapshot original = Snap(f.h.model, f.track);
     const SeqEvent before1168 = *f.h.model.EventIfAny(f.track, 1168);

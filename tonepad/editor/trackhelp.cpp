@@ -126,7 +126,7 @@ KeyCode ShowHelp(EditorScreens& s, const HelpBook& book)
         const std::vector<HelpLine>& lines = book.pages[static_cast<size_t>(page)];
         if (drawPage) {
             const std::string title = page == 0 ? std::string(book.title)
-                                                : " " + std::string(book.pages[0][static_cast<size_t>(page - 1)].name);
+                                                : ' ' + std::string(book.pages[0][static_cast<size_t>(page - 1)].name);
             ui.DrawFramedWindow(window, title.c_str(), kTitleAttr, kFrameLine | 15, kFrameLine | 15);
             drawPage = false;
         }

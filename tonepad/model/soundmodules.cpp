@@ -19,8 +19,10 @@ std::string BareFileName(const std::string& name)
 {
     const size_t cut = name.find_last_of("/\\");
     std::string bare = cut == std::string::npos ? name : name.substr(cut + 1);
+    // One return of `bare`, so that it is built in place: moving it out
+    // makes GCC 12 warn of an overlapping copy (-Wrestrict).
     if (bare == "." || bare == "..")
-        return {};
+        bare.clear();
     return bare;
 }
 

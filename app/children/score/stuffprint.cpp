@@ -43,14 +43,21 @@ std::string PrintPdfName(const std::string& songPath, const PrintExtent& extent)
 {
     const std::string pdf = platform::PdfPathFor(songPath);
     std::string name = pdf.substr(0, pdf.size() - 4);
-    if (extent.track > 0)
-        name += "-track" + std::to_string(extent.track);
+    // Piece by piece: GCC 12 takes "-track" + std::to_string(...) for an
+    // overlapping copy (-Wrestrict).
+    if (extent.track > 0) {
+        name += "-track";
+        name += std::to_string(extent.track);
+    }
     if (extent.parts) {
         name += "-parts";
     } else if (extent.from > 1 || extent.to < extent.pageCount) {
-        name += "-p" + std::to_string(extent.from);
-        if (extent.to != extent.from)
-            name += "-" + std::to_string(extent.to);
+        name += "-p";
+        name += std::to_string(extent.from);
+        if (extent.to != extent.from) {
+            name += '-';
+            name += std::to_string(extent.to);
+        }
     }
     return name + ".pdf";
 }
