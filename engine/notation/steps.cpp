@@ -518,9 +518,38 @@ int ReadSongFiles(SvxNotationState* engine, int convert)
 // ---------------------------------------------------------------------------
 // STEP1
 
+namespace {
+
+// The most measures a song's table holds (BuildMeasureTable).
+constexpr int kMostMeasures = 0xFFFF;
+
+// Notes that start after the last measure a score can hold are never laid
+// out: they leave the track, once said, so that the song ends with the last
+// note kept instead of running on through empty measures to the table's end.
+void leaveOutNotesPastTable(SvxNotationState* e, Track* t, long long tableEnd)
+{
+    int index = 0;
+    for (Note* n = t->notes; n;) {
+        Note* next = n->next;
+        if (n->tick >= tableEnd) {
+            DeleteNote(e, t, index, n);
+            TellOnceAboutImage(e,
+                               "This MIDI file holds notes after measure 65535, the last a score can hold: "
+                               "they are left out.",
+                               kCaptionFileError);
+        } else {
+            ++index;
+        }
+        n = next;
+    }
+}
+
+} // namespace
+
 int ReadAllTracks(SvxNotationState* engine)
 {
     long long end = 0;
+    const long long tableEnd = MeasureToTick(engine, kMostMeasures);
     const int count = trackCount(engine);
     const int inFile = GetSmfTrackCount(engine);
     for (int i = 0; i < count; ++i) {
@@ -553,6 +582,7 @@ int ReadAllTracks(SvxNotationState* engine)
         }
         SetCurrentTrack(engine, i);
         MergeBendNotes(engine);
+        leaveOutNotesPastTable(engine, t, tableEnd);
         for (Note* n = t->notes; n; n = n->next)
             end = std::max(end, static_cast<long long>(n->tick) + std::max(0, n->len));
         t->noteDataOffset = noteDataOffset(engine, t);
@@ -672,7 +702,7 @@ void BuildMeasureTable(SvxNotationState* engine, int endTick)
     long long n = m;
     if (song->settings.printEnd > 0 && song->settings.printEnd <= m)
         n = song->settings.printEnd;
-    n = std::clamp<long long>(n, 1, 0xFFFF);
+    n = std::clamp<long long>(n, 1, kMostMeasures);
     EnsureMeasures(engine, static_cast<int>(n));
     // Measures the settings text added past these stay in the list, but the
     // song does not have them.

@@ -701,6 +701,45 @@ TEST(Steps, NotesHeldForAgesAreCutWithinBounds)
     steptest::ExpectSound(&s.engine);
 }
 
+TEST(Steps, NotesPastTheLastMeasureAreLeftOutAndSaid)
+{
+    // The measure table holds 65535 measures: notes that start after them
+    // are never laid out. They are left out (once said), and the song ends
+    // with the last note kept, not with 65535 empty measures.
+    const std::string said = "This MIDI file holds notes after measure 65535, the last a score can hold: they are left out.";
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> starts; // of quarter notes, in measures of 4/4 from 0
+        int measures;
+        int notes;
+        bool told;
+    } cases[] = {
+        {"a stray note far past the last measure", {0, 1, 70000}, 2, 2, true},
+        {"every note past it", {135777, 135778}, 1, 0, true},
+        {"the first measure past it", {0, 65535}, 1, 1, true},
+        {"a note in the last measure", {0, 65534}, 65535, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        smfbuild::Track melody;
+        for (uint32_t m : c.starts)
+            melody.note(m * 1920u, 0, 60, 100, 480);
+        Shaped s(Song({Conductor(), melody}));
+        ASSERT_EQ(s.run(), 0);
+        EXPECT_EQ(GetMeasureCount(&s.engine), c.measures);
+        int notes = 0;
+        for (Note* n = s.track(1)->notes; n; n = n->next)
+            notes += !(n->flags & kNoteRest);
+        EXPECT_EQ(notes, c.notes);
+        EXPECT_EQ(s.track(1)->note_count, notes);
+        ASSERT_EQ(s.boxes.shown().size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(s.boxes.shown()[0].text, said);
+        }
+        steptest::ExpectSound(&s.engine);
+    }
+}
+
 TEST(Steps, MetresTheArithmeticCannotCarryAreLeftOut)
 {
     smfbuild::Track melody;
