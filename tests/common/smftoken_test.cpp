@@ -2,6 +2,7 @@
 // most four bytes, running status by the reader's rule, bodies within the
 // track, and never a byte read past the end.
 #include "common/smftoken.h"
+#include "smfdamage.h"
 
 #include <gtest/gtest.h>
 
@@ -81,11 +82,7 @@ TEST(SmfTokens, ChunkLengthsAreHeldToTheDataPresent)
 // whatever a header says.
 TEST(SmfTokens, TheTrackChunksOfAFileAreTheOnesItHolds)
 {
-    auto track = [](const Bytes& body) {
-        Bytes c{'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(body.size())};
-        c.insert(c.end(), body.begin(), body.end());
-        return c;
-    };
+    auto track = [](const Bytes& body) { return smfdamage::Chunk("MTrk", body, static_cast<uint32_t>(body.size())); };
     auto join = [](std::initializer_list<Bytes> parts) {
         Bytes out;
         for (const Bytes& p : parts)

@@ -928,7 +928,7 @@ TEST(SmfRead, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         std::string out = "result " + std::to_string(result) + " tracks " + std::to_string(r.song()->trackCount);
         for (int i = 0; i < r.song()->trackCount; ++i)
             if (r.track(i)->note_count > 0)
-                out += " " + std::to_string(i) + " '" + r.track(i)->name + "' [" + r.notes(i, true) + "]";
+                out += ' ' + std::to_string(i) + " '" + r.track(i)->name + "' [" + r.notes(i, true) + "]";
         for (const auto& box : r.boxes.shown())
             out += "\ntold: " + box.text;
         return out;
@@ -959,7 +959,8 @@ TEST(SmfRead, EachDamagedFileGivesItsNotesAndMessages)
     auto dump = [](const Bytes& file) {
         Reader r(file);
         const int result = r.read();
-        std::string out = "result " + std::to_string(result) + " tracks " + std::to_string(r.song()->trackCount);
+        std::string out = "result ";
+        out += std::to_string(result) + " tracks " + std::to_string(r.song()->trackCount);
         for (int i = 0; i < r.song()->trackCount; ++i)
             out += " [" + r.notes(i, true) + "]";
         out += std::string(" title '") + r.song()->title + "' tempo " + std::to_string(r.song()->tempo);

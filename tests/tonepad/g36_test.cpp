@@ -271,7 +271,7 @@ TEST(TonepadG36, SameMeasureRecordsNameTheirMeasureByNumberAndByRecord)
     // records, and measure 100 closed by a reference of its own.
     std::string events;
     for (int m = 1; m <= 310; ++m) {
-        const std::string note = "N" + std::to_string(40 + m % 50);
+        const std::string note = 'N' + std::to_string(40 + m % 50);
         if (m == 3)
             events += note + ":70000:40 FD ";
         else if (m == 100)

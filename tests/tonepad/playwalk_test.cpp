@@ -192,7 +192,7 @@ TEST(PlayWalk, AtOneTickEndingNotesGoFirstThenEachTrackInItsOrder)
     auto chord = [](int base, int velocity) {
         std::string text;
         for (int k = 0; k < 12; ++k)
-            text += "N" + std::to_string(base + (k * 5) % 12) + (k == 11 ? ":480:480:" : ":0:480:") +
+            text += 'N' + std::to_string(base + (k * 5) % 12) + (k == 11 ? ":480:480:" : ":0:480:") +
                     std::to_string(velocity) + " ";
         return text;
     };
