@@ -773,20 +773,26 @@ TEST(SmfConverters, HexPatternsToEvents)
     }
 }
 
+// What the editor read of a file: its result, the events of each track and
+// every message, word for word.
+namespace {
+std::string ReadAndTold(const Bytes& file)
+{
+    platform::ScriptedMessages msgs;
+    int result = -1;
+    auto song = Read(file, nullptr, &result);
+    std::string out = "result " + std::to_string(result) + "\n" + Dump(*song);
+    for (const auto& m : msgs.shown())
+        out += "told: " + platform::Cp932ToUtf8(m.text) + "\n";
+    return out;
+}
+} // namespace
+
 // What the editor makes of each fault of the chunk and event layer: the
 // events of each track (the end added where a track was cut) and every
 // message, word for word.
 TEST(SmfChunks, EachDamagedFileKeepsWhatPrecedesItsFaultAndSaysSo)
 {
-    auto dump = [](const Bytes& file) {
-        platform::ScriptedMessages msgs;
-        int result = -1;
-        auto song = Read(file, nullptr, &result);
-        std::string out = "result " + std::to_string(result) + "\n" + Dump(*song);
-        for (const auto& m : msgs.shown())
-            out += "told: " + platform::Cp932ToUtf8(m.text) + "\n";
-        return out;
-    };
     const std::vector<std::string> expected = {
         /* an intact file */
         "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
@@ -833,22 +839,13 @@ TEST(SmfChunks, EachDamagedFileKeepsWhatPrecedesItsFaultAndSaysSo)
         /* a track chunk header cut short */
         "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nファイルの 35 バイト目から後は MIDI のデータではありません。\nヘッダーには 2 トラックとありますが、読めたのは 1 トラックです。残りの 1 トラックはファイルにありません。\n",
     };
-    smfdamage::ExpectResults(dump, expected);
+    smfdamage::ExpectResults(ReadAndTold, expected);
 }
 
 // A header that counts fewer track chunks than the file holds, or none,
 // hides none of them, in format 0 too; a header that counts more is said.
 TEST(SmfChunks, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
 {
-    auto dump = [](const Bytes& file) {
-        platform::ScriptedMessages msgs;
-        int result = -1;
-        auto song = Read(file, nullptr, &result);
-        std::string out = "result " + std::to_string(result) + "\n" + Dump(*song);
-        for (const auto& m : msgs.shown())
-            out += "told: " + platform::Cp932ToUtf8(m.text) + "\n";
-        return out;
-    };
     const std::vector<std::string> expected = {
         /* a header counting 2 with tracks A and B */
         "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
@@ -867,7 +864,7 @@ TEST(SmfChunks, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a track chunk of 1 byte between A and B */
         "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 '(no name)' 1\n  0 1:0:0 FF 2F 00\ntrack 2 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 1 のデータが壊れています。\n",
     };
-    smfdamage::ExpectResults(dump, expected, smfdamage::CountedFiles());
+    smfdamage::ExpectResults(ReadAndTold, expected, smfdamage::CountedFiles());
 }
 
 // A file of more notes than a score can lay out is read up to that limit,
