@@ -254,6 +254,52 @@ TEST(TonepadSmfRead, MetasBecomeSongValuesEventsAndComments)
     EXPECT_EQ(tempo->factor(), 96);
 }
 
+// A note whose note-off never comes sounds to the end of its track, as a
+// player lets it sound, instead of becoming an open note that plays nothing;
+// a notice says so once per track chunk, and nothing counts as left out.
+TEST(TonepadSmfRead, ANoteWithoutNoteOffSoundsToTheEndOfItsTrack)
+{
+    const std::string said = "Track 1 ends with notes that have no note-off : they sound to the end of the track.";
+    struct Case {
+        const char* what;
+        int format;
+        Track track;
+        std::vector<Note> written; // ch, key, velocity, start, length at division 480
+    } cases[] = {
+        {"one note never ended", 1, Track().raw(0, {0x90, 60, 100}).control(1440, 0, 7, 100),
+         {{0, 60, 100, 0, 1440}}},
+        {"a key struck again and never released", 1,
+         Track().raw(0, {0x90, 62, 100}).raw(480, {0x90, 62, 90}).control(960, 0, 7, 100),
+         {{0, 62, 100, 0, 480}, {0, 62, 90, 480, 480}}},
+        {"carried across a bar line to the end", 1, Track().raw(1440, {0x90, 64, 100}).control(2880, 0, 7, 100),
+         {{0, 64, 100, 1440, 1440}}},
+        {"beside notes that end", 1,
+         Track().note(0, 0, 67, 100, 240).raw(0, {0x90, 71, 80}).note(480, 0, 67, 90, 240).control(960, 0, 7, 100),
+         {{0, 67, 100, 0, 240}, {0, 71, 80, 0, 960}, {0, 67, 90, 480, 240}}},
+        {"struck at the very end", 1, Track().note(0, 0, 69, 100, 480).raw(480, {0x90, 72, 100}),
+         {{0, 69, 100, 0, 480}, {0, 72, 100, 480, 1}}},
+        {"on a channel of a format-0 file", 0,
+         Track().note(0, 0, 60, 100, 480).raw(0, {0x93, 50, 70}).raw(0, {0x95, 52, 70}).control(960, 0, 7, 100),
+         {{0, 60, 100, 0, 480}, {3, 50, 70, 0, 960}, {5, 52, 70, 0, 960}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(c.format, 480, {c.track})), 1);
+        EXPECT_EQ(f.notices, std::vector<std::string>{said});
+        EXPECT_EQ(f.m.leftOut, 0);
+        MidiFile out = ParseMidi(f.WriteSmf());
+        std::vector<Note> written;
+        for (size_t i = 1; i < out.tracks.size(); ++i)
+            for (const Note& n : NotesOf(out.tracks[i]))
+                written.push_back(n);
+        std::sort(written.begin(), written.end(), [](const Note& a, const Note& b) {
+            return std::tie(a.start, a.channel, a.note) < std::tie(b.start, b.channel, b.note);
+        });
+        EXPECT_EQ(written, c.written);
+    }
+}
+
 TEST(TonepadSmfRead, AFormat0FileIsSeparatedByChannel)
 {
     Track t;
@@ -603,9 +649,9 @@ TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
         /* a delta time cut by the end of the chunk */
         "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 1 bytes left out.",
         /* a delta time and nothing after it */
-        "result 1 events 0 kinds  notes 0 left out 0",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 0\nnotice: Track 1 ends with notes that have no note-off : they sound to the end of the track.",
         /* a meta event cut after its status */
-        "result 1 events 0 kinds  notes 0 left out 0",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 0\nnotice: Track 1 ends with notes that have no note-off : they sound to the end of the track.",
         /* a meta event longer than its chunk */
         "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a meta event FF 01 runs past the end of the track; 5 bytes left out.",
         /* a sysex longer than its chunk */

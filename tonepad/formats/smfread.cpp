@@ -35,6 +35,9 @@ struct SongState {
     // later ones are kept as comments.
     bool titleTaken = false;
     bool secondTaken = false;
+    // The last track chunk said to end with notes that have no note-off
+    // (a format-0 chunk is read once per channel; it is said once).
+    int hangingTold = 0;
 };
 
 enum class Step { Next, End, Fail };
@@ -75,6 +78,7 @@ private:
     bool restrike(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
     void closeOpenNotes();
+    void endHangingNotes();
     uint16_t& openCount(uint8_t note, uint8_t tag) { return open_[note * 256u + tag]; }
     uint16_t& owedCount(uint8_t note, uint8_t tag) { return owed_[note * 256u + tag]; }
 
@@ -283,6 +287,7 @@ Step TrackConverter::meta()
     case 0x2F:
         if (wrongLength(0))
             return Step::Fail;
+        endHangingNotes();
         if (t_->eventCount > 0 && remaining_ >= 1) {
             if (!addStep(remaining_))
                 return Step::Fail;
@@ -520,8 +525,10 @@ Step TrackConverter::cutShort(const uint8_t* at, const std::string& what)
     return Step::End;
 }
 
-// A track cut short loses the note-offs of the notes still sounding: they
-// sound up to where the track was cut (a note struck right there, one step).
+// A track cut short loses the note-offs of the notes still sounding, and a
+// track can end without them: they sound up to where the track ends (a note
+// struck right there, one step), as a player lets them sound, instead of
+// staying open notes that play nothing.
 void TrackConverter::closeOpenNotes()
 {
     if (totalOpen_ == 0)
@@ -537,6 +544,20 @@ void TrackConverter::closeOpenNotes()
             --totalOpen_;
         }
     }
+}
+
+// The track ends (its end-of-track event, or the end of its chunk) with
+// notes whose note-off never came: they end with it, once said.
+void TrackConverter::endHangingNotes()
+{
+    if (totalOpen_ == 0)
+        return;
+    if (s_.hangingTold != chunk_) {
+        s_.hangingTold = chunk_;
+        m_.ShowNotice(Format("Track %d ends with notes that have no note-off : they sound to the end of the track.",
+                             chunk_));
+    }
+    closeOpenNotes();
 }
 
 Step TrackConverter::channelMessage(uint8_t status)
@@ -665,6 +686,8 @@ int TrackConverter::Run()
     }
     if (cut_)
         closeOpenNotes();
+    else
+        endHangingNotes();
     m_.RecalcTrack(t_);
     return 1;
 }
