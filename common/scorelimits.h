@@ -14,6 +14,8 @@ namespace common {
 constexpr long long kScoreMaxNotes = 1000000;
 // The latest tick the engine's reader keeps (later events happen at it).
 constexpr long long kScoreMaxTick = 0x0FFFFFFF;
+// Measures of one score: its measure table holds no more.
+constexpr int kScoreMaxMeasures = 0xFFFF;
 
 // What a reader says when a song passes the limits: the rest is left out from
 // `track` and `measure` on (both counted from 1); a track below 1 leaves the

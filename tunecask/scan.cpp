@@ -159,12 +159,20 @@ bool MaskMatches(std::string_view mask, std::string_view name)
     return m == mask.size();
 }
 
+namespace {
+
+// A folder's path ending in one slash, as every path below it begins.
+std::string WithSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+}
+
+} // namespace
+
 void ScanFolderTree(const std::string& folder, std::string_view mask, const FolderCallback& onFolder,
                     const FileCallback& onFile)
 {
-    std::string start = folder;
-    if (start.empty() || start.back() != '/')
-        start += '/';
+    const std::string start = WithSlash(folder);
     std::set<FolderId> visited;
     walk(start, mask, onFolder, onFile, visited);
 }
@@ -172,9 +180,7 @@ void ScanFolderTree(const std::string& folder, std::string_view mask, const Fold
 std::vector<std::pair<int, std::string>> RecordsNotFoundUnder(const MusicTable& table, const std::string& folder,
                                                               const std::vector<std::string>& masks)
 {
-    std::string start = folder;
-    if (start.empty() || start.back() != '/')
-        start += '/';
+    const std::string start = WithSlash(folder);
     std::vector<std::pair<int, std::string>> found;
     for (const MusicRecord* r : table.recordsByNumber()) {
         if (r->path.compare(0, start.size(), start) != 0)

@@ -342,10 +342,8 @@ MusicInfo ReadMusicInfo(const uint8_t* data, size_t size)
     return readMusicInfo(s);
 }
 
-MusicInfo ReadMusicInfoFile(const std::string& path, bool* opened)
+MusicInfo ReadMusicInfoFile(const std::string& path)
 {
-    if (opened)
-        *opened = false;
     // Non-blocking, so that a FIFO cannot stall the scan; only regular files
     // are read.
     MusicInfo none;
@@ -360,8 +358,6 @@ MusicInfo ReadMusicInfoFile(const std::string& path, bool* opened)
         none.damage = "not a regular file";
         return none;
     }
-    if (opened)
-        *opened = true;
     FileSource s(fd);
     MusicInfo info = readMusicInfo(s);
     ::close(fd);

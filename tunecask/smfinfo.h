@@ -40,8 +40,8 @@ MusicInfo ReadMusicInfo(const uint8_t* data, size_t size);
 
 // Reads a file from disk. Only the header and the first track are read. A
 // file that cannot be opened, or is not a regular file, gives empty values
-// and says why in `damage`; `opened` (when given) tells which.
-MusicInfo ReadMusicInfoFile(const std::string& path, bool* opened = nullptr);
+// and says why in `damage`.
+MusicInfo ReadMusicInfoFile(const std::string& path);
 
 // A title as the table keeps it: cut at the first NUL, control characters
 // turned into spaces, at most kTitleBytes long, never ending in half a

@@ -71,7 +71,6 @@ public:
     // with the reason in their tip; a new scan clears them.
     void markUnread(int index, const std::string& reason);
     void clearMarks() { unread_.clear(); }
-    bool isMarked(int index) const { return unread_.count(index) != 0; }
 
 private:
     MusicTable& table_;

@@ -336,9 +336,9 @@ std::optional<LongPause> LongPauseOfMerge(const TSONG& song, int oldCount, bool 
         PauseWalk walk;
         std::optional<LongPause> found;
         auto take = [&](uint32_t tick) {
-            const uint32_t pause = walk.Next(tick);
-            if (pause > kMaxPause && !found)
-                found = LongPause{index, pause, tick};
+            std::optional<LongPause> p = walk.Over(index, tick);
+            if (p && !found)
+                found = p;
         };
         const size_t i = static_cast<size_t>(index);
         if (i < own.size()) {

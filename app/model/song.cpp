@@ -752,11 +752,9 @@ std::optional<LongPause> FirstLongPause(const TSONG& song)
     int index = 0;
     for (const TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index) {
         PauseWalk walk;
-        for (const TEVENT* e = t->events; e; e = e->next) {
-            const uint32_t pause = walk.Next(e->tick);
-            if (pause > kMaxPause)
-                return LongPause{index, pause, e->tick};
-        }
+        for (const TEVENT* e = t->events; e; e = e->next)
+            if (std::optional<LongPause> p = walk.Over(index, e->tick))
+                return p;
     }
     return std::nullopt;
 }

@@ -226,6 +226,15 @@ public:
         latest_ = tick >= latest_ ? tick : latest_;
         return pause;
     }
+    // The pause before an event of `track` at `tick`, when it is longer
+    // than a file holds.
+    std::optional<LongPause> Over(int track, uint32_t tick)
+    {
+        const uint32_t pause = Next(tick);
+        if (pause > kMaxPause)
+            return LongPause{track, pause, tick};
+        return std::nullopt;
+    }
 
 private:
     uint32_t latest_ = 0;

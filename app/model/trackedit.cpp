@@ -103,9 +103,9 @@ std::optional<LongPause> LongPauseOfSplit(const TSONG& song, int source, const T
     std::array<bool, 16> begun{};
     std::optional<LongPause> found;
     auto take = [&](PauseWalk& walk, int track, uint32_t tick) {
-        const uint32_t pause = walk.Next(tick);
-        if (pause > kMaxPause && (!found || track < found->track))
-            found = LongPause{track, pause, tick};
+        std::optional<LongPause> p = walk.Over(track, tick);
+        if (p && (!found || track < found->track))
+            found = p;
     };
     for (TEVENT* e = from.events; e; e = e->next) {
         if (int c = ChannelOf(e); c >= 0) {
@@ -142,8 +142,7 @@ std::vector<std::string> SplitTrackByChannel(TSONG& song, int source, LongPause*
         for (TEVENT** link = &from->events; *link;) {
             TEVENT* e = *link;
             TEVENT* moved = nullptr;
-            auto* message = e->status < 0xF0 ? dynamic_cast<TCHANNEL*>(e) : nullptr;
-            if (message && (message->channel & 15) == channel) {
+            if (ChannelOf(e) == channel) {
                 // Unlinked where it stands (TTRACK::UnlinkEvent without its
                 // search from the head).
                 *link = e->next;

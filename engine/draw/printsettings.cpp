@@ -12,8 +12,9 @@ bool pairFits(int32_t a, int32_t b, long long room)
     return static_cast<long long>(std::max(a, 0)) + std::max(b, 0) <= room;
 }
 
-// Lowers the positive margins of a pair in proportion until they fit.
-bool holdPair(int32_t& a, int32_t& b, long long room)
+} // namespace
+
+bool HoldMarginPair(int32_t& a, int32_t& b, long long room)
 {
     if (pairFits(a, b, room))
         return false;
@@ -26,8 +27,6 @@ bool holdPair(int32_t& a, int32_t& b, long long room)
     scale(b);
     return true;
 }
-
-} // namespace
 
 int MarginRoom(int extent, int reduction)
 {
@@ -45,8 +44,8 @@ bool MarginsLeaveRoom(const PrintSettings& s, int pageWidth, int pageHeight)
 
 bool HoldMarginsToPage(PrintSettings& s, int pageWidth, int pageHeight)
 {
-    const bool across = holdPair(s.leftMargin, s.rightMargin, MarginRoom(pageWidth, s.reduction));
-    const bool down = holdPair(s.topMargin, s.bottomMargin, MarginRoom(pageHeight, s.reduction));
+    const bool across = HoldMarginPair(s.leftMargin, s.rightMargin, MarginRoom(pageWidth, s.reduction));
+    const bool down = HoldMarginPair(s.topMargin, s.bottomMargin, MarginRoom(pageHeight, s.reduction));
     return across || down;
 }
 

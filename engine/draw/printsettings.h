@@ -27,6 +27,10 @@ constexpr int kMarginsShareOfPage = 50; // percent
 // percent (below 1 counts as 1). 0 for a page of no extent.
 int MarginRoom(int extent, int reduction);
 
+// Lowers the positive margins of a pair in proportion until together they
+// take at most `room`; whether they had to be lowered.
+bool HoldMarginPair(int32_t& a, int32_t& b, long long room);
+
 // Whether the margins of `settings` leave their room (MarginRoom at
 // settings.reduction) on a page of pageWidth x pageHeight layout units.
 bool MarginsLeaveRoom(const PrintSettings& settings, int pageWidth, int pageHeight);

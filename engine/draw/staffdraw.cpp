@@ -100,6 +100,15 @@ int spaceHeight(SvxDrawState* engine, int font)
     return TextHeight(engine, font, " ");
 }
 
+// Draws a text of `font` on the row's line at y, from x or further right as
+// the row's texts before it need, and takes where it ends.
+void putRowText(SvxDrawState* engine, RowTextEnds& row, int x, int y, const char* text, int font)
+{
+    const int at = row.place(y, x);
+    PutText(engine, at, y, text, font, 0);
+    row.drawn(y, at + TextWidth(engine, font, text), TextWidth(engine, font, " "));
+}
+
 } // namespace
 
 int ClefAreaWidth(SvxDrawState* engine)
@@ -517,9 +526,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                         }
                         // The ending's numbers may share their line with the
                         // markers.
-                        const int xv = rowTexts.place(yV, xm);
-                        PutText(engine, xv, yV, text.c_str(), 9, 0);
-                        rowTexts.drawn(yV, xv + TextWidth(engine, 9, text.c_str()), TextWidth(engine, 9, " "));
+                        putRowText(engine, rowTexts, xm, yV, text.c_str(), 9);
                         AddPageLine(engine, xm, yV, xm + width + 40, yV);
                         AddPageLine(engine, xm, yV, xm, top - L);
                     }
@@ -546,10 +553,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                                 }
                             }
                             const int yn = yT - (GetMarkerText(engine, i, m) ? h13 : 0);
-                            const int xn = rowTexts.place(yn, xm);
-                            PutText(engine, xn, yn, text.c_str(), 12, 0);
-                            rowTexts.drawn(yn, xn + TextWidth(engine, 12, text.c_str()),
-                                           TextWidth(engine, 12, " "));
+                            putRowText(engine, rowTexts, xm, yn, text.c_str(), 12);
                         }
                     }
                 }

@@ -352,16 +352,6 @@ int measureCost(SvxLayoutState* engine, int j)
 // runs into either. (Lines that put their pieces on notes are not broken:
 // the drawing moves their pieces apart.)
 
-// The text of a staff row in a measure's list of one kind (as
-// GetChordText and GetLyricText find it).
-const char* rowText(const MeasureText* list, int row)
-{
-    for (const MeasureText* t = list; t; t = t->next)
-        if (t->row == row)
-            return t->text;
-    return nullptr;
-}
-
 // The texts over the staves of the row from R, after it was stretched:
 // each staff row's plain lines that would run into the next text of that
 // row, or past the right edge, are wrapped. `available` is the row's width
@@ -400,12 +390,13 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
     struct Kind {
         MeasureText* Measure::*list;
         int font;
+        const char* (*text)(SvxModelState*, int row, int m);
     };
     bool changed = false;
-    for (const Kind kind : {Kind{&Measure::chords, 3}, Kind{&Measure::lyrics, 4}}) {
+    for (const Kind kind : {Kind{&Measure::chords, 3, GetChordText}, Kind{&Measure::lyrics, 4, GetLyricText}}) {
         const int gap = measure.TextWidth(kind.font, " ");
         const int least = measure.TextWidth(kind.font, "MMMM");
-        auto textAt = [&](size_t k, int row) { return rowText(MeasureAt(engine, starts[k].measure)->*kind.list, row); };
+        auto textAt = [&](size_t k, int row) { return kind.text(engine, row, starts[k].measure); };
         for (int row = 0; row < sys->danCount; ++row) {
             for (size_t k = 0; k < starts.size(); ++k) {
                 if (!textAt(k, row))

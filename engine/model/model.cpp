@@ -1,5 +1,6 @@
 #include "model/model.h"
 
+#include "common/scorelimits.h"
 #include "model/state.h"
 
 #include <algorithm>
@@ -331,7 +332,7 @@ std::vector<Measure*>& measureIndex(SvxModelState* engine, const Song* song)
 bool EnsureMeasures(SvxModelState* engine, int n)
 {
     Song* song = SongOf(engine);
-    if (!song || n > 0xFFFF)
+    if (!song || n > common::kScoreMaxMeasures)
         return false;
     std::vector<Measure*>& index = measureIndex(engine, song);
     while (song->measureCount < n) {

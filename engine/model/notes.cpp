@@ -256,6 +256,18 @@ Note* StepNote(Note* note, int n)
     return note;
 }
 
+namespace {
+
+// Whether a neighbour search with `flags` from a note at `tick` of `channel`
+// passes over `p` (FindNeighbour, and NeighbourWalk that must agree with it).
+bool passedOver(const Note* p, int flags, int tick, int channel)
+{
+    return ((flags & kFindPassGrace) && p->len <= 0) || ((flags & kFindPassSameStart) && p->tick == tick) ||
+           ((flags & kFindPassChannel) && p->channel != channel) || ((flags & kFindPassTied) && p->tie != 0);
+}
+
+} // namespace
+
 Note* FindNeighbour(Note* origin, int flags, int* distance)
 {
     if (distance)
@@ -285,13 +297,7 @@ Note* FindNeighbour(Note* origin, int flags, int* distance)
         d += back ? -1 : 1;
         if (d > kMaxNeighbourDistance || d < -kMaxNeighbourDistance)
             return nullptr;
-        if ((flags & kFindPassGrace) && p->len <= 0)
-            continue;
-        if ((flags & kFindPassSameStart) && p->tick == origin->tick)
-            continue;
-        if ((flags & kFindPassChannel) && p->channel != origin->channel)
-            continue;
-        if ((flags & kFindPassTied) && p->tie != 0)
+        if (passedOver(p, flags, origin->tick, origin->channel))
             continue;
         break;
     }
@@ -315,8 +321,7 @@ Note* FindNeighbour(Note* origin, int flags, int* distance)
 
 bool NeighbourWalk::passes(const Note* p) const
 {
-    return ((flags_ & kFindPassGrace) && p->len <= 0) || ((flags_ & kFindPassSameStart) && p->tick == tick_) ||
-           ((flags_ & kFindPassChannel) && p->channel != channel_) || ((flags_ & kFindPassTied) && p->tie != 0);
+    return passedOver(p, flags_, tick_, channel_);
 }
 
 bool NeighbourWalk::noneTiedBack(Note* note, long long index)

@@ -73,7 +73,6 @@ bool isWhite(int pitchClass)
 
 } // namespace
 
-
 // How far the chromatic step looks on for the next note.
 constexpr int kChromaticReach = 4096;
 // The window's notes after the note are passed before the walk starts; it

@@ -1,6 +1,7 @@
 #include "notation/steps.h"
 
 #include "common/clamp.h"
+#include "common/scorelimits.h"
 #include "model/miditext.h"
 #include "model/notes.h"
 #include "notation/quant.h"
@@ -520,28 +521,28 @@ int ReadSongFiles(SvxNotationState* engine, int convert)
 
 namespace {
 
-// The most measures a song's table holds (BuildMeasureTable).
-constexpr int kMostMeasures = 0xFFFF;
-
 // Notes that start after the last measure a score can hold are never laid
 // out: they leave the track, once said, so that the song ends with the last
 // note kept instead of running on through empty measures to the table's end.
 void leaveOutNotesPastTable(SvxNotationState* e, Track* t, long long tableEnd)
 {
     int index = 0;
+    bool leftOut = false;
     for (Note* n = t->notes; n;) {
         Note* next = n->next;
         if (n->tick >= tableEnd) {
             DeleteNote(e, t, index, n);
-            TellOnceAboutImage(e,
-                               "This MIDI file holds notes after measure 65535, the last a score can hold: "
-                               "they are left out.",
-                               kCaptionFileError);
+            leftOut = true;
         } else {
             ++index;
         }
         n = next;
     }
+    if (leftOut)
+        TellOnceAboutImage(e,
+                           "This MIDI file holds notes after measure " + std::to_string(common::kScoreMaxMeasures) +
+                               ", the last a score can hold: they are left out.",
+                           kCaptionFileError);
 }
 
 } // namespace
@@ -549,7 +550,7 @@ void leaveOutNotesPastTable(SvxNotationState* e, Track* t, long long tableEnd)
 int ReadAllTracks(SvxNotationState* engine)
 {
     long long end = 0;
-    const long long tableEnd = MeasureToTick(engine, kMostMeasures);
+    const long long tableEnd = MeasureToTick(engine, common::kScoreMaxMeasures);
     const int count = trackCount(engine);
     const int inFile = GetSmfTrackCount(engine);
     for (int i = 0; i < count; ++i) {
@@ -702,7 +703,7 @@ void BuildMeasureTable(SvxNotationState* engine, int endTick)
     long long n = m;
     if (song->settings.printEnd > 0 && song->settings.printEnd <= m)
         n = song->settings.printEnd;
-    n = std::clamp<long long>(n, 1, kMostMeasures);
+    n = std::clamp<long long>(n, 1, common::kScoreMaxMeasures);
     EnsureMeasures(engine, static_cast<int>(n));
     // Measures the settings text added past these stay in the list, but the
     // song does not have them.

@@ -1,5 +1,6 @@
 #include "read/textread.h"
 
+#include "common/scorelimits.h"
 #include "model/miditext.h"
 #include "model/model.h"
 #include "read/state.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // The measure list holds at most this many records (a 16-bit count).
-constexpr int kMaxMeasures = 0xFFFF;
+constexpr int kMaxMeasures = common::kScoreMaxMeasures;
 // Staff rows a row mask can name.
 constexpr int kMaxRows = 64;
 // Passes are bits 0 to 15 of a measure's flag word.

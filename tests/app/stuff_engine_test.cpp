@@ -84,6 +84,22 @@ protected:
         QCoreApplication::exec();
         return code;
     }
+
+    // Prints `song` from the command line with `text` as its settings text,
+    // which no layout can use: the print fails and writes no PDF; what the
+    // message boxes told, a line each.
+    std::string RefusedPrintTells(const std::string& song, const std::string& text)
+    {
+        testutil::WriteFile(songs + "song.txt", platform::Utf8ToCp932(text));
+        boxes.clear();
+        std::filesystem::remove(songs + "song.pdf");
+        EXPECT_NE(PrintFromCommandLine(song), 0);
+        EXPECT_FALSE(std::filesystem::exists(songs + "song.pdf"));
+        std::string told;
+        for (const auto& b : boxes.shown())
+            told += platform::Cp932ToUtf8(b.text) + "\n";
+        return told;
+    }
 };
 
 TEST_F(ScoreEngine, ASampleSongShowsPageOne)
@@ -399,14 +415,7 @@ TEST_F(ScoreEngine, SettingsOutOfRangeAreHeldToWhatTheDialogOffersOrNamed)
     };
     for (const auto& t : texts) {
         SCOPED_TRACE(t.line);
-        testutil::WriteFile(songs + "song.txt", platform::Utf8ToCp932(std::string(t.line) + "\r\n"));
-        boxes.clear();
-        std::filesystem::remove(songs + "song.pdf");
-        EXPECT_NE(PrintFromCommandLine(song), 0);
-        EXPECT_FALSE(std::filesystem::exists(songs + "song.pdf"));
-        std::string told;
-        for (const auto& b : boxes.shown())
-            told += platform::Cp932ToUtf8(b.text) + "\n";
+        const std::string told = RefusedPrintTells(song, std::string(t.line) + "\r\n");
         EXPECT_NE(told.find(t.named), std::string::npos) << told;
     }
 }
@@ -448,14 +457,7 @@ TEST_F(ScoreEngine, MarginsThatWouldShrinkALongSongOntoOnePageAreHeldOrNamed)
     };
     for (const auto& t : texts) {
         SCOPED_TRACE(t.lines);
-        testutil::WriteFile(songs + "song.txt", platform::Utf8ToCp932(t.lines));
-        boxes.clear();
-        std::filesystem::remove(songs + "song.pdf");
-        EXPECT_NE(PrintFromCommandLine(song), 0);
-        EXPECT_FALSE(std::filesystem::exists(songs + "song.pdf"));
-        std::string told;
-        for (const auto& b : boxes.shown())
-            told += platform::Cp932ToUtf8(b.text) + "\n";
+        const std::string told = RefusedPrintTells(song, t.lines);
         EXPECT_NE(told.find(t.named), std::string::npos) << told;
 
         // The window shows no page, and says why.

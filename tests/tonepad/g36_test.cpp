@@ -205,10 +205,8 @@ TEST(TonepadG36, TracksLoadedIntoASongTakeItsTimeBase)
 namespace {
 
 // The same-measure records of the first track of a G36 file, walked as a
-// reader walks the records: each record's number counts from 0 at the
-// track's first event record, continuations included (they belong to the
-// record before); a 0xFD ends a measure; a 0xFC is one, closing an open
-// measure before it.
+// reader walks the records (MeasureWalk): each record's number counts from 0
+// at the track's first event record, continuations included.
 struct G36References {
     struct Record {
         size_t number;  // of the 0xFC record
@@ -225,26 +223,14 @@ G36References ReferencesOf(const Bytes& file)
     G36References out;
     const uint8_t* t = &file[kG36HeaderSize];
     const size_t count = (Le32(t) - kG36TrackHeaderSize) / 6 - 1;
-    bool open = false; // the measure has a record
-    out.measureStarts.push_back(0);
+    MeasureWalk walk(0);
     for (size_t n = 0; n < count; ++n) {
         const uint8_t* r = t + 0x2E + 6 * n;
         out.kinds.push_back(r[0]);
-        if (r[0] == 0xF7)
-            continue;
-        if (r[0] == 0xFC) {
-            if (open)
-                out.measureStarts.push_back(n);
+        if (walk.take(r[0], n, n + 1))
             out.records.push_back({n, Le16(r + 2) + 1, Le16(r + 4)});
-            out.measureStarts.push_back(n + 1);
-            open = false;
-        } else if (r[0] == 0xFD) {
-            out.measureStarts.push_back(n + 1);
-            open = false;
-        } else {
-            open = true;
-        }
     }
+    out.measureStarts = walk.starts;
     return out;
 }
 

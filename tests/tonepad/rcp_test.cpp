@@ -419,8 +419,7 @@ namespace {
 // The same-measure records of the first track of an RCP file: the measure
 // each names (from 0) and the offset it gives, with the offset at which each
 // measure of the track really starts, counted over the records as a reader
-// walks them (continuations belong to the record before; a 0xFD ends a
-// measure; a 0xFC is one, closing an open measure before it).
+// walks them (MeasureWalk).
 struct SameMeasureRecords {
     struct Record {
         size_t at; // offset of the record from the start of the track
@@ -436,25 +435,13 @@ SameMeasureRecords SameMeasuresOf(const Bytes& file)
     SameMeasureRecords out;
     const uint8_t* t = &file[kRcpHeaderSize];
     const size_t size = Le16(t);
-    bool open = false; // the measure has a record
-    out.measureStarts.push_back(kRcpTrackHeaderSize);
+    MeasureWalk walk(kRcpTrackHeaderSize);
     for (size_t at = kRcpTrackHeaderSize; at + 4 < size; at += 4) {
         const uint8_t* r = t + at;
-        if (r[0] == 0xF7)
-            continue;
-        if (r[0] == 0xFC) {
-            if (open)
-                out.measureStarts.push_back(at);
+        if (walk.take(r[0], at, at + 4))
             out.records.push_back({at, r[1] | (r[2] & 3) << 8, static_cast<size_t>((r[2] & 0xFC) | r[3] << 8)});
-            out.measureStarts.push_back(at + 4);
-            open = false;
-        } else if (r[0] == 0xFD) {
-            out.measureStarts.push_back(at + 4);
-            open = false;
-        } else {
-            open = true;
-        }
     }
+    out.measureStarts = walk.starts;
     return out;
 }
 

@@ -114,6 +114,41 @@ inline Bytes G36File(const G36Song& s)
     return b;
 }
 
+// Where the measures of a written track start, found over its event records
+// as a reader walks them: a continuation (0xF7) belongs to the record
+// before; a 0xFD ends a measure; a same-measure record (0xFC) is a measure
+// of its own, closing an open measure before it. Places are the records'
+// numbers or byte offsets, as the format counts them.
+class MeasureWalk {
+public:
+    explicit MeasureWalk(size_t first) : starts{first} {}
+    // Takes the record of `kind` at `at` (the next record at `next`); true
+    // when it is a same-measure record.
+    bool take(uint8_t kind, size_t at, size_t next)
+    {
+        if (kind == 0xF7)
+            return false;
+        if (kind == 0xFC) {
+            if (open_)
+                starts.push_back(at);
+            starts.push_back(next);
+            open_ = false;
+            return true;
+        }
+        if (kind == 0xFD) {
+            starts.push_back(next);
+            open_ = false;
+        } else {
+            open_ = true;
+        }
+        return false;
+    }
+    std::vector<size_t> starts; // entry k: where measure k + 1 starts
+
+private:
+    bool open_ = false; // the measure has a record
+};
+
 // ---------------------------------------------------------------- MIDI files
 
 struct MidiEvent {

@@ -454,31 +454,8 @@ bool PlayScreen::HandleKey(KeyCode key)
 
 int PlayScreen::quickTrackChange(KeyCode key)
 {
-    Model& m = s_.model();
-    Toolkit& ui = s_.ui();
-    const int b = DigitRowNumber(key);
-    if (b == 0)
-        return 0;
-    int n = b;
-    if (b <= 9 && m.TrackCount() >= 10 * b) {
-        ui.TextInWindow(nullptr, "QUICK TRACK CHANGE", 240, 0, 2);
-        ui.TextInWindow(nullptr, Format(" TR.=%d", b), 15, 18, 2);
-        // The clock's Enter would end the prompt before the user typed.
-        s_.editor.SetClockWakes(false);
-        const KeyCode second = ui.KeyWait(24, 2, 15, ' ');
-        s_.editor.SetClockWakes(true);
-        const int q = DigitRowNumber(second);
-        if (second >= '0' && second <= '9')
-            n = 10 * b + (second - '0');
-        else if (q >= 1 && q <= 9)
-            n = 10 * b + q;
-        else if (q == 10)
-            n = 10 * b;
-        else if (second != kKeyEnter)
-            n = 0;
-        ui.ClearCells(0, 2, 32);
-    }
-    return std::min(n, m.TrackCount());
+    // The clock's Enter would end the prompt before the user typed.
+    return QuickTrackChange(s_, key, [this](bool waiting) { s_.editor.SetClockWakes(!waiting); });
 }
 
 void PlayScreen::changeTrack(int delta)

@@ -390,7 +390,7 @@ KeyCode StandInCommand(KeyCode key)
 
 // ---------------------------------------------------------------- quick track change
 
-int QuickTrackChange(EditorScreens& s, KeyCode key)
+int QuickTrackChange(EditorScreens& s, KeyCode key, const std::function<void(bool)>& waiting)
 {
     Model& m = s.model();
     Toolkit& ui = s.ui();
@@ -403,7 +403,11 @@ int QuickTrackChange(EditorScreens& s, KeyCode key)
         char text[16];
         std::snprintf(text, sizeof text, " TR.=%d", b);
         ui.TextInWindow(nullptr, text, 15, 18, kPromptRow);
+        if (waiting)
+            waiting(true);
         const KeyCode second = ui.KeyWait(24, kPromptRow, 15, ' ');
+        if (waiting)
+            waiting(false);
         const int q = DigitRowNumber(second);
         if (second >= '0' && second <= '9')
             result = 10 * b + (second - '0');

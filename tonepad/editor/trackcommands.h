@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "tonepad/editor/editcommands.h"
 #include "tonepad/model/model.h"
@@ -100,8 +101,9 @@ screen::KeyCode StandInCommand(screen::KeyCode key);
 
 // Shift+1-Shift+9, Shift+0, Alt+1-Alt+0: the track number chosen (a second
 // digit is asked for when the song has 10 times as many tracks), limited to
-// the track count; 0 for any other key or when cancelled.
-int QuickTrackChange(EditorScreens& s, screen::KeyCode key);
+// the track count; 0 for any other key or when cancelled. `waiting` (when
+// given) is told true before the second digit is waited for and false after.
+int QuickTrackChange(EditorScreens& s, screen::KeyCode key, const std::function<void(bool)>& waiting = {});
 
 // R: COPY from a track's measures (the COPY prompt), TIMES times at the
 // cursor; "Off Limit" and nothing inserted when they would not fit.

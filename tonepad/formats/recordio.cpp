@@ -428,7 +428,7 @@ bool MeasureReferenceValues(const BodyForm& form, const std::vector<LaidRecord>&
         if (r.measure >= 1 && static_cast<size_t>(r.measure) <= starts.size() &&
             static_cast<size_t>(starts[static_cast<size_t>(r.measure) - 1]) < laid.size())
             first = static_cast<size_t>(starts[static_cast<size_t>(r.measure) - 1]);
-        const uint64_t record = laid.empty() ? 0 : laid[first].record;
+        const uint64_t record = laid[first].record;
         if (record > lastRecord) {
             const std::string why = Format("refers to a measure that starts past the first %llu records of its track",
                                            static_cast<unsigned long long>(lastRecord + 1));

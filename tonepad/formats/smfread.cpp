@@ -814,8 +814,8 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         }
         // The track a chunk goes into: by its place in the file, after the
         // channels' tracks in a format-0 file.
-        const int index = format == 0 ? 15 + i : i;
-        TrackRecord* t = format == 0 && i == 0 ? TargetTrack(m, 0, type) : TargetTrack(m, index, type);
+        const int index = format == 0 && i > 0 ? 15 + i : i;
+        TrackRecord* t = TargetTrack(m, index, type);
         if (!t) {
             m.ShowLeftOut(Format("This MIDI file has %d tracks; only the first %d are read.", present.tracks, i));
             break;

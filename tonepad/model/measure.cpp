@@ -496,6 +496,16 @@ void Model::StepCursor(TrackRecord* track, int mode)
     };
     if (!spend())
         return;
+    // A measure ends here: the next one starts, counted unless a repeat
+    // being played again holds the count.
+    auto closeMeasure = [&]() {
+        c.measureStartTick = c.tick;
+        if (!RepeatOpen(c)) {
+            c.flags |= kFlagMeasure | kFlagTime;
+            ++c.measure;
+            c.counter = 1;
+        }
+    };
 
     // Consume the event the cursor stands on.
     {
@@ -571,24 +581,13 @@ void Model::StepCursor(TrackRecord* track, int mode)
             ++c.index;
             if (k == kKindMeasureEnd)
                 e.setWide(c.tick - c.measureStartTick);
-            c.measureStartTick = c.tick;
-            if (!RepeatOpen(c)) {
-                c.flags |= kFlagMeasure | kFlagTime;
-                ++c.measure;
-                c.counter = 1;
-            }
+            closeMeasure();
         } else if (k == kKindSameMeasure) {
             // Right after anything but a measure end or another reference,
             // the reference also ends the measure before it: that measure
             // counts, and the referenced measure's length starts here.
-            if (c.index > 0 && !IsBoundary(at(*track, c.index - 1).kind())) {
-                c.measureStartTick = c.tick;
-                if (!RepeatOpen(c)) {
-                    c.flags |= kFlagMeasure | kFlagTime;
-                    ++c.measure;
-                    c.counter = 1;
-                }
-            }
+            if (c.index > 0 && !IsBoundary(at(*track, c.index - 1).kind()))
+                closeMeasure();
             c.returnIndex = c.index;
             // A reference that leads nowhere is stored as 0, where the walk
             // goes anyway, so that it is not looked up again on every pass.

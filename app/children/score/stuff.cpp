@@ -604,14 +604,15 @@ void TStuffChild::Layout()
     // Margins beyond their room (a settings text's, or the page grown
     // smaller) made the layout shrink the song into what they leave: no
     // page is shown or printed, and the reason is told.
-    if (pages > 0 && !WhyNoPages().empty())
+    const std::string why = WhyNoPages();
+    if (pages > 0 && !why.empty())
         pages = 0;
     layoutDirty_ = false;
     laidOut_ = true;
     RebuildPageList(pages);
     UpdateButtons();
     if (pages <= 0)
-        ShowStatus(QStringLiteral("この曲はレイアウトできませんでした。") + QString::fromStdString(WhyNoPages()));
+        ShowStatus(QStringLiteral("この曲はレイアウトできませんでした。") + QString::fromStdString(why));
     else if (noStaff_)
         ShowStatus(NoStaffText());
 }

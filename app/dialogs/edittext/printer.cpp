@@ -294,27 +294,24 @@ void TPrinterPage::RefreshMemo()
 void TPrinterPage::HoldMarginSpins()
 {
     SVX_ENGN* e = session_.engine;
-    if (!e || holdingSpins_)
+    if (!e)
         return;
-    holdingSpins_ = true;
     auto holdPair = [&](QSpinBox* a, QSpinBox* b, int extent, int dpi) {
         // The room in whole millimetres, never rounded up.
         const int room = dpi > 0 ? static_cast<int>(static_cast<long long>(MarginRoom(extent, Shukusho->value())) *
                                                      254 / (static_cast<long long>(dpi) * 10))
                                  : kMaxMillimetres * 2;
-        const int taken = a->value() + b->value();
-        if (taken > room) {
-            QSignalBlocker blockA(a), blockB(b);
-            a->setValue(a->value() * room / taken);
-            b->setValue(b->value() * room / taken);
-        }
         QSignalBlocker blockA(a), blockB(b);
+        int32_t first = a->value(), second = b->value();
+        if (HoldMarginPair(first, second, room)) {
+            a->setValue(first);
+            b->setValue(second);
+        }
         a->setMaximum(std::clamp(room - b->value(), 0, kMaxMillimetres));
         b->setMaximum(std::clamp(room - a->value(), 0, kMaxMillimetres));
     };
     holdPair(LeftMargin, RightMargin, e->GetPageWidth(), e->GetDpiX());
     holdPair(TopMargin, BottomMargin, e->GetPageHeight(), e->GetDpiY());
-    holdingSpins_ = false;
 }
 
 void TPrinterPage::Button1Click()

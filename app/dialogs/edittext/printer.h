@@ -95,7 +95,6 @@ private:
     std::array<MmField, 6> mm_{};
     int shownDpiX_ = 0;
     int shownDpiY_ = 0;
-    bool holdingSpins_ = false;
     std::array<Cp932Field*, 6> textFields_{};
     std::array<std::string, 6> shownTexts_;
     Bindings bindings_;
