@@ -1,6 +1,8 @@
 // Chains of records made with new and linked through `next`.
 #pragma once
 
+#include <vector>
+
 namespace common {
 
 // Deletes the chain one record after another and leaves the head null. Each
@@ -16,6 +18,19 @@ void DeleteChain(T*& head)
         delete head;
         head = next;
     }
+}
+
+// Replaces the chain by new copies of `records`, in their order.
+template <class T>
+void ChainFrom(T*& head, const std::vector<T>& records)
+{
+    DeleteChain(head);
+    T** link = &head;
+    for (const T& r : records) {
+        *link = new T(r);
+        link = &(*link)->next;
+    }
+    *link = nullptr;
 }
 
 } // namespace common

@@ -296,20 +296,8 @@ public:
         song.format = format_;
         song.division = division_;
         song.tempo = tempo_;
-        common::DeleteChain(song.meters);
-        common::DeleteChain(song.keys);
-        TMETER** meter = &song.meters;
-        for (const TMETER& m : meters_) {
-            *meter = new TMETER(m);
-            meter = &(*meter)->next;
-        }
-        *meter = nullptr;
-        TKEY** key = &song.keys;
-        for (const TKEY& k : keys_) {
-            *key = new TKEY(k);
-            key = &(*key)->next;
-        }
-        *key = nullptr;
+        common::ChainFrom(song.meters, meters_);
+        common::ChainFrom(song.keys, keys_);
     }
 
 private:

@@ -1,9 +1,12 @@
 #include "qtdc.h"
 
+#include "platform/atomicfile.h"
 #include "platform/cp932.h"
 #include "platform/outlinefont.h"
 #include "platform/qt/qtshapes.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -694,6 +697,14 @@ bool QtDeviceContext::StretchBlt(int x, int y, int w, int h, DeviceContext& src,
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter_->setCompositionMode(old);
     return true;
+}
+
+bool SaveImageFile(const QImage& image, const std::string& path, const char* format, std::string* error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format) &&
+           WriteFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), error);
 }
 
 } // namespace platform

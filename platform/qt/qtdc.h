@@ -13,6 +13,7 @@
 
 #include <QFont>
 #include <memory>
+#include <string>
 
 class QImage;
 class QPainter;
@@ -110,5 +111,10 @@ private:
     bool brushApplied_ = false;
     bool glyphsAsFont_ = false;
 };
+
+// Saves `image` in `format` ("PNG", "BMP") to `path` whole or not at all
+// (WriteFileAtomic); false when it cannot, with the system's reason in
+// `error` when there is one.
+bool SaveImageFile(const QImage& image, const std::string& path, const char* format, std::string* error);
 
 } // namespace platform

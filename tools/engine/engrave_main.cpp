@@ -22,11 +22,9 @@
 
 #include "engine/draw/printsettings.h"
 #include "engine/svx.h"
-#include "platform/atomicfile.h"
+#include "platform/qt/qtdc.h"
 #include "platform/qt/qtprinter.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -160,12 +158,8 @@ int main(int argc, char** argv)
         if (crop[2] > 0)
             image = image.copy(crop[0], crop[1], crop[2], crop[3]);
         const std::string out = png + "-p" + std::to_string(p) + ".png";
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
         std::string why;
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") ||
-            !platform::WriteFileAtomic(out, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                       &why)) {
+        if (!platform::SaveImageFile(image, out, "PNG", &why)) {
             std::fprintf(stderr, "svx-engrave: cannot write %s%s%s\n", out.c_str(), why.empty() ? "" : ": ",
                          why.c_str());
             return 1;

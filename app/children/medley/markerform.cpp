@@ -22,20 +22,22 @@ bool IsMarker(const TEVENT* e)
     return m && m->Type() == 0x06;
 }
 
-// Takes back an edit that moved events in time when it left a pause no file
-// holds (and the song held none before), and tells the user. True when it
-// was taken back.
-bool TakenBackForLongPause(TSONG& song, const SongTimeSnapshot& before, bool heldOneBefore)
+// Runs `edit`, which moves events in time, and takes it back when it left a
+// pause no file holds (and the song held none before), telling the user.
+template <class Edit>
+void EditOrTakeBack(TSONG& song, Edit edit)
 {
+    const SongTimeSnapshot before(song);
+    const bool heldOneBefore = FirstLongPause(song).has_value();
+    edit();
     if (heldOneBefore)
-        return false;
+        return;
     std::optional<LongPause> pause = FirstLongPause(song);
     if (!pause)
-        return false;
+        return;
     before.Restore(song);
     platform::ShowInfo("This edit is taken back: " + LongPauseText(*pause) + ".",
                        platform::Utf8ToCp932("マーカー編集"), platform::MsgIcon::Warning);
-    return true;
 }
 
 } // namespace
@@ -149,13 +151,12 @@ void TMarkerChild::KR1Click()
     std::vector<Section> sections;
     for (int r : rows)
         sections.push_back(SectionOf(r));
-    const SongTimeSnapshot before(*song);
-    const bool heldOne = FirstLongPause(*song).has_value();
     // From the last section back, so that each repeat leaves the sections
     // before it where they were.
-    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
-        song->InsertTime(it->from, it->to);
-    TakenBackForLongPause(*song, before, heldOne);
+    EditOrTakeBack(*song, [&] {
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+            song->InsertTime(it->from, it->to);
+    });
     Finish();
 }
 
@@ -219,10 +220,7 @@ void TMarkerChild::MoveSection(int from, int onto)
         static_cast<size_t>(onto) >= ticks.size())
         return;
     Section s = SectionOf(from);
-    const SongTimeSnapshot before(*song);
-    const bool heldOne = FirstLongPause(*song).has_value();
-    song->MoveTime(s.from, s.to, ticks[static_cast<size_t>(onto)]);
-    TakenBackForLongPause(*song, before, heldOne);
+    EditOrTakeBack(*song, [&] { song->MoveTime(s.from, s.to, ticks[static_cast<size_t>(onto)]); });
     Finish();
 }
 

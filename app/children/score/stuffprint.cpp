@@ -7,14 +7,12 @@
 #include "app/widgets/waitcursor.h"
 #include "engine/model/miditext.h"
 #include "engine/draw/printsettings.h"
-#include "platform/atomicfile.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtdc.h"
 #include "platform/qt/qtprinter.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -283,11 +281,8 @@ bool TStuffChild::bmpBtnClick()
 
     const QString suffix = QString::fromStdString(*file).section(QLatin1Char('.'), -1).toLower();
     const char* format = suffix == QLatin1String("png") ? "PNG" : "BMP";
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     std::string error;
-    if (!out.save(&buffer, format) || !platform::WriteFileAtomic(*file, std::string_view(bytes.constData(), bytes.size()), &error)) {
+    if (!platform::SaveImageFile(out, *file, format, &error)) {
         Report("画像を保存できませんでした。\n" + platform::PathForDisplay(*file) + (error.empty() ? std::string() : "\n" + error), true);
         return false;
     }
