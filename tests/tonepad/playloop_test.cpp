@@ -433,6 +433,23 @@ TEST(PlayLoop, TheDigitRowWithShiftOrAltChoosesATrackViewAndCharactersAreKeysOfT
     }
 }
 
+// With ten tracks or more the quick track key asks for a second digit; the
+// clock that ticks meanwhile does not end the prompt.
+TEST(PlayLoop, AQuickTrackKeyWaitsForItsSecondDigitWhileTheClockTicks)
+{
+    PlayFixture f(12);
+    f.Fill(0, "N60:1920:1900 FD");
+    f.Run([&] {
+        f.pump.Type("{0x131}");
+        f.pump.Then([&] { EXPECT_EQ(f.Text(0, 2, 24), "QUICK TRACK CHANGE TR.=1"); });
+        f.Tick(1, 3);
+        f.pump.Type("{0x132}");
+        f.Tick(1);
+        f.pump.Then([&] { EXPECT_EQ(f.play->MonitorMode(), 12); });
+        f.pump.Type("{Esc}");
+    });
+}
+
 TEST(PlayLoop, HomeStopsThePlayerAndResumesFromTheQuarterItStoppedIn)
 {
     PlayFixture f(1);
