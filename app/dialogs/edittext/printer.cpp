@@ -396,7 +396,8 @@ QString TPrinterPage::WhyHeld(const QSpinBox* spin) const
         if (p.spin != spin)
             continue;
         const QString name = QString::fromUtf8(p.name);
-        // Below its own range's end, the room is what holds it.
+        // At the end of its own range the box holds it; short of that, the
+        // room the other margin leaves.
         if (spin->maximum() >= kMaxMillimetres)
             return QStringLiteral("%1は %2 mm までです。").arg(name).arg(kMaxMillimetres);
         const Room& room = p.across ? across_ : down_;
