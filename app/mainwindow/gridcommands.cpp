@@ -22,8 +22,10 @@ TEventListWindow* TSmfEditor::EventListWindow()
     if (!eventListWindow_) {
         EventListHooks hooks;
         hooks.relabel = [this] {
-            if (song_)
-                Relabel(*song_, Templates());
+            if (!song_)
+                return;
+            Relabel(*song_, Templates());
+            EventsChangedInGrids(); // a label is the kind text of its events
         };
         hooks.refreshChildren = [this] { RefreshChildren(); };
         eventListWindow_ = new TEventListWindow(std::move(hooks), this);
@@ -93,6 +95,13 @@ void TSmfEditor::OpenTrackGrid(const QString& caption)
     auto* grid = new TSmfChild(this, filter_, index, song_.get());
     grid->setWindowTitle(caption);
     AddChild(grid);
+}
+
+void TSmfEditor::EventsChangedInGrids()
+{
+    for (TMyForm* c : Children())
+        if (auto* grid = qobject_cast<TSmfChild*>(c))
+            grid->EventsChanged();
 }
 
 void TSmfEditor::SetTimeFormat(int format)

@@ -150,6 +150,9 @@ public:
     void SetCurrentFileName(const std::string& path) { pendingFile_ = path; }
     void GetSelection(int32_t* start, int32_t* end) const;
     void RefreshChildren();
+    // The events the grids list changed in place (labels, measures): their
+    // rows are drawn again.
+    void EventsChangedInGrids();
     void InvalidateScores(int tag);
     TSONG* Song() const { return song_.get(); }
     bool GsReset() const { return gsReset_; }

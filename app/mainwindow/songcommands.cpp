@@ -147,6 +147,9 @@ void TSmfEditor::Delete1Click()
     }
     song_->Rebuild(Templates());
     song_->MarkChanged();
+    // The track gone may have held the metre: the measures of the events
+    // the other grids list are counted anew.
+    EventsChangedInGrids();
     if (SVXMASTER* master = Master())
         master->ReloadImage();
 }

@@ -35,17 +35,21 @@
 #include "platform/qt/qtprinter.h"
 #include "platform/recdc.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -928,6 +932,108 @@ TEST_F(EditText, ThePrinterPageHoldsTheMarginsToHalfThePage)
     ASSERT_TRUE(w->SelectPage(kPageCommon));
     EXPECT_LE(ps.leftMargin + ps.rightMargin, engine->GetPageWidth() / 2);
     EXPECT_EQ(ps.leftMargin, ps.rightMargin);
+}
+
+// Keys as the user types them into a spin box whose text is selected.
+void TypeInto(QSpinBox* spin, const QString& keys)
+{
+    spin->selectAll();
+    for (QChar c : keys) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(spin, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(spin, &release);
+    }
+}
+
+// A value typed past what a box takes stops where the box refuses it ("200"
+// stays "20"); beside the boxes the page says what holds it: the room the
+// two margins of a direction share on the page, or the box's own range.
+TEST_F(EditText, ThePrinterPageSaysWhyATypedValueWasHeld)
+{
+    TEditWindow* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    PrintSettings& ps = *model->GetPrintSettings();
+    ps.reduction = 100;
+    ps.leftMargin = ps.topMargin = ps.bottomMargin = 0;
+    ps.rightMargin = UnitsFromMillimetres(10, engine->GetDpiX());
+    ASSERT_TRUE(w->SelectPage(kPagePrinter));
+    TPrinterPage* p = w->TabSheet5;
+    const QLabel* note = p->findChild<QLabel*>(QStringLiteral("MarginNote"));
+    ASSERT_NE(note, nullptr) << "no word beside the boxes";
+    // The printable part of an A4 page: 190 x 277 mm.
+    ASSERT_EQ(MillimetresFromUnits(engine->GetPageWidth(), engine->GetDpiX()), 190);
+    ASSERT_EQ(MillimetresFromUnits(engine->GetPageHeight(), engine->GetDpiY()), 277);
+    EXPECT_TRUE(note->text().isEmpty());
+
+    struct Case {
+        const char* what;
+        QSpinBox* spin;
+        const char* keys;
+        int expected;     // the value the box holds afterwards
+        const char* note; // what the page says (empty: nothing)
+    } cases[] = {
+        {"a left margin past the room the right one leaves", p->LeftMargin, "200", 20,
+         "左右の余白は合わせてページの幅 190 mm の 50%（95 mm）までです。右余白が 10 mm なので、左余白は 85 mm までです。"},
+        {"a value the box takes says nothing", p->LeftMargin, "30", 30, ""},
+        {"the right margin past what the left leaves", p->RightMargin, "80", 8,
+         "左右の余白は合わせてページの幅 190 mm の 50%（95 mm）までです。左余白が 30 mm なので、右余白は 65 mm までです。"},
+        {"a top margin past the box's own end", p->TopMargin, "150", 15, "上余白は 100 mm までです。"},
+        {"the row spacing past its range", p->DanDuration, "500", 50, "段と段の最小間隔は 1〜100 mm です。"},
+        {"typed fast, all at once", p->BottomMargin, "99999", 99, "下余白は 100 mm までです。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypeInto(c.spin, QString::fromLatin1(c.keys));
+        EXPECT_EQ(c.spin->value(), c.expected);
+        EXPECT_EQ(note->text().toStdString(), c.note);
+    }
+
+    // A step up from the end of the room says so too, and the value stays.
+    p->LeftMargin->setValue(p->LeftMargin->maximum());
+    ASSERT_EQ(p->LeftMargin->value(), 87);
+    p->LeftMargin->stepUp();
+    EXPECT_EQ(p->LeftMargin->value(), 87);
+    EXPECT_NE(note->text().indexOf(QStringLiteral("左余白は 87 mm まで")), -1) << note->text().toStdString();
+
+    // A larger reduction leaves a smaller layout page: the margins are
+    // lowered to its room, and the page says to what.
+    p->Shukusho->setValue(200);
+    EXPECT_EQ(note->text().toStdString(),
+              "左右の余白は合わせてページの幅 95 mm の 50%（47 mm）までなので、左 43 mm・右 3 mm に下げました。\n"
+              "上下の余白は合わせてページの高さ 139 mm の 50%（69 mm）までなので、上 9 mm・下 59 mm に下げました。");
+    // Shown anew from what is stored, the page has nothing to explain.
+    ASSERT_TRUE(w->SelectPage(kPageCommon));
+    ASSERT_TRUE(w->SelectPage(kPagePrinter));
+    EXPECT_TRUE(note->text().isEmpty());
+}
+
+// Margins too wide for the page: the score window shows no page and says
+// why. Once the dialog has held them and the pages show, the bar no longer
+// says the song could not be laid out; pointing at the empty window does
+// not take the reason away while there is no page.
+TEST_F(EditText, TheScoreWindowsBarSaysWhatTheLastLayoutFound)
+{
+    testutil::WriteFile(songs + "amazing-grace.txt", platform::Utf8ToCp932("左余白 1500\r\n右余白 1500\r\n"));
+    TStuffChild* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->PageCount(), 0);
+    const QString refused = w->StatusBar1->currentMessage();
+    ASSERT_TRUE(refused.startsWith(QStringLiteral("この曲はレイアウトできませんでした。左右の余白"))) << refused.toStdString();
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), QPointF(40, 40), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Image1, &move);
+    EXPECT_EQ(w->StatusBar1->currentMessage().toStdString(), refused.toStdString());
+
+    TStuffChild::SetSettingsDialog([&](TStuffChild& child, SVX_ENGN* engine, platform::DeviceContext* dc, PrintSettings*) {
+        TEditWindow dialog(engine, dc, &dialogs, 96, &child);
+        dialog.SelectPage(kPagePrinter); // holds the margins to the page
+        dialog.SelectPage(kPageCommon);
+        dialog.reject();
+        return dialog.Session().layoutChanged;
+    });
+    w->EditBtn->click();
+    ASSERT_GT(w->PageCount(), 0);
+    EXPECT_EQ(w->StatusBar1->currentMessage().toStdString(), "");
 }
 
 TEST_F(EditText, EachControlOfTheCommonPageStoresItsOwnSettingAndNoOther)

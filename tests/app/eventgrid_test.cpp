@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 // Fontconfig keeps its font cache until the process ends (nothing calls
 // FcFini); that is not a leak of ours.
 extern "C" const char* __lsan_default_suppressions()
@@ -331,6 +334,86 @@ TEST_F(EventGrid, TransposingTheSelectionMovesNoteEndsAndMarksTheSong)
     g->Item(QStringLiteral("td1"))->trigger();
     EXPECT_EQ(static_cast<TNOTEON*>(g->Rows()->EventAt(end - 1))->key, 72);
     EXPECT_FALSE(editor->Song()->IsChanged());
+}
+
+// The line under the grid shows the current cell; whichever way an event
+// changes, it reads the cell again rather than keep the text of before.
+TEST_F(EventGrid, TheLineUnderTheGridFollowsEveryEdit)
+{
+    TSmfChild* g = OpenGrid(1);
+    ASSERT_NE(g, nullptr);
+    const int note = RowOfTick(*g, 0, 0x90) - 1;
+    auto line = [&] { return g->StatusBar1->currentMessage().toStdString(); };
+    auto cell = [&] {
+        const QModelIndex at = g->StringGrid1->currentIndex();
+        return at.isValid() ? g->Rows()->CellText(at.row(), at.column()).toStdString() : std::string();
+    };
+    auto current = [&](int column) {
+        g->StringGrid1->setCurrentIndex(g->Rows()->index(note, column));
+        g->StringGrid1Click();
+    };
+    struct Case {
+        const char* what;
+        int column;                   // the current cell's column before the edit
+        std::function<void()> edit;
+        const char* expected;         // what the line begins with afterwards
+    } cases[] = {
+        {"transpose up from the pop-up menu", EventGridModel::kValues,
+         [&] { g->Item(QStringLiteral("tu1"))->trigger(); }, "C#5"},
+        {"transpose down from the pop-up menu", EventGridModel::kValues,
+         [&] { g->Item(QStringLiteral("td3"))->trigger(); }, "Bb4"},
+        {"the main window's time format", EventGridModel::kTime,
+         [&] { editor->Item(QStringLiteral("timeformat"))->trigger(); }, "00000000"},
+        {"and back", EventGridModel::kTime, [&] { editor->SetTimeFormat(1); }, "0001:00:000"},
+        // A main-window edit lists the track anew: the current cell is
+        // gone with the old rows, and the line is empty.
+        {"an edit of the main window", EventGridModel::kValues,
+         [&] {
+             static_cast<TNOTEON*>(g->Rows()->EventAt(note))->key = 50;
+             editor->RefreshChildren();
+         },
+         ""},
+        {"a filter item", EventGridModel::kValues, [&] { g->Item(QStringLiteral("fMeta"))->trigger(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g->StringGrid1->SelectRows(note + 1, note + 1);
+        current(c.column);
+        ASSERT_EQ(line(), cell());
+        const std::string before = line();
+        c.edit();
+        EXPECT_EQ(line(), cell());
+        EXPECT_EQ(line().substr(0, std::strlen(c.expected)), c.expected) << line();
+        EXPECT_NE(line(), before);
+    }
+    // The hidden delete, answered yes: the rows go, and with them the text.
+    platform::ScriptedMessages boxes;
+    boxes.answer(platform::MsgAnswer::Yes);
+    g->StringGrid1->SelectRows(note + 1, note + 1);
+    current(EventGridModel::kValues);
+    ASSERT_FALSE(line().empty());
+    g->delClick();
+    EXPECT_EQ(line(), cell());
+    EXPECT_TRUE(line().empty());
+
+    // Deleting the track that holds the metre moves the events of the
+    // others to other measures: their grids read them again.
+    smfbuild::Track conductor;
+    conductor.name("Conductor").meter(0, 3, 4);
+    smfbuild::Track part;
+    part.name("Part").note(1440, 0, 60, 100, 480);
+    const std::string path = home.file("metre.mid");
+    apptest::WriteBytes(path, smfbuild::File(1, 480, {conductor, part}));
+    apptest::OpenThroughMenu(*editor, chooser, path);
+    g = OpenGrid(1);
+    ASSERT_NE(g, nullptr);
+    g->StringGrid1->setCurrentIndex(g->Rows()->index(RowOfTick(*g, 1440, 0x90) - 1, EventGridModel::kTime));
+    ASSERT_EQ(line(), "0002:00:000");
+    editor->ListBox1->setCurrentRow(0);
+    editor->Delete1Click();
+    ASSERT_EQ(g->Tag, 0);
+    EXPECT_EQ(line(), cell());
+    EXPECT_EQ(line(), "0001:03:000");
 }
 
 TEST_F(EventGrid, TheTimeFormatIsTheMainWindows)

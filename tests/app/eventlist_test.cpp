@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -326,10 +327,18 @@ TEST_F(TemplatesInTheProgram, EventsAreLabelledAndDeletedTemplatesLeaveNoLabelBe
     ASSERT_EQ(w->ListBox1->count(), 5);
 
     // The template that labels the note goes: the note takes the next one
-    // that matches at once (its old label is gone).
+    // that matches at once (its old label is gone), and so does the line
+    // under the grid that shows its kind.
+    for (int r = 0; r < grid->Rows()->EventRows(); ++r)
+        if (grid->Rows()->EventAt(r)->IsNoteStart()) {
+            grid->StringGrid1->setCurrentIndex(grid->Rows()->index(r, EventGridModel::kKind));
+            break;
+        }
+    ASSERT_EQ(grid->StatusBar1->currentMessage(), QStringLiteral("C4"));
     w->ListBox1->setCurrentRow(1);
     w->delClick();
     EXPECT_EQ(KindOfFirstNote(*grid), "NoteOn");
+    EXPECT_EQ(grid->StatusBar1->currentMessage(), QStringLiteral("NoteOn"));
     w->ListBox1->setCurrentRow(1);
     w->delClick();
     EXPECT_EQ(KindOfFirstNote(*grid), "");

@@ -346,6 +346,34 @@ TEST_F(Score, PrintsThePartScoresAndReturnsToTheFullScore)
     EXPECT_EQ(w->Engine()->GetMidiText()->IsModified(), modified);
 }
 
+// A print that fails leaves the bar saying so, not the progress that led
+// there nor a word of success.
+TEST_F(Score, APrintThatFailsIsNotShownAsDone)
+{
+    TStuffChild* w = OpenSong();
+    ASSERT_NE(w, nullptr);
+    dialogs.print = PrintChoice{1, 3, false};
+    struct Case {
+        int tag; // 0 the whole score, 1 the parts
+        const char* pdf;
+        const char* expected;
+    } cases[] = {
+        {0, "song.pdf", "印刷できませんでした"},
+        {1, "song-parts.pdf", "パート譜印刷：できませんでした"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        // A folder where the PDF would go: the pages are drawn, the file
+        // cannot be made.
+        std::filesystem::create_directory(songs + c.pdf);
+        boxes.clear();
+        EXPECT_FALSE(w->PrintButtonClick(c.tag));
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_NE(Shown(0).find("印刷できませんでした"), std::string::npos) << Shown(0);
+        EXPECT_EQ(w->StatusBar1->currentMessage().toStdString(), c.expected);
+    }
+}
+
 TEST_F(Score, CommandLinePrintWritesThePdfAndCloses)
 {
     TSmfEditor& e = Editor({"/P", song});

@@ -510,21 +510,46 @@ TEST(PageDrawStaff, ATablatureStaffShowsTabAndNoKeyYetItsNotesLineUp)
 // ---------------------------------------------------------------------------
 // Notes
 
+// The staff's lines are at positions 2 to 10 (y = 200 - 10 x position):
+// a note below them gets a ledger line at every even position from 0 down to
+// its own, one above from 12 up to its own; a note on a ledger line gets
+// that line, one in a space stops at the line next to the staff's side.
 TEST(PageDrawNotes, LedgerLinesRunFromTheNoteToTheStaff)
 {
-    DrawFixture f;
-    Note* n = f.note(0, 0, 480, -2, kGlyphFilled, 1, 70, 20);
-    DrawNote(&f.engine, 100, 200, f.track(), 0, n, 0);
-    const auto ledgers = f.horizontalLinesAround(100, 23);
-    ASSERT_EQ(ledgers.size(), 2u);
-    EXPECT_EQ(ledgers[0].y1, 200); // position 0
-    EXPECT_EQ(ledgers[1].y1, 220); // position -2
-    f.clear();
-    Note* high = f.note(0, 480, 480, 13, kGlyphWhole, 0, 0, 20);
-    DrawNote(&f.engine, 100, 200, f.track(), 1, high, 0);
-    const auto above = f.horizontalLinesAround(100, 28);
-    ASSERT_EQ(above.size(), 1u);
-    EXPECT_EQ(above[0].y1, 200 - 120); // position 12 only
+    struct Case {
+        const char* what;
+        int step;
+        uint8_t type;
+        std::vector<int> ledgers; // the positions of the lines, in drawing order
+    } cases[] = {
+        {"in the staff", 6, kGlyphFilled, {}},
+        {"in the space under the staff", 1, kGlyphFilled, {}},
+        {"on the first line below", 0, kGlyphFilled, {0}},
+        {"in the space under it", -1, kGlyphFilled, {0}},
+        {"on the second line below", -2, kGlyphFilled, {0, -2}},
+        {"in the space under the second", -3, kGlyphHalf, {0, -2}},
+        {"on the third line below", -4, kGlyphFilled, {0, -2, -4}},
+        {"in the space over the staff", 11, kGlyphFilled, {}},
+        {"on the first line above", 12, kGlyphFilled, {12}},
+        {"in the space over it, whole", 13, kGlyphWhole, {12}},
+        {"on the second line above", 14, kGlyphFilled, {12, 14}},
+        {"in the space over the second", 15, kGlyphHalf, {12, 14}},
+        {"on the third line above, whole", 16, kGlyphWhole, {12, 14, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawFixture f;
+        Note* n = f.note(0, 0, 480, c.step, c.type, c.step < 6 ? 1 : -1, 70, 20);
+        DrawNote(&f.engine, 100, 200, f.track(), 0, n, 0);
+        // A whole note's line is wider.
+        const auto drawn = f.horizontalLinesAround(100, c.type == kGlyphWhole ? 28 : 23);
+        std::vector<int> positions;
+        for (const auto& l : drawn)
+            positions.push_back((200 - l.y1) / 10);
+        EXPECT_EQ(positions, c.ledgers);
+        for (const auto& l : drawn)
+            EXPECT_EQ((200 - l.y1) % 10, 0) << "a line off the staff's grid at y " << l.y1;
+    }
 }
 
 TEST(PageDrawNotes, ADotSitsInTheSpaceAboveALineNoteAndBesideASpaceNote)

@@ -855,13 +855,25 @@ TEST(SmfRead, ASongPastTheNoteLimitIsCutAndToldOnceWithWhere)
 {
     // A conductor in 4/4, then a track of notes two ticks apart: the limit
     // of 1,000,000 notes is reached at note 1,000,000, tick 2,000,000, which
-    // is in measure 1042 at 1920 ticks a measure.
-    smfbuild::Track conductor;
-    conductor.meter(0, 4, 4);
-    smfbuild::Track notes;
-    for (uint32_t k = 0; k < 1000010; ++k)
-        notes.note(2 * k, 0, 60 + static_cast<int>(k % 12), 100, 1);
-    Reader r(smfbuild::File(1, 480, {conductor, notes}));
+    // is in measure 1042 at 1920 ticks a measure. The notes' chunk is
+    // written byte by byte, already in order: a million notes handed to the
+    // file builder cost far more than reading them.
+    constexpr uint32_t kNotes = 1000010;
+    Bytes file = smfbuild::File(1, 480, {smfbuild::Track().meter(0, 4, 4)});
+    file[11] = 2; // two tracks
+    Bytes body;
+    body.reserve(kNotes * 8 + 4);
+    for (uint32_t k = 0; k < kNotes; ++k) {
+        const auto key = static_cast<uint8_t>(60 + k % 12);
+        // On at tick 2k, off (velocity 0) at 2k + 1.
+        body.insert(body.end(), {static_cast<uint8_t>(k == 0 ? 0 : 1), 0x90, key, 100, 1, 0x90, key, 0});
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<uint8_t>(body.size() >> shift));
+    file.insert(file.end(), body.begin(), body.end());
+    Reader r(file);
     // Every layout reads the image again: the user hears it once.
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_EQ(r.read(), 0);

@@ -53,6 +53,9 @@ public:
     void StringGrid1Click();
     // The main window's time format changed.
     void TimeFormatChanged();
+    // The listed events changed in place (keys, labels): their rows and the
+    // line under the grid are drawn again, the rows stay as they are.
+    void EventsChanged();
 
     // Commands of the pop-up menu that are never shown. Insert: the event
     // of the template selected in the event template window, at the tick
@@ -86,6 +89,9 @@ private:
     // refreshes keep the widths the user set.
     void FitColumns();
     void BuildMenu();
+    // The line under the grid: the text of the current cell as it reads now
+    // (empty without one).
+    void ShowCurrentCell();
     void AfterEdit();
     int TimeFormatOfEditor() const;
 

@@ -613,7 +613,9 @@ bool TStuffChild::EditModeEvent(QObject* watched, QEvent* e)
     switch (e->type()) {
     case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(e);
-        if (Tag == kFullScoreTag && !Edit2->isVisible())
+        // Without a page there is nothing to point at, and the bar keeps
+        // saying why there is none.
+        if (Tag == kFullScoreTag && !Edit2->isVisible() && CurrentPage() > 0)
             ShowStatus(HoverText(m->position().toPoint().x(), m->position().toPoint().y()));
         return false;
     }

@@ -611,10 +611,18 @@ void TStuffChild::Layout()
     laidOut_ = true;
     RebuildPageList(pages);
     UpdateButtons();
+    // The bar says what this layout found. What an earlier layout said there
+    // goes once it no longer holds; what a print or an export said stays.
+    QString found;
     if (pages <= 0)
-        ShowStatus(QStringLiteral("この曲はレイアウトできませんでした。") + QString::fromStdString(why));
+        found = QStringLiteral("この曲はレイアウトできませんでした。") + QString::fromStdString(why);
     else if (noStaff_)
-        ShowStatus(NoStaffText());
+        found = NoStaffText();
+    if (!found.isEmpty())
+        ShowStatus(found);
+    else if (!layoutStatus_.isEmpty() && StatusBar1->currentMessage() == layoutStatus_)
+        StatusBar1->clearMessage();
+    layoutStatus_ = found;
 }
 
 RowMask TStuffChild::GuessTrackRow() const

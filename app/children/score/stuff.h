@@ -299,6 +299,8 @@ private:
     RowMask trackMask_{};
     int trackMaskTag_ = -1;
     bool noStaff_ = false;
+    // What the last layout put in the status bar (empty: all was well).
+    QString layoutStatus_;
     bool shownOnce_ = false;
     bool active_ = false;
     bool pageStale_ = false;      // the page image waits for the window to be shown

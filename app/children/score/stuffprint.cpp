@@ -229,11 +229,15 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         EndEdit();
         if (model && engine_ && engine_->GetMidiText() == model)
             model->SetModified(wasModified);
-        ShowStatus(QStringLiteral("パート譜印刷：完了"));
+        // Done only when the parts are on paper; otherwise the bar says so
+        // too, in place of the progress that led there.
+        ShowStatus(ended ? QStringLiteral("パート譜印刷：完了") : QStringLiteral("パート譜印刷：できませんでした"));
     } else if (printed > 0) {
         // The edit mode finds its slots in the page drawn last: the page
         // shown is drawn again before it looks.
         slotsStale_ = true;
+        if (!ended)
+            ShowStatus(QStringLiteral("印刷できませんでした"));
     }
     return ended;
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 
 namespace edittext {
 
@@ -100,6 +101,34 @@ namespace {
 
 constexpr size_t kPageTextBytes = 127;
 
+// A spin box that tells when the user goes past its maximum: a number typed
+// beyond it (the box refuses the keystroke, so "200" stays "20") or a step
+// up from it.
+class HeldSpin : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+    std::function<void()> pastMaximum;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        if (state == QValidator::Invalid && pastMaximum) {
+            bool number = false;
+            const long long typed = input.trimmed().toLongLong(&number);
+            if (number && typed > maximum())
+                pastMaximum();
+        }
+        return state;
+    }
+    void stepBy(int steps) override
+    {
+        if (steps > 0 && value() + static_cast<long long>(steps) > maximum() && pastMaximum)
+            pastMaximum();
+        QSpinBox::stepBy(steps);
+    }
+};
+
 PrintSettings& Settings(EditSession& s)
 {
     return *s.model()->GetPrintSettings();
@@ -135,7 +164,11 @@ void TPrinterPage::BuildControls()
     auto* sizes = new QGroupBox(QStringLiteral("余白と間隔"), this);
     auto* sg = new QGridLayout(sizes);
     auto addMm = [&](QSpinBox*& spin, const QString& caption, int min, const char* name) {
-        spin = MakeSpin(min, kMaxMillimetres, 1, sizes, name);
+        auto* held = new HeldSpin(sizes);
+        held->setObjectName(QString::fromLatin1(name));
+        held->setRange(min, kMaxMillimetres);
+        held->pastMaximum = [this, held] { MarginNote->setText(WhyHeld(held)); };
+        spin = held;
         const int row = sg->rowCount();
         auto* label = new QLabel(caption, sizes);
         label->setBuddy(spin);
@@ -158,6 +191,11 @@ void TPrinterPage::BuildControls()
     sg->addWidget(new QLabel(QStringLiteral("縮小倍率"), sizes), row, 0);
     sg->addWidget(Shukusho, row, 1);
     sg->addWidget(new QLabel(QStringLiteral("%"), sizes), row, 2);
+    MarginNote = new QLabel(sizes);
+    MarginNote->setObjectName(QStringLiteral("MarginNote"));
+    MarginNote->setWordWrap(true);
+    MarginNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+    sg->addWidget(MarginNote, sg->rowCount(), 0, 1, 3);
     right->addWidget(sizes);
 
     auto* texts = new QGroupBox(QStringLiteral("ページの文字"), this);
@@ -205,7 +243,12 @@ void TPrinterPage::BuildControls()
         HoldMarginSpins();
     });
     for (QSpinBox* margin : {LeftMargin, RightMargin, TopMargin, BottomMargin})
-        connect(margin, &QSpinBox::valueChanged, this, [this] { HoldMarginSpins(); });
+        connect(margin, &QSpinBox::valueChanged, this, [this] {
+            MarginNote->clear(); // a value taken as it came: nothing to explain
+            HoldMarginSpins();
+        });
+    for (QSpinBox* spacing : {DanDuration, QuaterDuration})
+        connect(spacing, &QSpinBox::valueChanged, this, [this] { MarginNote->clear(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(bNotDependOnPrinterDpi, &QCheckBox::clicked, this, [this] { bNotDependOnPrinterDpiClick(); });
 }
@@ -223,6 +266,7 @@ void TPrinterPage::ShowPage()
     }
     shownDpiX_ = e->GetDpiX();
     shownDpiY_ = e->GetDpiY();
+    MarginNote->clear();
     for (MmField& f : mm_) {
         QSignalBlocker block(f.spin);
         // Each spin may offer its whole range again until the page holds it.
@@ -296,22 +340,80 @@ void TPrinterPage::HoldMarginSpins()
     SVX_ENGN* e = session_.engine;
     if (!e)
         return;
-    auto holdPair = [&](QSpinBox* a, QSpinBox* b, int extent, int dpi) {
+    auto holdPair = [&](QSpinBox* a, QSpinBox* b, int extent, int dpi, Room& kept) {
         // The room in whole millimetres, never rounded up.
         const int room = dpi > 0 ? static_cast<int>(static_cast<long long>(MarginRoom(extent, Shukusho->value())) *
                                                      254 / (static_cast<long long>(dpi) * 10))
                                  : kMaxMillimetres * 2;
+        const long long page = static_cast<long long>(std::max(extent, 0)) * 100 / std::max(Shukusho->value(), 1);
+        kept = {MillimetresFromUnits(static_cast<int>(std::min<long long>(page, INT_MAX)), dpi), room};
         QSignalBlocker blockA(a), blockB(b);
         int32_t first = a->value(), second = b->value();
-        if (HoldMarginPair(first, second, room)) {
+        const bool held = HoldMarginPair(first, second, room);
+        if (held) {
             a->setValue(first);
             b->setValue(second);
         }
         a->setMaximum(std::clamp(room - b->value(), 0, kMaxMillimetres));
         b->setMaximum(std::clamp(room - a->value(), 0, kMaxMillimetres));
+        return held;
     };
-    holdPair(LeftMargin, RightMargin, e->GetPageWidth(), e->GetDpiX());
-    holdPair(TopMargin, BottomMargin, e->GetPageHeight(), e->GetDpiY());
+    QStringList lowered;
+    if (holdPair(LeftMargin, RightMargin, e->GetPageWidth(), e->GetDpiX(), across_))
+        lowered << QStringLiteral("左右の余白は合わせてページの幅 %1 mm の %2%（%3 mm）までなので、左 %4 mm・右 %5 mm に下げました。")
+                       .arg(across_.pageMm)
+                       .arg(kMarginsShareOfPage)
+                       .arg(across_.roomMm)
+                       .arg(LeftMargin->value())
+                       .arg(RightMargin->value());
+    if (holdPair(TopMargin, BottomMargin, e->GetPageHeight(), e->GetDpiY(), down_))
+        lowered << QStringLiteral("上下の余白は合わせてページの高さ %1 mm の %2%（%3 mm）までなので、上 %4 mm・下 %5 mm に下げました。")
+                       .arg(down_.pageMm)
+                       .arg(kMarginsShareOfPage)
+                       .arg(down_.roomMm)
+                       .arg(TopMargin->value())
+                       .arg(BottomMargin->value());
+    if (!lowered.isEmpty())
+        MarginNote->setText(lowered.join(QLatin1Char('\n')));
+}
+
+QString TPrinterPage::WhyHeld(const QSpinBox* spin) const
+{
+    struct Pair {
+        const QSpinBox* spin;
+        const QSpinBox* other;
+        const char* name;
+        const char* otherName;
+        bool across;
+    };
+    const Pair pairs[] = {
+        {LeftMargin, RightMargin, "左余白", "右余白", true},
+        {RightMargin, LeftMargin, "右余白", "左余白", true},
+        {TopMargin, BottomMargin, "上余白", "下余白", false},
+        {BottomMargin, TopMargin, "下余白", "上余白", false},
+    };
+    for (const Pair& p : pairs) {
+        if (p.spin != spin)
+            continue;
+        const QString name = QString::fromUtf8(p.name);
+        // At the end of its own range the box holds it; short of that, the
+        // room the other margin leaves.
+        if (spin->maximum() >= kMaxMillimetres)
+            return QStringLiteral("%1は %2 mm までです。").arg(name).arg(kMaxMillimetres);
+        const Room& room = p.across ? across_ : down_;
+        return QStringLiteral("%1の余白は合わせてページの%2 %3 mm の %4%（%5 mm）までです。%6が %7 mm なので、%8は %9 mm までです。")
+            .arg(p.across ? QStringLiteral("左右") : QStringLiteral("上下"),
+                 p.across ? QStringLiteral("幅") : QStringLiteral("高さ"))
+            .arg(room.pageMm)
+            .arg(kMarginsShareOfPage)
+            .arg(room.roomMm)
+            .arg(QString::fromUtf8(p.otherName))
+            .arg(p.other->value())
+            .arg(name)
+            .arg(spin->maximum());
+    }
+    const QString name = spin == DanDuration ? QStringLiteral("段と段の最小間隔") : QStringLiteral("４分音符の最小間隔");
+    return QStringLiteral("%1は %2〜%3 mm です。").arg(name).arg(spin->minimum()).arg(spin->maximum());
 }
 
 void TPrinterPage::Button1Click()

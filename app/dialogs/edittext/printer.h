@@ -14,6 +14,7 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -68,6 +69,10 @@ public:
     void HoldMarginSpins();
     void Button1Click();
     void bNotDependOnPrinterDpiClick();
+    // Why the millimetres of `spin` stop at its maximum (UTF-8): the room
+    // the margins of its direction share, and what the other one takes;
+    // for the spacings, their range.
+    QString WhyHeld(const QSpinBox* spin) const;
 
     QPlainTextEdit* MemoPrinter = nullptr;
     QPushButton* Button1 = nullptr;
@@ -80,6 +85,9 @@ public:
     QSpinBox* QuaterDuration = nullptr;
     QSpinBox* LineWidth = nullptr;
     QSpinBox* Shukusho = nullptr;
+    // Beside the millimetres: why a value typed or stepped to was held, or
+    // why margins were lowered to fit the page. Empty when nothing was.
+    QLabel* MarginNote = nullptr;
     std::array<QCheckBox*, 6> fPageText{};  // fPageTextLU .. fPageTextRD
     std::array<QLineEdit*, 6> PageText{};   // PageTextLU .. PageTextRD
 
@@ -91,8 +99,15 @@ private:
         int shown;
     };
     void BuildControls();
+    // The room of the margins of one direction, as HoldMarginSpins found it.
+    struct Room {
+        int pageMm = 0; // the layout's page at the reduction shown
+        int roomMm = 0; // what its two margins may take together
+    };
 
     std::array<MmField, 6> mm_{};
+    Room across_;
+    Room down_;
     int shownDpiX_ = 0;
     int shownDpiY_ = 0;
     std::array<Cp932Field*, 6> textFields_{};
