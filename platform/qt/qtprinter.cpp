@@ -259,6 +259,11 @@ std::unique_ptr<DeviceContext> DefaultPrinterMetrics()
             return std::make_unique<MetricsOnly>(std::move(printer), nullptr, device);
         }
     }
+    return StandInPdfMetrics();
+}
+
+std::unique_ptr<DeviceContext> StandInPdfMetrics()
+{
     auto writer = std::make_unique<QPdfWriter>(QString());
     writer->setResolution(kPdfResolution);
     writer->setPageLayout(PdfPageLayout());

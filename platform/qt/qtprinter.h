@@ -62,6 +62,8 @@ bool PrintsToFile(const QPrinter& printer);
 // (HORZRES, VERTRES, LOGPIXELSX, LOGPIXELSY) of the printer the pages are
 // printed on: the default printer, or the PDF stand-in.
 std::unique_ptr<DeviceContext> DefaultPrinterMetrics();
+// The same for the PDF stand-in's page, printer or none.
+std::unique_ptr<DeviceContext> StandInPdfMetrics();
 
 // One print job: Begin opens the first page, NewPage the next, End
 // finishes the job (for a PDF: the file is put in place).

@@ -1,7 +1,8 @@
-// svx-engrave, run as a program: a song with notes gives its pages, a file
-// from which no note can be read gives none and no file is left behind, and
-// margins that would shrink a long song onto one unreadable page are held
-// or refused by name.
+// svx-engrave, run as a program: a song with notes gives its pages (in a PDF
+// the very pages of the program's own print), a file from which no note can
+// be read gives none and no file is left behind, and margins that would
+// shrink a long song onto one unreadable page are held or refused by name.
+#include "engine/draw/glyphs.h"
 #include "platform/cp932.h"
 #include "smfbuild.h"
 #include "testutil.h"
@@ -9,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using smfbuild::Bytes;
@@ -143,4 +146,182 @@ TEST(SvxEngrave, MarginsOfTheSettingsFileAreHeldAndASettingsTextsAreRefusedByNam
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("text-p1.png")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("text.pdf")));
+}
+
+namespace {
+
+bool Have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The pages of `pdf` rendered in grey at a low resolution, one PGM image a
+// page: what a reader sees, without the file's title and dates.
+std::vector<std::string> RenderedPages(const std::string& pdf)
+{
+    const std::string stem = pdf + ".page";
+    if (std::system(("pdftoppm -r 24 -gray '" + pdf + "' '" + stem + "' 2>/dev/null").c_str()) != 0)
+        return {};
+    std::vector<std::string> files;
+    const std::filesystem::path folder = std::filesystem::path(pdf).parent_path();
+    const std::string prefix = std::filesystem::path(stem).filename().string() + "-";
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            files.push_back(e.path().string());
+    // pdftoppm numbers the pages with as many digits as the last one needs.
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> pages;
+    for (const std::string& f : files)
+        pages.push_back(testutil::ReadFile(f));
+    return pages;
+}
+
+// A music font whose filled note head is a triangle, as svx_font.dat holds it.
+void WriteTriangleHeads(const std::string& path)
+{
+    SvxFontManager font;
+    const GlyphHeader& head = font.Header(GLYPH_QUARTER);
+    const GlyphPoint triangle[] = {{head.left, head.top},
+                                   {head.left + head.width, head.top},
+                                   {head.left + head.width / 2, head.top + head.height},
+                                   {-1, -1}};
+    ASSERT_TRUE(font.SetPoints(GLYPH_QUARTER, triangle, 4));
+    std::string error;
+    ASSERT_TRUE(font.Save(path, &error)) << error;
+}
+
+// The width and height of a PNG image (its header), or 0 x 0.
+std::pair<int, int> PngSize(const std::string& png)
+{
+    if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto be32 = [&](size_t at) {
+        int v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+} // namespace
+
+// The engraver's PDF of a song is the program's own print of it ("/P"
+// without a printer writes SONG.pdf): the same settings file, the same
+// settings text (beside the song for the program, --text for the engraver)
+// give the same pages. Its PNG images are those pages on A4 sheets.
+TEST(SvxEngrave, APdfHasThePagesOfTheProgramsPrint)
+{
+    if (!Have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed to render the pages";
+    // 300 layout units are 21 mm at 360 dpi.
+    const std::string marginsText = platform::Utf8ToCp932("縮小倍率 70\r\n左余白 400\r\n上余白 300\r\n");
+    const std::string marginsIni = platform::Utf8ToCp932("[出力情報]\r\n左余白=300\r\n右余白=300\r\n上余白=200\r\n");
+    struct Case {
+        const char* what;
+        std::string song;
+        std::string text; // the settings text; empty: none
+        std::string ini;  // the settings file; empty: a fresh one
+        bool font = false; // a music font of its own in the settings folder
+    } cases[] = {
+        {"a sample song, default settings", testutil::ReadFile(testutil::SourcePath("sample/02-ode-to-joy.mid")), "", ""},
+        {"a sample song with a settings text", testutil::ReadFile(testutil::SourcePath("sample/03-amazing-grace.mid")),
+         marginsText, ""},
+        {"a song of several pages, margins in the settings file", LongSong(120), "", marginsIni},
+        {"a song of several pages, margins in both", LongSong(120), marginsText, marginsIni},
+        {"a sample song, a music font of its own", testutil::ReadFile(testutil::SourcePath("sample/02-ode-to-joy.mid")),
+         "", "", true},
+    };
+    std::vector<std::string> builtinFontPages; // the first case's
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.song.empty());
+        testutil::TempDir dir;
+        const std::string config = dir.file("config");
+        std::filesystem::create_directories(config + "/SVX");
+        if (!c.ini.empty())
+            testutil::WriteFile(config + "/SVX/scorvexw.ini", c.ini);
+        if (c.font)
+            WriteTriangleHeads(config + "/SVX/svx_font.dat");
+        // The program reads the text beside the song; the engraver's song
+        // has none beside it and is given the text.
+        std::filesystem::create_directories(dir.file("program"));
+        std::filesystem::create_directories(dir.file("engraver"));
+        testutil::WriteFile(dir.file("program/song.mid"), c.song);
+        testutil::WriteFile(dir.file("engraver/song.mid"), c.song);
+        std::string textOption;
+        if (!c.text.empty()) {
+            testutil::WriteFile(dir.file("program/song.txt"), c.text);
+            testutil::WriteFile(dir.file("settings.txt"), c.text);
+            textOption = "--text '" + dir.file("settings.txt") + "' ";
+        }
+        // No print server: the program's print is its PDF stand-in.
+        const std::string env = "XDG_CONFIG_HOME='" + config + "' CUPS_SERVER='" + dir.file("no-cups.sock") +
+                                "' QT_QPA_PLATFORM=offscreen ";
+        const testutil::ProgramRun program = testutil::RunProgram(
+            "cd '" + dir.file("program") + "' && " + env + "'" + SCORVEXW + "' /P song.mid");
+        ASSERT_EQ(program.status, 0) << program.output;
+        const testutil::ProgramRun engraver =
+            testutil::RunProgram("cd '" + dir.file("engraver") + "' && " + env + "'" + SVX_BINARY_DIR +
+                                 "/bin/svx-engrave' " + textOption + "--pdf out.pdf song.mid");
+        ASSERT_EQ(engraver.status, 0) << engraver.output;
+
+        const std::vector<std::string> printed = RenderedPages(dir.file("program/song.pdf"));
+        const std::vector<std::string> engraved = RenderedPages(dir.file("engraver/out.pdf"));
+        ASSERT_FALSE(printed.empty()) << program.output;
+        EXPECT_EQ(PagesOf(engraver.output), static_cast<int>(engraved.size())) << engraver.output;
+        EXPECT_EQ(engraved.size(), printed.size()) << "page counts";
+        for (size_t p = 0; p < std::min(printed.size(), engraved.size()); ++p)
+            EXPECT_TRUE(engraved[p] == printed[p]) << "page " << p + 1 << " differs";
+        if (builtinFontPages.empty()) {
+            builtinFontPages = printed;
+        } else if (c.font) {
+            EXPECT_FALSE(printed[0] == builtinFontPages[0]) << "the font of the settings folder was not used";
+        }
+
+        const testutil::ProgramRun images =
+            testutil::RunProgram("cd '" + dir.file("engraver") + "' && " + env + "'" + SVX_BINARY_DIR +
+                                 "/bin/svx-engrave' " + textOption + "--dpi 30 --png page song.mid");
+        ASSERT_EQ(images.status, 0) << images.output;
+        EXPECT_EQ(PagesOf(images.output), static_cast<int>(printed.size())) << images.output;
+        for (size_t p = 1; p <= printed.size(); ++p) {
+            const std::pair<int, int> a4At30{248, 351};
+            EXPECT_EQ(PngSize(testutil::ReadFile(dir.file("engraver/page-p" + std::to_string(p) + ".png"))), a4At30)
+                << "page " << p;
+        }
+        // Neither run wrote the settings file.
+        if (!c.ini.empty()) {
+            EXPECT_EQ(testutil::ReadFile(config + "/SVX/scorvexw.ini"), c.ini);
+        }
+    }
+}
+
+// --help tells the usage and which options change the pages, on standard
+// output, and is no usage error; an unknown option is one.
+TEST(SvxEngrave, HelpIsToldOnStandardOutput)
+{
+    testutil::TempDir dir;
+    struct Case {
+        const char* arguments;
+        int status;
+        bool toStdout;
+        std::vector<const char*> told;
+    } cases[] = {
+        {"--help", 0, true, {"usage: svx-engrave", "--size", "CHANGES THE PAGES", "--dpi", "--text", "--pdf"}},
+        {"--pdf out.pdf --help song.mid", 0, true, {"usage: svx-engrave"}},
+        {"--bogus song.mid", 2, false, {"usage: svx-engrave", "--help"}},
+        {"song.mid", 2, false, {"usage: svx-engrave"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string program = "XDG_CONFIG_HOME='" + dir.path() + "' '" + SVX_BINARY_DIR + "/bin/svx-engrave' ";
+        const testutil::ProgramRun out = testutil::RunProgram("{ " + program + c.arguments + " 2>/dev/null; }");
+        const testutil::ProgramRun err = testutil::RunProgram("{ " + program + c.arguments + " >/dev/null; }");
+        EXPECT_EQ(out.status, c.status);
+        const std::string& told = c.toStdout ? out.output : err.output;
+        EXPECT_TRUE((c.toStdout ? err.output : out.output).empty()) << "the other stream stays empty";
+        for (const char* words : c.told)
+            EXPECT_NE(told.find(words), std::string::npos) << words << " in:\n" << told;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
 }

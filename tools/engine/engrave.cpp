@@ -1,7 +1,10 @@
 #include "engrave.h"
 
+#include "app/children/score/scoreprint.h"
 #include "common/filehelp.h"
+#include "engine/draw/glyphs.h"
 #include "engine/model/miditext.h"
+#include "engine/model/settingsstore.h"
 #include "engine/read/smfread.h"
 #include "engine/svx.h"
 #include "platform/qt/qtdc.h"
@@ -9,7 +12,7 @@
 
 #include <QImage>
 #include <QPageLayout>
-#include <QPageSize>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -26,15 +29,45 @@ QImage PageImage(int width, int height, int dpi)
     return image;
 }
 
-Engraver::Engraver() : engine_(std::make_unique<NScorvexFilenames>())
+Engraver::Engraver()
+    : store_(std::make_unique<SettingsStore>()), musicFont_(std::make_unique<SvxFontManager>())
 {
+    LoadMusicFont(*store_, *musicFont_);
+    readOnly_ = std::make_unique<IniReadOnly>(*store_);
+    engine_ = std::make_unique<NScorvexFilenames>();
+    engine_->settingsStore = store_.get();
+    engine_->musicFont = musicFont_.get();
     engine_->OpenSettings(&settings_);
 }
 
 Engraver::~Engraver()
 {
-    // The engine goes without CloseSettings: the settings file stays as it was.
+    // The engine goes without CloseSettings, and before the settings it
+    // reads: the settings file stays as it was.
     engine_.reset();
+    readOnly_.reset();
+}
+
+void Engraver::UsePrintPage()
+{
+    layoutDc_.reset();
+    layoutImage_ = std::make_unique<QImage>(PageImage(8, 8, platform::kPdfResolution));
+    layoutDc_ = platform::QtDeviceContext::ForImage(*layoutImage_);
+    engine_->SetCanvas(layoutDc_.get());
+    scoreprint::BindStandInDevice(*engine_);
+    scoreprint::HoldToPrintPage(*engine_, settings_);
+    printPage_ = true;
+}
+
+void Engraver::UseImagePage(int width, int height, int dpi)
+{
+    layoutDc_.reset();
+    layoutImage_ = std::make_unique<QImage>(PageImage(width, height, dpi));
+    layoutDc_ = platform::QtDeviceContext::ForImage(*layoutImage_);
+    engine_->SetCanvas(layoutDc_.get());
+    engine_->SetDevice(layoutDc_.get());
+    scoreprint::HoldToPrintPage(*engine_, settings_);
+    printPage_ = false;
 }
 
 SVX_ENGN& Engraver::engine()
@@ -68,7 +101,16 @@ bool Engraver::Load(const std::string& midi, const std::string& textFile, std::s
             *error = midi + " is not a Standard MIDI File";
         return false;
     }
+    if (!textFile.empty())
+        readGivenText();
     return true;
+}
+
+void Engraver::readGivenText()
+{
+    // A text found beside the song is read into the settings and the text
+    // model's lists as the song is loaded; a text given is read the same way.
+    engine_->CalcPage(nullptr, &settings_, nullptr);
 }
 
 bool Engraver::LoadImage(const std::string& name, const std::string& image, std::string* error)
@@ -85,22 +127,20 @@ bool Engraver::LoadImage(const std::string& name, const std::string& image, std:
 
 int Engraver::Layout(int width, int height, int dpi)
 {
-    layoutDc_.reset();
-    layoutImage_ = std::make_unique<QImage>(PageImage(width, height, dpi));
-    layoutDc_ = platform::QtDeviceContext::ForImage(*layoutImage_);
-    dpi_ = dpi;
-    engine_->SetDevice(layoutDc_.get());
-    engine_->SetCanvas(layoutDc_.get());
-    pages_ = engine_->CalcPage(layoutDc_.get(), &settings_, currentText().c_str());
-    return pages_;
+    UseImagePage(width, height, dpi);
+    return Layout();
 }
 
-std::string Engraver::currentText()
+int Engraver::Layout()
 {
-    // The text model's text goes to every layout, as a score window hands
-    // its text over: the model's lists are built from it.
-    const NMidiText* model = engine_->GetMidiText();
-    return model && model->GetText() ? std::string(model->GetText()) : std::string();
+    if (!layoutDc_)
+        UsePrintPage();
+    // As a score window lays its song out: the text model's lists, which the
+    // song's loading read from the settings text, with the settings.
+    pages_ = scoreprint::LayOutForView(engine_.get(), layoutDc_.get(), &settings_, nullptr);
+    engine_->SetCanvas(layoutDc_.get());
+    engine_->stages.SetDCAll(engine_.get(), layoutDc_.get(), engine_->GetDpiY());
+    return pages_;
 }
 
 int Engraver::Pages() const
@@ -111,6 +151,25 @@ int Engraver::Pages() const
 int Engraver::Reduction() const
 {
     return engine_->GetReduction();
+}
+
+QImage Engraver::RenderPrintedPage(int page, int dpi)
+{
+    if (!printPage_ || page < 1 || page > pages_)
+        return {};
+    // The layout fills the printable area, which lies within the sheet's
+    // margins.
+    const QPageLayout sheet = platform::PdfPageLayout();
+    const QRect paper = sheet.fullRectPixels(dpi);
+    const QRect area = sheet.paintRectPixels(dpi);
+    QImage printable = PageImage(area.width(), area.height(), dpi);
+    if (!RenderPage(page, printable))
+        return {};
+    QImage whole = PageImage(paper.width(), paper.height(), dpi);
+    QPainter painter(&whole);
+    painter.drawImage(area.topLeft(), printable);
+    painter.end();
+    return whole;
 }
 
 bool Engraver::RenderPage(int page, QImage& image)
@@ -144,30 +203,27 @@ std::string Engraver::NoNotesReason() const
 
 bool Engraver::WritePdf(const std::string& path, std::string* error)
 {
+    // As the program prints without a printer: the song laid out for the
+    // stand-in's page, then every page printed into its PDF.
+    if (!printPage_)
+        UsePrintPage();
+    Layout();
     // The PDF goes to a temporary file first, put in place by End: a song
     // without notes or a failed page leaves no file behind.
     platform::PrintJob job;
-    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
     std::string why;
-    if (!job.BeginPdf(path, QString::fromLocal8Bit(song_.c_str()), a4, platform::kPdfResolution, &why)) {
+    if (!scoreprint::BeginStandInPdf(job, path, QString::fromLocal8Bit(song_.c_str()), &why)) {
         if (error)
             *error = why.empty() ? "cannot write " + path : why;
         return false;
     }
-    platform::DeviceContext* dc = job.dc();
-    engine_->SetDevice(dc);
-    engine_->SetCanvas(dc);
-    pages_ = engine_->CalcPage(dc, &settings_, currentText().c_str());
     const bool notes = HasNotes();
-    if (notes && pages_ > 0) {
-        for (int p = 1; p <= pages_; ++p) {
-            if (p > 1)
-                job.NewPage();
-            engine_->PrintPage(dc, p, 0, 0);
-        }
-    }
-    engine_->SetCanvas(nullptr);
-    engine_->stages.SetDCAll(engine_.get(), nullptr, engine_->GetDpiY());
+    int printed = 0;
+    if (notes && pages_ > 0)
+        scoreprint::PrintPages(*engine_, job, 1, pages_, printed);
+    // The fonts go back to the layout's device before the job's goes.
+    engine_->SetCanvas(layoutDc_.get());
+    engine_->stages.SetDCAll(engine_.get(), layoutDc_.get(), engine_->GetDpiY());
     if (!notes || pages_ <= 0) {
         if (error)
             *error = !notes ? NoNotesReason() : song_ + ": the song could not be laid out; nothing was written";

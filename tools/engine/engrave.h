@@ -3,8 +3,12 @@
 // song laid out for a page (shrinking it until it fits) and any page drawn
 // onto a bitmap or a PDF printer. Used by svx-engrave and the benchmark.
 //
-// The settings are read from the settings folder as the program reads them
-// and never written back.
+// The page of the program's print (UsePrintPage) is laid out and printed
+// by the program's own print code (app/children/score/scoreprint.h), in the
+// order its "/P" takes: a song gives the program's pages.
+//
+// The settings (scorvexw.ini and the music font svx_font.dat) are read from
+// the settings folder as the program reads them and never written back.
 #pragma once
 
 #include "engine/model/settings.h"
@@ -12,8 +16,11 @@
 #include <memory>
 #include <string>
 
+class IniReadOnly;
+class SettingsStore;
 class QImage;
 class SVX_ENGN;
+class SvxFontManager;
 namespace platform {
 class QtDeviceContext;
 }
@@ -27,24 +34,39 @@ public:
     Engraver(const Engraver&) = delete;
     Engraver& operator=(const Engraver&) = delete;
 
+    // The page the song is laid out for, chosen before Load (the values of
+    // the settings file are held to it, as the program holds them): the
+    // program's print (the PDF stand-in's printable area, at its layout
+    // resolution), or a bitmap of width x height pixels at `dpi`.
+    void UsePrintPage();
+    void UseImagePage(int width, int height, int dpi);
+
     // Loads the song at `midi` (a Standard MIDI File) with the settings text
-    // beside it, or with the text of `textFile` when that is not empty.
+    // beside it, or with the text of `textFile` when that is not empty (read
+    // as the program reads the text beside the song).
     // False with a reason when either cannot be read.
     bool Load(const std::string& midi, const std::string& textFile, std::string* error);
     // Loads a song from an image in memory (no file, no settings text).
     bool LoadImage(const std::string& name, const std::string& image, std::string* error);
-    // Lays the song out for a page of width x height pixels at `dpi`;
-    // returns the page count (0 or below: it did not fit).
+    // Lays the song out for the page chosen; returns the page count (0 or
+    // below: it did not fit).
+    int Layout();
+    // UseImagePage, then Layout.
     int Layout(int width, int height, int dpi);
     int Pages() const;
     int Reduction() const;
     // Draws page `page` (from 1) onto `image`, which is filled white first
     // and should have the layout's page size.
     bool RenderPage(int page, QImage& image);
-    // Lays the song out for an A4 PDF and prints every page to `path`. The
-    // file is put in place only when every page was written: false with a
-    // reason when it cannot be written or the song holds no note (nothing is
-    // written then, and a file already at `path` stays as it was).
+    // Page `page` of the print page's layout as the sheet it is printed on
+    // (A4) at `dpi`: the page's printable area within the stand-in's
+    // margins. A null image when there is no such page.
+    QImage RenderPrintedPage(int page, int dpi);
+    // Lays the song out for the print page and prints every page to `path`
+    // as the program's print does. The file is put in place only when
+    // every page was written: false with a reason when it cannot be written
+    // or the song holds no note (nothing is written then, and a file
+    // already at `path` stays as it was).
     bool WritePdf(const std::string& path, std::string* error);
     // Whether the last layout found a note in the song: a file that holds no
     // MIDI data, or only tracks without notes, gives no score to write.
@@ -56,15 +78,21 @@ public:
     SVX_ENGN& engine();
 
 private:
-    std::string currentText();
+    void readGivenText();
 
+    // As the program holds them for its print: the settings and the music
+    // font read from the settings folder, and the settings kept from being
+    // written for as long as the engine lives.
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<SvxFontManager> musicFont_;
+    std::unique_ptr<IniReadOnly> readOnly_;
     std::unique_ptr<SVX_ENGN> engine_;
     std::string song_; // the name of the song loaded
     PrintSettings settings_{};
     std::unique_ptr<QImage> layoutImage_;
     std::unique_ptr<platform::QtDeviceContext> layoutDc_;
     int pages_ = 0;
-    int dpi_ = 0;
+    bool printPage_ = false; // the layout is the print page's
 };
 
 // A blank page image of width x height pixels at `dpi`.

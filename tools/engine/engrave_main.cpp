@@ -3,11 +3,16 @@
 //   svx-engrave [--text FILE] [--dpi N] [--size WxH] [--crop X,Y,W,H]
 //               (--png PREFIX | --pdf OUT.pdf) SONG.mid
 //
-// The song is laid out for an A4 page (or WxH millimetres) with the
-// settings text beside it (or FILE), reduced until it fits, and every page
-// is written as PREFIX-p1.png, PREFIX-p2.png, ... at N dots per inch
-// (default 150), or all pages into one PDF. --crop keeps only that part
-// of each page image (pixels), for looking at details. It prints "pages: N reduction: R".
+// The song is laid out with the settings text beside it (or FILE), reduced
+// until it fits, for the page the program prints on without a printer (the
+// printable area of an A4 sheet), by the program's own print code: the PDF
+// holds the pages of the program's print of the song, and the PNG images
+// are those pages on A4 sheets at N dots per inch (default 150), written
+// as PREFIX-p1.png, PREFIX-p2.png, ... --size lays the PNG pages out for a
+// sheet of WxH millimetres instead, filled to its edges at N dpi (other
+// pages than the program's). --crop keeps only that part of each page image
+// (pixels), for looking at details. --help tells all this. It prints
+// "pages: N reduction: R".
 // The settings come from the settings folder, as the program reads them;
 // they are not written back. Margins that take more than their share of the
 // page are held to it when they come from the settings file, as the program
@@ -38,11 +43,43 @@
 
 namespace {
 
+const char kUsage[] = "usage: svx-engrave [--text FILE] [--dpi N] [--size WxH] [--crop X,Y,W,H]\n"
+                      "                   (--png PREFIX | --pdf OUT.pdf) SONG.mid\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: svx-engrave [--text FILE] [--dpi N] [--size WxH] [--crop X,Y,W,H]\n"
-                         "                   (--png PREFIX | --pdf OUT.pdf) SONG.mid\n");
+    std::fputs(kUsage, stderr);
+    std::fputs("svx-engrave --help tells more.\n", stderr);
     return 2;
+}
+
+int help()
+{
+    std::fputs(kUsage, stdout);
+    std::fputs(
+        "\n"
+        "Engraves SONG.mid with the program's settings (scorvexw.ini and svx_font.dat in\n"
+        "the settings folder, never written) and its settings text (SONG.txt beside it),\n"
+        "into the pages the program prints when no printer is installed.\n"
+        "\n"
+        "  --pdf OUT.pdf   every page into one PDF: the program's print of the song.\n"
+        "  --png PREFIX    every page as PREFIX-p1.png, PREFIX-p2.png, ...: the same\n"
+        "                  pages, each on an A4 sheet.\n"
+        "  --text FILE     the settings text FILE instead of SONG.txt (the pages are\n"
+        "                  those the program prints with FILE as SONG.txt).\n"
+        "  --dpi N         the resolution of the PNG images, 10 to 2400 (default 150);\n"
+        "                  the pages stay the same.\n"
+        "  --size WxH      PNG only: lay the song out for a sheet of W x H millimetres\n"
+        "                  filled to its edges at N dpi. CHANGES THE PAGES: they are\n"
+        "                  no longer the program's.\n"
+        "  --crop X,Y,W,H  PNG only: keep that part of each image (pixels).\n"
+        "  --help          this text.\n"
+        "\n"
+        "It prints \"pages: N reduction: R\". Exit status: 0 when every page was written,\n"
+        "1 when nothing could be engraved or a page could not be written, 2 on a usage\n"
+        "error.\n",
+        stdout);
+    return 0;
 }
 
 // Why the margins cannot be used on a page of width x height layout units
@@ -68,6 +105,7 @@ int main(int argc, char** argv)
     std::string text, png, pdf, song;
     int dpi = 150;
     double widthMm = 210, heightMm = 297;
+    bool sized = false; // --size: the PNG pages are laid out for that sheet
     int crop[4] = {0, 0, 0, 0};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -78,7 +116,9 @@ int main(int argc, char** argv)
             }
             return argv[++i];
         };
-        if (a == "--text")
+        if (a == "--help")
+            return help();
+        else if (a == "--text")
             text = value("--text");
         else if (a == "--png")
             png = value("--png");
@@ -89,6 +129,7 @@ int main(int argc, char** argv)
         else if (a == "--size") {
             if (std::sscanf(value("--size"), "%lfx%lf", &widthMm, &heightMm) != 2)
                 return usage();
+            sized = true;
         } else if (a == "--crop") {
             if (std::sscanf(value("--crop"), "%d,%d,%d,%d", &crop[0], &crop[1], &crop[2], &crop[3]) != 4 ||
                 crop[2] <= 0 || crop[3] <= 0)
@@ -104,17 +145,18 @@ int main(int argc, char** argv)
 
     QGuiApplication app(argc, argv);
     engrave::Engraver engraver;
-    // The page in layout units: a PDF is an A4 page at the PDF job's
-    // resolution; with the 360dpi switch on, layouts are made at 360 units
-    // an inch.
-    const int deviceDpi = pdf.empty() ? dpi : platform::kPdfResolution;
-    const int layoutDpi = engraver.engine().Get360dpi() ? 360 : deviceDpi;
-    auto pageUnits = [&](double mm) {
-        return static_cast<int>(std::lround(mm / 25.4 * deviceDpi) * layoutDpi / deviceDpi);
-    };
-    const int pageWidth = pageUnits(pdf.empty() ? widthMm : 210);
-    const int pageHeight = pageUnits(pdf.empty() ? heightMm : 297);
-    HoldMarginsToPage(engraver.settings(), pageWidth, pageHeight);
+    // The page the song is laid out for: the program's print page, or a
+    // sheet of --size at --dpi. The settings file's values are held to it.
+    const int w = static_cast<int>(std::lround(widthMm / 25.4 * dpi));
+    const int h = static_cast<int>(std::lround(heightMm / 25.4 * dpi));
+    const bool printPage = !pdf.empty() || !sized;
+    if (printPage)
+        engraver.UsePrintPage();
+    else
+        engraver.UseImagePage(w, h, dpi);
+    const int pageWidth = engraver.engine().GetPageWidth();
+    const int pageHeight = engraver.engine().GetPageHeight();
+    const int layoutDpi = engraver.engine().GetDpiX();
     std::string error;
     if (!engraver.Load(song, text, &error)) {
         std::fprintf(stderr, "svx-engrave: %s\n", error.c_str());
@@ -138,9 +180,7 @@ int main(int argc, char** argv)
         std::printf("pages: %d reduction: %d\n", engraver.Pages(), engraver.Reduction());
         return 0;
     }
-    const int w = static_cast<int>(std::lround(widthMm / 25.4 * dpi));
-    const int h = static_cast<int>(std::lround(heightMm / 25.4 * dpi));
-    const int pages = engraver.Layout(w, h, dpi);
+    const int pages = engraver.Layout();
     // A blank page is no engraving of a file from which no note could be
     // read (the reader has said why, when the file is damaged).
     if (!engraver.HasNotes()) {
@@ -153,8 +193,13 @@ int main(int argc, char** argv)
         return 1;
     }
     for (int p = 1; p <= pages; ++p) {
-        QImage image = engrave::PageImage(w, h, dpi);
-        engraver.RenderPage(p, image);
+        QImage image;
+        if (printPage) {
+            image = engraver.RenderPrintedPage(p, dpi);
+        } else {
+            image = engrave::PageImage(w, h, dpi);
+            engraver.RenderPage(p, image);
+        }
         if (crop[2] > 0)
             image = image.copy(crop[0], crop[1], crop[2], crop[3]);
         const std::string out = png + "-p" + std::to_string(p) + ".png";

@@ -195,8 +195,7 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     // dialog offers (the margins at the resolution and on the page bound
     // just now).
     if (made)
-        edittext::HoldToPageRanges(m->settings, engine_->GetDpiX(), engine_->GetDpiY(), engine_->GetPageWidth(),
-                                   engine_->GetPageHeight());
+        scoreprint::HoldToPrintPage(*engine_, m->settings);
     fallback_ = m->settings;
 
     // The song and its settings text.
@@ -428,8 +427,7 @@ void TStuffChild::BindEngineDevice()
 {
     if (!engine_)
         return;
-    std::unique_ptr<platform::DeviceContext> metrics = platform::DefaultPrinterMetrics();
-    engine_->SetDevice(metrics.get());
+    scoreprint::BindPrintDevice(*engine_);
 }
 
 void TStuffChild::UpdateButtons()

@@ -3,6 +3,8 @@
 // and the bitmap export of the page shown.
 #include "app/children/score/stuff.h"
 
+#include "app/children/score/scoreprint.h"
+
 #include "app/widgets/qtext.h"
 #include "app/widgets/waitcursor.h"
 #include "engine/model/miditext.h"
@@ -161,7 +163,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     std::string error;
     bool begun = false;
     if (!printer)
-        begun = job.BeginPdf(pdf, ShownPath(path_), platform::PdfPageLayout(), platform::kPdfResolution, &error);
+        begun = scoreprint::BeginStandInPdf(job, pdf, ShownPath(path_), &error);
     else if (platform::PrintsToFile(*printer))
         begun = job.BeginPdf(pdfOfPrinter(), printer->docName(), printer->pageLayout(), printer->resolution(), &error);
     else
@@ -173,18 +175,12 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     SVX_SetColorMode(engine_.get(), colorMode_);
     platform::DeviceContext* dc = job.dc();
     engine_->SetCanvas(dc);
-    const int width = dc->GetDeviceCaps(platform::HORZRES);
-    const int height = dc->GetDeviceCaps(platform::VERTRES);
 
+    // The pages go out as svx-engrave prints them.
     int printed = 0;
     auto printPages = [&](int first, int last) {
-        for (int p = first; p <= last; ++p) {
-            ShowStatus(QStringLiteral("Print %1/%2").arg(p).arg(last));
-            if (printed > 0)
-                job.NewPage();
-            engine_->PrintPage(dc, p, width, height);
-            ++printed;
-        }
+        scoreprint::PrintPages(*engine_, job, first, last, printed,
+                               [this](int p, int end) { ShowStatus(QStringLiteral("Print %1/%2").arg(p).arg(end)); });
     };
 
     NMidiText* model = engine_->GetMidiText();

@@ -76,21 +76,6 @@ void CommitToMaster(SVXMASTER* master, SVX_ENGN* engine, int tag)
     model->SetModified(0);
 }
 
-int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettings* settings, const char* text)
-{
-    if (!engine || !settings)
-        return 0;
-    // The layout may read the text into the record it is given, and the
-    // record may be the text model's own: it works on a copy.
-    PrintSettings work = *settings;
-    const int pages = engine->CalcPage(canvas, &work, text);
-    NMidiText* model = engine->GetMidiText();
-    const int asked = model ? model->GetPrintSettings()->reduction : settings->reduction;
-    *settings = work;
-    settings->reduction = asked;
-    return pages;
-}
-
 namespace {
 
 // The question names the file it asks about, in its text as well as in its

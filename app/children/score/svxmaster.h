@@ -9,6 +9,7 @@
 // (FreeMaster), asking first whether to save a changed master text.
 #pragma once
 
+#include "app/children/score/scoreprint.h"
 #include "engine/model/settings.h"
 
 #include <cstdint>
@@ -79,14 +80,9 @@ SVXMASTER* MakeMaster(const std::string& midiPath, SVXMASTER::ImageSource source
 // model's changed mark.
 void CommitToMaster(SVXMASTER* master, SVX_ENGN* engine, int tag);
 
-// Lays the song out (SVX_ENGN::CalcPage) for this view or print only. A song
-// that does not fit at the reduction asked for is laid out smaller, and the
-// engine draws it at the reduction it found (SVX_ENGN::GetReduction); the
-// record keeps the reduction the user set, so that neither the settings
-// file, nor the next song, nor the settings text inherits the smaller one.
-// The reduction the user set is the one the settings text names when a text
-// is given (the text model holds it after the layout), else the record's.
-int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettings* settings, const char* text);
+// The layout of a view or a print (scoreprint.h): svx-engrave lays its
+// pages out with the same code.
+using scoreprint::LayOutForView;
 
 // When the master exists: saveMasterText, then no master.
 void FreeMaster();

@@ -24,34 +24,6 @@
 
 namespace edittext {
 
-int MillimetresFromUnits(int units, int dpi)
-{
-    return dpi > 0 ? MulDivRound(units, 254, dpi * 10) : 0;
-}
-
-int UnitsFromMillimetres(int mm, int dpi)
-{
-    return dpi > 0 ? MulDivRound(mm, dpi * 10, 254) : 0;
-}
-
-bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight)
-{
-    bool changed = false;
-    auto hold = [&](int32_t& value, int low, int high) {
-        const int32_t held = std::clamp<int32_t>(value, low, high);
-        changed = changed || held != value;
-        value = held;
-    };
-    hold(settings.reduction, kMinReduction, kMaxReduction);
-    const int maxX = UnitsFromMillimetres(kMaxMillimetres, dpiX);
-    const int maxY = UnitsFromMillimetres(kMaxMillimetres, dpiY);
-    hold(settings.leftMargin, 0, maxX);
-    hold(settings.rightMargin, 0, maxX);
-    hold(settings.topMargin, 0, maxY);
-    hold(settings.bottomMargin, 0, maxY);
-    return HoldMarginsToPage(settings, pageWidth, pageHeight) || changed;
-}
-
 std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight, int dpiX, int dpiY)
 {
     const auto text = [](int n) { return std::to_string(n); };

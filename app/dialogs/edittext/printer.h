@@ -5,6 +5,7 @@
 // six page texts with their switches.
 #pragma once
 
+#include "app/children/score/scoreprint.h"
 #include "app/dialogs/edittext/edittext.h"
 #include "app/dialogs/edittext/fields.h"
 
@@ -22,24 +23,14 @@ class QSpinBox;
 
 namespace edittext {
 
-// Layout units and whole millimetres at a layout resolution (dots per
-// inch), both rounded: mm = units x 254 / (dpi x 10), units = mm x dpi x
-// 10 / 254. A dpi below 1 gives 0.
-int MillimetresFromUnits(int units, int dpi);
-int UnitsFromMillimetres(int mm, int dpi);
-
-// What the page offers: a reduction of 30 to 200 percent, margins and
-// spacings of up to 100 millimetres.
-constexpr int kMinReduction = 30;
-constexpr int kMaxReduction = 200;
-constexpr int kMaxMillimetres = 100;
-
-// Holds the reduction and the four margins of `settings` (margins in layout
-// units at dpiX and dpiY) to what the page offers, as values read from a
-// settings file must be: each margin to its range, and the margins together
-// to their room on a page of pageWidth x pageHeight layout units
-// (HoldMarginsToPage). True when anything changed.
-bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight);
+// Layout units and millimetres, and the ranges the page offers: the print's
+// own (scoreprint.h), which the score windows hold the settings file to.
+using scoreprint::HoldToPageRanges;
+using scoreprint::kMaxMillimetres;
+using scoreprint::kMaxReduction;
+using scoreprint::kMinReduction;
+using scoreprint::MillimetresFromUnits;
+using scoreprint::UnitsFromMillimetres;
 
 // Why a song could not be laid out on any page with `settings` (UTF-8), when
 // one of them is the cause: a reduction the layout cannot use, or margins

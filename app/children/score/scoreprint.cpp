@@ -1,0 +1,114 @@
+#include "app/children/score/scoreprint.h"
+
+#include "engine/draw/printsettings.h"
+#include "engine/model/miditext.h"
+#include "engine/svx.h"
+#include "platform/qt/qtprinter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace scoreprint {
+
+namespace {
+
+// a * b / c rounded to the nearest whole number (halves away from zero), in
+// 64 bits; c is not 0.
+int mulDivRound(int a, int b, int c)
+{
+    const long long n = static_cast<long long>(a) * b;
+    const long long d = std::llabs(static_cast<long long>(c));
+    const long long q = (std::llabs(n) + d / 2) / d;
+    return static_cast<int>(((n < 0) != (c < 0)) ? -q : q);
+}
+
+} // namespace
+
+int MillimetresFromUnits(int units, int dpi)
+{
+    return dpi > 0 ? mulDivRound(units, 254, dpi * 10) : 0;
+}
+
+int UnitsFromMillimetres(int mm, int dpi)
+{
+    return dpi > 0 ? mulDivRound(mm, dpi * 10, 254) : 0;
+}
+
+bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight)
+{
+    bool changed = false;
+    auto hold = [&](int32_t& value, int low, int high) {
+        const int32_t held = std::clamp<int32_t>(value, low, high);
+        changed = changed || held != value;
+        value = held;
+    };
+    hold(settings.reduction, kMinReduction, kMaxReduction);
+    const int maxX = UnitsFromMillimetres(kMaxMillimetres, dpiX);
+    const int maxY = UnitsFromMillimetres(kMaxMillimetres, dpiY);
+    hold(settings.leftMargin, 0, maxX);
+    hold(settings.rightMargin, 0, maxX);
+    hold(settings.topMargin, 0, maxY);
+    hold(settings.bottomMargin, 0, maxY);
+    return HoldMarginsToPage(settings, pageWidth, pageHeight) || changed;
+}
+
+void BindPrintDevice(SVX_ENGN& engine)
+{
+    std::unique_ptr<platform::DeviceContext> metrics = platform::DefaultPrinterMetrics();
+    engine.SetDevice(metrics.get());
+}
+
+void BindStandInDevice(SVX_ENGN& engine)
+{
+    std::unique_ptr<platform::DeviceContext> metrics = platform::StandInPdfMetrics();
+    engine.SetDevice(metrics.get());
+}
+
+bool HoldToPrintPage(SVX_ENGN& engine, PrintSettings& settings)
+{
+    return HoldToPageRanges(settings, engine.GetDpiX(), engine.GetDpiY(), engine.GetPageWidth(),
+                            engine.GetPageHeight());
+}
+
+int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettings* settings, const char* text)
+{
+    if (!engine || !settings)
+        return 0;
+    // The layout may read the text into the record it is given, and the
+    // record may be the text model's own: it works on a copy.
+    PrintSettings work = *settings;
+    const int pages = engine->CalcPage(canvas, &work, text);
+    NMidiText* model = engine->GetMidiText();
+    const int asked = model ? model->GetPrintSettings()->reduction : settings->reduction;
+    *settings = work;
+    settings->reduction = asked;
+    return pages;
+}
+
+bool BeginStandInPdf(platform::PrintJob& job, const std::string& path, const QString& title, std::string* error)
+{
+    return job.BeginPdf(path, title, platform::PdfPageLayout(), platform::kPdfResolution, error);
+}
+
+void PrintPages(SVX_ENGN& engine, platform::PrintJob& job, int first, int last, int& printed,
+                const std::function<void(int page, int last)>& progress)
+{
+    platform::DeviceContext* dc = job.dc();
+    if (!dc)
+        return;
+    engine.SetCanvas(dc);
+    // The layout's page is mapped onto the printable area of the job's page.
+    const int width = dc->GetDeviceCaps(platform::HORZRES);
+    const int height = dc->GetDeviceCaps(platform::VERTRES);
+    for (int p = first; p <= last; ++p) {
+        if (progress)
+            progress(p, last);
+        if (printed > 0)
+            job.NewPage();
+        engine.PrintPage(dc, p, width, height);
+        ++printed;
+    }
+}
+
+} // namespace scoreprint
