@@ -176,11 +176,18 @@ Item NoteItem(uint8_t note, uint64_t step, uint64_t gate, uint8_t velocity)
 // The records of the track's events, steps at time base 48 rounded up from
 // the song time (so that rounding never adds up over a track), gates rounded
 // up to where the note ends. Values that cannot be written are refused here.
-bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& items, std::string* refusal)
+bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& items, std::string* refusal,
+                StepRounding* rounding)
 {
     const uint64_t tb = m.song.timeBase ? m.song.timeBase : 1;
     const uint64_t to = kRcpWriteTimeBase;
     uint64_t time = 0; // song steps of the timed events so far
+    // The last strike of each key: its time in the song and in the file.
+    struct Strike {
+        uint64_t song = 0, file = 0;
+        bool any = false;
+    };
+    Strike last[128];
     items.reserve(static_cast<size_t>(t->eventCount));
     for (int32_t i = 0; i < t->eventCount; ++i) {
         const SeqEvent& e = *m.EventIfAny(t, i);
@@ -202,8 +209,17 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
         }
         if (IsNote(k)) {
             if (e.gate() > 0) {
-                uint64_t end = CeilDiv((time - e.step() + e.gate()) * to, tb);
+                const uint64_t at = time - e.step();
+                uint64_t end = CeilDiv((at + e.gate()) * to, tb);
                 it.gate = std::max<uint64_t>(1, end - start);
+                if (rounding && e.velocity() > 0) {
+                    Strike& before = last[k & 0x7F];
+                    if (before.any && before.file == start && before.song != at)
+                        ++rounding->merged;
+                    else if (at * to % tb != 0)
+                        ++rounding->moved;
+                    before = {at, start, true};
+                }
             }
             it.v2 = e.velocity();
             items.push_back(std::move(it));
@@ -373,11 +389,11 @@ bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refu
 } // namespace
 
 std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
-                                   std::string* refusal, bool* ok)
+                                   std::string* refusal, bool* ok, StepRounding* rounding)
 {
     *ok = false;
     std::vector<Item> items;
-    if (!BuildItems(m, track, trackNumber, items, refusal) || !CarryLongNotes(items, trackNumber, refusal))
+    if (!BuildItems(m, track, trackNumber, items, refusal, rounding) || !CarryLongNotes(items, trackNumber, refusal))
         return {};
     std::vector<uint8_t> out;
     out.reserve(items.size() * 4 + 4);
@@ -448,6 +464,31 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
     return out;
 }
 
+namespace {
+
+bool IsBlank(const char* field, size_t size)
+{
+    for (size_t i = 0; i < size && field[i]; ++i)
+        if (field[i] != ' ')
+            return false;
+    return true;
+}
+
+// Says what the time base of the file did to notes between its steps.
+void SayRounding(Model& m, const StepRounding& r, uint32_t songTimeBase)
+{
+    if (r.merged > 0)
+        m.ShowLeftOut(Format("%lld note%s closer than a step of time base 48 to a strike of %s key %s merged with it "
+                             "(the song's time base is %u).",
+                             static_cast<long long>(r.merged), r.merged == 1 ? "" : "s", r.merged == 1 ? "its" : "their",
+                             r.merged == 1 ? "is" : "are", songTimeBase));
+    if (r.moved > 0)
+        m.NoteApproximation(Format("%lld note%s moved to the next step of time base 48 (the song's time base is %u).",
+                                   static_cast<long long>(r.moved), r.moved == 1 ? "" : "s", songTimeBase));
+}
+
+} // namespace
+
 int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* refusal)
 {
     const SongData& s = m.song;
@@ -487,6 +528,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     }
     file.Put(h, sizeof h);
 
+    StepRounding rounding;
     for (int t = first; t < first + n; ++t) {
         const int number = t - first + 1;
         TrackRecord* track = t >= 0 && t < m.TrackCount() ? m.TrackByIndex(t) : nullptr;
@@ -501,7 +543,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         if (track->channel != 255 && (track->channel > 15 || track->port > 15 || (track->port == 15 && track->channel == 15)))
             return refuse(TrackRefusal(number, "the port or channel cannot be written"));
         bool ok;
-        std::vector<uint8_t> body = EncodeRcpBody(m, track, number, true, refusal, &ok);
+        std::vector<uint8_t> body = EncodeRcpBody(m, track, number, true, refusal, &ok, &rounding);
         if (!ok)
             return 0;
         const size_t size = kRcpTrackHeaderSize + body.size();
@@ -519,7 +561,12 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         if (file.Failed())
             return 0;
     }
-    return file.Failed() ? 0 : 1;
+    if (file.Failed())
+        return 0;
+    SayRounding(m, rounding, s.timeBase);
+    if (!IsBlank(s.secondText, 64))
+        m.ShowLeftOut("The second text (a MIDI file's copyright text) is left out : an RCP file has no place for it.");
+    return 1;
 }
 
 } // namespace tonepad
