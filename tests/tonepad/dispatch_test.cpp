@@ -746,6 +746,11 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes lyrics = smfbuild::File(
         1, 480, {Track().note(0, 0, 60, 90, 480).lyric(0, "la").lyric(480, "la").note(480, 0, 62, 90, 480)});
     const Bytes rollFile = smfbuild::File(1, 480, {roll});
+    // One track on two channels, the first channel's note held across the
+    // bar line after the second channel played: it goes on on its own
+    // channel, not struck again on the other.
+    const Bytes twoChannels = smfbuild::File(
+        1, 480, {Track().note(0, 0, 60, 100, 2400).note(1440, 1, 64, 90, 240)});
     const Bytes driftFile = smfbuild::File(1, 480, {drift});
 
     const Case cases[] = {
@@ -786,6 +791,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              EXPECT_EQ(attacks(after).size(), attacks(before).size());
          }},
         {"a roll finer than a step", rollFile, "g36", false, {}, sameAttacks},
+        {"a note held across a bar line on one of two channels", twoChannels, "rcp", false, {}, sameAttacks},
+        {"a note held across a bar line on one of two channels", twoChannels, "g36", false, {}, sameAttacks},
         {"a drifting tempo", driftFile, "rcp", false,
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
           "the song ends 0.146 s later than the file."},
@@ -804,8 +811,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         auto say = [&](const std::string& s) { said.push_back(s); };
         const ConvertOutcome there = ConvertSongFile(dir.file("in.mid"), middle, say, say);
         EXPECT_EQ(there, c.incomplete ? ConvertOutcome::kIncomplete : ConvertOutcome::kWhole);
-        ASSERT_EQ(said.size(), c.said.size()) << ::testing::PrintToString(said);
-        for (size_t i = 0; i < said.size(); ++i)
+        EXPECT_EQ(said.size(), c.said.size()) << ::testing::PrintToString(said);
+        for (size_t i = 0; i < std::min(said.size(), c.said.size()); ++i)
             EXPECT_NE(said[i].find(c.said[i]), std::string::npos) << said[i];
         std::vector<std::string> back;
         const ConvertOutcome home =

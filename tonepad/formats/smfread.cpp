@@ -188,6 +188,17 @@ bool TrackConverter::measureEnd()
                 sum += e.step();
             if (IsNote(e.kind()) && e.velocity() > 0 && e.gate() == 0) {
                 m_.EventIfAny(t_, j)->setGate(static_cast<uint16_t>(std::min<int64_t>(sum + 1, 0xFFFF)));
+                // A track that plays on more than one channel: the note goes
+                // on on its own channel, not on the one the track's last
+                // message was on (it would be struck anew there).
+                if (mask_ == 0 && e.tag() != runningChannel_) {
+                    SeqEvent* c = append();
+                    if (!c)
+                        return false;
+                    c->setKind(kKindMidiChannel);
+                    c->setValue1(e.tag());
+                    runningChannel_ = e.tag();
+                }
                 SeqEvent* n = append();
                 if (!n)
                     return false;
