@@ -1,5 +1,7 @@
 #include "tonepad/formats/rcpfile.h"
 
+#include "tonepad/formats/g36file.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -466,12 +468,29 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
 
 namespace {
 
-bool IsBlank(const char* field, size_t size)
+// The text up to its NUL without the blanks and line ends after it.
+std::string_view Trimmed(const char* text, size_t size)
 {
-    for (size_t i = 0; i < size && field[i]; ++i)
-        if (field[i] != ' ')
-            return false;
-    return true;
+    size_t len = strnlen(text, size);
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\r' || text[len - 1] == '\n'))
+        --len;
+    return std::string_view(text, len);
+}
+
+// Whether the second text holds something of the song's own: not blank,
+// and not a text that only names a file format (a MIDI file written from an
+// RCP song carries the RCP identification as its copyright text).
+bool HoldsSecondText(const Model& m)
+{
+    const std::string_view text = Trimmed(m.song.secondText, 64);
+    if (text.empty() || text.find_first_not_of(' ') == std::string_view::npos)
+        return false;
+    auto same = [&](const void* other, size_t size) {
+        return text == Trimmed(static_cast<const char*>(other), size);
+    };
+    return !same(kRcpIdentification, sizeof kRcpIdentification) &&
+           !same(kG36Identification, sizeof kG36Identification) &&
+           !same(m.setup.headerText, sizeof m.setup.headerText);
 }
 
 // Says what the time base of the file did to notes between its steps.
@@ -564,7 +583,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     if (file.Failed())
         return 0;
     SayRounding(m, rounding, s.timeBase);
-    if (!IsBlank(s.secondText, 64))
+    if (HoldsSecondText(m))
         m.ShowLeftOut("The second text (a MIDI file's copyright text) is left out : an RCP file has no place for it.");
     return 1;
 }
