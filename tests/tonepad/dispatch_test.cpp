@@ -751,6 +751,11 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     // channel, not struck again on the other.
     const Bytes twoChannels = smfbuild::File(
         1, 480, {Track().note(0, 0, 60, 100, 2400).note(1440, 1, 64, 90, 240)});
+    // A note longer than a gate of an RCP file (255 steps) on the first of
+    // two channels, the second played while it sounds: the note is carried
+    // on on its own channel.
+    const Bytes longNote = smfbuild::File(
+        1, 480, {Track().meter(0, 8, 4).note(0, 0, 60, 100, 3600).note(480, 1, 64, 90, 240)});
     const Bytes driftFile = smfbuild::File(1, 480, {drift});
 
     const Case cases[] = {
@@ -793,6 +798,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         {"a roll finer than a step", rollFile, "g36", false, {}, sameAttacks},
         {"a note held across a bar line on one of two channels", twoChannels, "rcp", false, {}, sameAttacks},
         {"a note held across a bar line on one of two channels", twoChannels, "g36", false, {}, sameAttacks},
+        {"a note longer than a gate on one of two channels", longNote, "rcp", false, {}, sameAttacks},
+        {"a note longer than a gate on one of two channels", longNote, "g36", false, {}, sameAttacks},
         {"a drifting tempo", driftFile, "rcp", false,
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
           "the song ends 0.146 s later than the file."},

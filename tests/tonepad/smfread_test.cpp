@@ -156,6 +156,7 @@ TEST(TonepadSmfRead, NoteOnsAndOffsArePairedOnTheirOwnChannel)
                                                      {2, 64, 81, 960, 480}}));
     for (int32_t i = 0; i < f.Track(0)->eventCount; ++i)
         EXPECT_NE(f.Event(0, i).kind(), 40) << "the note without length is gone";
+    EXPECT_EQ(f.m.leftOut, 1) << "and said to be left out";
 }
 
 // A key struck again on the same channel while it still sounds: the

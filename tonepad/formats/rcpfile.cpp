@@ -184,9 +184,11 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
     const uint64_t tb = m.song.timeBase ? m.song.timeBase : 1;
     const uint64_t to = kRcpWriteTimeBase;
     uint64_t time = 0; // song steps of the timed events so far
-    // The last strike of each key: its time in the song and in the file.
+    // The last strike of each key: its time in the song and in the file,
+    // where it ends in the song, and its item.
     struct Strike {
-        uint64_t song = 0, file = 0;
+        uint64_t song = 0, file = 0, songEnd = 0;
+        size_t item = 0;
         bool any = false;
     };
     Strike last[128];
@@ -214,14 +216,31 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
                 const uint64_t at = time - e.step();
                 uint64_t end = CeilDiv((at + e.gate()) * to, tb);
                 it.gate = std::max<uint64_t>(1, end - start);
+                Strike& before = last[k & 0x7F];
+                if (e.velocity() > 0 && before.any && before.file == start && before.song != at &&
+                    before.songEnd > at) {
+                    // Struck while the key still sounds, the note goes on
+                    // (a note carried across a bar line, a key held on): on
+                    // the step of the sounding note's strike the two would
+                    // be two strikes, so the sounding note takes its length
+                    // and this one becomes a rest of its step.
+                    Item& sounding = items[before.item];
+                    sounding.gate = std::max<uint64_t>(sounding.gate, end - start);
+                    before.songEnd = std::max<uint64_t>(before.songEnd, at + e.gate());
+                    it.kind = 0;
+                    it.gate = 0;
+                    it.v2 = 0;
+                    items.push_back(std::move(it));
+                    continue;
+                }
                 if (rounding && e.velocity() > 0) {
-                    Strike& before = last[k & 0x7F];
                     if (before.any && before.file == start && before.song != at)
                         ++rounding->merged;
                     else if (at * to % tb != 0)
                         ++rounding->moved;
-                    before = {at, start, true};
                 }
+                if (e.velocity() > 0)
+                    before = {at, start, at + e.gate(), items.size(), true};
             }
             it.v2 = e.velocity();
             items.push_back(std::move(it));
@@ -302,7 +321,17 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
 // again), for the rest of the gate. The added note splits whatever step
 // spans its time. A note that would have to be carried across a repeat, a
 // measure reference or the end of the track cannot be held.
-bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refusal)
+Item ChannelItem(uint64_t value, uint64_t step)
+{
+    Item c;
+    c.kind = kKindMidiChannel;
+    c.timed = true;
+    c.step = step;
+    c.v1 = value;
+    return c;
+}
+
+bool CarryLongNotes(std::vector<Item>& items, const TrackRecord& track, int trackNumber, std::string* refusal)
 {
     bool any = false;
     for (const Item& it : items)
@@ -316,7 +345,11 @@ bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refu
         uint64_t rest;
         uint8_t velocity;
         int32_t event;
+        uint64_t channel; // the channel record's value in force where the note was struck
     };
+    // The channel the track plays on (as a channel record's value): a note
+    // carried on past a change of channel is struck on its own.
+    uint64_t current = track.channel == 255 ? 0 : track.port * 16u + (track.channel & 0x0F) + 1u;
     std::vector<Item> out;
     out.reserve(items.size() + items.size() / 4);
     std::vector<Held> held;
@@ -338,11 +371,16 @@ bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refu
         return h;
     };
     auto strike = [&](const Held& h, uint64_t at, uint64_t step) {
-        out.push_back(NoteItem(h.note, step, std::min<uint64_t>(h.rest, 255), h.velocity));
+        const bool other = h.channel != current;
+        if (other)
+            out.push_back(ChannelItem(h.channel, 0));
+        out.push_back(NoteItem(h.note, other ? 0 : step, std::min<uint64_t>(h.rest, 255), h.velocity));
+        if (other)
+            out.push_back(ChannelItem(current, step));
         lastTimed = out.size() - 1;
         lastStart = at;
         if (h.rest > 255)
-            held.push_back({at + 254, h.note, h.rest - 254, h.velocity, h.event});
+            held.push_back({at + 254, h.note, h.rest - 254, h.velocity, h.event, h.channel});
     };
     auto strikeDue = [&]() {
         for (int i; (i = earliest(now, true)) >= 0;)
@@ -362,8 +400,10 @@ bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refu
             lastTimed = out.size() - 1;
             lastStart = now;
             const uint64_t end = now + placed.step;
+            if (placed.kind == kKindMidiChannel)
+                current = placed.v1;
             if (IsNote(placed.kind) && placed.gate > 255) {
-                held.push_back({now + 254, placed.kind, placed.gate - 254, placed.v2, placed.event});
+                held.push_back({now + 254, placed.kind, placed.gate - 254, placed.v2, placed.event, current});
                 placed.gate = 255;
             }
             for (int i; (i = earliest(end, false)) >= 0;) {
@@ -395,7 +435,7 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
 {
     *ok = false;
     std::vector<Item> items;
-    if (!BuildItems(m, track, trackNumber, items, refusal, rounding) || !CarryLongNotes(items, trackNumber, refusal))
+    if (!BuildItems(m, track, trackNumber, items, refusal, rounding) || !CarryLongNotes(items, *track, trackNumber, refusal))
         return {};
     std::vector<uint8_t> out;
     out.reserve(items.size() * 4 + 4);

@@ -52,6 +52,8 @@ struct SongState {
     // Texts that become comments (a MIDI file gets them back as markers),
     // by meta type.
     uint32_t textsAsComments[16] = {};
+    // Notes struck and released at one step: they have no length.
+    uint32_t noLength = 0;
 };
 
 enum class Step { Next, End, Fail };
@@ -540,6 +542,8 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
             if (before && before->gate() > 1)
                 before->setGate(static_cast<uint16_t>(before->gate() - 1));
             carried_.erase(c);
+        } else {
+            ++s_.noLength;
         }
         m_.DeleteEvents(t_, zero, 1);
         for (Carried& k : carried_)
@@ -1042,6 +1046,10 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         TakeMemo(m, m.TrackByIndex(0));
         m.RemoveTrack(0);
     }
+    if (s.noLength > 0)
+        m.ShowLeftOut(Format("%u note%s struck and released at one step %s no length and %s left out.", s.noLength,
+                             s.noLength == 1 ? "" : "s", s.noLength == 1 ? "has" : "have",
+                             s.noLength == 1 ? "is" : "are"));
     if (type == kReadSong)
         SayApproximations(m, s);
     int64_t total = 0;
