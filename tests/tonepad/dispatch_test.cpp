@@ -741,6 +741,11 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes threeMetres = smfbuild::File(
         1, 480,
         {Track().meter(0, 4, 4).meter(1920, 3, 4).meter(3360, 7, 8).note(0, 0, 60, 90, 480).note(4200, 0, 62, 90, 420)});
+    // 3/4 and 6/8 measures are of one length: a file that holds them only
+    // as lengths gives back 3/4.
+    const Bytes respelled = smfbuild::File(
+        1, 480, {Track().meter(0, 3, 4).meter(1440, 6, 8).note(0, 0, 60, 90, 480).note(1440, 0, 62, 90, 480)});
+    const Bytes beforeBar = smfbuild::File(1, 480, {Track().note(1915, 0, 60, 90, 480).note(2400, 0, 62, 90, 240)});
     const Bytes copyright =
         smfbuild::File(1, 480, {Track().meta(0, 0x02, "(C) 2026 A Tester").note(0, 0, 60, 90, 480)});
     const Bytes lyrics = smfbuild::File(
@@ -766,6 +771,20 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         {"three metre marks", threeMetres, "rcp", false, {},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}, {3360, metre(7, 3)}}));
+         }},
+        {"metre marks of one length spelled two ways", respelled, "rcp", false,
+         {"Kept approximately : 1 metre mark comes back as another metre of the same length"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(3, 2)}}));
+         }},
+        {"metre marks of one length spelled two ways", respelled, "g36", false,
+         {"Kept approximately : 1 metre mark comes back as another metre of the same length"}, nullptr},
+        {"a note struck a few ticks before a bar line and held across it", beforeBar, "rcp", false,
+         {"Kept approximately : 1 note moved"},
+         [&](const MidiFile&, const MidiFile& after) {
+             // Struck once, on the bar line (the next step), not again there.
+             EXPECT_EQ(attacks(after), (std::vector<std::tuple<int, int, int, uint32_t>>{{0, 60, 90, 1920},
+                                                                                         {0, 62, 90, 2400}}));
          }},
         {"three metre marks", threeMetres, "g36", false, {},
          [&](const MidiFile&, const MidiFile& after) {
@@ -825,6 +844,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         const ConvertOutcome home =
             ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { back.push_back(s); });
         EXPECT_EQ(home, ConvertOutcome::kWhole) << ::testing::PrintToString(back);
-        c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
+        if (c.check)
+            c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
     }
 }

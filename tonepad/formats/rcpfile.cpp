@@ -1,6 +1,7 @@
 #include "tonepad/formats/rcpfile.h"
 
 #include "tonepad/formats/g36file.h"
+#include "tonepad/formats/smfwrite.h"
 
 #include <algorithm>
 #include <cstring>
@@ -623,6 +624,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     if (file.Failed())
         return 0;
     SayRounding(m, rounding, s.timeBase);
+    SayMetresHeldByMeasures(m, "an RCP");
     if (HoldsSecondText(m))
         m.ShowLeftOut("The second text (a MIDI file's copyright text) is left out : an RCP file has no place for it.");
     return 1;

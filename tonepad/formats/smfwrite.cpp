@@ -260,6 +260,8 @@ std::vector<std::pair<int64_t, int64_t>> MeasuresOfSong(Model& m)
     return best;
 }
 
+} // namespace
+
 // The metres the file says: wherever a measure's length changes, a metre
 // of that length (the song's metre in force where it has that length, else
 // one over the denominator before); where the song has no measures, its
@@ -309,9 +311,57 @@ std::vector<MetreChange> MetresToWrite(Model& m)
             out.push_back(mc);
     if (out.empty())
         return m.song.metres;
-    out.front().time = std::min<uint32_t>(out.front().time, 0);
+    out.front().time = 0;
     return out;
 }
+
+void MetresHeldByMeasures(Model& m, int* respelled, int* lost)
+{
+    *respelled = 0;
+    *lost = 0;
+    if (m.song.metres.size() < 2)
+        return;
+    const std::vector<MetreChange> full = MetresToWrite(m);
+    std::vector<MetreChange> kept;
+    {
+        std::vector<MetreChange> all = m.song.metres;
+        m.song.metres.resize(1);
+        kept = MetresToWrite(m);
+        m.song.metres.swap(all);
+    }
+    const uint32_t tb = m.song.timeBase;
+    for (size_t i = 1; i < full.size(); ++i) {
+        const MetreChange& f = full[i];
+        // The metre the measures give back in force where the mark was.
+        const MetreChange* back = nullptr;
+        for (const MetreChange& k : kept)
+            if (k.time <= f.time)
+                back = &k;
+        if (back && back->numerator == f.numerator && back->denominator == f.denominator)
+            continue;
+        if (back && MeasureSteps(back->numerator, back->denominator, tb) ==
+                        MeasureSteps(f.numerator, f.denominator, tb))
+            ++*respelled;
+        else
+            ++*lost;
+    }
+}
+
+void SayMetresHeldByMeasures(Model& m, const char* kind)
+{
+    int respelled = 0, lost = 0;
+    MetresHeldByMeasures(m, &respelled, &lost);
+    if (lost > 0)
+        m.ShowLeftOut(Format("%d metre mark%s off a bar line %s left out : %s file holds only the first metre, the "
+                             "others in the measures' lengths.",
+                             lost, lost == 1 ? "" : "s", lost == 1 ? "is" : "are", kind));
+    if (respelled > 0)
+        m.NoteApproximation(Format("%d metre mark%s come%s back as another metre of the same length : %s file holds "
+                                   "only the first metre, the others in the measures' lengths.",
+                                   respelled, respelled == 1 ? "" : "s", respelled == 1 ? "s" : "", kind));
+}
+
+namespace {
 
 // Metres and keys in time order, the key first where both fall together.
 std::vector<TimedMeta> MetreAndKeyMetas(Model& m)
