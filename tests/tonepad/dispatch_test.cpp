@@ -746,6 +746,10 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes respelled = smfbuild::File(
         1, 480, {Track().meter(0, 3, 4).meter(1440, 6, 8).note(0, 0, 60, 90, 480).note(1440, 0, 62, 90, 480)});
     const Bytes beforeBar = smfbuild::File(1, 480, {Track().note(1915, 0, 60, 90, 480).note(2400, 0, 62, 90, 240)});
+    // The first track's marker becomes a memo line of 30 bytes; an RCP
+    // file's memo lines hold 28.
+    const Bytes memo = smfbuild::File(
+        1, 480, {Track().marker(0, "A marker of exactly 29 bytes."), Track().note(0, 0, 60, 90, 480)});
     const Bytes copyright =
         smfbuild::File(1, 480, {Track().meta(0, 0x02, "(C) 2026 A Tester").note(0, 0, 60, 90, 480)});
     const Bytes lyrics = smfbuild::File(
@@ -794,6 +798,14 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          [&](const MidiFile&, const MidiFile& after) {
              for (const auto& [tick, text] : metas(after, 0x02))
                  EXPECT_EQ(text.find("Tester"), std::string::npos);
+         }},
+        {"a marker of the first track", memo, "rcp", true, {"1 memo line is cut to the 28 bytes"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x06).front().second.substr(0, 29), "A marker of exactly 29 bytes ") << "the full stop is cut";
+         }},
+        {"a marker of the first track", memo, "g36", false, {},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x06).front().second.substr(0, 29), "A marker of exactly 29 bytes.");
          }},
         {"a copyright text", copyright, "g36", false, {},
          [&](const MidiFile&, const MidiFile& after) {

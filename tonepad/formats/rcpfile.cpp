@@ -565,8 +565,14 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     uint8_t h[kRcpHeaderSize] = {};
     std::memcpy(h, kRcpIdentification, sizeof kRcpIdentification);
     std::memcpy(h + 32, s.title, 64);
-    for (int k = 0; k < 12; ++k)
+    // Memo lines of 28 bytes: what a line holds past them is said.
+    int memoCut = 0;
+    for (int k = 0; k < 12; ++k) {
+        const std::string_view line = Trimmed(s.memo[k], 30);
+        if (line.size() > 28)
+            ++memoCut;
         PutTextField(h + 96 + 28 * k, 28, std::string_view(s.memo[k], 30), ' ');
+    }
     std::memcpy(h + 432, s.busBlock, 16);
     h[448] = static_cast<uint8_t>(kRcpWriteTimeBase);
     h[487] = static_cast<uint8_t>(kRcpWriteTimeBase >> 8);
@@ -625,6 +631,9 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         return 0;
     SayRounding(m, rounding, s.timeBase);
     SayMetresHeldByMeasures(m, "an RCP");
+    if (memoCut > 0)
+        m.ShowLeftOut(Format("%d memo line%s cut to the 28 bytes of an RCP memo line.", memoCut,
+                             memoCut == 1 ? " is" : "s are"));
     if (HoldsSecondText(m))
         m.ShowLeftOut("The second text (a MIDI file's copyright text) is left out : an RCP file has no place for it.");
     return 1;
