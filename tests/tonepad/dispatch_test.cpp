@@ -738,9 +738,9 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes twinsLouderLast = smfbuild::File(
         1, 480,
         {Track().raw(0, {0x90, 60, 30}).raw(0, {0x90, 60, 120}).raw(480, {0x80, 60, 0}).raw(480, {0x80, 60, 0})});
-    const Bytes threeMetres = smfbuild::File(
-        1, 480,
-        {Track().meter(0, 4, 4).meter(1920, 3, 4).meter(3360, 7, 8).note(0, 0, 60, 90, 480).note(4200, 0, 62, 90, 420)});
+    Track metres;
+    metres.meter(0, 4, 4).meter(1920, 3, 4).meter(3360, 7, 8).note(0, 0, 60, 90, 480).note(4200, 0, 62, 90, 420);
+    const Bytes threeMetres = smfbuild::File(1, 480, {metres});
     // 3/4 and 6/8 measures are of one length: a file that holds them only
     // as lengths gives back 3/4.
     const Bytes respelled = smfbuild::File(
@@ -801,7 +801,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          }},
         {"a marker of the first track", memo, "rcp", true, {"1 memo line is cut to the 28 bytes"},
          [&](const MidiFile&, const MidiFile& after) {
-             EXPECT_EQ(metas(after, 0x06).front().second.substr(0, 29), "A marker of exactly 29 bytes ") << "the full stop is cut";
+             EXPECT_EQ(metas(after, 0x06).front().second.substr(0, 29), "A marker of exactly 29 bytes ")
+                 << "the full stop is cut";
          }},
         {"a marker of the first track", memo, "g36", false, {},
          [&](const MidiFile&, const MidiFile& after) {

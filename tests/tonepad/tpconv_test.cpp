@@ -280,7 +280,8 @@ TEST(Tpconv, HelpTellsTheExitStatusesAndAUsageErrorIsOne)
     const std::string tpconv = '\'' + std::string(SVX_BINARY_DIR) + "/bin/tpconv'";
     const testutil::ProgramRun help = testutil::RunProgram("(" + tpconv + " --help 2>/dev/null)");
     EXPECT_EQ(help.status, 0);
-    for (const char* line : {"usage: tpconv", "Exit status:", "  0  written, with every note", "  3  written, but notes"})
+    for (const char* line :
+         {"usage: tpconv", "Exit status:", "  0  written, with every note", "  3  written, but notes"})
         EXPECT_NE(help.output.find(line), std::string::npos) << line << "\n" << help.output;
     const testutil::ProgramRun wrong = testutil::RunProgram(tpconv + " only-one.mid");
     EXPECT_EQ(wrong.status, 2);

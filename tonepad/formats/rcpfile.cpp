@@ -436,7 +436,8 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
 {
     *ok = false;
     std::vector<Item> items;
-    if (!BuildItems(m, track, trackNumber, items, refusal, rounding) || !CarryLongNotes(items, *track, trackNumber, refusal))
+    if (!BuildItems(m, track, trackNumber, items, refusal, rounding) ||
+        !CarryLongNotes(items, *track, trackNumber, refusal))
         return {};
     std::vector<uint8_t> out;
     out.reserve(items.size() * 4 + 4);
@@ -540,8 +541,8 @@ void SayRounding(Model& m, const StepRounding& r, uint32_t songTimeBase)
     if (r.merged > 0)
         m.ShowLeftOut(Format("%lld note%s closer than a step of time base 48 to a strike of %s key %s merged with it "
                              "(the song's time base is %u).",
-                             static_cast<long long>(r.merged), r.merged == 1 ? "" : "s", r.merged == 1 ? "its" : "their",
-                             r.merged == 1 ? "is" : "are", songTimeBase));
+                             static_cast<long long>(r.merged), r.merged == 1 ? "" : "s",
+                             r.merged == 1 ? "its" : "their", r.merged == 1 ? "is" : "are", songTimeBase));
     if (r.moved > 0)
         m.NoteApproximation(Format("%lld note%s moved to the next step of time base 48 (the song's time base is %u).",
                                    static_cast<long long>(r.moved), r.moved == 1 ? "" : "s", songTimeBase));
