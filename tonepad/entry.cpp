@@ -83,7 +83,15 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
             notice("Not found (no file named)");
             return;
         }
-        switch (tonepad::ConvertSongFile(request->inputPath, request->outputPath, notice)) {
+        // What was kept only approximately is said where nobody has to
+        // answer it: on standard error, never in a box over the host's
+        // window.
+        const bool quiet = hostShowsAWindow();
+        auto summary = [&](const std::string& text) {
+            if (!quiet)
+                ShowBox(text);
+        };
+        switch (tonepad::ConvertSongFile(request->inputPath, request->outputPath, notice, summary)) {
         case tonepad::ConvertOutcome::kWhole:
             outcome = TONEPAD_CONVERTED;
             last.clear();

@@ -12,10 +12,16 @@
  *
  * The call returns nothing. A conversion that fails writes nothing: no
  * output file appears and an existing one is left as it was. A conversion
- * whose input is partly unreadable (a track cut short inside an event)
- * writes what could be read and says what was left out. The reason of the
- * last call's failure, or what it left out, can be asked for with
- * _TonepadLastError; _TonepadLastOutcome tells the three apart.
+ * whose input is partly unreadable (a track cut short inside an event), or
+ * whose output cannot hold some of its notes or events (notes merged on the
+ * steps of an RCP file, a copyright text an RCP file has no place for),
+ * writes what it can and says what was left out or merged, with how many.
+ * What the output holds only approximately (a tempo a little off, a lyric
+ * kept as a marker) does not make a conversion incomplete: it is said as
+ * "Kept approximately : ..." lines on standard error (never in a box over
+ * a window of the caller's). The reason of the last call's failure, or
+ * what it left out, can be asked for with _TonepadLastError;
+ * _TonepadLastOutcome tells the three apart.
  */
 #ifndef TONEPAD_TONEPAD_IF_H
 #define TONEPAD_TONEPAD_IF_H
@@ -36,8 +42,8 @@ typedef struct EditorRequest {
 
 /* What the last mode-1 call came to (_TonepadLastOutcome). */
 #define TONEPAD_NOT_CONVERTED 0        /* nothing written (any other mode too) */
-#define TONEPAD_CONVERTED 1            /* the output holds the whole input */
-#define TONEPAD_CONVERTED_INCOMPLETE 2 /* written, but parts of the input are left out */
+#define TONEPAD_CONVERTED 1            /* every note and event of the input is in the output */
+#define TONEPAD_CONVERTED_INCOMPLETE 2 /* written, but notes or events of the input are left out or merged */
 
 void _TonepadIf(EditorRequest* request);
 

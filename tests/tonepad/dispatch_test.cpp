@@ -679,3 +679,185 @@ TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
     HighlightCommand(ui, 0, 13);
     EXPECT_EQ(ui.log, std::vector<std::string>{"key 75"});
 }
+
+// MIDI files converted to RCP and to G36 and back: every attack the middle
+// format can hold comes back, and what it cannot hold is said, once for
+// each kind with its count. Notes or events left out or merged make the
+// conversion incomplete; values held only approximately (a tempo a little
+// off, a text of another kind) leave it whole, with a summary line.
+TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
+{
+    using smfbuild::Track;
+    // Every attack: channel, key, velocity and the tick it falls on.
+    auto attacks = [](const MidiFile& f) {
+        std::vector<std::tuple<int, int, int, uint32_t>> out;
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if ((e.status() & 0xF0) == 0x90 && e.bytes[2] > 0)
+                    out.emplace_back(e.status() & 0x0F, e.bytes[1], e.bytes[2], e.tick);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto metas = [](const MidiFile& f, uint8_t type) {
+        std::vector<std::pair<uint32_t, std::string>> out;
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if (e.isMeta(type))
+                    out.emplace_back(e.tick, e.text());
+        return out;
+    };
+    auto metre = [](int n, int powerOfTwo) { return std::string{char(n), char(powerOfTwo), 24, 8}; };
+    using Metas = std::vector<std::pair<uint32_t, std::string>>;
+
+    // A roll of one drum, a strike every 4 ticks: finer than the 10 ticks
+    // of a step at time base 48.
+    Track roll;
+    for (uint32_t i = 0; i < 8; ++i)
+        roll.note(480 + 4 * i, 9, 38, 100, 2);
+    // A tempo a little above a whole number: 61 quarter notes at 100.4
+    // played at 100 end 61 x 2390 microseconds late.
+    Track drift;
+    drift.tempo(0, 597610);
+    for (uint32_t bar = 0; bar < 16; ++bar)
+        drift.note(bar * 1920, 0, 60, 90, 480);
+
+    struct Case {
+        const char* what;
+        Bytes in;
+        const char* middle; // the extension of the file in between
+        bool incomplete;    // notes or events left out or merged
+        std::vector<std::string> said; // what each line said holds, in order (approximations last)
+        std::function<void(const MidiFile& before, const MidiFile& after)> check;
+    };
+    auto sameAttacks = [&](const MidiFile& before, const MidiFile& after) {
+        EXPECT_EQ(attacks(after), attacks(before));
+    };
+    const Bytes twinsLouderFirst = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0x90, 60, 120}).raw(0, {0x90, 60, 30}).raw(240, {0x80, 60, 0}).raw(480, {0x80, 60, 0})});
+    const Bytes twinsLouderLast = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0x90, 60, 30}).raw(0, {0x90, 60, 120}).raw(480, {0x80, 60, 0}).raw(480, {0x80, 60, 0})});
+    Track metres;
+    metres.meter(0, 4, 4).meter(1920, 3, 4).meter(3360, 7, 8).note(0, 0, 60, 90, 480).note(4200, 0, 62, 90, 420);
+    const Bytes threeMetres = smfbuild::File(1, 480, {metres});
+    // 3/4 and 6/8 measures are of one length: a file that holds them only
+    // as lengths gives back 3/4.
+    const Bytes respelled = smfbuild::File(
+        1, 480, {Track().meter(0, 3, 4).meter(1440, 6, 8).note(0, 0, 60, 90, 480).note(1440, 0, 62, 90, 480)});
+    const Bytes beforeBar = smfbuild::File(1, 480, {Track().note(1915, 0, 60, 90, 480).note(2400, 0, 62, 90, 240)});
+    // The first track's marker becomes a memo line of 30 bytes; an RCP
+    // file's memo lines hold 28.
+    const Bytes memo = smfbuild::File(
+        1, 480, {Track().marker(0, "A marker of exactly 29 bytes."), Track().note(0, 0, 60, 90, 480)});
+    const Bytes copyright =
+        smfbuild::File(1, 480, {Track().meta(0, 0x02, "(C) 2026 A Tester").note(0, 0, 60, 90, 480)});
+    const Bytes lyrics = smfbuild::File(
+        1, 480, {Track().note(0, 0, 60, 90, 480).lyric(0, "la").lyric(480, "la").note(480, 0, 62, 90, 480)});
+    const Bytes rollFile = smfbuild::File(1, 480, {roll});
+    // One track on two channels, the first channel's note held across the
+    // bar line after the second channel played: it goes on on its own
+    // channel, not struck again on the other.
+    const Bytes twoChannels = smfbuild::File(
+        1, 480, {Track().note(0, 0, 60, 100, 2400).note(1440, 1, 64, 90, 240)});
+    // A note longer than a gate of an RCP file (255 steps) on the first of
+    // two channels, the second played while it sounds: the note is carried
+    // on on its own channel.
+    const Bytes longNote = smfbuild::File(
+        1, 480, {Track().meter(0, 8, 4).note(0, 0, 60, 100, 3600).note(480, 1, 64, 90, 240)});
+    const Bytes driftFile = smfbuild::File(1, 480, {drift});
+
+    const Case cases[] = {
+        {"twins, the louder first", twinsLouderFirst, "rcp", false, {}, sameAttacks},
+        {"twins, the louder first", twinsLouderFirst, "g36", false, {}, sameAttacks},
+        {"twins, the louder last", twinsLouderLast, "rcp", false, {}, sameAttacks},
+        {"twins, the louder last", twinsLouderLast, "g36", false, {}, sameAttacks},
+        {"three metre marks", threeMetres, "rcp", false, {},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}, {3360, metre(7, 3)}}));
+         }},
+        {"metre marks of one length spelled two ways", respelled, "rcp", false,
+         {"Kept approximately : 1 metre mark comes back as another metre of the same length"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(3, 2)}}));
+         }},
+        {"metre marks of one length spelled two ways", respelled, "g36", false,
+         {"Kept approximately : 1 metre mark comes back as another metre of the same length"}, nullptr},
+        {"a note struck a few ticks before a bar line and held across it", beforeBar, "rcp", false,
+         {"Kept approximately : 1 note moved"},
+         [&](const MidiFile&, const MidiFile& after) {
+             // Struck once, on the bar line (the next step), not again there.
+             EXPECT_EQ(attacks(after), (std::vector<std::tuple<int, int, int, uint32_t>>{{0, 60, 90, 1920},
+                                                                                         {0, 62, 90, 2400}}));
+         }},
+        {"three metre marks", threeMetres, "g36", false, {},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}, {3360, metre(7, 3)}}));
+         }},
+        {"a copyright text", copyright, "rcp", true, {"second text (a MIDI file's copyright text) is left out"},
+         [&](const MidiFile&, const MidiFile& after) {
+             for (const auto& [tick, text] : metas(after, 0x02))
+                 EXPECT_EQ(text.find("Tester"), std::string::npos);
+         }},
+        {"a marker of the first track", memo, "rcp", true, {"1 memo line is cut to the 28 bytes"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x06).front().second.substr(0, 29), "A marker of exactly 29 bytes ")
+                 << "the full stop is cut";
+         }},
+        {"a marker of the first track", memo, "g36", false, {},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x06).front().second.substr(0, 29), "A marker of exactly 29 bytes.");
+         }},
+        {"a copyright text", copyright, "g36", false, {},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x02), (Metas{{0, "(C) 2026 A Tester"}}));
+         }},
+        {"lyrics", lyrics, "g36", false, {"Kept approximately : 2 lyrics kept as comments"},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             EXPECT_EQ(metas(after, 0x06).size(), 2u + 12u) << "two markers after the twelve memo lines";
+         }},
+        {"a roll finer than a step", rollFile, "rcp", true,
+         // 484 and 488 fall on step 49, 492, 496 and 500 on 50, 504 and 508
+         // on 51: four merged; 484, 492 and 504 moved (500 lies on a step).
+         {"4 notes closer than a step of time base 48 to a strike of their key are merged",
+          "Kept approximately : 3 notes moved to the next step"},
+         [&](const MidiFile& before, const MidiFile& after) {
+             // Each strike is still there, the roll's first on its own step
+             // and the rest on the step after.
+             EXPECT_EQ(attacks(after).size(), attacks(before).size());
+         }},
+        {"a roll finer than a step", rollFile, "g36", false, {}, sameAttacks},
+        {"a note held across a bar line on one of two channels", twoChannels, "rcp", false, {}, sameAttacks},
+        {"a note held across a bar line on one of two channels", twoChannels, "g36", false, {}, sameAttacks},
+        {"a note longer than a gate on one of two channels", longNote, "rcp", false, {}, sameAttacks},
+        {"a note longer than a gate on one of two channels", longNote, "g36", false, {}, sameAttacks},
+        {"a drifting tempo", driftFile, "rcp", false,
+         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
+          "the song ends 0.146 s later than the file."},
+         sameAttacks},
+        {"a drifting tempo", driftFile, "g36", false,
+         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
+          "the song ends 0.146 s later than the file."},
+         sameAttacks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
+        TempDir dir;
+        Write(dir.file("in.mid"), c.in);
+        const std::string middle = dir.file(std::string("song.") + c.middle);
+        std::vector<std::string> said;
+        auto say = [&](const std::string& s) { said.push_back(s); };
+        const ConvertOutcome there = ConvertSongFile(dir.file("in.mid"), middle, say, say);
+        EXPECT_EQ(there, c.incomplete ? ConvertOutcome::kIncomplete : ConvertOutcome::kWhole);
+        EXPECT_EQ(said.size(), c.said.size()) << ::testing::PrintToString(said);
+        for (size_t i = 0; i < std::min(said.size(), c.said.size()); ++i)
+            EXPECT_NE(said[i].find(c.said[i]), std::string::npos) << said[i];
+        std::vector<std::string> back;
+        const ConvertOutcome home =
+            ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { back.push_back(s); });
+        EXPECT_EQ(home, ConvertOutcome::kWhole) << ::testing::PrintToString(back);
+        if (c.check)
+            c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
+    }
+}

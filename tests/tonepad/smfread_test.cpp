@@ -156,6 +156,7 @@ TEST(TonepadSmfRead, NoteOnsAndOffsArePairedOnTheirOwnChannel)
                                                      {2, 64, 81, 960, 480}}));
     for (int32_t i = 0; i < f.Track(0)->eventCount; ++i)
         EXPECT_NE(f.Event(0, i).kind(), 40) << "the note without length is gone";
+    EXPECT_EQ(f.m.leftOut, 1) << "and said to be left out";
 }
 
 // A key struck again on the same channel while it still sounds: the
@@ -181,9 +182,9 @@ TEST(TonepadSmfRead, AKeyStruckAgainWhileItSoundsEndsTheNoteThereAndKeepsEveryAt
          {{0, 65, 100, 1440, 480}, {0, 65, 90, 1920, 240}}},
         {"the same key on another channel is another note", Track().note(0, 0, 67, 100, 960).note(480, 1, 67, 90, 960),
          {{0, 67, 100, 0, 960}, {1, 67, 90, 480, 960}}},
-        {"two note-ons at the very same tick stay one note",
+        {"two note-ons at the very same tick are two notes, each ended by a note-off",
          Track().raw(0, {0x90, 69, 100}).raw(0, {0x90, 69, 90}).raw(480, {0x80, 69, 0}).raw(960, {0x80, 69, 0}),
-         {{0, 69, 90, 0, 480}}},
+         {{0, 69, 100, 0, 480}, {0, 69, 90, 0, 960}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

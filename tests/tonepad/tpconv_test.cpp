@@ -213,6 +213,13 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
         cut.note(i * 480, 0, 60, 100, 400);
     }
     cut.raw(1000, {0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}); // a meta length of five bytes
+    // Two strikes of one key at one tick: both are kept, in every format.
+    smfbuild::Track twins;
+    twins.raw(0, {0x90, 60, 120}).raw(0, {0x90, 60, 30}).raw(240, {0x80, 60, 0}).raw(480, {0x80, 60, 0});
+    // Strikes 4 ticks apart: an RCP file's steps merge them.
+    smfbuild::Track roll;
+    for (uint32_t i = 0; i < 4; ++i)
+        roll.note(4 * i, 9, 38, 100, 2);
     std::vector<smfbuild::Track> many(120);
     for (auto& t : many)
         t.note(0, 0, 60, 100, 400);
@@ -220,13 +227,16 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
     Put(dir, "whole.mid", smfbuild::File(1, 480, {whole}));
     Put(dir, "cut.mid", smfbuild::File(1, 480, {cut}));
     Put(dir, "many.mid", smfbuild::File(1, 480, many));
+    Put(dir, "twins.mid", smfbuild::File(1, 480, {twins}));
+    Put(dir, "roll.mid", smfbuild::File(1, 480, {roll}));
     const std::vector<smfdamage::DamagedFile> counted = smfdamage::CountedFiles();
     for (size_t i = 0; i < counted.size(); ++i)
         Put(dir, "counted" + std::to_string(i) + ".mid", counted[i].file);
     struct Case {
         const char* in;
         int status;
-        int notes; // struck in the output; -1: nothing written
+        int notes; // struck in the output; -1: nothing written; -2: not counted
+        const char* to = ".mid";
     } cases[] = {
         {"whole.mid", 0, 8},
         {"cut.mid", 3, 3},
@@ -238,17 +248,44 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
         {"counted3.mid", 0, 2}, // format 0, counts 1
         {"counted4.mid", 1, -1}, // counts 3
         {"counted6.mid", 0, 2}, // a track of 0 bytes (said, nothing left out)
+        {"twins.mid", 0, 2},
+        {"twins.mid", 0, 2, ".rcp"},
+        {"roll.mid", 0, 4, ".g36"},
+        {"roll.mid", 3, -2, ".rcp"}, // merged at time base 48
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.in);
+        SCOPED_TRACE(std::string(c.in) + " to " + c.to);
         // Converted to a MIDI file again, which holds every track the song does.
-        const std::string out = std::string(c.in) + ".out.mid";
+        const std::string out = std::string(c.in) + ".out" + c.to;
+        if (c.notes == -2) {
+            EXPECT_EQ(RunTpconv(dir, c.in, out), c.status);
+            continue;
+        }
         EXPECT_EQ(RunTpconv(dir, c.in, out), c.status);
         ASSERT_EQ(std::filesystem::exists(dir.file(out)), c.notes >= 0);
-        if (c.notes >= 0) {
+        if (c.notes >= 0 && std::string(c.to) == ".mid") {
             EXPECT_EQ(NoteTimes(Get(dir, out)).size(), static_cast<size_t>(c.notes));
+        } else if (c.notes >= 0) {
+            // Through the RCP family and back.
+            EXPECT_EQ(RunTpconv(dir, out, out + ".mid"), 0);
+            EXPECT_EQ(NoteTimes(Get(dir, out + ".mid")).size(), static_cast<size_t>(c.notes));
         }
     }
+}
+
+// Help is asked for, goes to standard output and tells the exit statuses;
+// a usage error is one.
+TEST(Tpconv, HelpTellsTheExitStatusesAndAUsageErrorIsOne)
+{
+    const std::string tpconv = '\'' + std::string(SVX_BINARY_DIR) + "/bin/tpconv'";
+    const testutil::ProgramRun help = testutil::RunProgram("(" + tpconv + " --help 2>/dev/null)");
+    EXPECT_EQ(help.status, 0);
+    for (const char* line :
+         {"usage: tpconv", "Exit status:", "  0  written, with every note", "  3  written, but notes"})
+        EXPECT_NE(help.output.find(line), std::string::npos) << line << "\n" << help.output;
+    const testutil::ProgramRun wrong = testutil::RunProgram(tpconv + " only-one.mid");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.output.find("usage: tpconv"), std::string::npos) << wrong.output;
 }
 
 TEST(Tpconv, AnInputThatIsNoRegularFileIsRefusedUnread)

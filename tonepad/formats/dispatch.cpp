@@ -60,6 +60,7 @@ bool LoadSongFile(Model& m, int d)
         m.ClearSong(0);
 
     m.leftOut = 0;
+    m.approximations.clear();
     std::string& name = m.song.workFileName;
     bool hasDot = false;
     std::string ext = ExtensionOf(name, &hasDot);
@@ -188,7 +189,8 @@ bool IsSequencerPath(const std::string& path)
 }
 
 ConvertOutcome ConvertSongFile(const std::string& input, const std::string& output,
-                               const std::function<void(const std::string&)>& notice)
+                               const std::function<void(const std::string&)>& notice,
+                               const std::function<void(const std::string&)>& summary)
 {
     Model m;
     m.noticeSink = notice;
@@ -208,6 +210,12 @@ ConvertOutcome ConvertSongFile(const std::string& input, const std::string& outp
         ok = WriteSongTo(m, output, format, 0);
     }
     const bool incomplete = m.leftOut > 0;
+    if (ok) {
+        const auto& say = summary ? summary : notice;
+        if (say)
+            for (const std::string& line : m.approximations)
+                say("Kept approximately : " + line);
+    }
     m.Shutdown();
     if (!ok)
         return ConvertOutcome::kNotWritten;

@@ -47,18 +47,23 @@ bool SavePlayFile(Model& m, const std::string& path);
 // characters are ".RCP", ".R36", ".G36" or ".G18" in any letter case.
 bool IsSequencerPath(const std::string& path);
 
-// What a conversion came to: nothing written; written whole; written, but
-// parts of the input could not be read and are left out (notices said
-// which).
+// What a conversion came to: nothing written; written with every note and
+// event the input holds (values the output holds only approximately, such
+// as a tempo a little off or a lyric kept as a comment, are said in the
+// summary); written, but notes or events of the input are left out or
+// merged (notices said what and how many).
 enum class ConvertOutcome { kNotWritten, kWhole, kIncomplete };
 
 // Mode 1 of the library entry: a fresh song, the setup file, `input`
 // loaded, the song written to exactly `output` in the format its last four
 // characters name, everything freed. Nothing is written when the input could
 // not be loaded or the song not saved (the caller sees that no file came).
-// Notices go to `notice`.
+// Notices go to `notice`; after a written output, each thing kept only
+// approximately goes to `summary` ("Kept approximately : ...", one line
+// each; to `notice` when no summary sink is given).
 ConvertOutcome ConvertSongFile(const std::string& input, const std::string& output,
-                               const std::function<void(const std::string&)>& notice);
+                               const std::function<void(const std::string&)>& notice,
+                               const std::function<void(const std::string&)>& summary = {});
 
 // What the file menu needs of the screen (the text-screen toolkit provides
 // it in the editor).

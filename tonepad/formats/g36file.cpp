@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tonepad/formats/recordio.h"
+#include "tonepad/formats/smfwrite.h"
 
 namespace tonepad {
 
@@ -294,7 +295,10 @@ int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* 
         if (file.Failed())
             return 0;
     }
-    return file.Failed() ? 0 : 1;
+    if (file.Failed())
+        return 0;
+    SayMetresHeldByMeasures(m, "a G36");
+    return 1;
 }
 
 } // namespace tonepad

@@ -1,5 +1,8 @@
 #include "tonepad/formats/rcpfile.h"
 
+#include "tonepad/formats/g36file.h"
+#include "tonepad/formats/smfwrite.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -176,11 +179,20 @@ Item NoteItem(uint8_t note, uint64_t step, uint64_t gate, uint8_t velocity)
 // The records of the track's events, steps at time base 48 rounded up from
 // the song time (so that rounding never adds up over a track), gates rounded
 // up to where the note ends. Values that cannot be written are refused here.
-bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& items, std::string* refusal)
+bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& items, std::string* refusal,
+                StepRounding* rounding)
 {
     const uint64_t tb = m.song.timeBase ? m.song.timeBase : 1;
     const uint64_t to = kRcpWriteTimeBase;
     uint64_t time = 0; // song steps of the timed events so far
+    // The last strike of each key: its time in the song and in the file,
+    // where it ends in the song, and its item.
+    struct Strike {
+        uint64_t song = 0, file = 0, songEnd = 0;
+        size_t item = 0;
+        bool any = false;
+    };
+    Strike last[128];
     items.reserve(static_cast<size_t>(t->eventCount));
     for (int32_t i = 0; i < t->eventCount; ++i) {
         const SeqEvent& e = *m.EventIfAny(t, i);
@@ -202,8 +214,34 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
         }
         if (IsNote(k)) {
             if (e.gate() > 0) {
-                uint64_t end = CeilDiv((time - e.step() + e.gate()) * to, tb);
+                const uint64_t at = time - e.step();
+                uint64_t end = CeilDiv((at + e.gate()) * to, tb);
                 it.gate = std::max<uint64_t>(1, end - start);
+                Strike& before = last[k & 0x7F];
+                if (e.velocity() > 0 && before.any && before.file == start && before.song != at &&
+                    before.songEnd > at) {
+                    // Struck while the key still sounds, the note goes on
+                    // (a note carried across a bar line, a key held on): on
+                    // the step of the sounding note's strike the two would
+                    // be two strikes, so the sounding note takes its length
+                    // and this one becomes a rest of its step.
+                    Item& sounding = items[before.item];
+                    sounding.gate = std::max<uint64_t>(sounding.gate, end - start);
+                    before.songEnd = std::max<uint64_t>(before.songEnd, at + e.gate());
+                    it.kind = 0;
+                    it.gate = 0;
+                    it.v2 = 0;
+                    items.push_back(std::move(it));
+                    continue;
+                }
+                if (rounding && e.velocity() > 0) {
+                    if (before.any && before.file == start && before.song != at)
+                        ++rounding->merged;
+                    else if (at * to % tb != 0)
+                        ++rounding->moved;
+                }
+                if (e.velocity() > 0)
+                    before = {at, start, at + e.gate(), items.size(), true};
             }
             it.v2 = e.velocity();
             items.push_back(std::move(it));
@@ -284,7 +322,17 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
 // again), for the rest of the gate. The added note splits whatever step
 // spans its time. A note that would have to be carried across a repeat, a
 // measure reference or the end of the track cannot be held.
-bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refusal)
+Item ChannelItem(uint64_t value, uint64_t step)
+{
+    Item c;
+    c.kind = kKindMidiChannel;
+    c.timed = true;
+    c.step = step;
+    c.v1 = value;
+    return c;
+}
+
+bool CarryLongNotes(std::vector<Item>& items, const TrackRecord& track, int trackNumber, std::string* refusal)
 {
     bool any = false;
     for (const Item& it : items)
@@ -298,7 +346,11 @@ bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refu
         uint64_t rest;
         uint8_t velocity;
         int32_t event;
+        uint64_t channel; // the channel record's value in force where the note was struck
     };
+    // The channel the track plays on (as a channel record's value): a note
+    // carried on past a change of channel is struck on its own.
+    uint64_t current = track.channel == 255 ? 0 : track.port * 16u + (track.channel & 0x0F) + 1u;
     std::vector<Item> out;
     out.reserve(items.size() + items.size() / 4);
     std::vector<Held> held;
@@ -320,11 +372,16 @@ bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refu
         return h;
     };
     auto strike = [&](const Held& h, uint64_t at, uint64_t step) {
-        out.push_back(NoteItem(h.note, step, std::min<uint64_t>(h.rest, 255), h.velocity));
+        const bool other = h.channel != current;
+        if (other)
+            out.push_back(ChannelItem(h.channel, 0));
+        out.push_back(NoteItem(h.note, other ? 0 : step, std::min<uint64_t>(h.rest, 255), h.velocity));
+        if (other)
+            out.push_back(ChannelItem(current, step));
         lastTimed = out.size() - 1;
         lastStart = at;
         if (h.rest > 255)
-            held.push_back({at + 254, h.note, h.rest - 254, h.velocity, h.event});
+            held.push_back({at + 254, h.note, h.rest - 254, h.velocity, h.event, h.channel});
     };
     auto strikeDue = [&]() {
         for (int i; (i = earliest(now, true)) >= 0;)
@@ -344,8 +401,10 @@ bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refu
             lastTimed = out.size() - 1;
             lastStart = now;
             const uint64_t end = now + placed.step;
+            if (placed.kind == kKindMidiChannel)
+                current = placed.v1;
             if (IsNote(placed.kind) && placed.gate > 255) {
-                held.push_back({now + 254, placed.kind, placed.gate - 254, placed.v2, placed.event});
+                held.push_back({now + 254, placed.kind, placed.gate - 254, placed.v2, placed.event, current});
                 placed.gate = 255;
             }
             for (int i; (i = earliest(end, false)) >= 0;) {
@@ -373,11 +432,12 @@ bool CarryLongNotes(std::vector<Item>& items, int trackNumber, std::string* refu
 } // namespace
 
 std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
-                                   std::string* refusal, bool* ok)
+                                   std::string* refusal, bool* ok, StepRounding* rounding)
 {
     *ok = false;
     std::vector<Item> items;
-    if (!BuildItems(m, track, trackNumber, items, refusal) || !CarryLongNotes(items, trackNumber, refusal))
+    if (!BuildItems(m, track, trackNumber, items, refusal, rounding) ||
+        !CarryLongNotes(items, *track, trackNumber, refusal))
         return {};
     std::vector<uint8_t> out;
     out.reserve(items.size() * 4 + 4);
@@ -448,6 +508,48 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
     return out;
 }
 
+namespace {
+
+// The text up to its NUL without the blanks and line ends after it.
+std::string_view Trimmed(const char* text, size_t size)
+{
+    size_t len = strnlen(text, size);
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\r' || text[len - 1] == '\n'))
+        --len;
+    return std::string_view(text, len);
+}
+
+// Whether the second text holds something of the song's own: not blank,
+// and not a text that only names a file format (a MIDI file written from an
+// RCP song carries the RCP identification as its copyright text).
+bool HoldsSecondText(const Model& m)
+{
+    const std::string_view text = Trimmed(m.song.secondText, 64);
+    if (text.empty() || text.find_first_not_of(' ') == std::string_view::npos)
+        return false;
+    auto same = [&](const void* other, size_t size) {
+        return text == Trimmed(static_cast<const char*>(other), size);
+    };
+    return !same(kRcpIdentification, sizeof kRcpIdentification) &&
+           !same(kG36Identification, sizeof kG36Identification) &&
+           !same(m.setup.headerText, sizeof m.setup.headerText);
+}
+
+// Says what the time base of the file did to notes between its steps.
+void SayRounding(Model& m, const StepRounding& r, uint32_t songTimeBase)
+{
+    if (r.merged > 0)
+        m.ShowLeftOut(Format("%lld note%s closer than a step of time base 48 to a strike of %s key %s merged with it "
+                             "(the song's time base is %u).",
+                             static_cast<long long>(r.merged), r.merged == 1 ? "" : "s",
+                             r.merged == 1 ? "its" : "their", r.merged == 1 ? "is" : "are", songTimeBase));
+    if (r.moved > 0)
+        m.NoteApproximation(Format("%lld note%s moved to the next step of time base 48 (the song's time base is %u).",
+                                   static_cast<long long>(r.moved), r.moved == 1 ? "" : "s", songTimeBase));
+}
+
+} // namespace
+
 int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* refusal)
 {
     const SongData& s = m.song;
@@ -464,8 +566,14 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     uint8_t h[kRcpHeaderSize] = {};
     std::memcpy(h, kRcpIdentification, sizeof kRcpIdentification);
     std::memcpy(h + 32, s.title, 64);
-    for (int k = 0; k < 12; ++k)
+    // Memo lines of 28 bytes: what a line holds past them is said.
+    int memoCut = 0;
+    for (int k = 0; k < 12; ++k) {
+        const std::string_view line = Trimmed(s.memo[k], 30);
+        if (line.size() > 28)
+            ++memoCut;
         PutTextField(h + 96 + 28 * k, 28, std::string_view(s.memo[k], 30), ' ');
+    }
     std::memcpy(h + 432, s.busBlock, 16);
     h[448] = static_cast<uint8_t>(kRcpWriteTimeBase);
     h[487] = static_cast<uint8_t>(kRcpWriteTimeBase >> 8);
@@ -487,6 +595,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     }
     file.Put(h, sizeof h);
 
+    StepRounding rounding;
     for (int t = first; t < first + n; ++t) {
         const int number = t - first + 1;
         TrackRecord* track = t >= 0 && t < m.TrackCount() ? m.TrackByIndex(t) : nullptr;
@@ -501,7 +610,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         if (track->channel != 255 && (track->channel > 15 || track->port > 15 || (track->port == 15 && track->channel == 15)))
             return refuse(TrackRefusal(number, "the port or channel cannot be written"));
         bool ok;
-        std::vector<uint8_t> body = EncodeRcpBody(m, track, number, true, refusal, &ok);
+        std::vector<uint8_t> body = EncodeRcpBody(m, track, number, true, refusal, &ok, &rounding);
         if (!ok)
             return 0;
         const size_t size = kRcpTrackHeaderSize + body.size();
@@ -519,7 +628,16 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         if (file.Failed())
             return 0;
     }
-    return file.Failed() ? 0 : 1;
+    if (file.Failed())
+        return 0;
+    SayRounding(m, rounding, s.timeBase);
+    SayMetresHeldByMeasures(m, "an RCP");
+    if (memoCut > 0)
+        m.ShowLeftOut(Format("%d memo line%s cut to the 28 bytes of an RCP memo line.", memoCut,
+                             memoCut == 1 ? " is" : "s are"));
+    if (HoldsSecondText(m))
+        m.ShowLeftOut("The second text (a MIDI file's copyright text) is left out : an RCP file has no place for it.");
+    return 1;
 }
 
 } // namespace tonepad

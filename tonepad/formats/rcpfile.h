@@ -79,7 +79,15 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
 // offset of its measure's first event from the start of the track (the
 // 44-byte track header comes before these records). Empty with `refusal`
 // set when the track cannot be held.
+// Notes whose time falls between two steps of time base 48 are moved to the
+// next step; `rounding`, when given, counts them up: those that land on the
+// step of an earlier strike of their key (struck at another time in the
+// song, they now sound as one) as merged, the others as moved.
+struct StepRounding {
+    int64_t merged = 0;
+    int64_t moved = 0;
+};
 std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
-                                   std::string* refusal, bool* ok);
+                                   std::string* refusal, bool* ok, StepRounding* rounding = nullptr);
 
 } // namespace tonepad

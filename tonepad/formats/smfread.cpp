@@ -1,6 +1,7 @@
 #include "tonepad/formats/smfread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -38,6 +39,21 @@ struct SongState {
     // The last track chunk said to end with notes that have no note-off
     // (a format-0 chunk is read once per channel; it is said once).
     int hangingTold = 0;
+    // The file's tempos where they fall (song steps), with the factor of
+    // the song tempo that holds each (0: the song tempo itself), to tell
+    // how far the song's end moves.
+    struct TempoMark {
+        int64_t at;
+        uint32_t microseconds;
+        int32_t factor;
+    };
+    std::vector<TempoMark> tempos;
+    int64_t end = 0; // the latest step any track reached
+    // Texts that become comments (a MIDI file gets them back as markers),
+    // by meta type.
+    uint32_t textsAsComments[16] = {};
+    // Notes struck and released at one step: they have no length.
+    uint32_t noLength = 0;
 };
 
 enum class Step { Next, End, Fail };
@@ -76,6 +92,7 @@ private:
     bool endOpenNote(uint8_t note, uint8_t tag);
     bool struckNow(uint8_t note, uint8_t tag);
     bool restrike(uint8_t note, uint8_t tag);
+    bool onlyStruckNow(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
     void closeOpenNotes();
     void endHangingNotes();
@@ -173,6 +190,17 @@ bool TrackConverter::measureEnd()
                 sum += e.step();
             if (IsNote(e.kind()) && e.velocity() > 0 && e.gate() == 0) {
                 m_.EventIfAny(t_, j)->setGate(static_cast<uint16_t>(std::min<int64_t>(sum + 1, 0xFFFF)));
+                // A track that plays on more than one channel: the note goes
+                // on on its own channel, not on the one the track's last
+                // message was on (it would be struck anew there).
+                if (mask_ == 0 && e.tag() != runningChannel_) {
+                    SeqEvent* c = append();
+                    if (!c)
+                        return false;
+                    c->setKind(kKindMidiChannel);
+                    c->setValue1(e.tag());
+                    runningChannel_ = e.tag();
+                }
                 SeqEvent* n = append();
                 if (!n)
                     return false;
@@ -254,14 +282,18 @@ Step TrackConverter::meta()
             s_.titleTaken = true;
             return Step::Next;
         }
+        ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x02:
         if (song && !s_.secondTaken) {
             PutTextField(reinterpret_cast<uint8_t*>(m_.song.secondText), 64,
                          std::string_view(reinterpret_cast<const char*>(d), len), ' ');
             s_.secondTaken = true;
+            if (len > 64)
+                m_.ShowLeftOut(Format("The copyright text is cut to 64 of its %u bytes.", len));
             return Step::Next;
         }
+        ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x03:
         if (!memoTaken_) {
@@ -270,6 +302,7 @@ Step TrackConverter::meta()
             memoTaken_ = true;
             return Step::Next;
         }
+        ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x20:
         if (wrongLength(1))
@@ -308,6 +341,8 @@ Step TrackConverter::meta()
             broken(Format("tempo of %u microseconds", us));
             return Step::Fail;
         }
+        if (song)
+            s_.tempos.push_back({position_, us ? us : 500000, position_ == 0 ? 0 : -1});
         if (position_ == 0 && song) {
             m_.SetSongTempo(static_cast<uint16_t>(tempo));
             m_.song.currentTempo = m_.song.songTempo;
@@ -326,6 +361,8 @@ Step TrackConverter::meta()
         SeqEvent* e = append();
         if (!e)
             return Step::Fail;
+        if (song)
+            s_.tempos.back().factor = factor;
         e->setKind(kKindTempo);
         e->setWide(static_cast<int32_t>(tempo));
         e->setU8(10, static_cast<uint8_t>(factor));
@@ -389,6 +426,8 @@ Step TrackConverter::meta()
         return Step::Next;
     }
     default:
+        if (type >= 0x01 && type <= 0x0F && type != 0x06)
+            ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     }
 }
@@ -446,6 +485,24 @@ bool TrackConverter::struckNow(uint8_t note, uint8_t tag)
     return false;
 }
 
+// Whether every open note of this number and channel was struck at this
+// very tick (none was carried on by the bar line here).
+bool TrackConverter::onlyStruckNow(uint8_t note, uint8_t tag)
+{
+    uint32_t now = 0;
+    for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
+        const SeqEvent* e = m_.EventIfAny(t_, j);
+        if (IsTimed(e->kind()) && e->step() > 0)
+            break; // struck before
+        if (e->kind() != note || e->tag() != tag || e->gate() != 0 || e->velocity() == 0)
+            continue;
+        if (std::any_of(carried_.begin(), carried_.end(), [j](const Carried& c) { return c.note == j; }))
+            return false;
+        ++now;
+    }
+    return now == openCount(note, tag);
+}
+
 // Ends the open note of this number and channel here.
 bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
 {
@@ -485,6 +542,8 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
             if (before && before->gate() > 1)
                 before->setGate(static_cast<uint16_t>(before->gate() - 1));
             carried_.erase(c);
+        } else {
+            ++s_.noLength;
         }
         m_.DeleteEvents(t_, zero, 1);
         for (Carried& k : carried_)
@@ -499,10 +558,14 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
 // A key struck again while it sounds on the same channel: the sounding
 // note ends here and the new one is a note of its own (held on, the two
 // would play as one); the note-off of the note ended here is still owed.
-// Two note-ons at the very same tick stay one note.
+// Two note-ons at the very same tick are two notes, each ended by a
+// note-off of its own: a song holds both at one step, and neither attack
+// (the louder may come first) is lost.
 bool TrackConverter::restrike(uint8_t note, uint8_t tag)
 {
     if (openCount(note, tag) == 0)
+        return true;
+    if (onlyStruckNow(note, tag))
         return true;
     if (!endOpenNote(note, tag))
         return false;
@@ -688,6 +751,7 @@ int TrackConverter::Run()
         closeOpenNotes();
     else
         endHangingNotes();
+    s_.end = std::max(s_.end, position_);
     m_.RecalcTrack(t_);
     return 1;
 }
@@ -707,19 +771,133 @@ bool IsConductorOnly(Model& m, TrackRecord* t)
     return true;
 }
 
+bool IsBlank(const char* field, size_t size)
+{
+    for (size_t i = 0; i < size && field[i]; ++i)
+        if (field[i] != ' ')
+            return false;
+    return true;
+}
+
+// The length of a text up to its NUL.
+size_t TextLength(const std::vector<uint8_t>& text)
+{
+    const auto nul = std::find(text.begin(), text.end(), uint8_t{0});
+    return static_cast<size_t>(nul - text.begin());
+}
+
+// The conductor's texts become the song memo: twelve lines of 30 bytes.
+// Its name, which no song field is for, becomes the title when the file
+// gave none, else the first memo line. What finds no place is said.
 void TakeMemo(Model& m, TrackRecord* t)
 {
-    int line = 0;
-    for (int32_t i = 0; i < t->eventCount && line < 12; ++i) {
-        const SeqEvent& e = *m.EventIfAny(t, i);
-        if (e.kind() != kKindComment)
-            continue;
-        std::vector<uint8_t> text = AttachedText(m, e);
-        PutTextField(reinterpret_cast<uint8_t*>(m.song.memo[line]), 30,
-                     std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), ' ');
-        m.song.memo[line][30] = 0;
-        ++line;
+    std::vector<std::vector<uint8_t>> lines;
+    if (!IsBlank(t->memo, sizeof t->memo)) {
+        size_t len = strnlen(t->memo, sizeof t->memo);
+        while (len > 0 && t->memo[len - 1] == ' ')
+            --len;
+        if (IsBlank(m.song.title, 64)) {
+            PutTextField(reinterpret_cast<uint8_t*>(m.song.title), 64, std::string_view(t->memo, len), ' ');
+            m.NoteApproximation("The first track's name becomes the song title.");
+        } else {
+            lines.emplace_back(t->memo, t->memo + len);
+            m.NoteApproximation("The first track's name becomes the first line of the song memo.");
+        }
     }
+    for (int32_t i = 0; i < t->eventCount; ++i) {
+        const SeqEvent& e = *m.EventIfAny(t, i);
+        if (e.kind() == kKindComment)
+            lines.push_back(AttachedText(m, e));
+    }
+    int cut = 0;
+    const int taken = static_cast<int>(std::min<size_t>(lines.size(), 12));
+    for (int line = 0; line < taken; ++line) {
+        const std::vector<uint8_t>& text = lines[static_cast<size_t>(line)];
+        const size_t len = TextLength(text);
+        if (len > 30)
+            ++cut;
+        PutTextField(reinterpret_cast<uint8_t*>(m.song.memo[line]), 30,
+                     std::string_view(reinterpret_cast<const char*>(text.data()), len), ' ');
+        m.song.memo[line][30] = 0;
+    }
+    const int beyond = static_cast<int>(lines.size()) - taken;
+    if (beyond > 0)
+        m.ShowLeftOut(Format("%d text%s of the first track %s left out : the song memo holds 12 lines.", beyond,
+                             beyond == 1 ? "" : "s", beyond == 1 ? "is" : "are"));
+    if (cut > 0)
+        m.ShowLeftOut(Format("%d text%s of the first track %s cut to the 30 bytes of a memo line.", cut,
+                             cut == 1 ? "" : "s", cut == 1 ? "is" : "are"));
+}
+
+const char* TextKindName(int type, bool plural)
+{
+    switch (type) {
+    case 0x01: return plural ? "texts" : "text";
+    case 0x02: return plural ? "copyright texts" : "copyright text";
+    case 0x03: return plural ? "track names" : "track name";
+    case 0x04: return plural ? "instrument names" : "instrument name";
+    case 0x05: return plural ? "lyrics" : "lyric";
+    case 0x07: return plural ? "cue points" : "cue point";
+    case 0x08: return plural ? "program names" : "program name";
+    case 0x09: return plural ? "device names" : "device name";
+    default: return plural ? "texts of other kinds" : "text of another kind";
+    }
+}
+
+// What the song holds only approximately: texts turned into comments and
+// the tempos the song can hold.
+void SayApproximations(Model& m, const SongState& s)
+{
+    uint32_t other = 0;
+    for (int type = 1; type < 16; ++type) {
+        const uint32_t n = s.textsAsComments[type];
+        if (n == 0)
+            continue;
+        if (type > 0x09) {
+            other += n;
+            continue;
+        }
+        m.NoteApproximation(Format("%u %s kept as comment%s (a MIDI file gets %s back as marker%s).", n,
+                                   TextKindName(type, n != 1), n == 1 ? "" : "s", n == 1 ? "it" : "them",
+                                   n == 1 ? "" : "s"));
+    }
+    if (other > 0)
+        m.NoteApproximation(Format("%u %s kept as comment%s (a MIDI file gets %s back as marker%s).", other,
+                                   TextKindName(0x0A, other != 1), other == 1 ? "" : "s", other == 1 ? "it" : "them",
+                                   other == 1 ? "" : "s"));
+
+    // The file's time against the song's: a whole-number song tempo, later
+    // tempos in 64ths of it.
+    std::vector<SongState::TempoMark> marks = s.tempos;
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const SongState::TempoMark& a, const SongState::TempoMark& b) { return a.at < b.at; });
+    const uint32_t songTempo = m.song.songTempo;
+    auto held = [&](const SongState::TempoMark& k) -> double {
+        if (k.factor <= 0)
+            return TempoMicroseconds(songTempo);
+        const int64_t product = int64_t{std::max<uint32_t>(songTempo, 10)} * k.factor;
+        return static_cast<double>((int64_t{60000000} * 64 + product / 2) / product);
+    };
+    double fileUs = 500000, songUs = TempoMicroseconds(songTempo);
+    double fileTime = 0, songTime = 0;
+    int64_t at = 0;
+    const double tb = m.song.timeBase ? m.song.timeBase : 1;
+    for (const SongState::TempoMark& k : marks) {
+        if (k.at > s.end)
+            break;
+        fileTime += (k.at - at) * fileUs / tb;
+        songTime += (k.at - at) * songUs / tb;
+        at = k.at;
+        fileUs = k.microseconds;
+        songUs = held(k);
+    }
+    fileTime += (s.end - at) * fileUs / tb;
+    songTime += (s.end - at) * songUs / tb;
+    const double drift = (songTime - fileTime) / 1e6;
+    if (std::fabs(drift) > 0.020)
+        m.NoteApproximation(Format("Tempos are held as whole quarter notes a minute (the song's %u) and 64ths of "
+                                   "it : the song ends %.3f s %s than the file.",
+                                   songTempo, std::fabs(drift), drift > 0 ? "later" : "earlier"));
 }
 
 } // namespace
@@ -868,6 +1046,12 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         TakeMemo(m, m.TrackByIndex(0));
         m.RemoveTrack(0);
     }
+    if (s.noLength > 0)
+        m.ShowLeftOut(Format("%u note%s struck and released at one step %s no length and %s left out.", s.noLength,
+                             s.noLength == 1 ? "" : "s", s.noLength == 1 ? "has" : "have",
+                             s.noLength == 1 ? "is" : "are"));
+    if (type == kReadSong)
+        SayApproximations(m, s);
     int64_t total = 0;
     for (int i = 0; i < m.TrackCount(); ++i) {
         TrackRecord* t = m.TrackByIndex(i);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "common/smfnum.h"
@@ -223,13 +224,152 @@ struct TimedMeta {
     int b; // denominator or minor
 };
 
+// The measures of the track that holds the most of them, each a start and
+// a length in steps; none when no track has a measure end, or the one that
+// has the most plays out through repeats or measure references (its
+// measures then lie elsewhere in time than its events).
+std::vector<std::pair<int64_t, int64_t>> MeasuresOfSong(Model& m)
+{
+    std::vector<std::pair<int64_t, int64_t>> best;
+    bool structured = false;
+    for (int i = 0; i < m.TrackCount(); ++i) {
+        TrackRecord* t = m.TrackByIndex(i);
+        std::vector<std::pair<int64_t, int64_t>> measures;
+        bool structure = false;
+        int64_t time = 0, start = 0;
+        for (int32_t j = 0; j < t->eventCount; ++j) {
+            const SeqEvent& e = *m.EventIfAny(t, j);
+            const uint8_t k = e.kind();
+            if (IsTimed(k))
+                time += e.step();
+            else if (k == kKindRepeatStart || k == kKindRepeatEnd || k == kKindSameMeasure)
+                structure = true;
+            else if (k == kKindMeasureEnd) {
+                if (time > start)
+                    measures.emplace_back(start, time - start);
+                start = time;
+            }
+        }
+        if (measures.size() > best.size()) {
+            best.swap(measures);
+            structured = structure;
+        }
+    }
+    if (structured)
+        best.clear();
+    return best;
+}
+
+} // namespace
+
+// The metres the file says: wherever a measure's length changes, a metre
+// of that length (the song's metre in force where it has that length, else
+// one over the denominator before); where the song has no measures, its
+// metre list as it is. A song read from a file that holds only its first
+// metre (RCP, G36) so gets its metre changes back from its measures.
+std::vector<MetreChange> MetresToWrite(Model& m)
+{
+    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
+    if (measures.empty())
+        return m.song.metres;
+    const uint32_t tb = m.song.timeBase;
+    std::vector<MetreChange> out;
+    auto spelled = [&](int64_t len, const MetreChange* listed) -> std::optional<MetreChange> {
+        if (listed && MeasureSteps(listed->numerator, listed->denominator, tb) == len)
+            return *listed;
+        std::vector<uint16_t> denominators;
+        if (!out.empty())
+            denominators.push_back(out.back().denominator);
+        for (uint16_t d : {4, 8, 16, 2, 32, 64, 1})
+            denominators.push_back(d);
+        for (uint16_t d : denominators) {
+            const int64_t beat = MeasureSteps(1, d, tb);
+            if (beat <= 0 || len % beat != 0 || len / beat > 255)
+                continue;
+            MetreChange mc;
+            mc.numerator = static_cast<uint16_t>(len / beat);
+            mc.denominator = d;
+            if (MetreIsValid(mc.numerator, mc.denominator))
+                return mc;
+        }
+        return std::nullopt;
+    };
+    for (const auto& [start, len] : measures) {
+        const std::optional<MetreChange> mc = spelled(len, m.MetreAt(static_cast<uint32_t>(start)));
+        if (!mc)
+            continue;
+        if (!out.empty() && out.back().numerator == mc->numerator && out.back().denominator == mc->denominator)
+            continue;
+        out.push_back(*mc);
+        out.back().time = static_cast<uint32_t>(start);
+    }
+    // Metres past the last measure stay where the song has them.
+    const int64_t end = measures.back().first + measures.back().second;
+    for (const MetreChange& mc : m.song.metres)
+        if (mc.time >= end &&
+            (out.empty() || out.back().numerator != mc.numerator || out.back().denominator != mc.denominator))
+            out.push_back(mc);
+    if (out.empty())
+        return m.song.metres;
+    out.front().time = 0;
+    return out;
+}
+
+void MetresHeldByMeasures(Model& m, int* respelled, int* lost)
+{
+    *respelled = 0;
+    *lost = 0;
+    if (m.song.metres.size() < 2)
+        return;
+    const std::vector<MetreChange> full = MetresToWrite(m);
+    std::vector<MetreChange> kept;
+    {
+        std::vector<MetreChange> all = m.song.metres;
+        m.song.metres.resize(1);
+        kept = MetresToWrite(m);
+        m.song.metres.swap(all);
+    }
+    const uint32_t tb = m.song.timeBase;
+    for (size_t i = 1; i < full.size(); ++i) {
+        const MetreChange& f = full[i];
+        // The metre the measures give back in force where the mark was.
+        const MetreChange* back = nullptr;
+        for (const MetreChange& k : kept)
+            if (k.time <= f.time)
+                back = &k;
+        if (back && back->numerator == f.numerator && back->denominator == f.denominator)
+            continue;
+        if (back && MeasureSteps(back->numerator, back->denominator, tb) ==
+                        MeasureSteps(f.numerator, f.denominator, tb))
+            ++*respelled;
+        else
+            ++*lost;
+    }
+}
+
+void SayMetresHeldByMeasures(Model& m, const char* kind)
+{
+    int respelled = 0, lost = 0;
+    MetresHeldByMeasures(m, &respelled, &lost);
+    if (lost > 0)
+        m.ShowLeftOut(Format("%d metre mark%s off a bar line %s left out : %s file holds only the first metre, the "
+                             "others in the measures' lengths.",
+                             lost, lost == 1 ? "" : "s", lost == 1 ? "is" : "are", kind));
+    if (respelled > 0)
+        m.NoteApproximation(Format("%d metre mark%s come%s back as another metre of the same length : %s file holds "
+                                   "only the first metre, the others in the measures' lengths.",
+                                   respelled, respelled == 1 ? "" : "s", respelled == 1 ? "s" : "", kind));
+}
+
+namespace {
+
 // Metres and keys in time order, the key first where both fall together.
-std::vector<TimedMeta> MetreAndKeyMetas(const Model& m)
+std::vector<TimedMeta> MetreAndKeyMetas(Model& m)
 {
     std::vector<TimedMeta> v;
     for (const KeyChange& k : m.song.keys)
         v.push_back({k.time, true, k.sharps, k.minor});
-    for (const MetreChange& mc : m.song.metres)
+    for (const MetreChange& mc : MetresToWrite(m))
         v.push_back({mc.time, false, mc.numerator, mc.denominator});
     std::stable_sort(v.begin(), v.end(), [](const TimedMeta& x, const TimedMeta& y) {
         if (x.time != y.time)
@@ -281,10 +421,16 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
     if (gate == 0 || e.velocity() == 0)
         return true;
     std::vector<PendingNoteOff>& pending = m.song.noteOffs;
+    // A note struck again while it sounds goes on: it ends with the later
+    // gate. Notes of one key struck at the very same tick are each written
+    // (the song holds them as notes of their own), each with its note-off.
+    int32_t struck = c.tick;
     const bool removed = std::erase_if(pending, [&](const PendingNoteOff& p) {
-        return p.note == note && p.port == t->port && p.channel == c.channel;
+        const bool goesOn = p.note == note && p.port == t->port && p.channel == c.channel && p.onTime != c.tick;
+        if (goesOn)
+            struck = std::min(struck, p.onTime);
+        return goesOn;
     }) > 0;
-    // A note struck again while it sounds goes on: it ends with the later gate.
     if (!removed) {
         if (w.notesLeft) {
             // A file for the score: refused at the first note past what the
@@ -309,6 +455,7 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
         p.track = t;
         p.offTime = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(c.tick) + gate,
                                                            std::numeric_limits<int32_t>::max()));
+        p.onTime = struck;
         p.port = t->port;
         p.channel = static_cast<uint8_t>(c.channel);
         p.note = static_cast<uint8_t>(note);
@@ -424,14 +571,31 @@ void PutHeader(SongFileWriter& file, int format, int tracks, uint32_t division)
     file.Put(h, sizeof h);
 }
 
+bool TextIsBlank(const char* field, size_t size)
+{
+    for (size_t i = 0; i < size && field[i]; ++i)
+        if (field[i] != ' ')
+            return false;
+    return true;
+}
+
 // Title, header text, the memo lines, tempo and SMPTE offset at delta 0.
 bool PutSongMetas(Model& m, ChunkWriter& w)
 {
     const SongData& s = m.song;
     w.Delta(0);
     w.TextMeta(0x01, s.title, 64);
+    // A second text (a MIDI file's copyright, kept by the reader) is the
+    // file's copyright; without one, the header text as ever.
     w.Delta(0);
-    w.TextMeta(0x02, s.headerText, 32);
+    if (!TextIsBlank(s.secondText, 64)) {
+        size_t len = strnlen(s.secondText, 64);
+        while (len > 0 && s.secondText[len - 1] == ' ')
+            --len;
+        w.TextMeta(0x02, s.secondText, len);
+    } else {
+        w.TextMeta(0x02, s.headerText, 32);
+    }
     for (const auto& line : s.memo) {
         w.Delta(0);
         w.TextMeta(0x06, line, 30);

@@ -174,6 +174,7 @@ struct MetreChange {
 struct PendingNoteOff {
     TrackRecord* track = nullptr;
     int32_t offTime = 0;
+    int32_t onTime = 0; // when the note was struck
     int32_t port = 0;
     uint8_t channel = 0;
     uint8_t note = 0;
@@ -263,6 +264,13 @@ public:
         ++leftOut;
         ShowNotice(text);
     }
+    // What a conversion keeps only approximately (a tempo a little off,
+    // a text of another kind): one line each, with its count. The readers
+    // and writers add them without a notice (the editor has nothing to
+    // ask); a conversion says them as its summary. The load dispatcher
+    // empties the list before every load.
+    std::vector<std::string> approximations;
+    void NoteApproximation(const std::string& text) { approximations.push_back(text); }
     // Where progress texts of the readers and writers ("LOAD RCP : ...") go;
     // the text screen shows them at column 0, row 2. Nowhere by default.
     std::function<void(const std::string&)> statusSink;

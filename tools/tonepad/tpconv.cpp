@@ -8,11 +8,7 @@
 // library is loaded by absolute path (by default the one beside this
 // program) and called once in mode 1. INPUT must be a regular file: a FIFO,
 // a device or a folder is refused before anything is read. The exit status
-// is 0 when the output was written whole, 1 when the conversion failed (the
-// library shows why) or INPUT is missing or no regular file, 2 on a usage
-// error or a library that cannot be loaded, 3 when the output was written
-// but parts of the input could not be read and are left out (the library
-// shows which).
+// tells the kind of result (see kHelp).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,10 +22,36 @@ namespace {
 
 platform::DynamicLibrary* gKeptLibrary = nullptr;
 
+const char kUsage[] = "usage: tpconv [--library /absolute/path/libtonepad.so] INPUT OUTPUT\n";
+
+const char kHelp[] =
+    "Converts a song file: INPUT is an RCP, R36, G36, G18 or Standard MIDI File;\n"
+    "the end of OUTPUT picks what is written (.rcp/.r36: RCP, .g36/.g18: G36,\n"
+    "anything else: a Standard MIDI File of format 1).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written, with every note and event of INPUT. What OUTPUT holds only\n"
+    "     approximately (a tempo a little off, a lyric kept as a marker, notes\n"
+    "     moved to the steps of the format) is said on standard error, one line\n"
+    "     for each kind with its count (\"Kept approximately : ...\").\n"
+    "  1  nothing written: INPUT is missing, no regular file or cannot be read,\n"
+    "     or OUTPUT cannot be written (standard error says why).\n"
+    "  2  a usage error, or the library cannot be loaded.\n"
+    "  3  written, but notes or events of INPUT are left out or merged (standard\n"
+    "     error says what and how many).\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: tpconv [--library /absolute/path/libtonepad.so] INPUT OUTPUT\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help()
+{
+    std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
 }
 
 } // namespace
@@ -43,7 +65,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
             library = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            return Usage();
+            return Help();
         } else if (positional == 0) {
             input = argv[i];
             ++positional;
@@ -84,7 +106,7 @@ int main(int argc, char** argv)
     case TONEPAD_CONVERTED:
         return 0;
     case TONEPAD_CONVERTED_INCOMPLETE:
-        std::fprintf(stderr, "tpconv: %s written without what could not be read\n", output.c_str());
+        std::fprintf(stderr, "tpconv: %s written without what was left out or merged\n", output.c_str());
         return 3;
     default:
         std::fprintf(stderr, "tpconv: nothing written to %s\n", output.c_str());
