@@ -322,6 +322,9 @@ protected:
     // Prints a score window without the print dialog (the "/P" command
     // line). False when nothing was printed.
     virtual bool PrintStuffChild(TMyForm* scoreWindow);
+    // Whether the score window's engine laid out its song without parts of
+    // it (too many tracks, more than a score holds).
+    bool ScoreLeftOutParts(TMyForm* scoreWindow) const;
 
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -400,6 +403,7 @@ private:
     std::unique_ptr<IniReadOnly> settingsReadOnly_; // held while printing_
     int exitCode_ = 0;
     bool opened_ = false;
+    bool openedWithoutParts_ = false; // the song's file was read with parts of it left out (and told)
     bool timeFormat_ = true;
     TEventListWindow* eventListWindow_ = nullptr; // a child of this window
     // The templates read while printing from the command line, when no

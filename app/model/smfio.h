@@ -65,7 +65,8 @@ enum SmfReadMode {
 // result is 1.
 //
 // When tracks are added or appended, the file's ticks are converted to the
-// song's division. Reports go to `host` (may be null).
+// song's division. Reports go to `host` (may be null); a song read without
+// parts of the file (each told) is reported as such too.
 int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int mode);
 
 // Parses one track chunk's data (`size` bytes) into `track`, behind the

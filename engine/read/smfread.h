@@ -172,6 +172,10 @@ bool GetXFFlag(const SvxReadState* engine);
 int GetTrackNoteCount(const SvxReadState* engine, int index);
 // Whether track 0 had notes.
 bool Track0HasNotes(const SvxReadState* engine);
+// Whether the song read lacks a part of its file (a damaged part, tracks
+// past kMaxSmfTracks, the rest of a song too large to lay out): each was
+// said in a message.
+bool ReadLeftOut(const SvxReadState* engine);
 // The "SyncTime:" marks of the engine's song: (tick, seconds) pairs; the
 // count of closed entries is engine->syncTimeCount.
 struct SyncPoint {

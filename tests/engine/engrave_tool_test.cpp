@@ -69,11 +69,14 @@ TEST(SvxEngrave, AFileFromWhichNoNoteCanBeReadWritesNothingAndFails)
         const char* what;
         Bytes file;
         bool engraved;
+        const char* said; // why nothing was written
     } cases[] = {
-        {"a song with a note", smfbuild::File(1, 480, {notes}), true},
-        {"a header, then bytes that are no chunk", noChunk, false},
-        {"a header and no track", header, false},
-        {"a track without notes", smfbuild::File(1, 480, {quiet}), false},
+        {"a song with a note", smfbuild::File(1, 480, {notes}), true, nullptr},
+        // Damaged, and no note of it can be read: refused.
+        {"a header, then bytes that are no chunk", noChunk, false, "song.mid is not read; nothing was written"},
+        {"a header and no track", header, false, "song.mid is not read; nothing was written"},
+        {"a track without notes", smfbuild::File(1, 480, {quiet}), false,
+         "song.mid: no note could be read; nothing was written"},
     };
     for (const Case& c : cases) {
         for (const bool pdf : {true, false}) {
@@ -97,8 +100,7 @@ TEST(SvxEngrave, AFileFromWhichNoNoteCanBeReadWritesNothingAndFails)
                 }
             } else {
                 EXPECT_EQ(run.status, 1) << run.output;
-                EXPECT_NE(run.output.find("song.mid: no note could be read; nothing was written"), std::string::npos)
-                    << run.output;
+                EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
                 if (pdf) {
                     EXPECT_TRUE(testutil::ReadFile(dir.file("out.pdf")) == "older") << "the PDF there was replaced";
                 }

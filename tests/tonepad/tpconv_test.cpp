@@ -236,7 +236,7 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
         {"counted1.mid", 0, 2}, // counts 1
         {"counted2.mid", 0, 2}, // counts 0
         {"counted3.mid", 0, 2}, // format 0, counts 1
-        {"counted4.mid", 1, -1}, // counts 3
+        {"counted4.mid", 3, 2}, // counts 3: the one missing is said
         {"counted6.mid", 0, 2}, // a track of 0 bytes (said, nothing left out)
     };
     for (const Case& c : cases) {
