@@ -96,6 +96,8 @@ std::string Printf(const char* format, auto... args)
 
 int SmfJudgement::missing() const
 {
+    if (refusal != SmfRefusal::None && refusal != SmfRefusal::NothingRead)
+        return 0; // the chunks were not looked at
     if (noDataFrom || headerCutAt)
         return 0; // said as the bytes that end the chunks
     return std::max(0, declared - static_cast<int>(tracks.size()));
