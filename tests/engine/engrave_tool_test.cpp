@@ -146,3 +146,34 @@ TEST(SvxEngrave, MarginsOfTheSettingsFileAreHeldAndASettingsTextsAreRefusedByNam
     EXPECT_FALSE(std::filesystem::exists(dir.file("text-p1.png")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("text.pdf")));
 }
+
+// What stands at the song's name is named when it is no file to read: a
+// FIFO is never opened (it would wait for a writer), a device never read.
+TEST(SvxEngrave, ASongThatIsNoFileToReadIsNamed)
+{
+    testutil::TempDir dir;
+    testutil::Fifo fifo(dir.file("pipe.mid"));
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_directory(dir.file("folder.mid"));
+    testutil::WriteFile(dir.file("empty.mid"), "");
+    testutil::WriteFile(dir.file("short.mid"), "MThd");
+    struct Case {
+        std::string song;
+        std::string said;
+    } cases[] = {
+        {"pipe.mid", "svx-engrave: pipe.mid is a FIFO, not a regular file"},
+        {"folder.mid", "svx-engrave: folder.mid is a folder, not a regular file"},
+        {"/dev/zero", "svx-engrave: /dev/zero is a device, not a regular file"},
+        {"empty.mid", "svx-engrave: empty.mid is empty"},
+        {"short.mid", "svx-engrave: short.mid is not a Standard MIDI File: it holds 4 bytes"},
+        {"none.mid", "svx-engrave: none.mid: no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.song);
+        const testutil::ProgramRun run = Engrave(dir, "--pdf out.pdf " + c.song);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+}
