@@ -156,7 +156,10 @@ public:
     const EventFilter& Filter() const { return filter_; }
     bool WaveFlag() const { return waveFlag_; }
     int32_t PlayerHandle() const { return player_; }
-    // The exit status of a command-line print (0 when it printed).
+    // The exit status of a command-line print: 0 when it printed the whole
+    // song, 3 when it printed a song read without parts of its file (each
+    // said on standard error), 1 when nothing was printed. A damaged file
+    // gets the verdict the other programs that read MIDI files give it.
     int ExitCode() const { return exitCode_; }
     // The settings (Options::settings). A score window keeps the pointer
     // for as long as its engine lives, which may be longer than this window.

@@ -12,6 +12,11 @@
 // GS rhythm parts, tempo and the engraving conventions written as text
 // events ("Piano", "Guitar", "TAB6/1", "2段目", "Split C4", ...).
 //
+// A damaged file is judged by the rule every program of the suite reads by
+// (common/smfjudge.h): formats other than 0 and 1 are refused, each track is
+// read up to an event that cannot be read, and what the file loses is said
+// (tracks numbered from 0) and reported by ReadLeftOut.
+//
 // Hostile input is bounded everywhere: every length is bounded by the image,
 // the track count by the track chunks present (and by kMaxSmfTracks; chunks
 // of other kinds are passed over, as the format asks), divisions of 0 or

@@ -196,11 +196,11 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
     struct Case {
         const char* name;
         smfbuild::Bytes bytes;
-        int exitCode;
+        int exitCode; // 3: printed, without parts of the file (said)
         const char* told; // part of the message (UTF-8); null: none
     } cases[] = {
         {"whole", whole, 0, nullptr},
-        {"cut", smfbuild::Bytes(whole.begin(), whole.end() - 1), 0, "ファイルの終わりで切れています"},
+        {"cut", smfbuild::Bytes(whole.begin(), whole.end() - 1), 3, "ファイルの終わりで切れています"},
         {"foreign", foreign, 0, nullptr},
         {"random", random, 1, "MIDI のデータではありません"},
         {"header", smfbuild::Bytes(whole.begin(), whole.begin() + 14), 1, "読めたのは 0 トラックです"},
@@ -221,7 +221,8 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
         for (const TTRACK* t = p.Song() ? p.Song()->tracks : nullptr; t; t = t->next)
             for (const TEVENT* e = t->events; e; e = e->next)
                 notes += e->IsNoteStart() ? 1 : 0;
-        EXPECT_EQ(notes, c.exitCode == 0 ? 4 * 12 : 0);
+        const bool printed = c.exitCode != 1;
+        EXPECT_EQ(notes, printed ? 4 * 12 : 0);
         std::string texts; // besides the one that says where the PDF went
         for (const auto& b : boxes.shown())
             if (platform::Cp932ToUtf8(b.text).find("PDF") == std::string::npos)
@@ -231,7 +232,7 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
         else
             EXPECT_TRUE(texts.empty()) << texts;
         const std::string pdf = songs + c.name + ".pdf";
-        if (c.exitCode != 0) {
+        if (!printed) {
             EXPECT_FALSE(std::filesystem::exists(pdf)) << "nothing printed";
         } else if (pages == 0) {
             pages = PdfPageCount(pdf);
