@@ -245,6 +245,28 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
     }
 }
 
+// The score lays out at most 64 tracks: a song of more, read whole by the
+// program, is printed without the rest, said, and the print exits 3.
+TEST_F(ScoreEngine, TheCommandLinePrintOfASongOfMoreTracksThanAScoreHoldsSaysSo)
+{
+    std::vector<smfbuild::Track> tracks(70);
+    for (smfbuild::Track& t : tracks)
+        t.note(0, 0, 60, 100, 480);
+    const std::string song = songs + "many.mid";
+    apptest::WriteBytes(song, smfbuild::File(1, 480, tracks));
+    TSmfEditor& p = Editor({"/P", song});
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(p.ExitCode(), 3);
+    bool said = false;
+    for (const auto& b : boxes.shown())
+        said = said || b.text.find("only the first 64 are read") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_GE(PdfPageCount(songs + "many.pdf"), 1);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
 TEST_F(ScoreEngine, PartScoresPrintEachPartAndTheScreenShowsTheFullScoreAgain)
 {
     const std::string song = songs + "long.mid";

@@ -177,3 +177,38 @@ TEST(SvxEngrave, ASongThatIsNoFileToReadIsNamed)
     EXPECT_FALSE(fifo.opened());
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
 }
+
+// Pages written of a song that lacks parts of its file (a damaged part,
+// tracks past the 64 a score lays out) exit 3, after saying what is missing.
+TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
+{
+    std::vector<smfbuild::Track> many(70);
+    for (smfbuild::Track& t : many)
+        t.note(0, 0, 60, 100, 480);
+    smfbuild::Track notes;
+    notes.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480);
+    Bytes damaged = smfbuild::File(1, 480, {notes});
+    damaged.insert(damaged.end(), {0x00, 0x01, 0x02, 0x03}); // bytes that are no chunk
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* said;
+    } cases[] = {
+        {"70 tracks", smfbuild::File(1, 480, many), "only the first 64 are read"},
+        {"bytes that are no chunk after the track", damaged, "holds no MIDI data"},
+    };
+    for (const Case& c : cases) {
+        for (const bool pdf : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (pdf ? ", PDF" : ", PNG"));
+            testutil::TempDir dir;
+            testutil::WriteFile(dir.file("song.mid"), std::string(c.file.begin(), c.file.end()));
+            const testutil::ProgramRun run =
+                Engrave(dir, pdf ? "--pdf out.pdf song.mid" : "--dpi 20 --png page song.mid");
+            EXPECT_EQ(run.status, 3) << run.output;
+            EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("song.mid engraved without what could not be read"), std::string::npos)
+                << run.output;
+            EXPECT_TRUE(std::filesystem::exists(dir.file(pdf ? "out.pdf" : "page-p1.png")));
+        }
+    }
+}
