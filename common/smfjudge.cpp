@@ -222,7 +222,8 @@ std::vector<std::string> SmfLossClauses(const SmfJudgement& j)
         case SmfTrackLoss::None:
             continue;
         case SmfTrackLoss::ChunkCut:
-            out.push_back(Printf("track %d runs past the end of the file (its chunk gives %u bytes, the file holds %llu)",
+            out.push_back(Printf("track %d runs past the end of the file "
+                                 "(its chunk gives %u bytes, the file holds %llu)",
                                  t.number, t.declared, static_cast<unsigned long long>(t.length)));
             continue;
         case SmfTrackLoss::EventCut:
