@@ -18,12 +18,12 @@ constexpr long long kScoreMaxTick = 0x0FFFFFFF;
 constexpr int kScoreMaxMeasures = 0xFFFF;
 
 // What a reader says when a song passes the limits: the rest is left out from
-// `track` and `measure` on (both counted from 1); a track below 1 leaves the
-// place unsaid.
+// `track` (counted from 0, as the programs number tracks) and `measure`
+// (counted from 1) on; a track below 0 leaves the place unsaid.
 inline std::string ScoreCutMessage(int track, int measure)
 {
     std::string text = "This MIDI file holds more than can be laid out; the rest of it is left out";
-    if (track >= 1) {
+    if (track >= 0) {
         char where[64];
         std::snprintf(where, sizeof where, " (from track %d, measure %d on)", track, measure);
         text += where;

@@ -51,6 +51,25 @@ std::string WhyNotReplaceable(const std::string& path)
     return what ? path + " is " + what + ", not a file" : std::string();
 }
 
+std::string WhyNotWritable(const std::string& path)
+{
+    if (std::string why = WhyNotReplaceable(path); !why.empty())
+        return why;
+    std::string folder = FolderOf(path);
+    if (folder.empty())
+        folder = ".";
+    else if (folder.size() > 1)
+        folder.pop_back(); // the slash
+    const PathKind kind = KindOfPath(folder);
+    if (kind == PathKind::Missing)
+        return path + ": the folder " + folder + " does not exist";
+    if (kind != PathKind::Folder)
+        return path + ": " + folder + " is " + PathKindName(kind) + ", not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return path + ": no permission to write in the folder " + folder;
+    return {};
+}
+
 AtomicFile::~AtomicFile()
 {
     abandon();

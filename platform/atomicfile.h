@@ -15,6 +15,11 @@ namespace platform {
 // regular file (or a link to one). Else why not, in English for the
 // messages ("x is a folder, not a file"). Found without opening anything.
 std::string WhyNotReplaceable(const std::string& path);
+// Empty when a new file can be put at `path`: it may be replaced, and its
+// folder exists and may be written in. Else why not, in English ("x is a
+// folder, not a file", "x: the folder /a/b does not exist", "x: no
+// permission to write in the folder /a").
+std::string WhyNotWritable(const std::string& path);
 
 class AtomicFile {
 public:

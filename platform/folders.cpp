@@ -145,6 +145,13 @@ std::string WhyNotRegularFile(const std::string& path)
     return path + " is " + PathKindName(kind) + ", not a regular file";
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool FolderExists(const std::string& path)
 {
     struct stat st;

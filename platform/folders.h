@@ -38,6 +38,9 @@ const char* PathKindName(PathKind kind);
 // file").
 std::string WhyNotRegularFile(const std::string& path);
 bool FolderExists(const std::string& path);
+// Whether both paths name one existing file (the same device and inode):
+// through a symbolic link or a hard link too.
+bool SameFile(const std::string& a, const std::string& b);
 bool IsAbsolutePath(const std::string& path);
 // Joins a folder and a name with one slash.
 std::string JoinPath(const std::string& folder, const std::string& name);

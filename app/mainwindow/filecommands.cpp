@@ -71,6 +71,7 @@ bool TSmfEditor::OpenFile()
         return false;
     FreeMaster();
     AdoptSong(std::move(song), report, gs, pendingFile_);
+    openedWithoutParts_ = report.leftOut;
     for (const char* name : {"FileAddItem", "FileMedleyItem", "Edit1", "play"})
         Item(QString::fromLatin1(name))->setEnabled(true);
     opened_ = true;

@@ -13,6 +13,7 @@
 #include "common/filehelp.h"
 #include "common/tonepadcall.h"
 #include "engine/model/settings.h"
+#include "engine/read/smfread.h"
 #include "platform/cp932.h"
 #include "platform/desktopentry.h"
 #include "platform/folders.h"
@@ -656,6 +657,11 @@ void TSmfEditor::OpenPrintAndClose()
         if (!score || !PrintStuffChild(score)) {
             std::fprintf(stderr, "scorvexw: /P: %s: no score window could be printed\n", shown.c_str());
             exitCode_ = 1;
+        } else if (openedWithoutParts_ || ScoreLeftOutParts(score)) {
+            // Printed, but not all of the file: the messages before said
+            // what is missing, and the status says it to a script.
+            std::fprintf(stderr, "scorvexw: /P: %s: printed without what could not be read\n", shown.c_str());
+            exitCode_ = 3;
         }
     }
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -741,6 +747,12 @@ TMyForm* TSmfEditor::CreateStuffChild(int index)
     if (!song_)
         return nullptr;
     return new TStuffChild(this, songFile_, index, song_.get());
+}
+
+bool TSmfEditor::ScoreLeftOutParts(TMyForm* scoreWindow) const
+{
+    auto* score = qobject_cast<TStuffChild*>(scoreWindow);
+    return score && score->Engine() && ReadLeftOut(score->Engine());
 }
 
 bool TSmfEditor::PrintStuffChild(TMyForm* scoreWindow)

@@ -159,7 +159,10 @@ public:
     const EventFilter& Filter() const { return filter_; }
     bool WaveFlag() const { return waveFlag_; }
     int32_t PlayerHandle() const { return player_; }
-    // The exit status of a command-line print (0 when it printed).
+    // The exit status of a command-line print: 0 when it printed the whole
+    // song, 3 when it printed a song read without parts of its file (each
+    // said on standard error), 1 when nothing was printed. A damaged file
+    // gets the verdict the other programs that read MIDI files give it.
     int ExitCode() const { return exitCode_; }
     // The settings (Options::settings). A score window keeps the pointer
     // for as long as its engine lives, which may be longer than this window.
@@ -325,6 +328,9 @@ protected:
     // Prints a score window without the print dialog (the "/P" command
     // line). False when nothing was printed.
     virtual bool PrintStuffChild(TMyForm* scoreWindow);
+    // Whether the score window's engine laid out its song without parts of
+    // it (too many tracks, more than a score holds).
+    bool ScoreLeftOutParts(TMyForm* scoreWindow) const;
 
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -403,6 +409,7 @@ private:
     std::unique_ptr<IniReadOnly> settingsReadOnly_; // held while printing_
     int exitCode_ = 0;
     bool opened_ = false;
+    bool openedWithoutParts_ = false; // the song's file was read with parts of it left out (and told)
     bool timeFormat_ = true;
     TEventListWindow* eventListWindow_ = nullptr; // a child of this window
     // The templates read while printing from the command line, when no

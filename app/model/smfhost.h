@@ -25,6 +25,8 @@ public:
     virtual void SetStatusText(const std::string& text) {}
     // The event template list that labels the events (null: none).
     virtual const TTONEGENERATOR* Templates() const { return nullptr; }
+    // The song was read without parts of the file (told to the user).
+    virtual void PartsLeftOut() {}
 };
 
 // Records what the reader and writer report.
@@ -39,10 +41,12 @@ public:
     void AddTrackListEntry(const std::string& text) override { trackList.push_back(text); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     const TTONEGENERATOR* Templates() const override { return templates; }
+    void PartsLeftOut() override { leftOut = true; }
 
     std::string header;
     uint32_t headerColour = 0;
     std::vector<std::string> trackList;
     std::vector<std::string> statusTexts;
     const TTONEGENERATOR* templates = nullptr;
+    bool leftOut = false;
 };

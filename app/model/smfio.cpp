@@ -1,6 +1,7 @@
 #include "app/model/smfio.h"
 
 #include "common/chain.h"
+#include "common/smfjudge.h"
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 #include "platform/atomicfile.h"
@@ -41,10 +42,10 @@ struct TrackReader {
     std::string firstRefused;
     // What the song holds so far, against what a score can lay out; once
     // the limit is met the rest of the file is left out, from where it was
-    // met (the chunk being read counted from 1, and its tick).
+    // met (the chunk being read counted from 0, and its tick).
     long long notes = 0;
     long long events = 0;
-    int chunkNumber = 1;
+    int chunkNumber = 0;
     bool full = false;
     int fullChunk = 0;
     uint32_t fullTick = 0;
@@ -353,6 +354,70 @@ std::optional<LongPause> LongPauseOfMerge(const TSONG& song, int oldCount, bool 
     return std::nullopt;
 }
 
+std::string Printed(const char* format, auto... args)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+// What the file loses, as the rule of all the suite's readers judges it, a
+// sentence each; tracks are numbered as the track list shows them (the
+// file's first track chunk is track `firstTrack`).
+std::vector<std::string> LossSentences(const common::SmfJudgement& j, int firstTrack)
+{
+    std::vector<std::string> out;
+    for (const common::SmfTrackJudgement& t : j.tracks) {
+        const int track = firstTrack + t.number;
+        const auto at = static_cast<unsigned long long>(t.eventAt);
+        const auto tick = static_cast<unsigned long long>(t.tick);
+        std::string why;
+        switch (t.loss) {
+        case common::SmfTrackLoss::None:
+            continue;
+        case common::SmfTrackLoss::ChunkCut:
+            out.push_back(Printed("トラック %d がファイルの終わりで切れています（チャンクの長さは %u バイト、ファイルにあるのは "
+                                  "%llu バイトです）。",
+                                  track, t.declared, static_cast<unsigned long long>(t.length)));
+            continue;
+        case common::SmfTrackLoss::EventCut:
+            why = "イベントがトラックの終わりを越えています";
+            break;
+        case common::SmfTrackLoss::DeltaTooLong:
+            why = "デルタタイムが 4 バイトを超えています";
+            break;
+        case common::SmfTrackLoss::LengthTooLong:
+            why = "長さが 4 バイトを超えています";
+            break;
+        case common::SmfTrackLoss::NoStatus:
+            why = Printed("ステータスのないデータバイト %02X があります", t.byte);
+            break;
+        case common::SmfTrackLoss::StatusInData:
+            why = Printed("メッセージ %02X のデータにステータスバイトがあります", t.byte);
+            break;
+        case common::SmfTrackLoss::Undefined:
+            why = Printed("長さの決まらないステータス %02X があります", t.byte);
+            break;
+        }
+        out.push_back(Printed("トラック %d は %llu バイト目（ティック %llu）から後を読めません：%s。", track, at, tick,
+                              why.c_str()));
+    }
+    if (j.headerCutAt)
+        out.push_back(Printed("ファイルが %llu バイト目のチャンクヘッダーの途中で終わっています。",
+                              static_cast<unsigned long long>(j.headerCutAt)));
+    if (j.noDataFrom)
+        out.push_back(Printed("ファイルの %llu バイト目から後は MIDI のデータではありません。",
+                              static_cast<unsigned long long>(j.noDataFrom)));
+    if (j.otherCutAt)
+        out.push_back(Printed("ファイルの %llu バイト目のチャンク「%s」がファイルの終わりを越えています。",
+                              static_cast<unsigned long long>(j.otherCutAt), j.otherCutId));
+    if (j.missing() > 0)
+        out.push_back("ヘッダーには " + std::to_string(j.declared) + " トラックとありますが、読めたのは " +
+                      std::to_string(j.tracks.size()) + " トラックです。残りの " + std::to_string(j.missing()) +
+                      " トラックはファイルにありません。");
+    return out;
+}
+
 } // namespace
 
 int readSMFTrack(SmfHost* host, TSONG& song, const uint8_t* data, size_t size, TTRACK& track)
@@ -416,6 +481,18 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
                       true);
     }
     host->SetHeaderLabel(label, kLabelBlue);
+    // The file is judged by the rule of all the suite's readers: a damaged
+    // file of which no note can be read is refused, the parts it loses are
+    // left out and said, and each track chunk is read as far as it lets.
+    const common::SmfJudgement judged = common::JudgeSmf(image, size);
+    const int firstTrack = mode == kSmfAddTracks ? song.trackCount : 0;
+    if (judged.refusal == common::SmfRefusal::NothingRead) {
+        std::string text = "このファイルは壊れていて、音符を一つも読めません。";
+        for (const std::string& d : LossSentences(judged, firstTrack))
+            text += "\n" + d;
+        Tell(text);
+        return 0;
+    }
 
     // The file's tracks are the track chunks it holds, whatever its header
     // counts: a header that counts fewer (or none) hides none of them.
@@ -487,21 +564,15 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     TTRACK* sequence = song.TrackAt(firstTarget);
     TTRACK* xf = nullptr;
     int xfIndex = -1;
-    std::vector<std::string> damage;
+    std::vector<std::string> damage = LossSentences(judged, firstTrack);
     for (int i = 0;; ++i) {
         common::SmfChunk chunk;
         const common::SmfFound found =
             common::SmfFindTrackChunk(common::SmfImageHeaders{image}, size, pos, IsTrackChunk, chunk);
         if (found == common::SmfFound::End)
             break;
-        if (found == common::SmfFound::NoChunk) {
-            // Bytes after the tracks the header counts are no track; before
-            // them, the file is damaged.
-            if (sequenceRead < n)
-                damage.push_back("ファイルの " + std::to_string(chunk.start) +
-                                 " バイト目から後は MIDI のデータではありません。");
-            break;
-        }
+        if (found == common::SmfFound::NoChunk)
+            break; // the judgement has said what it loses
         // An XF chunk goes to the track made for it; the file's own tracks
         // walk along the tracks made for them.
         TTRACK* target = xf ? xf : sequence;
@@ -522,28 +593,23 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
                 more = std::make_unique<TTRACK>(target->name);
             target = more.get();
         }
-        const size_t chunkSize = chunk.length;
-        const bool cut = chunk.cut();
+        // A track chunk is read as far as the judgement lets (an XF chunk
+        // whole, as far as the file holds it).
+        const common::SmfTrackJudgement* judgedTrack = judged.trackAt(chunk.start);
+        const size_t chunkSize = judgedTrack ? static_cast<size_t>(judgedTrack->readable) : chunk.length;
         // An empty chunk (as a track without events is written) holds nothing.
-        reader.chunkNumber = i + 1;
-        const bool whole = chunkSize == 0 || ReadTrack(reader, image + chunk.body(), chunkSize, *target) == 1;
+        reader.chunkNumber = index;
+        if (chunkSize > 0)
+            ReadTrack(reader, image + chunk.body(), chunkSize, *target);
         reach(index);
         if (reader.full)
             break; // the rest of the file is left out
-        if (cut)
-            damage.push_back("トラック " + std::to_string(index) + " がファイルの終わりで切れています。");
-        else if (!whole)
-            damage.push_back("トラック " + std::to_string(index) + " のデータが壊れています。");
         pos = chunk.next();
         if (size - pos >= 4 && IsXfChunkId(image + pos) && song.trackCount < kSmfMaxTracks) {
             xf = song.AddTrack(std::string(reinterpret_cast<const char*>(image + pos), 4));
             xfIndex = song.trackCount - 1;
         }
     }
-    if (sequenceRead < n && !reader.full)
-        damage.push_back("ヘッダーには " + std::to_string(n) + " トラックとありますが、読めたのは " +
-                         std::to_string(sequenceRead) + " トラックです。残りの " + std::to_string(n - sequenceRead) +
-                         " トラックはファイルにありません。");
     // The song holds the tracks that were read: a track this read made for a
     // chunk that never came goes again (from the last, so that the indices
     // below stay), and the list shows the new tracks in their order.
@@ -598,6 +664,8 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     if (reader.full) {
         Tell(common::ScoreCutMessage(reader.fullChunk, song.TickToPosition(reader.fullTick).measure));
     }
+    if (!damage.empty() || reader.full)
+        host->PartsLeftOut();
     if (reader.refusedMeters > 0)
         Tell("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +
              reader.firstRefused + "）。");

@@ -46,17 +46,22 @@ enum SmfReadMode {
 // that would leave a pause longer than a file holds (kMaxPause) in any
 // track the read makes or extends: whatever is read can be saved.
 //
-// A damaged file is read as far as it can be, and the user is told what
-// was wrong in one message: a track chunk without its end or cut short by
-// the end of the file keeps the events it holds (its end added) and the
-// chunks after it are still read; chunks of other kinds are passed over, as
-// the format asks; bytes that are no chunk end the reading, as does an
-// image that ends before the header's track count was reached. The song
-// then holds the tracks that were read, no more (whatever count the header
-// promises), and the message says how many the header promised and how many
-// the file holds. The result is then still 1. A header that counts fewer
-// tracks than the file holds (or none) hides none of them: every track
-// chunk is read, in a format-0 file too.
+// A damaged file is judged by the rule every program of the suite reads by
+// (common/smfjudge.h), read as far as it can be, and the user is told what
+// was lost in one message: a track chunk cut short by the end of the file,
+// or holding an event that cannot be read, keeps the events before it (its
+// end added) and the chunks after it are still read; chunks of other kinds
+// are passed over, as the format asks; bytes that are no chunk end the
+// reading, as does an image that ends before the header's track count was
+// reached. The song then holds the tracks that were read, no more (whatever
+// count the header promises), and the message says how many the header
+// promised and how many the file holds. The result is then still 1, and the
+// host hears that parts were left out. A damaged file of which no note can
+// be read is refused (0), the song as it was. A track chunk without its end
+// whose events are whole lost nothing. A header that counts fewer tracks
+// than the file holds (or none) hides none of them: every track chunk is
+// read, in a format-0 file too. Messages number tracks as the track list
+// does.
 //
 // A file that holds more than kSmfMaxNotes notes or kSmfMaxEvents events
 // (counting what the song holds already) is read up to that limit: the
@@ -65,7 +70,8 @@ enum SmfReadMode {
 // result is 1.
 //
 // When tracks are added or appended, the file's ticks are converted to the
-// song's division. Reports go to `host` (may be null).
+// song's division. Reports go to `host` (may be null); a song read without
+// parts of the file (each told) is reported as such too.
 int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int mode);
 
 // Parses one track chunk's data (`size` bytes) into `track`, behind the

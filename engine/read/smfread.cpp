@@ -1,6 +1,7 @@
 #include "read/smfread.h"
 
 #include "common/scorelimits.h"
+#include "common/smfjudge.h"
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 #include "model/miditext.h"
@@ -130,10 +131,11 @@ bool spend(SvxReadState* e, long long steps)
     g.work += steps;
     if (g.work <= e->readerWorkBudget)
         return true;
+    g.leftOut = true;
     if (!g.reportedTooLarge) {
         g.reportedTooLarge = true;
-        const int track = g.readingTrack + 1;
-        const int measure = track >= 1 ? measureWhileReading(e, g.readingTick) + 1 : 0;
+        const int track = g.readingTrack;
+        const int measure = track >= 0 ? measureWhileReading(e, g.readingTick) + 1 : 0;
         TellOnceAboutImage(e, common::ScoreCutMessage(track, measure), kCaptionFileError);
     }
     return false;
@@ -269,6 +271,10 @@ public:
             int32_t* open = e_->syncTimes[std::clamp(e_->syncTimeCount, 0, 99)];
             if (now_ > open[0])
                 open[0] = static_cast<int32_t>(now_);
+            // A track cut short ends with the delta time of the event that
+            // could not be read: no event follows.
+            if (s_.AtEnd())
+                break;
             const int status = s_.Get(0);
             if (status == 0xFF)
                 meta();
@@ -1365,43 +1371,27 @@ void afterChunk(SvxReadState* e, Track* t)
         assignStrings(e, t);
 }
 
-// Once per song: a chunk ran past the end of the image.
-void reportTruncated(SvxReadState* e)
-{
-    SmfReaderState& g = e->reader;
-    if (!g.chunkTruncated || g.reportedTruncated)
-        return;
-    g.reportedTruncated = true;
-    TellOnceAboutImage(e,
-                       "This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
-                       kCaptionFileError);
-}
-
 // The offset of the next track chunk from `offset` on (common::
 // SmfFindTrackChunk): the end of the image when there is none, or where the
-// bytes are no chunk at all (`noData` then tells where).
-size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset, size_t* noData = nullptr)
+// bytes are no chunk at all.
+size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset)
 {
     common::SmfChunk chunk;
-    const common::SmfFound found = common::SmfFindTrackChunk(common::SmfImageHeaders{image.data()}, image.size(),
-                                                             offset, common::SmfIsMTrk, chunk);
-    if (found == common::SmfFound::NoChunk && noData)
-        *noData = static_cast<size_t>(chunk.start);
+    common::SmfFindTrackChunk(common::SmfImageHeaders{image.data()}, image.size(), offset, common::SmfIsMTrk, chunk);
     return static_cast<size_t>(chunk.start);
 }
 
-// Tells once per song that the image holds no MIDI data from `offset` on.
-void reportNoData(SvxReadState* e, size_t offset)
+// Tells what the song's file loses, each part once; a file refused for it
+// reads nothing.
+void reportLosses(SvxReadState* e)
 {
     SmfReaderState& g = e->reader;
-    if (g.reportedNoData)
-        return;
-    g.reportedNoData = true;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "This MIDI file is damaged: from byte %zu on it holds no MIDI data. What comes before is read.",
-                  offset);
-    TellOnceAboutImage(e, text, kCaptionFileError);
+    const bool refused = g.judged.refusal != common::SmfRefusal::None;
+    for (const std::string& clause : common::SmfLossClauses(g.judged)) {
+        g.leftOut = !refused;
+        TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + (refused ? "." : ". What comes before is read."),
+                           kCaptionFileError);
+    }
 }
 
 } // namespace
@@ -1516,6 +1506,10 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
     int count = static_cast<int>(s.ReadBigEndian(2));
     const int division = static_cast<int16_t>(s.ReadBigEndian(2));
     char text[256];
+    if (format != 0 && format != 1) {
+        TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
+        return;
+    }
     if (division <= 0) {
         std::snprintf(text, sizeof text,
                       "This MIDI file counts its time in SMPTE frames or has no time division (division %d). "
@@ -1530,10 +1524,16 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
     // The song's tracks are the track chunks the file holds, whatever its
     // header counts; bytes that are no chunk end them. A format-0 file's
     // first chunk gives its 17 tracks, any chunk after it a track of its own.
-    const common::SmfTrackCount present = common::SmfCountTrackChunks(
-        common::SmfImageHeaders{e->image.data()}, e->image.size(), s.Size(), common::SmfIsMTrk, 0xFFFF);
-    if (present.stop == common::SmfFound::NoChunk)
-        reportNoData(e, static_cast<size_t>(present.at));
+    // What the file loses is said first; a damaged file of which no note
+    // can be read gives no track.
+    reportLosses(e);
+    if (g.judged.refusal == common::SmfRefusal::NothingRead) {
+        TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
+        return;
+    }
+    const common::SmfTrackCount present =
+        common::SmfCountTrackChunks(common::SmfImageHeaders{e->image.data()}, e->image.size(),
+                                    g.judged.headerAt + s.Size(), common::SmfIsMTrk, 0xFFFF);
     const int declared = count;
     count = format == 0 ? kFormat0Tracks + std::max(present.tracks - 1, 0) : present.tracks;
     if (format == 0 && present.tracks > 1) {
@@ -1555,10 +1555,11 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
             std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
                           kMaxSmfTracks);
         TellOnceAboutImage(e, text, kCaptionFileError);
+        g.leftOut = true;
         count = kMaxSmfTracks;
     }
     if (count <= 0) {
-        if (!g.reportedNoData)
+        if (!g.leftOut)
             TellOnceAboutImage(e, "This MIDI file has no tracks.", kCaptionFileError);
         return;
     }
@@ -1590,7 +1591,9 @@ int read_midifile(SvxReadState* e, int index)
         g = SmfReaderState{};
         e->syncTimeCount = 0;
         std::memset(e->syncTimes, 0, sizeof e->syncTimes);
-        g.nextChunk = CopyChunk(e, s, 0);
+        // The file is judged once, by the rule of all the suite's readers.
+        g.judged = common::JudgeSmf(e->image.data(), e->image.size());
+        g.nextChunk = CopyChunk(e, s, static_cast<size_t>(g.judged.headerAt));
         ReadMThd(e, s);
         s.Free();
         if (g.trackCount <= 0)
@@ -1614,12 +1617,12 @@ int read_midifile(SvxReadState* e, int index)
         return 0;
 
     // Chunks of other kinds before the track's are passed over.
-    size_t noData = SIZE_MAX;
-    g.nextChunk = trackChunkFrom(e->image, g.nextChunk, &noData);
-    if (noData != SIZE_MAX)
-        reportNoData(e, noData);
+    g.nextChunk = trackChunkFrom(e->image, g.nextChunk);
     const size_t after = CopyChunk(e, s, g.nextChunk);
-    reportTruncated(e);
+    // The track is read as far as the rule lets: not into an event that
+    // cannot be read, nor past one.
+    if (const common::SmfTrackJudgement* judged = g.judged.trackAt(g.nextChunk))
+        s.Assign(e->image.data() + judged->start, static_cast<size_t>(common::kSmfChunkHeaderBytes + judged->readable));
     // The tracks of a format-0 file's first chunk all read that chunk; the
     // last of them moves on to the chunks after it.
     if (song->format != 0 || index >= kFormat0Tracks - 1)
@@ -1656,7 +1659,6 @@ int read_midifile(SvxReadState* e, int index)
         while (offset < e->image.size() && e->image[offset] == 'X') {
             g.xf = true;
             const size_t next = CopyChunk(e, s, offset);
-            reportTruncated(e);
             CheckTrackBlock(e, s, t);
             if (next <= offset)
                 break;
@@ -1711,4 +1713,9 @@ SyncPoint GetSyncPoint(SvxReadState* engine, int index)
     if (!engine || index < 0 || index >= 100)
         return {0, 0};
     return {engine->syncTimes[index][0], engine->syncTimes[index][1]};
+}
+
+bool ReadLeftOut(const SvxReadState* engine)
+{
+    return engine->reader.leftOut;
 }

@@ -12,6 +12,11 @@
 // GS rhythm parts, tempo and the engraving conventions written as text
 // events ("Piano", "Guitar", "TAB6/1", "2段目", "Split C4", ...).
 //
+// A damaged file is judged by the rule every program of the suite reads by
+// (common/smfjudge.h): formats other than 0 and 1 are refused, each track is
+// read up to an event that cannot be read, and what the file loses is said
+// (tracks numbered from 0) and reported by ReadLeftOut.
+//
 // Hostile input is bounded everywhere: every length is bounded by the image,
 // the track count by the track chunks present (and by kMaxSmfTracks; chunks
 // of other kinds are passed over, as the format asks), divisions of 0 or
@@ -172,6 +177,10 @@ bool GetXFFlag(const SvxReadState* engine);
 int GetTrackNoteCount(const SvxReadState* engine, int index);
 // Whether track 0 had notes.
 bool Track0HasNotes(const SvxReadState* engine);
+// Whether the song read lacks a part of its file (a damaged part, tracks
+// past kMaxSmfTracks, the rest of a song too large to lay out): each was
+// said in a message.
+bool ReadLeftOut(const SvxReadState* engine);
 // The "SyncTime:" marks of the engine's song: (tick, seconds) pairs; the
 // count of closed entries is engine->syncTimeCount.
 struct SyncPoint {

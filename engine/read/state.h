@@ -2,6 +2,7 @@
 // reader keeps between the notation steps that call it.
 #pragma once
 
+#include "common/smfjudge.h"
 #include "model/state.h"
 #include "read/smfread.h"
 
@@ -20,8 +21,10 @@ struct SmfReaderState {
     int noteCounts[kMaxSmfTracks] = {};
     bool track0HasNotes = false;
     bool chunkTruncated = false;  // set by CopyChunk
-    bool reportedTruncated = false;
-    bool reportedNoData = false;
+    // The song's file as the rule of all the suite's readers judges it; each
+    // track chunk is read as far as it lets.
+    common::SmfJudgement judged;
+    bool leftOut = false;         // a part of the song was left out (and said)
     bool reportedSignature = false;
     bool reportedTooLarge = false;
     long long work = 0;

@@ -464,6 +464,7 @@ TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
     };
 
     // A chunk without FF 2F at its end keeps its events; the next is read.
+    // Its events are whole: nothing is lost, nothing said.
     Bytes noEnd = Chunk("MTrk", {0x00, 0x90, 0x3C, 0x40});
     auto song = Read(Join({Header(1, 3, 480), good, noEnd, good}));
     ASSERT_EQ(song->trackCount, 3);
@@ -471,7 +472,7 @@ TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
     ASSERT_NE(song->TrackAt(1)->LastEvent(), nullptr);
     EXPECT_TRUE(song->TrackAt(1)->LastEvent()->IsEndOfTrack());
     EXPECT_EQ(song->TrackAt(2)->name, "good");
-    EXPECT_TRUE(told("トラック 1 のデータが壊れています")) << msgs.shown().size();
+    EXPECT_TRUE(msgs.shown().empty()) << msgs.shown().size();
 
     // A file missing its last byte: every note is there.
     msgs.clear();
@@ -488,9 +489,9 @@ TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
     EXPECT_EQ(Dump(*song), Dump(*Read(whole)));
     EXPECT_TRUE(msgs.shown().empty());
 
-    // A valid header, then megabytes of random bytes: no track is read,
-    // none is made, and the user is told where the file stops being MIDI
-    // data.
+    // A valid header, then megabytes of random bytes: the file is refused,
+    // no track is made, and the user is told where the file stops being
+    // MIDI data.
     msgs.clear();
     Bytes random = Header(1, 3, 480);
     uint32_t x = 7;
@@ -500,10 +501,18 @@ TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
     }
     random[14] = 0x9C;
     SmfHostLog host;
-    song = Read(random, &host);
+    int result = -1;
+    song = Read(random, &host, &result);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(song->trackCount, 0);
     EXPECT_TRUE(host.trackList.empty());
+    EXPECT_TRUE(told("このファイルは壊れていて、音符を一つも読めません。"));
     EXPECT_TRUE(told("ファイルの 14 バイト目から後は MIDI のデータではありません"));
+    // So is a header with no chunk after it: all its tracks are missing.
+    msgs.clear();
+    song = Read(Header(1, 3, 480), &host, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(song->trackCount, 0);
     EXPECT_TRUE(told("3 トラックとありますが、読めたのは 0 トラックです。残りの 3 トラックはファイルにありません"));
 
     // A damaged chunk (a data byte before any status, a meta running past
@@ -553,8 +562,6 @@ TEST(SmfChunks, TheSongHoldsTheTracksTheFileHoldsWhateverTheHeaderPromises)
          "65535 トラックとありますが、読めたのは 5 トラックです。残りの 65530 トラックはファイルにありません"},
         {"a file cut inside its fourth track", {}, kSmfNewSong, cutInFourth, {"Tr.0 p", "Tr.1 p", "Tr.2 p", "Tr.3 p"}, 4,
          "残りの 8 トラックはファイルにありません"},
-        {"a header with no chunk after it", {}, kSmfNewSong, Header(1, 3, 480), {}, 0,
-         "3 トラックとありますが、読めたのは 0 トラックです"},
         {"an XF chunk between the tracks", {}, kSmfNewSong, Join({Header(1, 3, 480), part("a", 60), xfih, part("b", 61)}),
          {"Tr.0 a", "Tr.1 b", "Tr.2 XFIH"}, 3, "読めたのは 2 トラックです"},
         {"added tracks", Join({Header(1, 2, 480), part("s", 50), part("t", 51)}), kSmfAddTracks,
@@ -797,47 +804,47 @@ TEST(SmfChunks, EachDamagedFileKeepsWhatPrecedesItsFaultAndSaysSo)
         /* an intact file */
         "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
         /* a track chunk cut inside an event */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています（チャンクの長さは 13 バイト、ファイルにあるのは 8 バイトです）。\n",
         /* a track chunk whose length runs past the end, its events whole */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています（チャンクの長さは 256 バイト、ファイルにあるのは 13 バイトです）。\n",
         /* a track chunk of length 0xFFFFFFFF */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 がファイルの終わりで切れています（チャンクの長さは 4294967295 バイト、ファイルにあるのは 13 バイトです）。\n",
         /* a delta time of five bytes */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 26 バイト目（ティック 0）から後を読めません：デルタタイムが 4 バイトを超えています。\n",
         /* an endless delta time */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 26 バイト目（ティック 0）から後を読めません：デルタタイムが 4 バイトを超えています。\n",
         /* a meta length of five bytes */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 27 バイト目（ティック 0）から後を読めません：長さが 4 バイトを超えています。\n",
         /* a sysex length of five bytes */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 27 バイト目（ティック 0）から後を読めません：長さが 4 バイトを超えています。\n",
         /* a delta time cut by the end of the chunk */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 26 バイト目（ティック 0）から後を読めません：イベントがトラックの終わりを越えています。\n",
         /* a delta time and nothing after it */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  480 1:1:0 FF 2F 00\n",
         /* a meta event cut after its status */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 27 バイト目（ティック 0）から後を読めません：イベントがトラックの終わりを越えています。\n",
         /* a meta event longer than its chunk */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 27 バイト目（ティック 0）から後を読めません：イベントがトラックの終わりを越えています。\n",
         /* a sysex longer than its chunk */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 27 バイト目（ティック 0）から後を読めません：イベントがトラックの終わりを越えています。\n",
         /* running status after a meta */
         "result 1\ndivision 480 tempo 120\ntrack 0 'a' 4\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 03 01 61\n  480 1:1:0 90 3C 00\n  480 1:1:0 FF 2F 00\n",
         /* running status after a sysex */
         "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 4\n  0 1:0:0 90 3C 40\n  0 1:0:0 F0 02 7E F7\n  480 1:1:0 90 3C 00\n  480 1:1:0 FF 2F 00\n",
         /* a meta in running status after a meta */
-        "result 1\ndivision 480 tempo 120\ntrack 0 'a' 2\n  0 1:0:0 FF 03 01 61\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 0\ndivision 0 tempo 60\ntold: このファイルは壊れていて、音符を一つも読めません。\nトラック 0 は 28 バイト目（ティック 0）から後を読めません：ステータスのないデータバイト 51 があります。\n",
         /* a data byte before any status */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 1\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 のデータが壊れています。\n",
+        "result 0\ndivision 0 tempo 60\ntold: このファイルは壊れていて、音符を一つも読めません。\nトラック 0 は 23 バイト目（ティック 0）から後を読めません：ステータスのないデータバイト 3C があります。\n",
         /* a system common status */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 4\n  0 1:0:0 90 3C 40\n  0 1:0:0 F0 01 02\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 2\n  0 1:0:0 90 3C 40\n  0 1:0:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 0 は 27 バイト目（ティック 0）から後を読めません：長さの決まらないステータス F2 があります。\n",
         /* no track chunk: the events follow the header bare */
-        "result 1\ndivision 480 tempo 120\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nファイルの 14 バイト目から後は MIDI のデータではありません。\nヘッダーには 1 トラックとありますが、読めたのは 0 トラックです。残りの 1 トラックはファイルにありません。\n",
+        "result 0\ndivision 0 tempo 60\ntold: このファイルは壊れていて、音符を一つも読めません。\nファイルの 14 バイト目から後は MIDI のデータではありません。\n",
         /* an unknown chunk before the track */
         "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
         /* an unknown chunk running past the end after the track */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nヘッダーには 2 トラックとありますが、読めたのは 1 トラックです。残りの 1 トラックはファイルにありません。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nファイルの 35 バイト目のチャンク「JUNK」がファイルの終わりを越えています。\nヘッダーには 2 トラックとありますが、読めたのは 1 トラックです。残りの 1 トラックはファイルにありません。\n",
         /* a track chunk header cut short */
-        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nファイルの 35 バイト目から後は MIDI のデータではありません。\nヘッダーには 2 トラックとありますが、読めたのは 1 トラックです。残りの 1 トラックはファイルにありません。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nファイルが 35 バイト目のチャンクヘッダーの途中で終わっています。\n",
     };
     smfdamage::ExpectResults(ReadAndTold, expected);
 }
@@ -858,11 +865,11 @@ TEST(SmfChunks, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a header counting 3 with tracks A and B */
         "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nヘッダーには 3 トラックとありますが、読めたのは 2 トラックです。残りの 1 トラックはファイルにありません。\n",
         /* a header counting 1 with track A, then bytes that are no chunk */
-        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nファイルの 40 バイト目から後は MIDI のデータではありません。\n",
         /* a track chunk of 0 bytes between A and B */
         "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 '(no name)' 0\ntrack 2 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
         /* a track chunk of 1 byte between A and B */
-        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 '(no name)' 1\n  0 1:0:0 FF 2F 00\ntrack 2 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nトラック 1 のデータが壊れています。\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 '(no name)' 1\n  0 1:0:0 FF 2F 00\ntrack 2 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
     };
     smfdamage::ExpectResults(ReadAndTold, expected, smfdamage::CountedFiles());
 }
@@ -900,9 +907,9 @@ TEST(SmfLimit, AFileOfMoreNotesThanCanBeLaidOutIsCutWhereTheLimitIsMet)
         Bytes base;   // read first, as a new song (empty: none)
         Bytes file;
         int tracks;   // the song's tracks afterwards
-        int cutTrack; // the file's track (from 1) where it was cut
+        int cutTrack; // the song's track where it was cut, as the track list numbers it (from 0)
     } cases[] = {
-        {"a new song", kSmfNewSong, {}, Join({Header(1, 3, 480), three, big, after}), 2, 2},
+        {"a new song", kSmfNewSong, {}, Join({Header(1, 3, 480), three, big, after}), 2, 1},
         {"tracks added to a song of three notes", kSmfAddTracks, Join({Header(1, 1, 480), three}),
          Join({Header(1, 2, 480), big, after}), 2, 1},
     };

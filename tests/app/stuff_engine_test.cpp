@@ -196,11 +196,11 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
     struct Case {
         const char* name;
         smfbuild::Bytes bytes;
-        int exitCode;
+        int exitCode; // 3: printed, without parts of the file (said)
         const char* told; // part of the message (UTF-8); null: none
     } cases[] = {
         {"whole", whole, 0, nullptr},
-        {"cut", smfbuild::Bytes(whole.begin(), whole.end() - 1), 0, "ファイルの終わりで切れています"},
+        {"cut", smfbuild::Bytes(whole.begin(), whole.end() - 1), 3, "ファイルの終わりで切れています"},
         {"foreign", foreign, 0, nullptr},
         {"random", random, 1, "MIDI のデータではありません"},
         {"header", smfbuild::Bytes(whole.begin(), whole.begin() + 14), 1, "読めたのは 0 トラックです"},
@@ -221,7 +221,8 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
         for (const TTRACK* t = p.Song() ? p.Song()->tracks : nullptr; t; t = t->next)
             for (const TEVENT* e = t->events; e; e = e->next)
                 notes += e->IsNoteStart() ? 1 : 0;
-        EXPECT_EQ(notes, c.exitCode == 0 ? 4 * 12 : 0);
+        const bool printed = c.exitCode != 1;
+        EXPECT_EQ(notes, printed ? 4 * 12 : 0);
         std::string texts; // besides the one that says where the PDF went
         for (const auto& b : boxes.shown())
             if (platform::Cp932ToUtf8(b.text).find("PDF") == std::string::npos)
@@ -231,7 +232,7 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
         else
             EXPECT_TRUE(texts.empty()) << texts;
         const std::string pdf = songs + c.name + ".pdf";
-        if (c.exitCode != 0) {
+        if (!printed) {
             EXPECT_FALSE(std::filesystem::exists(pdf)) << "nothing printed";
         } else if (pages == 0) {
             pages = PdfPageCount(pdf);
@@ -242,6 +243,28 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfADamagedFilePrintsWhatCanBeReadOrFails)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
     }
+}
+
+// The score lays out at most 64 tracks: a song of more, read whole by the
+// program, is printed without the rest, said, and the print exits 3.
+TEST_F(ScoreEngine, TheCommandLinePrintOfASongOfMoreTracksThanAScoreHoldsSaysSo)
+{
+    std::vector<smfbuild::Track> tracks(70);
+    for (smfbuild::Track& t : tracks)
+        t.note(0, 0, 60, 100, 480);
+    const std::string song = songs + "many.mid";
+    apptest::WriteBytes(song, smfbuild::File(1, 480, tracks));
+    TSmfEditor& p = Editor({"/P", song});
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(p.ExitCode(), 3);
+    bool said = false;
+    for (const auto& b : boxes.shown())
+        said = said || b.text.find("only the first 64 are read") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_GE(PdfPageCount(songs + "many.pdf"), 1);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 TEST_F(ScoreEngine, PartScoresPrintEachPartAndTheScreenShowsTheFullScoreAgain)

@@ -72,11 +72,14 @@ TEST(SvxEngrave, AFileFromWhichNoNoteCanBeReadWritesNothingAndFails)
         const char* what;
         Bytes file;
         bool engraved;
+        const char* said; // why nothing was written
     } cases[] = {
-        {"a song with a note", smfbuild::File(1, 480, {notes}), true},
-        {"a header, then bytes that are no chunk", noChunk, false},
-        {"a header and no track", header, false},
-        {"a track without notes", smfbuild::File(1, 480, {quiet}), false},
+        {"a song with a note", smfbuild::File(1, 480, {notes}), true, nullptr},
+        // Damaged, and no note of it can be read: refused.
+        {"a header, then bytes that are no chunk", noChunk, false, "song.mid is not read; nothing was written"},
+        {"a header and no track", header, false, "song.mid is not read; nothing was written"},
+        {"a track without notes", smfbuild::File(1, 480, {quiet}), false,
+         "song.mid: no note could be read; nothing was written"},
     };
     for (const Case& c : cases) {
         for (const bool pdf : {true, false}) {
@@ -100,8 +103,7 @@ TEST(SvxEngrave, AFileFromWhichNoNoteCanBeReadWritesNothingAndFails)
                 }
             } else {
                 EXPECT_EQ(run.status, 1) << run.output;
-                EXPECT_NE(run.output.find("song.mid: no note could be read; nothing was written"), std::string::npos)
-                    << run.output;
+                EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
                 if (pdf) {
                     EXPECT_TRUE(testutil::ReadFile(dir.file("out.pdf")) == "older") << "the PDF there was replaced";
                 }
@@ -307,7 +309,7 @@ TEST(SvxEngrave, HelpIsToldOnStandardOutput)
         bool toStdout;
         std::vector<const char*> told;
     } cases[] = {
-        {"--help", 0, true, {"usage: svx-engrave", "--size", "CHANGES THE PAGES", "--dpi", "--text", "--pdf"}},
+        {"--help", 0, true, {"usage: svx-engrave", "--size", "CHANGES THE PAGES", "--dpi", "--text", "--pdf", "3 when"}},
         {"--pdf out.pdf --help song.mid", 0, true, {"usage: svx-engrave"}},
         {"--bogus song.mid", 2, false, {"usage: svx-engrave", "--help"}},
         {"song.mid", 2, false, {"usage: svx-engrave"}},
@@ -324,4 +326,70 @@ TEST(SvxEngrave, HelpIsToldOnStandardOutput)
             EXPECT_NE(told.find(words), std::string::npos) << words << " in:\n" << told;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+}
+
+// What stands at the song's name is named when it is no file to read: a
+// FIFO is never opened (it would wait for a writer), a device never read.
+TEST(SvxEngrave, ASongThatIsNoFileToReadIsNamed)
+{
+    testutil::TempDir dir;
+    testutil::Fifo fifo(dir.file("pipe.mid"));
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_directory(dir.file("folder.mid"));
+    testutil::WriteFile(dir.file("empty.mid"), "");
+    testutil::WriteFile(dir.file("short.mid"), "MThd");
+    struct Case {
+        std::string song;
+        std::string said;
+    } cases[] = {
+        {"pipe.mid", "svx-engrave: pipe.mid is a FIFO, not a regular file"},
+        {"folder.mid", "svx-engrave: folder.mid is a folder, not a regular file"},
+        {"/dev/zero", "svx-engrave: /dev/zero is a device, not a regular file"},
+        {"empty.mid", "svx-engrave: empty.mid is empty"},
+        {"short.mid", "svx-engrave: short.mid is not a Standard MIDI File: it holds 4 bytes"},
+        {"none.mid", "svx-engrave: none.mid: no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.song);
+        const testutil::ProgramRun run = Engrave(dir, "--pdf out.pdf " + c.song);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+}
+
+// Pages written of a song that lacks parts of its file (a damaged part,
+// tracks past the 64 a score lays out) exit 3, after saying what is missing.
+TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
+{
+    std::vector<smfbuild::Track> many(70);
+    for (smfbuild::Track& t : many)
+        t.note(0, 0, 60, 100, 480);
+    smfbuild::Track notes;
+    notes.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480);
+    Bytes damaged = smfbuild::File(1, 480, {notes});
+    damaged.insert(damaged.end(), {0x00, 0x01, 0x02, 0x03}); // bytes that are no chunk
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* said;
+    } cases[] = {
+        {"70 tracks", smfbuild::File(1, 480, many), "only the first 64 are read"},
+        {"bytes that are no chunk after the track", damaged, "holds no MIDI data"},
+    };
+    for (const Case& c : cases) {
+        for (const bool pdf : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (pdf ? ", PDF" : ", PNG"));
+            testutil::TempDir dir;
+            testutil::WriteFile(dir.file("song.mid"), std::string(c.file.begin(), c.file.end()));
+            const testutil::ProgramRun run =
+                Engrave(dir, pdf ? "--pdf out.pdf song.mid" : "--dpi 20 --png page song.mid");
+            EXPECT_EQ(run.status, 3) << run.output;
+            EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("song.mid engraved without what could not be read"), std::string::npos)
+                << run.output;
+            EXPECT_TRUE(std::filesystem::exists(dir.file(pdf ? "out.pdf" : "page-p1.png")));
+        }
+    }
 }

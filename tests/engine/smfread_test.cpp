@@ -693,7 +693,8 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
              Append(b, {'X', 'F', 'I', 'H', 0xFF, 0xFF, 0xFF, 0xF8, 0x00, 0xFF, 0x05, 0x02, 'l', 'a'});
              return b;
          }, 0, "runs past", [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480"); }},
-        {"an X right at the end", [&] { Bytes b = good; b.push_back('X'); return b; }, 0, "runs past",
+        {"an X right at the end", [&] { Bytes b = good; b.push_back('X'); return b; }, 0,
+         "it ends inside a chunk header at byte 44",
          [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480 480:480"); }},
         {"tempo 0", [] {
              smfbuild::Track t;
@@ -767,23 +768,23 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
              EXPECT_EQ(r.notes(0), "0:480 480:480");
          }},
         {"a header asking for more tracks than there are", [&] { Bytes b = good; b[10] = 0xFF; b[11] = 0xFF; return b; },
-         0, nullptr, [](Reader& r) { EXPECT_EQ(r.song()->trackCount, 1); }},
+         0, "its header counts 65535 tracks and it holds 1", [](Reader& r) { EXPECT_EQ(r.song()->trackCount, 1); }},
+        // A byte of 128 or above is a status: a message with one among its
+        // data is cut there, and the track with it; the notes before stay.
         {"programs 128 and above", [] {
              smfbuild::Track t;
-             t.raw(0, {0xC0, 0x85}).raw(0, {0xC9, 0xFF}).note(0, 0, 60, 100, 480).note(0, 9, 36, 100, 480);
+             t.note(0, 0, 60, 100, 480).raw(960, {0xC0, 0x85}).raw(960, {0xC9, 0xFF}).note(960, 9, 36, 100, 480);
              return smfbuild::File(1, 480, {t});
-         }, 0, nullptr, [](Reader& r) {
-             EXPECT_STREQ(r.track(0)->name, "Piano 1");
-             EXPECT_STREQ(r.track(0)->name2, "Drums");
+         }, 0, "track 0 cannot be read on from byte 33 (tick 960): a message C0 whose data holds a status byte",
+         [](Reader& r) {
+             EXPECT_EQ(r.notes(0), "0:480");
+             EXPECT_STREQ(r.track(0)->name, "");
          }},
         {"keys and velocities above 127", [] {
              smfbuild::Track t;
              t.raw(0, {0x90, 0xC8, 0xFF}).raw(480, {0x80, 0xC8, 0});
              return smfbuild::File(1, 480, {t});
-         }, 0, nullptr, [](Reader& r) {
-             EXPECT_EQ(r.notes(0, true), "0:480p127");
-             EXPECT_EQ(r.track(0)->notes->velocity, 127);
-         }},
+         }, -1, "a message 90 whose data holds a status byte", {}},
         {"huge delta times", [] {
              smfbuild::Track t;
              t.raw(0, {0x90, 60, 100}).raw(0x0FFFFFFF, {0x80, 60, 0}).raw(0x0FFFFFFF, {0x90, 62, 100});
@@ -793,12 +794,14 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
              smfbuild::Track t;
              t.note(0, 0, 60, 100, 480).raw(480, {0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 1, 2});
              return smfbuild::File(1, 480, {t});
-         }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480"); }},
+         }, 0, "from byte 32 (tick 480): an event runs past the end of the track",
+         [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480"); }},
         {"an endless variable-length number", [] {
              smfbuild::Track t;
              t.note(0, 0, 60, 100, 480).raw(480, Bytes(64, 0xFF));
              return smfbuild::File(1, 480, {t});
-         }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480"); }},
+         }, 0, "from byte 32 (tick 480): a length of more than four bytes",
+         [](Reader& r) { EXPECT_EQ(r.notes(0), "0:480"); }},
     };
     for (const Case& c : cases) {
         Reader r(c.file());
@@ -841,14 +844,17 @@ TEST(SmfRead, WhatTheReaderTellsOfAnImageIsToldOnce)
         EXPECT_EQ(r.song()->trackCount, kMaxSmfTracks);
     }
     EXPECT_EQ(told(), 1);
-    ASSERT_EQ(r.boxes.shown().size(), 1u);
-    EXPECT_NE(r.boxes.shown()[0].text.find("names 65535 tracks and the file holds 70"), std::string::npos)
-        << r.boxes.shown()[0].text;
+    // The tracks the header promises and the file lacks are said too, once.
+    ASSERT_EQ(r.boxes.shown().size(), 2u);
+    EXPECT_EQ(r.boxes.shown()[0].text, "This MIDI file is damaged: its header counts 65535 tracks and it holds 70. "
+                                       "What comes before is read.");
+    EXPECT_NE(r.boxes.shown()[1].text.find("names 65535 tracks and the file holds 70"), std::string::npos)
+        << r.boxes.shown()[1].text;
     // Another image is told of again.
     r.engine.image = smfbuild::File(1, 480, tracks);
     ASSERT_EQ(r.read(), 0);
     EXPECT_EQ(told(), 2);
-    EXPECT_NE(r.boxes.shown()[1].text.find("has 70 tracks"), std::string::npos) << r.boxes.shown()[1].text;
+    EXPECT_NE(r.boxes.shown()[2].text.find("has 70 tracks"), std::string::npos) << r.boxes.shown()[2].text;
 }
 
 TEST(SmfRead, ASongPastTheNoteLimitIsCutAndToldOnceWithWhere)
@@ -881,7 +887,7 @@ TEST(SmfRead, ASongPastTheNoteLimitIsCutAndToldOnceWithWhere)
     }
     ASSERT_EQ(r.boxes.shown().size(), 1u);
     EXPECT_EQ(r.boxes.shown()[0].text, "This MIDI file holds more than can be laid out; the rest of it is left out "
-                                       "(from track 2, measure 1042 on).");
+                                       "(from track 1, measure 1042 on).");
 }
 
 TEST(SmfRead, UnexpectedEventsAreReportedInABoundedBuffer)
@@ -955,7 +961,7 @@ TEST(SmfRead, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a format-0 header counting 1 with tracks A and B */
         "result 0 tracks 18 0 '' [0:480p60] 17 'B' [0:480p62]\ntold: This format-0 MIDI file holds 2 track chunks: the first is split by channel, each of the others is read as a track of its own.",
         /* a header counting 3 with tracks A and B */
-        "result 0 tracks 2 0 '' [0:480p60] 1 'B' [0:480p62]",
+        "result 0 tracks 2 0 '' [0:480p60] 1 'B' [0:480p62]\ntold: This MIDI file is damaged: its header counts 3 tracks and it holds 2. What comes before is read.",
         /* a header counting 1 with track A, then bytes that are no chunk */
         "result 0 tracks 1 0 '' [0:480p60]\ntold: This MIDI file is damaged: from byte 40 on it holds no MIDI data. What comes before is read.",
         /* a track chunk of 0 bytes between A and B */
@@ -984,47 +990,47 @@ TEST(SmfRead, EachDamagedFileGivesItsNotesAndMessages)
         /* an intact file */
         "result 0 tracks 1 [0:480p60] title '' tempo 0",
         /* a track chunk cut inside an event */
-        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 runs past the end of the file (its chunk gives 13 bytes, the file holds 8). What comes before is read.",
         /* a track chunk whose length runs past the end, its events whole */
-        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 runs past the end of the file (its chunk gives 256 bytes, the file holds 13). What comes before is read.",
         /* a track chunk of length 0xFFFFFFFF */
-        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: a track runs past the end of the file. What the file holds is read.",
+        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 runs past the end of the file (its chunk gives 4294967295 bytes, the file holds 13). What comes before is read.",
         /* a delta time of five bytes */
-        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 26 (tick 0): a delta time of more than four bytes. What comes before is read.",
         /* an endless delta time */
-        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 26 (tick 0): a delta time of more than four bytes. What comes before is read.",
         /* a meta length of five bytes */
-        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): a length of more than four bytes. What comes before is read.",
         /* a sysex length of five bytes */
-        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): a length of more than four bytes. What comes before is read.",
         /* a delta time cut by the end of the chunk */
-        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 26 (tick 0): an event runs past the end of the track. What comes before is read.",
         /* a delta time and nothing after it */
         "result 0 tracks 1 [0:0p60] title '' tempo 0",
         /* a meta event cut after its status */
-        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track. What comes before is read.",
         /* a meta event longer than its chunk */
-        "result 0 tracks 1 [0:0p60] title 'ab' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track. What comes before is read.",
         /* a sysex longer than its chunk */
-        "result 0 tracks 1 [0:0p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track. What comes before is read.",
         /* running status after a meta */
         "result 0 tracks 1 [0:480p60] title 'a' tempo 0",
         /* running status after a sysex */
         "result 0 tracks 1 [0:480p60] title '' tempo 0",
         /* a meta in running status after a meta */
-        "result 0 tracks 1 [229:480p60] title 'a' tempo 0",
+        "result -1 tracks 0 title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 28 (tick 0): a data byte 51 with no status before it.\ntold: This MIDI file is damaged and no note of it can be read.",
         /* a data byte before any status */
-        "result 0 tracks 1 [124:480p60] title '' tempo 0",
+        "result -1 tracks 0 title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before it.\ntold: This MIDI file is damaged and no note of it can be read.",
         /* a system common status */
-        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        "result 0 tracks 1 [0:0p60] title '' tempo 0\ntold: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): status F2, whose length no MIDI file gives. What comes before is read.",
         /* no track chunk: the events follow the header bare */
-        "result -1 tracks 0 title '' tempo 0\ntold: This MIDI file is damaged: from byte 14 on it holds no MIDI data. What comes before is read.",
+        "result -1 tracks 0 title '' tempo 0\ntold: This MIDI file is damaged: from byte 14 on it holds no MIDI data.\ntold: This MIDI file is damaged and no note of it can be read.",
         /* an unknown chunk before the track */
         "result 0 tracks 1 [0:480p60] title '' tempo 0",
         /* an unknown chunk running past the end after the track */
-        "result 0 tracks 1 [0:480p60] title '' tempo 0",
+        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: its chunk \"JUNK\" at byte 35 runs past the end of the file. What comes before is read.\ntold: This MIDI file is damaged: its header counts 2 tracks and it holds 1. What comes before is read.",
         /* a track chunk header cut short */
-        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: from byte 35 on it holds no MIDI data. What comes before is read.",
+        "result 0 tracks 1 [0:480p60] title '' tempo 0\ntold: This MIDI file is damaged: it ends inside a chunk header at byte 35. What comes before is read.",
     };
     smfdamage::ExpectResults(dump, expected);
 }

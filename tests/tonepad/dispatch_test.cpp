@@ -162,8 +162,6 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
         {"empty.mid", "The file is empty.", "Not Loaded "},
         {"cut.g36", "The header is cut short : 3000 of 3224 bytes.", "Not Loaded "},
         {"track.rcp", "Track 1 runs past the end of the file : 56 bytes, 48 there.", "Not Loaded "},
-        {"counted.mid", "The header counts 4 tracks; the file ends after 1.", "Not Loaded "},
-        {"chunk.mid", "Track 1 runs past the end of the file : ", "Not Loaded "},
         {"pipe.rcp", nullptr, "Not found "}, // not a file: never waited on
         {".", nullptr, "Not found "},
     };
@@ -180,6 +178,25 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
         EXPECT_EQ(f.notices.back().rfind(c.notice, 0), 0u) << f.notices.back();
         EXPECT_NE(f.notices.back().find(dir.file(c.name)), std::string::npos);
         EXPECT_EQ(f.m.TrackCount(), 36);
+    }
+    // A MIDI file that lost a part (tracks its header counts, the end of a
+    // chunk) loads what it holds and says what it lost.
+    const struct {
+        const char* name;
+        const char* reason;
+    } partial[] = {
+        {"counted.mid", "This MIDI file is damaged : its header counts 4 tracks and it holds 1; "},
+        {"chunk.mid", "This MIDI file is damaged : track 0 runs past the end of the file "},
+    };
+    for (const auto& c : partial) {
+        SCOPED_TRACE(c.name);
+        FileFixture f;
+        f.m.ClearSong(2);
+        f.m.song.workFileName = dir.file(c.name);
+        EXPECT_TRUE(LoadSongFile(f.m, 15));
+        ASSERT_EQ(f.notices.size(), 1u);
+        EXPECT_EQ(f.notices[0].rfind(c.reason, 0), 0u) << f.notices[0];
+        EXPECT_EQ(f.m.leftOut, 1);
     }
 }
 
@@ -549,7 +566,11 @@ TEST(TonepadConvert, ACutTrackIsConvertedWithoutWhatIsLeftOutAndSaysSo)
     ASSERT_TRUE(c.ok);
     EXPECT_TRUE(c.incomplete);
     ASSERT_EQ(c.notices.size(), 1u);
-    EXPECT_EQ(c.notices[0].rfind("Track 1 cut short at tick 5800 : a system exclusive", 0), 0u) << c.notices[0];
+    EXPECT_EQ(c.notices[0].rfind("This MIDI file is damaged : track 0 cannot be read on from byte 135 (tick 5800): a "
+                                 "length of more than four bytes",
+                                 0),
+              0u)
+        << c.notices[0];
     FileFixture f;
     ASSERT_EQ(f.ReadG36(Read(dir.file("out.g36"))), 1);
     EXPECT_EQ(f.SoundedNotes()[0].size(), 13u) << "the notes struck before the cut";

@@ -19,7 +19,7 @@ std::vector<Note> ModelNotes(Model& m, int track)
     std::vector<Note> out;
     TrackRecord* t = m.TrackByIndex(track);
     uint32_t time = 0;
-    for (int32_t i = 0; i < t->eventCount; ++i) {
+    for (int32_t i = 0; t && i < t->eventCount; ++i) {
         const SeqEvent& e = *m.EventIfAny(t, i);
         if (IsNote(e.kind()) && e.gate() > 0 && e.velocity() > 0)
             out.push_back({e.tag() & 0x0F, e.kind(), e.velocity(), time, e.gate()});
@@ -260,7 +260,7 @@ TEST(TonepadSmfRead, MetasBecomeSongValuesEventsAndComments)
 // a notice says so once per track chunk, and nothing counts as left out.
 TEST(TonepadSmfRead, ANoteWithoutNoteOffSoundsToTheEndOfItsTrack)
 {
-    const std::string said = "Track 1 ends with notes that have no note-off : they sound to the end of the track.";
+    const std::string said = "Track 0 ends with notes that have no note-off : they sound to the end of the track.";
     struct Case {
         const char* what;
         int format;
@@ -436,13 +436,13 @@ TEST(TonepadSmfRead, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a format-0 header counting 1 with tracks A and B */
         "result 1 track 1: ch1 60@0+480 track 17: ch2 62@0+480 left out 0\nnotice: This format 0 file holds 2 track chunks : the first is separated by channel, the others are read as tracks 17 on.",
         /* a header counting 3 with tracks A and B */
-        "result 0 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 0\nnotice: The header counts 3 tracks; the file ends after 2.",
+        "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 1\nnotice: This MIDI file is damaged : its header counts 3 tracks and it holds 2; what comes before is read.",
         /* a header counting 1 with track A, then bytes that are no chunk */
-        "result 1 track 1: ch1 60@0+480 left out 0",
+        "result 1 track 1: ch1 60@0+480 left out 1\nnotice: This MIDI file is damaged : from byte 40 on it holds no MIDI data; what comes before is read.",
         /* a track chunk of 0 bytes between A and B */
-        "result 1 track 1: ch1 60@0+480 track 3: ch2 62@0+480 left out 0\nnotice: Track 2 holds no event : its chunk is 0 bytes long.",
+        "result 1 track 1: ch1 60@0+480 track 3: ch2 62@0+480 left out 0\nnotice: Track 1 holds no event : its chunk is 0 bytes long.",
         /* a track chunk of 1 byte between A and B */
-        "result 1 track 1: ch1 60@0+480 track 3: ch2 62@0+480 left out 0\nnotice: Track 2 holds no event : its chunk is 1 byte long.",
+        "result 1 track 1: ch1 60@0+480 track 3: ch2 62@0+480 left out 0\nnotice: Track 1 holds no event : its chunk is 1 byte long.",
     };
     smfdamage::ExpectResults(dump, expected, smfdamage::CountedFiles());
 }
@@ -481,11 +481,11 @@ TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
         {"empty file", Bytes{}, "The file is empty."},
         {"header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}, "The header is cut short : 9 of 14 bytes."},
         {"chunk past the end", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0},
-         "Track 1 runs past the end of the file : 256 bytes, 1 there."},
+         "This MIDI file is damaged : track 0 runs past the end of the file (its chunk gives 256 bytes, the file holds 1)."},
         {"chunk header cut short", counting(2, withTrack(header(1, 480), end), {'M', 'T', 'r'}),
-         "Track 2 runs past the end of the file : its chunk header is cut short."},
+         "This MIDI file is damaged : it ends inside a chunk header at byte 26."},
         {"more tracks counted than there are", counting(3, withTrack(header(1, 480), end), {}),
-         "The header counts 3 tracks; the file ends after 1."},
+         "This MIDI file is damaged : its header counts 3 tracks and it holds 1."},
         {"tempo meta of length 2", withTrack(header(1, 480), {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x2F, 0x00}),
          "Not Supported Data : meta event 51 of length 2"},
         {"time signature 4/2^40", withTrack(header(1, 480), {0x00, 0xFF, 0x58, 0x04, 4, 40, 24, 8, 0x00, 0xFF, 0x2F, 0x00}),
@@ -493,11 +493,14 @@ TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
         {"key of 9 sharps", withTrack(header(1, 480), {0x00, 0xFF, 0x59, 0x02, 9, 0, 0x00, 0xFF, 0x2F, 0x00}),
          "Not Supported Key 9."},
         {"data byte without a status", withTrack(header(1, 480), {0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Data : a data byte 3C without a status"},
+         "This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before "
+         "it."},
         {"data byte with bit 7", withTrack(header(1, 480), {0x00, 0x90, 0x3C, 0x90, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Data : a data byte 90 after status 90"},
+         "This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a message 90 whose data holds a "
+         "status byte."},
         {"system message", withTrack(header(1, 480), {0x00, 0xF2, 0x00, 0x00, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Data : status F2"},
+         "This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): status F2, whose length no MIDI "
+         "file gives."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,7 +542,9 @@ TEST(TonepadSmfRead, CutAndOddInputReadsWhatIsThere)
         EXPECT_EQ(f.m.leftOut, c.leftOut ? 1 : 0);
         EXPECT_EQ(f.notices.size(), c.leftOut ? 1u : 0u);
         if (c.leftOut && !f.notices.empty()) {
-            EXPECT_EQ(f.notices[0].rfind("Track 1 cut short at tick 96 : ", 0), 0u) << f.notices[0];
+            EXPECT_EQ(f.notices[0].rfind("This MIDI file is damaged : track 0 cannot be read on from byte ", 0), 0u)
+                << f.notices[0];
+            EXPECT_NE(f.notices[0].find(" (tick 96): "), std::string::npos) << f.notices[0];
         }
     }
     // An unknown chunk before the track is passed over.
@@ -563,11 +568,11 @@ TEST(TonepadSmfRead, AnEventRunningPastTheEndOfItsTrackKeepsWhatCameBeforeAndSay
         const char* notice;
     } cases[] = {
         {"an exclusive of 2^28 bytes", {0xF0, 0x81, 0x80, 0x80, 0x80, 0x00, 0x41, 0xF7},
-         "Track 1 cut short at tick 3960 : a system exclusive runs past the end of the track; "},
+         "a length of more than four bytes"},
         {"a meta event with a length of five bytes", {0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},
-         "Track 1 cut short at tick 3960 : a meta event FF 01 runs past the end of the track; "},
+         "a length of more than four bytes"},
         {"a text of 200 bytes with 3 there", {0xFF, 0x01, 0x81, 0x48, 'a', 'b', 'c'},
-         "Track 1 cut short at tick 3960 : a meta event FF 01 runs past the end of the track; "},
+         "an event runs past the end of the track"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -582,8 +587,8 @@ TEST(TonepadSmfRead, AnEventRunningPastTheEndOfItsTrackKeepsWhatCameBeforeAndSay
         FileFixture f;
         ASSERT_EQ(f.ReadSmf(Smf(1, 480, {one, two})), 1);
         ASSERT_EQ(f.notices.size(), 1u);
-        EXPECT_EQ(f.notices[0].rfind(c.notice, 0), 0u) << f.notices[0];
-        EXPECT_NE(f.notices[0].find(" bytes left out."), std::string::npos) << f.notices[0];
+        EXPECT_EQ(f.notices[0], "This MIDI file is damaged : track 0 cannot be read on from byte 99 (tick 3960): " +
+                                    std::string(c.notice) + "; what comes before is read.");
         EXPECT_EQ(f.m.leftOut, 1);
 
         const auto sounded = f.SoundedNotes();
@@ -634,47 +639,47 @@ TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
         /* an intact file */
         "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
         /* a track chunk cut inside an event */
-        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 13 bytes, 8 there.",
+        "result 1 events 1 kinds N notes 1 60@0+480 left out 1\nnotice: This MIDI file is damaged : track 0 runs past the end of the file (its chunk gives 13 bytes, the file holds 8); what comes before is read.",
         /* a track chunk whose length runs past the end, its events whole */
-        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 256 bytes, 13 there.",
+        "result 1 events 2 kinds N | notes 1 60@0+480 left out 1\nnotice: This MIDI file is damaged : track 0 runs past the end of the file (its chunk gives 256 bytes, the file holds 13); what comes before is read.",
         /* a track chunk of length 0xFFFFFFFF */
-        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Track 1 runs past the end of the file : 4294967295 bytes, 13 there.",
+        "result 1 events 2 kinds N | notes 1 60@0+480 left out 1\nnotice: This MIDI file is damaged : track 0 runs past the end of the file (its chunk gives 4294967295 bytes, the file holds 13); what comes before is read.",
         /* a delta time of five bytes */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 12 bytes left out.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 26 (tick 0): a delta time of more than four bytes; what comes before is read.",
         /* an endless delta time */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 20 bytes left out.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 26 (tick 0): a delta time of more than four bytes; what comes before is read.",
         /* a meta length of five bytes */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a meta event FF 03 runs past the end of the track; 17 bytes left out.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 27 (tick 0): a length of more than four bytes; what comes before is read.",
         /* a sysex length of five bytes */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a system exclusive runs past the end of the track; 16 bytes left out.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 27 (tick 0): a length of more than four bytes; what comes before is read.",
         /* a delta time cut by the end of the chunk */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a delta time runs past the end of the track; 1 bytes left out.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 26 (tick 0): an event runs past the end of the track; what comes before is read.",
         /* a delta time and nothing after it */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 0\nnotice: Track 1 ends with notes that have no note-off : they sound to the end of the track.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 0\nnotice: Track 0 ends with notes that have no note-off : they sound to the end of the track.",
         /* a meta event cut after its status */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 0\nnotice: Track 1 ends with notes that have no note-off : they sound to the end of the track.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track; what comes before is read.",
         /* a meta event longer than its chunk */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a meta event FF 01 runs past the end of the track; 5 bytes left out.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track; what comes before is read.",
         /* a sysex longer than its chunk */
-        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: Track 1 cut short at tick 0 : a system exclusive runs past the end of the track; 4 bytes left out.",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track; what comes before is read.",
         /* running status after a meta */
         "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
         /* running status after a sysex */
         "result 1 events 3 kinds N 98 | notes 1 60@0+480 left out 0",
         /* a meta in running status after a meta */
-        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Not Supported Data : a data byte 51 without a status",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 28 (tick 0): a data byte 51 with no status before it.\nnotice: No note of it can be read.",
         /* a data byte before any status */
-        "result 0 events 0 kinds  notes 0 left out 0\nnotice: Not Supported Data : a data byte 3C without a status",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before it.\nnotice: No note of it can be read.",
         /* a system common status */
-        "result 0 events 1 kinds N notes 0 left out 0\nnotice: Not Supported Data : status F2",
+        "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 27 (tick 0): status F2, whose length no MIDI file gives; what comes before is read.",
         /* no track chunk: the events follow the header bare */
-        "result 0 events 0 kinds  notes 0 left out 0\nnotice: No MIDI data from byte 14 on : the header counts 1 tracks, the file holds 0.",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : from byte 14 on it holds no MIDI data.\nnotice: No note of it can be read.",
         /* an unknown chunk before the track */
         "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
         /* an unknown chunk running past the end after the track */
-        "result 0 events 2 kinds N | notes 1 60@0+480 left out 0\nnotice: The header counts 2 tracks; the file ends after 1.",
+        "result 1 events 2 kinds N | notes 1 60@0+480 left out 2\nnotice: This MIDI file is damaged : its chunk \"JUNK\" at byte 35 runs past the end of the file; what comes before is read.\nnotice: This MIDI file is damaged : its header counts 2 tracks and it holds 1; what comes before is read.",
         /* a track chunk header cut short */
-        "result 0 events 2 kinds N | notes 1 60@0+480 left out 0\nnotice: Track 2 runs past the end of the file : its chunk header is cut short.",
+        "result 1 events 2 kinds N | notes 1 60@0+480 left out 1\nnotice: This MIDI file is damaged : it ends inside a chunk header at byte 35; what comes before is read.",
     };
     smfdamage::ExpectResults(dump, expected);
 }

@@ -246,7 +246,7 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
         {"counted1.mid", 0, 2}, // counts 1
         {"counted2.mid", 0, 2}, // counts 0
         {"counted3.mid", 0, 2}, // format 0, counts 1
-        {"counted4.mid", 1, -1}, // counts 3
+        {"counted4.mid", 3, 2}, // counts 3: the one missing is said
         {"counted6.mid", 0, 2}, // a track of 0 bytes (said, nothing left out)
         {"twins.mid", 0, 2},
         {"twins.mid", 0, 2, ".rcp"},
@@ -303,4 +303,71 @@ TEST(Tpconv, AnInputThatIsNoRegularFileIsRefusedUnread)
         testutil::RunProgram(tpconv + "'" + dir.file("none.rcp") + "' '" + dir.file("out.mid") + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("none.rcp: no such file"), std::string::npos) << missing.output;
+}
+
+// An output that is the input, under its own name or through a link, would
+// replace the song with what was read of it: refused before anything is
+// read, and the input stays as it was.
+TEST(Tpconv, AnOutputThatIsTheInputIsRefusedThroughLinksToo)
+{
+    testutil::TempDir dir;
+    // Damaged: its converted self would lack the notes after the cut.
+    Bytes song = smfdamage::Join({smfdamage::Header(1), smfdamage::Chunk("MTrk", smfdamage::Join({smfdamage::kNoteOn,
+                                                                                                  smfdamage::kNoteOffAt480,
+                                                                                                  smfdamage::kEnd}),
+                                                                           4)});
+    Put(dir, "song.mid", song);
+    std::filesystem::create_symlink(dir.file("song.mid"), dir.file("soft.mid"));
+    std::filesystem::create_hard_link(dir.file("song.mid"), dir.file("hard.mid"));
+    const std::string tpconv = "cd '" + dir.path() + "' && '" + std::string(SVX_BINARY_DIR) + "/bin/tpconv' ";
+    for (const char* out : {"song.mid", "./song.mid", "soft.mid", "hard.mid"}) {
+        SCOPED_TRACE(out);
+        const testutil::ProgramRun run = testutil::RunProgram(tpconv + "song.mid " + out);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string(out) + " is the input song.mid; nothing written"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(Get(dir, "song.mid"), song);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("soft.mid")));
+    EXPECT_EQ(std::filesystem::hard_link_count(dir.file("song.mid")), 2u);
+}
+
+// An output that cannot be written is named with the reason, before anything
+// is read.
+TEST(Tpconv, AnOutputThatCannotBeWrittenSaysWhy)
+{
+    testutil::TempDir dir;
+    smfbuild::Track t;
+    t.note(0, 0, 60, 100, 400);
+    Put(dir, "song.mid", smfbuild::File(1, 480, {t}));
+    std::filesystem::create_directory(dir.file("folder.mid"));
+    testutil::Fifo fifo(dir.file("pipe.mid"));
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_directory(dir.file("locked"));
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Case {
+        const char* out;
+        std::string said;
+    } cases[] = {
+        {"folder.mid", "tpconv: cannot write folder.mid is a folder, not a file; nothing written"},
+        {"pipe.mid", "tpconv: cannot write pipe.mid is a FIFO, not a file; nothing written"},
+        {"none/out.mid", "tpconv: cannot write none/out.mid: the folder none does not exist; nothing written"},
+        // Root may write anywhere: the folder is locked for other users only.
+        {"locked/out.mid", ::geteuid() == 0 ? std::string()
+                                            : "tpconv: cannot write locked/out.mid: no permission to write in the "
+                                              "folder locked; nothing written"},
+    };
+    const std::string tpconv = "cd '" + dir.path() + "' && '" + std::string(SVX_BINARY_DIR) + "/bin/tpconv' song.mid ";
+    for (const Case& c : cases) {
+        if (c.said.empty())
+            continue;
+        SCOPED_TRACE(c.out);
+        const testutil::ProgramRun run = testutil::RunProgram(tpconv + c.out);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Open Error"), std::string::npos) << "the reason comes first: " << run.output;
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.mid")));
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
 }

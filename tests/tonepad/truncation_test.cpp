@@ -1,6 +1,7 @@
 // Every file cut short at every length: a cut header or a cut track fails
-// the load, a file that ends between tracks loads what it holds, and nothing
-// is read from bytes that are not there (the sanitizers watch).
+// the load of a sequencer file, a file that ends between tracks loads what it
+// holds (a MIDI file: what it holds up to the cut), and nothing is read from
+// bytes that are not there (the sanitizers watch).
 #include <gtest/gtest.h>
 
 #include "filefixture.h"
@@ -89,10 +90,18 @@ TEST(TonepadTruncation, G36FilesCutAnywhere)
 TEST(TonepadTruncation, MidiFilesCutAnywhere)
 {
     Bytes file = Smf();
+    // A MIDI file cut short is read as far as it holds whole events, and
+    // what it lost is said, once a note is among them (the second track's
+    // first event); with none, nothing of it can be read and it fails.
+    const size_t second = 14 + 8 + (size_t{file[18]} << 24 | size_t{file[19]} << 16 | size_t{file[20]} << 8 | file[21]);
+    const size_t firstNote = second + 8 + 4;
     for (size_t n = 0; n <= file.size(); ++n) {
         FileFixture f;
         int r = f.ReadSmf(Bytes(file.begin(), file.begin() + static_cast<long>(n)));
-        // Only the whole file holds every chunk the header announces.
-        ASSERT_EQ(r, n == file.size() ? 1 : 0) << "length " << n;
+        ASSERT_EQ(r, n >= firstNote ? 1 : 0) << "length " << n;
+        if (r == 1) {
+            EXPECT_EQ(f.m.leftOut > 0, n < file.size()) << "length " << n;
+            f.WriteSmf(); // what was read writes out cleanly
+        }
     }
 }

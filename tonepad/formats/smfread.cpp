@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/smfjudge.h"
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 #include "tonepad/formats/recordio.h"
@@ -38,7 +39,7 @@ struct SongState {
     bool secondTaken = false;
     // The last track chunk said to end with notes that have no note-off
     // (a format-0 chunk is read once per channel; it is said once).
-    int hangingTold = 0;
+    int hangingTold = -1;
     // The file's tempos where they fall (song steps), with the factor of
     // the song tempo that holds each (0: the song tempo itself), to tell
     // how far the song's end moves.
@@ -60,8 +61,8 @@ enum class Step { Next, End, Fail };
 
 class TrackConverter {
 public:
-    // `chunk` is the number of the track chunk in the file (from 1), for
-    // notices.
+    // `chunk` is the number of the track chunk in the file (from 0, as the
+    // programs number tracks), for notices.
     TrackConverter(Model& m, SongState& s, TrackRecord* t, uint32_t mask, const uint8_t* data, size_t size, int chunk)
         : m_(m), s_(s), t_(t), mask_(mask), chunk_(chunk), p_(data), end_(data + size), open_(128 * 256, 0),
           owed_(128 * 256, 0)
@@ -69,6 +70,9 @@ public:
     }
 
     int Run();
+    // The track is cut short before the data end (said already): notes
+    // still sounding there end there, unsaid.
+    void MarkCut() { cut_ = true; }
 
 private:
     uint32_t timeBase() const { return m_.song.timeBase; }
@@ -715,14 +719,19 @@ int TrackConverter::Run()
             cutShort(at, "a delta time");
             break;
         }
-        if (p_ >= end_)
-            break; // the chunk ends here, after a delta time with nothing to wait for
+        // The chunk ends here, after a delta time with nothing to wait for;
+        // in a track cut short it leads to the event that could not be read,
+        // and what sounds sounds up to it.
+        if (p_ >= end_ && !cut_)
+            break;
         ticks_ += delta;
         const int64_t now = static_cast<int64_t>(ticks_ * timeBase() / s_.division);
         const int64_t d = now - converted_;
         converted_ = now;
         if (!ensureDefaults() || !distribute(d))
             return 0;
+        if (p_ >= end_)
+            break;
 
         bool taken = false;
         const uint8_t status = running_.statusOf(*p_, taken);
@@ -904,53 +913,55 @@ void SayApproximations(Model& m, const SongState& s)
 
 int ReadSmfSong(Model& m, SongFileReader& file, int type)
 {
-    uint8_t h[14];
-    uint64_t base = 0;
-    const size_t got = file.ReadUpTo(0, h, sizeof h);
-    if (got < sizeof h || std::memcmp(h, "MThd", 4) != 0) {
-        // A file that begins like a header but ends before it is whole.
-        const bool cut = got > 0 && got < sizeof h && std::memcmp(h, "MThd", std::min<size_t>(4, got)) == 0;
-        base = 128; // behind a 128-byte file header
-        if (!file.ReadAt(base, h, sizeof h) || std::memcmp(h, "MThd", 4) != 0) {
-            if (file.Size() == 0)
-                m.ShowNotice("The file is empty.");
-            else if (cut)
-                m.ShowNotice(Format("The header is cut short : %llu of %zu bytes.",
-                                    static_cast<unsigned long long>(file.Size()), sizeof h));
-            else
-                m.ShowNotice("Not Supported Format : no MIDI header.");
-            return 0;
-        }
-    }
-    if (common::readBigEndian(h + 4, 4) != 6) {
-        m.ShowNotice(Format("Not Supported Format : a header of %u bytes.", common::readBigEndian(h + 4, 4)));
+    // The whole file is judged first, by the rule every program of the suite
+    // reads by: what is refused, and what is left out (said here once), is
+    // the same whichever reads it.
+    std::vector<uint8_t> image(file.Size());
+    if (!image.empty() && !file.ReadAt(0, image.data(), image.size())) {
+        m.ShowNotice("The file cannot be read.");
         return 0;
     }
-    const uint32_t format = common::readBigEndian(h + 8, 2);
-    const int declared = static_cast<int>(common::readBigEndian(h + 10, 2));
-    const uint32_t division = common::readBigEndian(h + 12, 2);
-    if (format >= 2) {
-        m.ShowNotice("Not Supported Format.");
+    const common::SmfJudgement judged = common::JudgeSmf(image.data(), image.size());
+    switch (judged.refusal) {
+    case common::SmfRefusal::None:
+        break;
+    case common::SmfRefusal::NotSmf:
+        if (image.empty())
+            m.ShowNotice("The file is empty.");
+        else if (image.size() < 14 && std::memcmp(image.data(), "MThd", std::min<size_t>(4, image.size())) == 0)
+            m.ShowNotice(Format("The header is cut short : %zu of 14 bytes.", image.size()));
+        else
+            m.ShowNotice("Not Supported Format : no MIDI header.");
         return 0;
-    }
-    if (division == 0 || (division & 0x8000)) {
+    case common::SmfRefusal::HeaderCut:
+        m.ShowNotice(Format("The header is cut short : %llu of 14 bytes.",
+                            static_cast<unsigned long long>(image.size() - judged.headerAt)));
+        return 0;
+    case common::SmfRefusal::HeaderLength:
+        m.ShowNotice(Format("Not Supported Format : a header of %llu bytes.",
+                            static_cast<unsigned long long>(judged.headerLength)));
+        return 0;
+    case common::SmfRefusal::Format:
+    case common::SmfRefusal::Division:
         // SMPTE time (or none at all) has no quarter note to count in.
         m.ShowNotice("Not Supported Format.");
         return 0;
+    case common::SmfRefusal::NothingRead:
+        for (const std::string& clause : common::SmfLossClauses(judged))
+            m.ShowNotice("This MIDI file is damaged : " + clause + ".");
+        m.ShowNotice("No note of it can be read.");
+        return 0;
     }
+    const uint32_t format = static_cast<uint32_t>(judged.format);
+    const int present = static_cast<int>(judged.tracks.size());
+    const uint32_t division = static_cast<uint32_t>(judged.division);
 
     // The file's tracks are the track chunks it holds: a header that counts
     // fewer of them (or none) hides none. A format-0 file's first chunk is
     // separated by channel; any chunk after it is a track of its own.
-    const uint64_t first = base + 14;
-    auto headerAt = [&file](uint64_t at, uint8_t* header) {
-        return file.ReadAt(at, header, common::kSmfChunkHeaderBytes);
-    };
-    const common::SmfTrackCount present =
-        common::SmfCountTrackChunks(headerAt, file.Size(), first, common::SmfIsMTrk, 0xFFFF);
-    const int fileTracks = std::max(declared, present.tracks);
-    const int extraChunks = std::max(present.tracks - 1, 0);
-    const int needed = std::min(format == 0 ? 16 + extraChunks : present.tracks, kMaxTracks);
+    const int fileTracks = std::max(judged.declared, present);
+    const int extraChunks = std::max(present - 1, 0);
+    const int needed = std::min(format == 0 ? 16 + extraChunks : present, kMaxTracks);
 
     SongState s;
     s.type = type;
@@ -963,47 +974,24 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         m.SetTimeBase(TimeBaseForDivision(division));
         std::memset(m.song.busBlock, 64, sizeof m.song.busBlock);
     }
+    // What the file loses: the tracks keep what comes before it.
+    for (const std::string& clause : common::SmfLossClauses(judged))
+        m.ShowLeftOut("This MIDI file is damaged : " + clause + "; what comes before is read.");
 
-    uint64_t offset = first;
-    std::vector<uint8_t> chunk;
-    for (int i = 0;; ++i) {
-        common::SmfChunk c;
-        const common::SmfFound found = common::SmfFindTrackChunk(headerAt, file.Size(), offset, common::SmfIsMTrk, c);
-        if (found != common::SmfFound::Track) {
-            // Every track there is was read, bytes after them are no track.
-            // A format-0 file needs its one chunk, whatever count its header
-            // gives.
-            if (i >= (format == 0 ? 1 : declared))
-                break;
-            if (found == common::SmfFound::End)
-                m.ShowNotice(Format("The header counts %d tracks; the file ends after %d.", declared, i));
-            else if (file.Size() - c.start < common::kSmfChunkHeaderBytes)
-                m.ShowNotice(Format("Track %d runs past the end of the file : its chunk header is cut short.", i + 1));
-            else
-                m.ShowNotice(Format("No MIDI data from byte %llu on : the header counts %d tracks, the file holds %d.",
-                                    static_cast<unsigned long long>(c.start), declared, i));
-            return 0;
-        }
-        const uint32_t len = c.declared;
-        if (c.cut()) {
-            m.ShowNotice(Format("Track %d runs past the end of the file : %u bytes, %llu there.", i + 1, len,
-                                static_cast<unsigned long long>(c.length)));
-            return 0;
-        }
+    for (const common::SmfTrackJudgement& c : judged.tracks) {
+        const int i = c.number;
         // The track a chunk goes into: by its place in the file, after the
         // channels' tracks in a format-0 file.
         const int index = format == 0 && i > 0 ? 15 + i : i;
         TrackRecord* t = TargetTrack(m, index, type);
         if (!t) {
-            m.ShowLeftOut(Format("This MIDI file has %d tracks; only the first %d are read.", present.tracks, i));
+            m.ShowLeftOut(Format("This MIDI file has %d tracks; only the first %d are read.", present, i));
             break;
         }
         m.ShowStatus(Format("LOAD format %u : %2d / %2d tracks", format, i + 1, fileTracks));
-        chunk.resize(len);
-        if (!file.ReadAt(c.body(), chunk.data(), len)) {
-            m.ShowNotice(Format("Track %d cannot be read.", i + 1));
-            return 0;
-        }
+        // The part of the chunk the rule lets be read.
+        const uint8_t* data = image.data() + c.body();
+        const size_t size = static_cast<size_t>(c.readable);
         m.ResetBuffer(m.song.copyBuffer); // reading a chunk empties the copy buffer
         auto reset = [&](TrackRecord* r) {
             if (type == kReadAppend)
@@ -1022,7 +1010,9 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
                 std::string status = Format("separate ch.%2d", ch + 1);
                 status.resize(56, ' ');
                 m.ShowStatus(status);
-                TrackConverter conv(m, s, target, 1u << ch, chunk.data(), chunk.size(), i + 1);
+                TrackConverter conv(m, s, target, 1u << ch, data, size, i);
+                if (c.loss != common::SmfTrackLoss::None)
+                    conv.MarkCut();
                 if (!conv.Run())
                     return 0;
             }
@@ -1030,16 +1020,17 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
             if (format == 0 && i == 1)
                 m.ShowNotice(Format("This format 0 file holds %d track chunks : the first is separated by channel, "
                                     "the others are read as tracks %d on.",
-                                    present.tracks, index + (type == kReadTracks19 ? 19 : 1)));
+                                    present, index + (type == kReadTracks19 ? 19 : 1)));
             reset(t);
-            TrackConverter conv(m, s, t, 0, chunk.data(), chunk.size(), i + 1);
+            TrackConverter conv(m, s, t, 0, data, size, i);
+            if (c.loss != common::SmfTrackLoss::None)
+                conv.MarkCut();
             if (!conv.Run())
                 return 0;
         }
-        if (c.holdsNoEvent() && m.leftOut == leftOutBefore)
-            m.ShowNotice(
-                Format("Track %d holds no event : its chunk is %u byte%s long.", i + 1, len, len == 1 ? "" : "s"));
-        offset = c.next();
+        if (c.length < 3 && c.loss == common::SmfTrackLoss::None && m.leftOut == leftOutBefore)
+            m.ShowNotice(Format("Track %d holds no event : its chunk is %u byte%s long.", i, c.declared,
+                                c.declared == 1 ? "" : "s"));
     }
 
     if (format == 1 && type == kReadSong && m.TrackCount() > 0 && IsConductorOnly(m, m.TrackByIndex(0))) {

@@ -23,16 +23,20 @@ uint16_t TimeBaseForDivision(uint32_t division);
 
 // Reads a song file (`type`: ReadType). 1 on success; 0 when the file is not
 // a Standard MIDI File the editor can read (format 2, SMPTE time, a malformed
-// meta event, a value the editor cannot carry, fewer track chunks than its
-// header counts) or a track would pass the limits of the editor (notices say
+// meta event, a value the editor cannot carry), is damaged so that no note of
+// it can be read, or a track would pass the limits of the editor (notices say
 // which).
 //
-// Every track chunk the file holds is read, whatever count its header gives;
-// a format-0 file's chunks after its first become tracks of their own, after
-// the channels' tracks (a notice says so). Tracks the song cannot hold (past
-// 99, or past its last track) are left out and said (`Model::leftOut`), as is
-// what a track cut inside an event loses; a track chunk too short for any
-// event is said.
+// A damaged file is judged by the rule every program of the suite reads by
+// (common/smfjudge.h): each track is read up to an event that cannot be read,
+// and what the file loses (the rest of such a track, a chunk the file ends
+// inside, bytes that are no chunk, tracks its header counts and it lacks) is
+// left out and said (`Model::leftOut`). Every track chunk the file holds is
+// read, whatever count its header gives; a format-0 file's chunks after its
+// first become tracks of their own, after the channels' tracks (a notice says
+// so). Tracks the song cannot hold (past 99, or past its last track) are left
+// out and said; a track chunk too short for any event is said. Notices number
+// the track chunks from 0, as the programs do.
 int ReadSmfSong(Model& m, SongFileReader& file, int type);
 
 } // namespace tonepad

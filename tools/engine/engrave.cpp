@@ -7,6 +7,7 @@
 #include "engine/model/settingsstore.h"
 #include "engine/read/smfread.h"
 #include "engine/svx.h"
+#include "platform/folders.h"
 #include "platform/qt/qtdc.h"
 #include "platform/qt/qtprinter.h"
 
@@ -90,9 +91,20 @@ bool Engraver::Load(const std::string& midi, const std::string& textFile, std::s
         common::FreeBlock(buf);
     }
     song_ = midi;
-    if (common::FileSize(midi.c_str()) <= 8) {
+    // A FIFO or a device would block the reader or feed it endless bytes: what
+    // stands there is named, as for a file that holds too little.
+    if (std::string why = platform::WhyNotRegularFile(midi); !why.empty()) {
         if (error)
-            *error = "cannot read the MIDI file " + midi;
+            *error = why;
+        return false;
+    }
+    const long long size = common::FileSize(midi.c_str());
+    if (size <= 8) {
+        if (error)
+            *error = size < 0    ? "cannot read the MIDI file " + midi
+                     : size == 0 ? midi + " is empty"
+                                 : midi + " is not a Standard MIDI File: it holds " + std::to_string(size) +
+                                       " byte" + (size == 1 ? "" : "s");
         return false;
     }
     if (!engine_->LoadFile(midi.c_str(), &settings_, textFile.empty() ? nullptr : text.c_str(), nullptr, 0) &&
@@ -196,8 +208,16 @@ bool Engraver::HasNotes() const
     return false;
 }
 
+bool Engraver::LeftOut() const
+{
+    return ReadLeftOut(engine_.get());
+}
+
 std::string Engraver::NoNotesReason() const
 {
+    // A file the reader refused (said before) gives no track at all.
+    if (GetSmfTrackCount(engine_.get()) <= 0)
+        return song_ + " is not read; nothing was written";
     return song_ + ": no note could be read; nothing was written";
 }
 

@@ -73,6 +73,10 @@ public:
     bool HasNotes() const;
     // What is said of a song without notes.
     std::string NoNotesReason() const;
+    // Whether the song was read without parts of its file (damaged parts,
+    // tracks past the engine's limit, the rest of a song too large): each
+    // was said in a message.
+    bool LeftOut() const;
 
     PrintSettings& settings() { return settings_; }
     SVX_ENGN& engine();

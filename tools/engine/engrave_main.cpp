@@ -18,11 +18,15 @@
 // page are held to it when they come from the settings file, as the program
 // holds them; a settings text's are refused, naming them.
 //
-// The exit status is 0 when every page was written, 1 when nothing could be
-// engraved (a file that is no MIDI file, or from which no note could be
-// read, or margins of a settings text that leave no room: nothing is
-// written then) or a page could not be written, 2 on a usage error. Each
-// file written is put in place whole.
+// The exit status is 0 when every page was written, 3 when every page was
+// written but the song lacks parts of its file that could not be read (a
+// damaged file, more tracks than the engine lays out: the messages before
+// say which), 1 when nothing could be engraved (a file that is no MIDI file
+// or is refused as damaged, or from which no note could be read, or margins
+// of a settings text that leave no room: nothing is written then) or a page
+// could not be written, 2 on a usage error. The MIDI file is judged by the
+// same rule as the other programs that read it, so they give the same
+// verdict. Each file written is put in place whole.
 #include "engrave.h"
 
 #include "engine/draw/printsettings.h"
@@ -76,8 +80,11 @@ int help()
         "  --help          this text.\n"
         "\n"
         "It prints \"pages: N reduction: R\". Exit status: 0 when every page was written,\n"
-        "1 when nothing could be engraved or a page could not be written, 2 on a usage\n"
-        "error.\n",
+        "3 when every page was written but parts of the file could not be read (a\n"
+        "damaged file, more tracks than a score lays out: the messages say which), 1\n"
+        "when nothing could be engraved (no MIDI file, a file refused as damaged, no\n"
+        "note read) or a page could not be written, 2 on a usage error. A damaged\n"
+        "file gets the same verdict from scorvexw /P and tpconv.\n",
         stdout);
     return 0;
 }
@@ -94,6 +101,16 @@ std::string MarginRefusal(const PrintSettings& s, int width, int height, int dpi
            ", bottom " + mm(s.bottomMargin) + ") take more than " + std::to_string(kMarginsShareOfPage) +
            "% of the page across or down (" + mm(static_cast<long long>(width) * 100 / reduction) + " x " +
            mm(static_cast<long long>(height) * 100 / reduction) + " at " + std::to_string(reduction) + "%)";
+}
+
+// The exit status once every page is written: 3 when the song lacks parts
+// of its file.
+int Engraved(const engrave::Engraver& engraver, const std::string& song)
+{
+    if (!engraver.LeftOut())
+        return 0;
+    std::fprintf(stderr, "svx-engrave: %s engraved without what could not be read\n", song.c_str());
+    return 3;
 }
 
 } // namespace
@@ -178,7 +195,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("pages: %d reduction: %d\n", engraver.Pages(), engraver.Reduction());
-        return 0;
+        return Engraved(engraver, song);
     }
     const int pages = engraver.Layout();
     // A blank page is no engraving of a file from which no note could be
@@ -211,5 +228,5 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", out.c_str());
     }
-    return 0;
+    return Engraved(engraver, song);
 }

@@ -7,12 +7,19 @@
 // ".g36"/".g18": G36, anything else: a Standard MIDI File of format 1). The
 // library is loaded by absolute path (by default the one beside this
 // program) and called once in mode 1. INPUT must be a regular file: a FIFO,
-// a device or a folder is refused before anything is read. The exit status
-// tells the kind of result (see kHelp).
+// a device or a folder is refused before anything is read. OUTPUT must be a
+// place a file can be put (not a folder, a FIFO or a device, in a folder
+// that exists and may be written in) and not INPUT itself, under any name
+// (a symbolic or hard link to it is INPUT too): either is refused, named,
+// before anything is read. A damaged MIDI file is judged by the rule all
+// the programs of the suite read by, so that they give the same verdict on
+// it: refused (1), or converted with what was left out said (3). The exit
+// status tells the kind of result (see kHelp).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/atomicfile.h"
 #include "platform/cp932.h"
 #include "platform/dynlib.h"
 #include "platform/folders.h"
@@ -34,11 +41,13 @@ const char kHelp[] =
     "     approximately (a tempo a little off, a lyric kept as a marker, notes\n"
     "     moved to the steps of the format) is said on standard error, one line\n"
     "     for each kind with its count (\"Kept approximately : ...\").\n"
-    "  1  nothing written: INPUT is missing, no regular file or cannot be read,\n"
-    "     or OUTPUT cannot be written (standard error says why).\n"
+    "  1  nothing written: INPUT is missing, no regular file, cannot be read or\n"
+    "     is so damaged that no note of it can be read; OUTPUT is INPUT (also\n"
+    "     through a link) or cannot be written (standard error says why).\n"
     "  2  a usage error, or the library cannot be loaded.\n"
-    "  3  written, but notes or events of INPUT are left out or merged (standard\n"
-    "     error says what and how many).\n";
+    "  3  written, but notes or events of INPUT are left out or merged, or a\n"
+    "     damaged part of INPUT could not be read (standard error says what and\n"
+    "     how many).\n";
 
 int Usage()
 {
@@ -83,6 +92,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tpconv: %s; nothing written to %s\n", why.c_str(), output.c_str());
         return 1;
     }
+    // Converting a file into itself would replace the song with what was
+    // read of it: nothing to gain, and a damaged song's rest would be lost.
+    if (platform::SameFile(input, output)) {
+        std::fprintf(stderr, "tpconv: %s is the input %s; nothing written\n", output.c_str(), input.c_str());
+        return 1;
+    }
+    // The library would only say that it cannot open the output.
+    if (const std::string why = platform::WhyNotWritable(output); !why.empty()) {
+        std::fprintf(stderr, "tpconv: cannot write %s; nothing written\n", why.c_str());
+        return 1;
+    }
 
     std::string error;
     auto lib = platform::DynamicLibrary::open(library, &error);
@@ -109,6 +129,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tpconv: %s written without what was left out or merged\n", output.c_str());
         return 3;
     default:
+        // What stands at the output now, when the library could not open it.
+        if (const std::string why = platform::WhyNotWritable(output); !why.empty())
+            std::fprintf(stderr, "tpconv: cannot write %s\n", why.c_str());
         std::fprintf(stderr, "tpconv: nothing written to %s\n", output.c_str());
         return 1;
     }

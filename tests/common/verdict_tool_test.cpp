@@ -1,0 +1,121 @@
+// The three programs that read MIDI files, run on the same damaged file,
+// give one verdict on it: refused (exit status 1), read with what was left
+// out said (3), or read whole (0): tpconv converting it, svx-engrave
+// engraving it, and scorvexw printing it from the command line ("/P").
+// Each says what it found, numbering the tracks alike (from 0, as the
+// program's track list shows them).
+#include "smfdamage.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using smfdamage::Bytes;
+using smfdamage::Chunk;
+using smfdamage::Header;
+using smfdamage::Join;
+
+namespace {
+
+struct Verdicts {
+    testutil::ProgramRun tpconv, engrave, print;
+};
+
+// Runs the three programs on `file`, each in a folder of its own with its
+// settings there (no printer: scorvexw prints to SONG.pdf beside the song).
+Verdicts RunAll(const Bytes& file)
+{
+    const std::string bin = std::string(SVX_BINARY_DIR) + "/bin/";
+    auto run = [&](const std::string& command) {
+        testutil::TempDir dir;
+        testutil::WriteFile(dir.file("song.mid"), std::string(file.begin(), file.end()));
+        return testutil::RunProgram("cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_CONFIG_HOME='" +
+                                    dir.path() + "/config' QT_QPA_PLATFORM=offscreen " + command);
+    };
+    Verdicts v;
+    v.tpconv = run("'" + bin + "tpconv' song.mid out.mid");
+    v.engrave = run("'" + bin + "svx-engrave' --pdf out.pdf song.mid");
+    v.print = run("'" + bin + "scorvexw' /P song.mid");
+    return v;
+}
+
+bool Says(const testutil::ProgramRun& run, const char* text)
+{
+    return text == nullptr || run.output.find(text) != std::string::npos;
+}
+
+} // namespace
+
+TEST(OneVerdict, TheThreeProgramsGiveOneExitStatusOnEachDamagedFileAndSayWhy)
+{
+    using smfdamage::kEnd;
+    using smfdamage::kNoteOffAt480;
+    using smfdamage::kNoteOn;
+    const Bytes notes = Join({kNoteOn, kNoteOffAt480, {0x00, 0x90, 0x3E, 0x40, 0x83, 0x60, 0x80, 0x3E, 0x00}, kEnd});
+    struct Case {
+        const char* what;
+        Bytes file;
+        int status;
+        // What each says (tpconv through the library, svx-engrave, scorvexw).
+        const char* tpconv;
+        const char* engrave;
+        const char* print;
+    } cases[] = {
+        {"a whole file", Join({Header(1), Chunk("MTrk", notes)}), 0, nullptr, nullptr, nullptr},
+        // The notes after the first note-on lie outside any chunk.
+        {"a length field that ends before the notes", Join({Header(1), Chunk("MTrk", notes, 4)}), 3,
+         "from byte 26 on it holds no MIDI data", "from byte 26 on it holds no MIDI data",
+         "ファイルの 26 バイト目から後は MIDI のデータではありません"},
+        {"a chunk of length 0 before the notes", Join({Header(1), Chunk("MTrk", {}, 0), notes}), 1,
+         "No note of it can be read", "damaged and no note of it can be read", "音符を一つも読めません"},
+        {"a chunk of length 1 before the notes",
+         Join({Header(1), Chunk("MTrk", {0x00}, 1), Bytes(notes.begin() + 1, notes.end())}), 1,
+         "No note of it can be read", "damaged and no note of it can be read", "音符を一つも読めません"},
+        {"an F9 status after the first note", Join({Header(1), Chunk("MTrk", Join({kNoteOn, {0x00, 0xF9}, notes}))}), 3,
+         "track 0 cannot be read on from byte 27 (tick 0): status F9", "track 0 cannot be read on from byte 27 (tick 0): status F9",
+         "トラック 0 は 27 バイト目（ティック 0）から後を読めません：長さの決まらないステータス F9"},
+        // The second track is track 1 in every program's words.
+        {"an F9 status in the second track",
+         Join({Header(2), Chunk("MTrk", notes), Chunk("MTrk", Join({kNoteOn, {0x00, 0xF9}, notes}))}), 3,
+         "track 1 cannot be read on", "track 1 cannot be read on", "トラック 1 は"},
+        {"format 2", Join({Header(1, 2), Chunk("MTrk", notes)}), 1, "Not Supported Format.",
+         "This MIDI file is of format 2; only formats 0 and 1 can be read.",
+         "フォーマット 2 のMIDIファイルには対応していません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Verdicts v = RunAll(c.file);
+        EXPECT_EQ(v.tpconv.status, c.status) << v.tpconv.output;
+        EXPECT_EQ(v.engrave.status, c.status) << v.engrave.output;
+        EXPECT_EQ(v.print.status, c.status) << v.print.output;
+        EXPECT_TRUE(Says(v.tpconv, c.tpconv)) << v.tpconv.output;
+        EXPECT_TRUE(Says(v.engrave, c.engrave)) << v.engrave.output;
+        EXPECT_TRUE(Says(v.print, c.print)) << v.print.output;
+        if (c.status == 0) {
+            for (const testutil::ProgramRun* run : {&v.tpconv, &v.engrave, &v.print})
+                EXPECT_EQ(run->output.find("damaged"), std::string::npos) << run->output;
+        }
+    }
+}
+
+// Every fault of the chunk and event layer the readers are held to: the
+// three programs agree on each.
+TEST(OneVerdict, EveryDamagedFileOfTheSuiteGetsTheSameExitStatusFromTheThreePrograms)
+{
+    std::vector<smfdamage::DamagedFile> files = smfdamage::DamagedFiles();
+    for (smfdamage::DamagedFile& f : smfdamage::CountedFiles())
+        files.push_back(std::move(f));
+    for (const smfdamage::DamagedFile& f : files) {
+        SCOPED_TRACE(f.what);
+        const Verdicts v = RunAll(f.file);
+        EXPECT_TRUE(v.tpconv.status == 0 || v.tpconv.status == 1 || v.tpconv.status == 3) << v.tpconv.output;
+        EXPECT_EQ(v.engrave.status, v.tpconv.status) << "svx-engrave:\n"
+                                                     << v.engrave.output << "\ntpconv:\n"
+                                                     << v.tpconv.output;
+        EXPECT_EQ(v.print.status, v.tpconv.status) << "scorvexw /P:\n"
+                                                   << v.print.output << "\ntpconv:\n"
+                                                   << v.tpconv.output;
+    }
+}
