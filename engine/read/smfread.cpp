@@ -1187,8 +1187,17 @@ private:
             t_->color = static_cast<uint32_t>(rgb[0] + rgb[1] * 256 + rgb[2] * 65536);
             return;
         }
-        if (!format0_ || index_ == 0)
-            appendText(&Measure::chords, t_->dan_no, measureNow(), std::string_view(t, n));
+        if (!format0_ || index_ == 0) {
+            // Texts at one tick make one chord name ("Am7" and "/9"); a text
+            // at a later tick of the measure is the next name, which a blank
+            // keeps apart from the one before.
+            const int m = measureNow();
+            const bool next = chordAt_.track == t_ && chordAt_.row == t_->dan_no && chordAt_.measure == m &&
+                              chordAt_.tick < now_;
+            const std::string text = (next ? " " : "") + std::string(t, n);
+            appendText(&Measure::chords, t_->dan_no, m, text);
+            chordAt_ = {t_, t_->dan_no, m, now_};
+        }
     }
 
     void syncTime(const char* p)
@@ -1254,6 +1263,13 @@ private:
     bool choking_ = false;
     bool vibrato_ = false;
     Note* last_ = nullptr;
+    // Where the last chord-name text of the chunk went.
+    struct {
+        const Track* track = nullptr;
+        int row = -1;
+        int measure = -1;
+        long long tick = -1;
+    } chordAt_;
     bool ended_ = false;
     bool stopped_ = false;
     std::vector<std::vector<Note*>> byKey_;   // per channel slot and pitch, in list order
