@@ -172,13 +172,13 @@ struct RowTextEnds {
     // Where a text `width` wide that wants to start at `want` stands on the
     // line at y, `from` being where the text before it lets it start (its
     // own piece before it, else the row's texts: after(y)): at `want`, or
-    // further right as `from` needs, or further left so that it ends by
-    // `right`, never left of `from` or of the staves. False when it still
+    // further right as `from` or the staves' start need, or further left so
+    // that it ends by `right`, never left of `from` or of the staves. False when it still
     // runs past `right` while something stands before it: a line below,
     // where that is not so, may take it.
     bool fit(int from, int want, int width, int* at) const
     {
-        *at = std::max(want, from);
+        *at = std::max({want, from, left});
         if (*at + width <= right)
             return true;
         const int pulled = std::max(right - width, left);

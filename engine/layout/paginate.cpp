@@ -362,15 +362,21 @@ int measureCost(SvxLayoutState* engine, int j)
 // row, or past the right edge, are wrapped. `available` is the row's width
 // as FillRow had it. True when a text changed (the row's heights must be
 // measured again).
+// True when a shown measure of the row from R has chord names or lyrics.
+bool rowHasTexts(SvxLayoutState* engine, int R)
+{
+    const int last = R + engine->system->rowMeasures - 1;
+    for (int m = R; m <= last; ++m)
+        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && (ms->chords || ms->lyrics))
+            return true;
+    return false;
+}
+
 bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
 {
     System* sys = engine->system;
     const int last = R + sys->rowMeasures - 1;
-    bool any = false;
-    for (int m = R; m <= last && !any; ++m)
-        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && (ms->chords || ms->lyrics))
-            any = true;
-    if (!any)
+    if (!rowHasTexts(engine, R))
         return false;
     // Where each shown measure's texts start, from the first one's, as the
     // staff drawing advances.
@@ -623,9 +629,11 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
         JustifyRow(engine, std::max(0, available - sys->rowWidth), R);
         // Plain lines wrap before the next text of their kind; then what
         // the row would still push past its staves' end takes lines below.
-        const bool wrapped = wrapRowTexts(engine, R, available);
-        if (engine->measure->FoldRowTexts(R) || wrapped)
-            rowHeights(engine, R);
+        if (rowHasTexts(engine, R)) {
+            const bool wrapped = wrapRowTexts(engine, R, available);
+            if (engine->measure->FoldRowTexts(R) || wrapped)
+                rowHeights(engine, R);
+        }
         const long long height = sys->rowHeight;
         if (height > H) {
             // A row taller than a page never fits, whatever page it is on.

@@ -632,8 +632,9 @@ std::vector<DrawnText> DrawnTexts(const platform::RecordingDC& dc)
 
 TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
 {
-    // A staff of sixteenth notes with a syllable on each, some long: pushed
-    // apart they need far more than the staff's width. Chord names with
+    // A staff of sixteenth notes with a syllable on each, some long (the
+    // first of each measure, centred on its note, reaches left of a row's
+    // start): pushed apart they need far more than the staff's width. Chord names with
     // raised and lowered parts: one on each beat (text events of the part,
     // one name each), or one on every sixteenth (pieces of one text of the
     // settings text). On the drawn page every text lies within the staves'
@@ -661,7 +662,7 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
             const uint32_t at = static_cast<uint32_t>(m * 1920);
             for (int i = 0; i < 16; ++i)
                 part.note(at + static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120)
-                    .lyric(at + static_cast<uint32_t>(i * 120), syllables[(i + m) % 8]);
+                    .lyric(at + static_cast<uint32_t>(i * 120), syllables[i == 0 ? 1 : (i + m) % 8]);
             if (c.chordEvents)
                 for (int b = 0; b < 4; ++b)
                     part.text(at + static_cast<uint32_t>(b * 480), names[b]);
