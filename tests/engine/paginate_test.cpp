@@ -649,31 +649,39 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
     struct Case {
         const char* what;
         bool chordEvents;  // one text event a beat (else the settings text's names on every sixteenth)
-    } cases[] = {{"chord names on the beats", true}, {"chord names on every sixteenth", false}};
+        int staves;        // each with its part, lyrics and chord names
+    } cases[] = {{"chord names on the beats", true, 1},
+                 {"chord names on every sixteenth", false, 1},
+                 {"two staves with their texts", true, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         smfbuild::Track conductor;
         conductor.meter(0, 4, 4);
-        smfbuild::Track part;
-        part.name("Voice");
+        std::vector<smfbuild::Track> tracks{conductor};
         std::string lines = "テンポ\t64\n";
         const int measures = 6;
-        for (int m = 0; m < measures; ++m) {
-            const uint32_t at = static_cast<uint32_t>(m * 1920);
-            for (int i = 0; i < 16; ++i)
-                part.note(at + static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120)
-                    .lyric(at + static_cast<uint32_t>(i * 120), syllables[i == 0 ? 1 : (i + m) % 8]);
-            if (c.chordEvents)
-                for (int b = 0; b < 4; ++b)
-                    part.text(at + static_cast<uint32_t>(b * 480), names[b]);
-            else
-                lines += "ChordName\t1段目\t" + std::to_string(m + 1) + "[" + sixteenths + "]\n";
+        for (int staff = 1; staff <= c.staves; ++staff) {
+            smfbuild::Track part;
+            part.name("Voice " + std::to_string(staff));
+            for (int m = 0; m < measures; ++m) {
+                const uint32_t at = static_cast<uint32_t>(m * 1920);
+                for (int i = 0; i < 16; ++i)
+                    part.note(at + static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120)
+                        .lyric(at + static_cast<uint32_t>(i * 120), syllables[i == 0 ? 1 : (i + m + staff) % 8]);
+                if (c.chordEvents)
+                    for (int b = 0; b < 4; ++b)
+                        part.text(at + static_cast<uint32_t>(b * 480), names[(b + staff - 1) % 4]);
+                else
+                    lines += "ChordName\t1段目\t" + std::to_string(m + 1) + "[" + sixteenths + "]\n";
+            }
+            tracks.push_back(part);
         }
         PageBench b;
-        b.load(smfbuild::File(1, 480, {conductor, part}), lines);
+        b.load(smfbuild::File(1, 480, tracks), lines);
         const std::string text = b.engine.GetMidiText()->GetText();
         ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
         ASSERT_TRUE(b.engine.system->song->settings.printMode & PrintModeChord);
+        ASSERT_EQ(b.engine.system->danCount, c.staves);
         b.dc.clear();
         b.engine.PrintPage(&b.dc, 1, 0, 0);
 
