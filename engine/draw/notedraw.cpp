@@ -893,6 +893,12 @@ bool passOver(const Note* n, Separator sep)
     return sep == kSemicolon && n->tie != 0;
 }
 
+// The most lines a measure text takes when its pieces go on lines below:
+// a line below is taken only while something stands before the piece on
+// its line, so a row never needs more than its pieces; this bounds it all
+// the same.
+constexpr size_t kMostFoldedLines = 64;
+
 Note* moveOn(Note* from, int m, Separator sep)
 {
     Note* n = nextStart(from, m);
@@ -1017,7 +1023,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             const int want = seps == 0 ? pen : centred ? pen - width / 2 : pen - halfHead;
             const int from = ended ? end + space : row ? row->after(lineY) : RowTextEnds::kNothing;
             int at = std::max(want, from);
-            if (row && !row->fit(from, want, width, &at) && mayFold && li + 1 < 64) {
+            if (row && !row->fit(from, want, width, &at) && mayFold && lines.size() < kMostFoldedLines) {
                 // The rest of the line goes on a line of its own below, its
                 // separators kept so that its pieces stand on their notes.
                 auto restOf = [pi](const std::vector<Piece>& l) {
