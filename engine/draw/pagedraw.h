@@ -159,7 +159,7 @@ void AddThickLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int n);
 // before it, from what stands before it on its line.
 struct RowTextEnds {
     static constexpr int kNothing = INT_MIN;
-    int left = kNothing;   // the staves' start
+    int left = kNothing;   // where texts may start (the staves' start)
     int right = INT_MAX;   // the staves' end
     int partsRoom = 0;     // of every line of the row's chord names (ChordPartsRoom)
 

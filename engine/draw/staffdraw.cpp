@@ -448,7 +448,8 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
         // chord names, lyrics) keep a space from the text before them on
         // their line.
         RowTextEnds rowTexts;
-        rowTexts.left = h;
+        // From where the clef starts, clear of the bracket's hooks.
+        rowTexts.left = h + kSignGap;
         rowTexts.right = std::min(h + static_cast<int>(sys->rowWidth), x + static_cast<int>(sys->pageWidth));
         if (rowLast >= 0)
             rowTexts.partsRoom = layout::ChordPartsRoom(engine, i, m0, rowLast);
