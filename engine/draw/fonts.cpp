@@ -233,6 +233,17 @@ int PutTextWidth(SvxDrawState* engine, const char* text, int n)
     return chordParts(engine, copies, text, parts);
 }
 
+int PartsRoom(SvxDrawState* engine, const char* text, int n)
+{
+    if (!inParts(engine, text, n))
+        return 0;
+    const NLogFont copies[3] = {*engine->fonts[14], *engine->fonts[3], *engine->fonts[15]};
+    std::vector<ChordPart> parts;
+    chordParts(engine, copies, text, parts);
+    const bool offLine = std::any_of(parts.begin(), parts.end(), [](const ChordPart& p) { return p.kind != 3; });
+    return offLine ? 2 * (TextHeight(engine, n, " ") / 5) : 0;
+}
+
 bool DrawTextBitmap(SvxDrawState* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
                     platform::DeviceContext* target, int x, int y, int width, int height, int targetDpi)
 {

@@ -46,6 +46,11 @@ int PlaceText(SvxDrawState* engine, int x, int y, const char* text, int n, unsig
 int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags);
 // The width PutText gives a text in font n (a chord name's parts together).
 int PutTextWidth(SvxDrawState* engine, const char* text, int n);
+// The room a text in font n takes as PutText draws it besides its lines'
+// height, a line of it: for a chord name drawn in parts with a raised or a
+// lowered part, as far as those parts stand above and below the line (a
+// fifth of its height each way); else 0.
+int PartsRoom(SvxDrawState* engine, const char* text, int n);
 // Draws a lyric (kind 1, font 4), a chord name (kind 2, font 3) or a marker
 // (other kinds, font 13) at the top-left of the text bitmap, then whitens
 // the rectangle (x, y, width, height) of the target, scaled from the

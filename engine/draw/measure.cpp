@@ -4,6 +4,8 @@
 #include "draw/logfont.h"
 #include "draw/pagedraw.h"
 
+#include <vector>
+
 namespace {
 
 // Runs a piece of the drawing with the display list switched off.
@@ -27,6 +29,11 @@ int DrawMeasure::TextWidth(int font, const char* text)
 int DrawMeasure::TextHeight(int font, const char* text)
 {
     return ::TextHeight(engine_, font, text);
+}
+
+int DrawMeasure::PartsRoom(int font, const char* text)
+{
+    return ::PartsRoom(engine_, text, font);
 }
 
 int DrawMeasure::GlyphWidth(int id)
@@ -57,6 +64,23 @@ int DrawMeasure::MetreWidth(int m, int kind)
 int DrawMeasure::TitleBlockHeight()
 {
     return measured(engine_, [&] { return DrawTitleBlock(engine_, 0); });
+}
+
+bool DrawMeasure::FoldRowTexts(int m)
+{
+    // The row is placed as its page will draw it; where it stands across
+    // the page does not matter, as its texts and its staves' end move with it.
+    std::vector<SvxDrawState::FoldedText> folded;
+    engine_->foldedTexts = &folded;
+    measured(engine_, [&] { return draw_score(engine_, 0, 0, m); });
+    engine_->foldedTexts = nullptr;
+    bool changed = false;
+    for (const SvxDrawState::FoldedText& f : folded) {
+        const bool done = f.kind == 3 ? ReplaceChordText(engine_, f.row, f.measure, f.text.c_str())
+                                      : ReplaceLyricText(engine_, f.row, f.measure, f.text.c_str());
+        changed = changed || done;
+    }
+    return changed;
 }
 
 bool DrawMeasure::ReadFontText(int font, const char* text)

@@ -15,12 +15,14 @@ public:
 
     int TextWidth(int font, const char* text) override;
     int TextHeight(int font, const char* text) override;
+    int PartsRoom(int font, const char* text) override;
     int GlyphWidth(int id) override;
     int GlyphHeight(int id) override;
     int ClefAreaWidth() override;
     int KeyAndBarlineWidth(int m, int kind) override;
     int MetreWidth(int m, int kind) override;
     int TitleBlockHeight() override;
+    bool FoldRowTexts(int m) override;
     bool ReadFontText(int font, const char* text) override;
     std::string FontText(int font) override;
 

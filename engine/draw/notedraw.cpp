@@ -893,6 +893,12 @@ bool passOver(const Note* n, Separator sep)
     return sep == kSemicolon && n->tie != 0;
 }
 
+// The most lines a measure text takes when its pieces go on lines below:
+// a line below is taken only while something stands before the piece on
+// its line, so a row never needs more than its pieces; this bounds it all
+// the same.
+constexpr size_t kMostFoldedLines = 64;
+
 Note* moveOn(Note* from, int m, Separator sep)
 {
     Note* n = nextStart(from, m);
@@ -945,11 +951,11 @@ std::string TransposeChordName(const char* text, int key, int capo)
     return out;
 }
 
-void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
-                     const Track* track, RowTextEnds* row)
+std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
+                            const Track* track, RowTextEnds* row)
 {
     if (!engine || !text || !*text)
-        return;
+        return {};
     const int font = kind == 13 ? 13 : kind == 3 ? 3 : 4;
     std::string source = text;
     if (kind == 3 && track && track->capo != 0) {
@@ -962,20 +968,31 @@ void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* te
         first = first->next;
     if (first && first->measure != m)
         first = nullptr;
-    const int lineHeight = TextHeight(engine, font, " ");
+    // A chord name's lines of a row take the room of the row's raised and
+    // lowered parts: those stay within it, under the texts over it.
+    const int partsRoom = kind == 3 && row ? row->partsRoom : 0;
+    const int lineHeight = TextHeight(engine, font, " ") + partsRoom;
     const int halfHead = GlyphWidth(engine, GLYPH_QUARTER) / 2;
     // Neighbouring pieces, of this text or of the row's texts before it on
     // the same line, keep a space between them: a piece that would come
     // closer moves right.
     const int space = TextWidth(engine, font, " ");
-    int lineY = y;
-    for (const std::vector<Piece>& line : cutText(source)) {
+    // The pieces as drawn and as written (a chord name is respelled for the
+    // capo when drawn, never in its text): the same cuts.
+    std::vector<std::vector<Piece>> lines = cutText(source);
+    std::vector<std::vector<Piece>> written = cutText(text);
+    const bool mayFold = row && kind != 13 && written.size() == lines.size();
+    bool folded = false;
+    int lineY = y + partsRoom / 2;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const std::vector<Piece>& line = lines[li];
         int pen = x;
         Note* sel = first;
         bool ended = false;
         int end = 0;
         int seps = 0;
-        for (const Piece& piece : line) {
+        for (size_t pi = 0; pi < line.size(); ++pi) {
+            const Piece& piece = line[pi];
             if (piece.sep != kNone) {
                 if (seps == 0) {
                     if (passOver(sel, piece.sep))
@@ -990,27 +1007,59 @@ void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* te
             if (piece.text.empty())
                 continue;
             std::string shown = piece.text;
-            int at = pen;
+            bool centred = false;
             if (seps > 0) {
                 if (shown.size() > 2 && shown[0] == '^') {
                     shown.erase(0, 1);
-                    at = pen - TextWidth(engine, font, shown.c_str()) / 2;
-                } else if (shown.size() > 2) {
-                    at = pen - halfHead;
+                    centred = true;
                 } else {
-                    at = pen - TextWidth(engine, font, shown.c_str()) / 2;
+                    centred = shown.size() <= 2;
                 }
             }
-            if (ended)
-                at = std::max(at, end + space);
-            else if (row)
-                at = row->place(lineY, at);
+            // One width for placing, spacing and centring: the text as
+            // PutText draws it (a chord name with its raised and lowered
+            // parts).
+            const int width = PutTextWidth(engine, shown.c_str(), font);
+            const int want = seps == 0 ? pen : centred ? pen - width / 2 : pen - halfHead;
+            const int from = ended ? end + space : row ? row->after(lineY) : RowTextEnds::kNothing;
+            int at = std::max(want, from);
+            if (row && !row->fit(from, want, width, &at) && mayFold && lines.size() < kMostFoldedLines) {
+                // The rest of the line goes on a line of its own below, its
+                // separators kept so that its pieces stand on their notes.
+                auto restOf = [pi](const std::vector<Piece>& l) {
+                    std::vector<Piece> rest{{kNone, {}}};
+                    for (size_t q = 1; q < l.size(); ++q)
+                        rest.push_back({l[q].sep, q < pi ? std::string() : l[q].text});
+                    if (pi == 0)
+                        rest.front().text = l.front().text;
+                    return rest;
+                };
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(li) + 1, restOf(lines[li]));
+                written.insert(written.begin() + static_cast<std::ptrdiff_t>(li) + 1, restOf(written[li]));
+                lines[li].resize(pi);
+                written[li].resize(pi);
+                folded = true;
+                break;
+            }
             PutText(engine, at, lineY, shown.c_str(), font, 0);
-            end = at + PutTextWidth(engine, shown.c_str(), font);
+            end = at + width;
             ended = true;
         }
         if (row && ended)
             row->drawn(lineY, end, space);
         lineY += lineHeight;
     }
+    if (!folded)
+        return {};
+    std::string out;
+    for (size_t li = 0; li < written.size(); ++li) {
+        if (li > 0)
+            out += "\\n";
+        for (const Piece& piece : written[li]) {
+            if (piece.sep != kNone)
+                out += piece.sep == kTab ? '\t' : piece.sep == kSemicolon ? ';' : '|';
+            out += piece.text;
+        }
+    }
+    return out;
 }

@@ -18,6 +18,7 @@
 #include "draw/state.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -151,17 +152,44 @@ void NoteColor(SvxDrawState* engine, const Note* note);
 // one line as high as the band).
 void AddThickLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int n);
 // Where the texts drawn so far along a staff row end, line by line (by the
-// top of the line): a text drawn after them at the same top keeps at least
-// a space, of the font of the text before it, from them.
+// top of the line), and the staves' width, which no text runs past. Every
+// text of a row (markers, chord names with their raised and lowered parts,
+// lyrics, measure numbers, ending numbers) is placed through fit() and
+// taken by drawn(): a text keeps at least a space, of the font of the text
+// before it, from what stands before it on its line.
 struct RowTextEnds {
-    // x, or further right as far as a text with its top at y needs to.
-    int place(int y, int x) const
+    static constexpr int kNothing = INT_MIN;
+    int left = kNothing;   // where texts may start (the staves' start)
+    int right = INT_MAX;   // the staves' end
+    int partsRoom = 0;     // of every line of the row's chord names (ChordPartsRoom)
+
+    // Where the row's texts before it on the line at y let a text start.
+    int after(int y) const
     {
         const auto it = byTop.find(y);
-        return it == byTop.end() ? x : std::max(x, it->second);
+        return it == byTop.end() ? kNothing : it->second;
     }
-    // A text with its top at y ends at `right`; `space` is a space of its font.
-    void drawn(int y, int right, int space) { byTop[y] = right + space; }
+    // Where a text `width` wide that wants to start at `want` stands on the
+    // line at y, `from` being where the text before it lets it start (its
+    // own piece before it, else the row's texts: after(y)): at `want`, or
+    // further right as `from` or the staves' start need, or further left so
+    // that it ends by `right`, never left of `from` or of the staves. False when it still
+    // runs past `right` while something stands before it: a line below,
+    // where that is not so, may take it.
+    bool fit(int from, int want, int width, int* at) const
+    {
+        *at = std::max({want, from, left});
+        if (*at + width <= right)
+            return true;
+        const int pulled = std::max(right - width, left);
+        if (pulled >= from) {
+            *at = pulled;
+            return pulled + width <= right || from == kNothing;
+        }
+        return from == kNothing;
+    }
+    // A text with its top at y ends at `end`; `space` is a space of its font.
+    void drawn(int y, int end, int space) { byTop[y] = end + space; }
 
     std::map<int, int> byTop; // where the next text may start
 };
@@ -171,9 +199,12 @@ struct RowTextEnds {
 // the measure). A piece keeps at least a space from the piece before it on
 // its line, of this text and, with `row`, of the row's texts before it (a
 // piece that would come closer moves right); `row` then takes where this
-// text's lines end.
-void DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
-                     const Track* track = nullptr, RowTextEnds* row = nullptr);
+// text's lines end. With `row`, a chord name's or lyric's piece that would
+// run past the staves' end goes, with the rest of its line, on a line of
+// its own below, starting on the notes it started on; the text as placed
+// (those lines added) is returned then, else an empty text.
+std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
+                            const Track* track = nullptr, RowTextEnds* row = nullptr);
 // How a tie into `note` is drawn: +1 bulging upward (above the heads), -1
 // downward. False when no tie is to be drawn.
 bool TieDirection(SvxDrawState* engine, const Track* track, const Note* note, int* direction);

@@ -104,9 +104,11 @@ int spaceHeight(SvxDrawState* engine, int font)
 // the row's texts before it need, and takes where it ends.
 void putRowText(SvxDrawState* engine, RowTextEnds& row, int x, int y, const char* text, int font)
 {
-    const int at = row.place(y, x);
+    const int width = PutTextWidth(engine, text, font);
+    int at = x;
+    row.fit(row.after(y), x, width, &at);
     PutText(engine, at, y, text, font, 0);
-    row.drawn(y, at + TextWidth(engine, font, text), TextWidth(engine, font, " "));
+    row.drawn(y, at + width, TextWidth(engine, font, " "));
 }
 
 } // namespace
@@ -305,6 +307,9 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
     const int h12 = st.measureNumbers ? spaceHeight(engine, 12) : 0;
     const int h9 = spaceHeight(engine, 9);
     const int h13 = spaceHeight(engine, 13);
+    // Only the texts are placed while the layout asks where they go: the
+    // notes keep their marks for the page's drawing.
+    const bool folding = engine->foldedTexts != nullptr;
 
     for (int i = 0; i < rows; ++i) {
         Track* rowTrack = layout::RowTrack(engine, i);
@@ -443,6 +448,11 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
         // chord names, lyrics) keep a space from the text before them on
         // their line.
         RowTextEnds rowTexts;
+        // From where the clef starts, clear of the bracket's hooks.
+        rowTexts.left = h + kSignGap;
+        rowTexts.right = std::min(h + static_cast<int>(sys->rowWidth), x + static_cast<int>(sys->pageWidth));
+        if (rowLast >= 0)
+            rowTexts.partsRoom = layout::ChordPartsRoom(engine, i, m0, rowLast);
         if (firstSystem && i == 0 && (st.printMode & (PrintModeTempoSuji | PrintModeTempoItalian))) {
             // A song without a tempo event plays at 120 beats per minute.
             const int bpm = song->tempo > 0 ? song->tempo : 120;
@@ -565,17 +575,26 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                     Note* first = t->notes;
                     while (first && first->measure < m)
                         first = first->next;
+                    // Chord names and lyrics that had to take lines below are
+                    // kept as placed when the layout asks (folding).
+                    auto keep = [&](int kind, std::string placed) {
+                        if (folding && !placed.empty())
+                            engine->foldedTexts->push_back({kind, i, m, std::move(placed)});
+                    };
                     if (marker)
                         DrawMeasureText(engine, 13, first, marker, m, xm + 20, top - dan.upper - h13, t, &rowTexts);
                     if (chord)
-                        DrawMeasureText(engine, 3, first, chord, m, xm + 20, top - dan.upper, t, &rowTexts);
+                        keep(3, DrawMeasureText(engine, 3, first, chord, m, xm + 20, top - dan.upper, t, &rowTexts));
                     if (lyric)
-                        DrawMeasureText(engine, 4, first, lyric, m, xm + 20, lyricTop, t, &rowTexts);
-                    AddWordsRect(engine, 3, i, m, xm + 20, top - dan.upper - h13, width, h13);
-                    AddWordsRect(engine, 2, i, m, xm + 20, top - dan.upper, width, spaceHeight(engine, 3));
-                    AddWordsRect(engine, 1, i, m, xm + 20, lyricTop, width, spaceHeight(engine, 4));
+                        keep(4, DrawMeasureText(engine, 4, first, lyric, m, xm + 20, lyricTop, t, &rowTexts));
+                    if (!folding) {
+                        AddWordsRect(engine, 3, i, m, xm + 20, top - dan.upper - h13, width, h13);
+                        AddWordsRect(engine, 2, i, m, xm + 20, top - dan.upper, width, spaceHeight(engine, 3));
+                        AddWordsRect(engine, 1, i, m, xm + 20, lyricTop, width, spaceHeight(engine, 4));
+                    }
                 }
-                DrawMeasureNotes(engine, xm + 20, (dan.GFCT == 'T' && lines == 6) ? R - L : R, t, m, 0);
+                if (!folding)
+                    DrawMeasureNotes(engine, xm + 20, (dan.GFCT == 'T' && lines == 6) ? R - L : R, t, m, 0);
                 xm += width + 40;
                 if (m == lastPrinted) {
                     if (ms->flags & kMeasureRepeatEnd) {
@@ -607,7 +626,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                     // Ties from the row's last notes into the next measure
                     // end at the row's last bar line.
                     const Measure* next = MeasureAt(engine, m + 1);
-                    if (layout::Shown(next))
+                    if (layout::Shown(next) && !folding)
                         DrawMeasureNotes(engine, xBar, (dan.GFCT == 'T' && lines == 6) ? R - L : R, t, m + 1, 1);
                     break;
                 }

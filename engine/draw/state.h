@@ -194,6 +194,16 @@ struct SvxDrawState : SvxLayoutState {
     int drawingPage = 0;                      // the page being drawn (from 1)
     int drawingFirstMeasure = -1;             // its first measure (from 1), -1 before
     int barHeight = 0;                        // of the bar lines of the row being drawn
+    // While the layout asks where a row's texts go (DrawMeasure::FoldRowTexts):
+    // the row is drawn without its notes and hit rectangles, and every text
+    // that had to take lines below is kept here as it was placed.
+    struct FoldedText {
+        int kind;  // 3 chord name, 4 lyric
+        int row;   // staff row
+        int measure;
+        std::string text;
+    };
+    std::vector<FoldedText>* foldedTexts = nullptr;
     // The clock the page texts (%year, %month, %day, %time) read: the
     // system's, unless whoever made the engine gave it another (tests fix
     // the date so that pages come out the same every day).

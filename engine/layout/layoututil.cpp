@@ -78,6 +78,16 @@ int IntervalOf(SvxLayoutState* engine, const Track* track)
     return std::max(1, 20 * song->settings.tabLineRatio / 100);
 }
 
+int ChordPartsRoom(SvxLayoutState* engine, int row, int first, int last)
+{
+    int room = 0;
+    for (int m = first; m <= last; ++m)
+        if (Shown(MeasureAt(engine, m)))
+            if (const char* c = GetChordText(engine, row, m))
+                room = std::max(room, engine->measure->PartsRoom(3, c));
+    return room;
+}
+
 std::vector<TextLine> TextLines(const char* text)
 {
     std::vector<TextLine> lines(1);

@@ -46,6 +46,11 @@ Track* RowTrack(SvxLayoutState* engine, int row);
 // The staff line interval of a track's staff (20, or scaled for tablature).
 int IntervalOf(SvxLayoutState* engine, const Track* track);
 
+// The room the chord names of staff row `row` in the shown measures from
+// `first` to `last` take besides their lines' height, on every line: the
+// most any of them takes for its raised and lowered parts.
+int ChordPartsRoom(SvxLayoutState* engine, int row, int first, int last);
+
 // A line of an engine text, with whether it is plain: without the
 // separators that put pieces on notes (TAB, ";", "|"), which only a plain
 // line may be broken at will.

@@ -305,12 +305,17 @@ void rowHeights(SvxLayoutState* engine, int R)
                     dan.upper = std::max(dan.upper, L + engine->measure->GlyphHeight(GLYPH_TO_CODA));
             }
         }
+        // Every line of the row's chord names takes the room of the raised
+        // and lowered parts of any of them, so that they line up.
+        const int room = layout::ChordPartsRoom(engine, i, R, last);
         int chord = 0, lyric = 0;
         for (int m = R; m <= last; ++m) {
             if (!layout::Shown(MeasureAt(engine, m)))
                 continue;
-            if (const char* c = GetChordText(engine, i, m))
-                chord = std::max(chord, engine->measure->TextHeight(3, c));
+            if (const char* c = GetChordText(engine, i, m)) {
+                const int lines = static_cast<int>(layout::TextLines(c).size());
+                chord = std::max(chord, engine->measure->TextHeight(3, c) + lines * room);
+            }
             if (const char* w = GetLyricText(engine, i, m))
                 lyric = std::max(lyric, engine->measure->TextHeight(4, w));
         }
@@ -357,15 +362,21 @@ int measureCost(SvxLayoutState* engine, int j)
 // row, or past the right edge, are wrapped. `available` is the row's width
 // as FillRow had it. True when a text changed (the row's heights must be
 // measured again).
+// True when a shown measure of the row from R has chord names or lyrics.
+bool rowHasTexts(SvxLayoutState* engine, int R)
+{
+    const int last = R + engine->system->rowMeasures - 1;
+    for (int m = R; m <= last; ++m)
+        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && (ms->chords || ms->lyrics))
+            return true;
+    return false;
+}
+
 bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
 {
     System* sys = engine->system;
     const int last = R + sys->rowMeasures - 1;
-    bool any = false;
-    for (int m = R; m <= last && !any; ++m)
-        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && (ms->chords || ms->lyrics))
-            any = true;
-    if (!any)
+    if (!rowHasTexts(engine, R))
         return false;
     // Where each shown measure's texts start, from the first one's, as the
     // staff drawing advances.
@@ -616,8 +627,13 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
         // Stretched first: where the texts over the staves stand decides
         // how they wrap, and so how high the row is.
         JustifyRow(engine, std::max(0, available - sys->rowWidth), R);
-        if (wrapRowTexts(engine, R, available))
-            rowHeights(engine, R);
+        // Plain lines wrap before the next text of their kind; then what
+        // the row would still push past its staves' end takes lines below.
+        if (rowHasTexts(engine, R)) {
+            const bool wrapped = wrapRowTexts(engine, R, available);
+            if (engine->measure->FoldRowTexts(R) || wrapped)
+                rowHeights(engine, R);
+        }
         const long long height = sys->rowHeight;
         if (height > H) {
             // A row taller than a page never fits, whatever page it is on.

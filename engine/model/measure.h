@@ -15,6 +15,9 @@ public:
     // a font that does not exist or a null text.
     virtual int TextWidth(int font, const char* text) = 0;
     virtual int TextHeight(int font, const char* text) = 0;
+    // The room a text in score font `font` takes besides its lines' height,
+    // a line of it (a chord name's raised and lowered parts; 0 for others).
+    virtual int PartsRoom(int font, const char* text) = 0;
     // Size of a music-font glyph at the staff line interval of 20.
     virtual int GlyphWidth(int id) = 0;
     virtual int GlyphHeight(int id) = 0;
@@ -26,6 +29,12 @@ public:
     virtual int MetreWidth(int m, int kind) = 0;
     // Height of the title block of the first page, drawing nothing.
     virtual int TitleBlockHeight() = 0;
+    // The chord names and lyrics of the row being laid out (its first
+    // measure `m`, its notes placed, its widths and heights known) that the
+    // row would push past its staves' end go on lines below, as the drawing
+    // will place them: their texts are rewritten with those lines. True when
+    // a text changed (the row's heights must be measured again).
+    virtual bool FoldRowTexts(int m) = 0;
     // Score font `font` (1..21) takes its face and numbers from a settings-
     // text line (its text form); false when there is no such font.
     virtual bool ReadFontText(int font, const char* text) = 0;

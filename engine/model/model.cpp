@@ -418,6 +418,27 @@ const char* findText(SvxModelState* engine, MeasureText* Measure::*list, int row
     return nullptr;
 }
 
+bool replaceText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m, const char* text)
+{
+    Song* song = SongOf(engine);
+    if (!song || !text || m < 0 || m >= song->measureCount)
+        return false;
+    Measure* ms = GetMeasure(engine, m);
+    for (MeasureText* t = ms ? ms->*list : nullptr; t; t = t->next) {
+        if (t->row != row)
+            continue;
+        const size_t n = std::strlen(text);
+        auto* copy = static_cast<char*>(nalloc(engine, n + 1));
+        if (!copy)
+            return false;
+        std::memcpy(copy, text, n + 1);
+        nfree(engine, t->text);
+        t->text = copy;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool AddMarker(SvxModelState* engine, int row, int m, const char* text, int length)
@@ -448,6 +469,16 @@ const char* GetLyricText(SvxModelState* engine, int row, int m)
 const char* GetMarkerText(SvxModelState* engine, int row, int m)
 {
     return findText(engine, &Measure::markers, row, m);
+}
+
+bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text)
+{
+    return replaceText(engine, &Measure::chords, row, m, text);
+}
+
+bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text)
+{
+    return replaceText(engine, &Measure::lyrics, row, m, text);
 }
 
 void FreeMeasures(SvxModelState* engine)

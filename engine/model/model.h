@@ -392,6 +392,10 @@ bool AddLyricText(SvxModelState* engine, int row, int m, const char* text, int l
 const char* GetChordText(SvxModelState* engine, int row, int m);
 const char* GetLyricText(SvxModelState* engine, int row, int m);
 const char* GetMarkerText(SvxModelState* engine, int row, int m);
+// Puts another text in the place of the one Get*Text finds; false when there
+// is none or the copy could not be made (the text stays as it was).
+bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text);
+bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text);
 // Empties the measure list (measures, their texts).
 void FreeMeasures(SvxModelState* engine);
 

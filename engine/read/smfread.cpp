@@ -492,7 +492,29 @@ private:
         }
         if (t_->dan_no == -1)
             return;
+        if (velocity > 0)
+            countOnset(n);
         pair(n);
+    }
+
+    // The note starts of the chunk's current measure, counted for the
+    // chord names that go on them.
+    void countOnset(const Note& n)
+    {
+        if (onsets_.measure != n.measure)
+            onsets_ = {n.measure, 0, -1};
+        if (onsets_.lastTick != n.tick) {
+            ++onsets_.count;
+            onsets_.lastTick = n.tick;
+        }
+    }
+
+    // How many distinct note starts of the chunk lie in measure m before now.
+    int onsetsBefore(int m) const
+    {
+        if (onsets_.measure != m)
+            return 0;
+        return onsets_.lastTick == now_ ? onsets_.count - 1 : onsets_.count;
     }
 
     // A run of notes of one key (list[low] to list[high]) that a note-off
@@ -1193,8 +1215,41 @@ private:
             t_->color = static_cast<uint32_t>(rgb[0] + rgb[1] * 256 + rgb[2] * 65536);
             return;
         }
-        if (!format0_ || index_ == 0)
-            appendText(&Measure::chords, t_->dan_no, measureNow(), std::string_view(t, n));
+        if (!format0_ || index_ == 0) {
+            // Texts at one tick make one chord name ("Am7" and "/9"). A name
+            // goes on the note that starts at its tick: the measure's text
+            // has a ";" for the measure's first note and one for each start
+            // before that note, and a name keeps apart from the one before
+            // it all the same. Texts that carry separators of their own are
+            // only kept apart, by a blank.
+            const int m = measureNow();
+            const std::string_view given(t, n);
+            const bool plain = given.find_first_of("\t;|") == std::string_view::npos;
+            std::string text(given);
+            auto onNote = [&](bool later) {
+                const int starts = onsetsBefore(m);
+                if (!later && starts == 0)
+                    return; // the first name before the second start stays at the measure's start
+                const int separators = std::max(later ? 1 : 0, 1 + starts - chordAt_.separators);
+                text.insert(0, static_cast<size_t>(separators), ';');
+                chordAt_.separators += separators;
+            };
+            if (chordAt_.track != t_ || chordAt_.row != t_->dan_no || chordAt_.measure != m) {
+                chordAt_ = {t_, t_->dan_no, m, now_, 0, plain};
+                if (plain)
+                    onNote(false);
+            } else if (chordAt_.tick == now_) {
+                chordAt_.plain = chordAt_.plain && plain;
+            } else if (plain && chordAt_.plain) {
+                onNote(true);
+                chordAt_.tick = now_;
+            } else {
+                text.insert(0, " ");
+                chordAt_.plain = false;
+                chordAt_.tick = now_;
+            }
+            appendText(&Measure::chords, t_->dan_no, m, text);
+        }
     }
 
     void syncTime(const char* p)
@@ -1260,6 +1315,23 @@ private:
     bool choking_ = false;
     bool vibrato_ = false;
     Note* last_ = nullptr;
+    // Where the last chord-name text of the chunk went: its tick, the
+    // separators the measure's text has so far, whether its texts had none
+    // of their own.
+    struct {
+        const Track* track = nullptr;
+        int row = -1;
+        int measure = -1;
+        long long tick = -1;
+        int separators = 0;
+        bool plain = true;
+    } chordAt_;
+    // The distinct note starts in a measure so far, and the last one's tick.
+    struct {
+        int measure = -1;
+        int count = 0;
+        long long lastTick = -1;
+    } onsets_;
     bool ended_ = false;
     bool stopped_ = false;
     std::vector<std::vector<Note*>> byKey_;   // per channel slot and pitch, in list order

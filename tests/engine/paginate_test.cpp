@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using enginetest::DrawFixture;
@@ -572,6 +574,171 @@ TEST(PaginateEngrave, NeighbouringTextsOfARowKeepASpaceBetweenThem)
             }
         }
         EXPECT_GT(checked, 0); // the case has neighbours to look at
+    }
+}
+
+namespace {
+
+// The texts a page draws, as the reader sees them: the records of one text
+// drawn in parts (a chord name's normal, raised and lowered parts, each
+// starting where the one before ends, on one band) joined into one text,
+// with the box it covers. Every other record is a text of its own.
+struct DrawnText {
+    int left, top, right, bottom, space;
+    std::string text;
+    bool inParts = false; // of parts on more than one height
+};
+
+std::vector<DrawnText> DrawnTexts(const platform::RecordingDC& dc)
+{
+    std::vector<DrawnText> parts;
+    for (const auto& r : dc.recordsOf("text")) {
+        const int single = platform::RecordingDC::SingleWidth(r.state.font);
+        const int height = platform::RecordingDC::EmHeight(r.state.font);
+        int width = 0;
+        for (size_t i = 0; i < r.text.size(); ++i) {
+            const bool wide = platform::IsCp932Lead(static_cast<unsigned char>(r.text[i])) && i + 1 < r.text.size();
+            width += wide ? 2 * single : single;
+            i += wide ? 1 : 0;
+        }
+        parts.push_back({r.args[0], r.args[1], r.args[0] + width, r.args[1] + height, single, r.text});
+    }
+    std::sort(parts.begin(), parts.end(),
+              [](const DrawnText& a, const DrawnText& b) { return std::tie(a.left, a.top) < std::tie(b.left, b.top); });
+    std::vector<DrawnText> texts;
+    std::vector<bool> taken(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (taken[i])
+            continue;
+        DrawnText t = parts[i];
+        // The parts that go on from where it ends, on its band.
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            const int band = (t.bottom - t.top) / 2;
+            if (!taken[j] && parts[j].left == t.right && std::abs(parts[j].top - parts[i].top) < band) {
+                t.right = parts[j].right;
+                t.top = std::min(t.top, parts[j].top);
+                t.bottom = std::max(t.bottom, parts[j].bottom);
+                t.text += parts[j].text;
+                t.inParts = t.inParts || parts[j].top != parts[i].top;
+                taken[j] = true;
+            }
+        }
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
+{
+    // A staff of sixteenth notes with a syllable on each, some long (the
+    // first of each measure, centred on its note, reaches left of a row's
+    // start): pushed apart they need far more than the staff's width. Chord names with
+    // raised and lowered parts: one on each beat (text events of the part,
+    // one name each), or one on every sixteenth (pieces of one text of the
+    // settings text). On the drawn page every text lies within the staves'
+    // width and the page, none crosses a staff line, and no two come closer
+    // than a space (of the font of the one on the left) where they share a
+    // band, across the rows too; the chord names read one by one.
+    const char* const names[4] = {"Cmaj7(9)", "F#m7-5", "Bb7(#11,13)", "Ebdim7"};
+    const char* const syllables[8] = {"la", "long-word-syllable", "di", "da", "syl", "la-bles", "o", "long-word-syllable"};
+    std::string sixteenths;
+    for (int i = 0; i < 16; ++i)
+        sixteenths += std::string(i ? "|" : "") + names[i % 4];
+    struct Case {
+        const char* what;
+        bool chordEvents;  // one text event a beat (else the settings text's names on every sixteenth)
+        int staves;        // each with its part, lyrics and chord names
+    } cases[] = {{"chord names on the beats", true, 1},
+                 {"chord names on every sixteenth", false, 1},
+                 {"two staves with their texts", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor;
+        conductor.meter(0, 4, 4);
+        std::vector<smfbuild::Track> tracks{conductor};
+        std::string lines = "テンポ\t64\n";
+        const int measures = 6;
+        for (int staff = 1; staff <= c.staves; ++staff) {
+            smfbuild::Track part;
+            part.name("Voice " + std::to_string(staff));
+            for (int m = 0; m < measures; ++m) {
+                const uint32_t at = static_cast<uint32_t>(m * 1920);
+                for (int i = 0; i < 16; ++i)
+                    part.note(at + static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120)
+                        .lyric(at + static_cast<uint32_t>(i * 120), syllables[i == 0 ? 1 : (i + m + staff) % 8]);
+                if (c.chordEvents)
+                    for (int b = 0; b < 4; ++b)
+                        part.text(at + static_cast<uint32_t>(b * 480), names[(b + staff - 1) % 4]);
+                else
+                    lines += "ChordName\t1段目\t" + std::to_string(m + 1) + "[" + sixteenths + "]\n";
+            }
+            tracks.push_back(part);
+        }
+        PageBench b;
+        b.load(smfbuild::File(1, 480, tracks), lines);
+        const std::string text = b.engine.GetMidiText()->GetText();
+        ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+        ASSERT_TRUE(b.engine.system->song->settings.printMode & PrintModeChord);
+        ASSERT_EQ(b.engine.system->danCount, c.staves);
+        b.dc.clear();
+        b.engine.PrintPage(&b.dc, 1, 0, 0);
+
+        const PrintSettings& st = b.engine.system->song->settings;
+        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(b.engine.system->pageWidth);
+        struct Line {
+            int x1, x2, y;
+        };
+        std::vector<Line> staffLines;
+        int staffEnd = 0;
+        for (const auto& r : b.dc.recordsOf("line")) {
+            if (r.args[1] != r.args[3] || std::abs(r.args[2] - r.args[0]) < 400)
+                continue; // not a staff line
+            staffLines.push_back({std::min(r.args[0], r.args[2]), std::max(r.args[0], r.args[2]), r.args[1]});
+            staffEnd = std::max(staffEnd, staffLines.back().x2);
+        }
+        ASSERT_FALSE(staffLines.empty());
+        const std::vector<DrawnText> texts = DrawnTexts(b.dc);
+        int neighbours = 0, chordNames = 0, raised = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const DrawnText& t = texts[i];
+            const std::string where = "'" + t.text + "' at " + std::to_string(t.left) + "," + std::to_string(t.top);
+            EXPECT_GE(t.left, pageLeft) << where;
+            EXPECT_LE(t.right, std::min(pageRight, staffEnd)) << where;
+            for (const Line& l : staffLines)
+                EXPECT_FALSE(l.y >= t.top && l.y < t.bottom && l.x1 < t.right && t.left < l.x2)
+                    << where << " crosses the staff line at " << l.y;
+            for (size_t j = 0; j < texts.size(); ++j) {
+                const DrawnText& u = texts[j];
+                if (j == i || u.top >= t.bottom || t.top >= u.bottom || u.left < t.left)
+                    continue;
+                if (u.left == t.left && j < i)
+                    continue;
+                ++neighbours;
+                EXPECT_GE(u.left - t.right, t.space) << where << " and '" << u.text << "' at " << u.left << "," << u.top;
+            }
+            // A chord name's parts read as the names, a blank between two.
+            if (t.text.find_first_of("#(") != std::string::npos) {
+                raised += t.inParts ? 1 : 0;
+                std::string word;
+                for (const char ch : t.text + " ") {
+                    if (ch != ' ') {
+                        word += ch;
+                        continue;
+                    }
+                    if (word.empty())
+                        continue;
+                    ++chordNames;
+                    EXPECT_NE(std::find(std::begin(names), std::end(names), word), std::end(names))
+                        << "'" << word << "' in " << where;
+                    word.clear();
+                }
+            }
+        }
+        EXPECT_GT(neighbours, 100);
+        EXPECT_GE(chordNames, measures * 2);
+        EXPECT_GT(raised, 0); // the names were drawn in parts
     }
 }
 

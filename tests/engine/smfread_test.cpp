@@ -446,6 +446,41 @@ TEST(SmfRead, TextConventionsSetTheTrack)
     }
 }
 
+TEST(SmfRead, ChordNamesOfAMeasureGoOnTheNotesAtTheirTicks)
+{
+    // Sixteenth notes in two measures of 4/4 (the second starting with a
+    // rest); chord names as texts of the part at the ticks given. A name
+    // after the first takes a ";" for the measure's first note and one for
+    // each note start before its own; texts at one tick make one name;
+    // texts with separators of their own are kept apart by a blank.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, std::string>> texts;
+        const char* first;   // the text of measure 1 (null: none)
+        const char* second;  // of measure 2 (null: none)
+    } cases[] = {
+        {"one on each beat", {{0, "C"}, {480, "F"}, {960, "G7"}, {1440, "C"}}, "C;;;;;F;;;;G7;;;;C", nullptr},
+        {"the first on the third beat", {{960, "Dm"}, {1440, "G"}}, ";;;;;;;;;Dm;;;;G", nullptr},
+        {"two texts at one tick", {{0, "Am7"}, {0, "/9"}, {480, "D"}}, "Am7/9;;;;;D", nullptr},
+        {"between two notes: on the next one", {{0, "C"}, {60, "G"}}, "C;;G", nullptr},
+        {"after a rest", {{1920, "C"}, {1920 + 960, "G"}}, nullptr, "C;;;;;;;G"},
+        {"with separators of their own", {{0, "C|G"}, {960, "F"}}, "C|G F", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track t = Named();
+        for (int i = 0; i < 32; ++i)
+            if (i < 16 || i >= 18) // the second measure starts with an eighth rest
+                t.note(static_cast<uint32_t>(i * 120), 0, 60 + i % 4, 100, 120);
+        for (const auto& [tick, text] : c.texts)
+            t.text(tick, text);
+        Reader r(smfbuild::File(1, 480, {smfbuild::Track(), t}));
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_STREQ(GetChordText(&r.engine, 0, 0), c.first);
+        EXPECT_STREQ(GetChordText(&r.engine, 0, 1), c.second);
+    }
+}
+
 TEST(SmfRead, WithASettingsTextOnlyTheFileOwnConventionsApply)
 {
     smfbuild::Track conductor;
