@@ -712,6 +712,41 @@ TEST_F(Window, PrintSwitchTellsWhyTheConverterRefusedASong)
     EXPECT_EQ(converted->ExitCode(), 0);
 }
 
+// The library converted the sequence file but left parts of it out (a
+// track it could not read): the song is read without them, as one from a
+// damaged MIDI file. The print says so by its status; an open in the window
+// says what is missing once.
+TEST_F(Window, ASequenceFileConvertedWithPartsLeftOutIsSaidAndPrintsAsIncomplete)
+{
+    const std::string rcp = songs + "cut.rcp";
+    WriteFile(rcp, "FAKERCP\n" + ReadFile(twinkle));
+    const std::string leftOut = "Track 3 cut short : 12 bytes left out.";
+    ::setenv("FAKE_TONEPAD_LEFT_OUT", leftOut.c_str(), 1);
+    auto print = Make<PrintingEditor>({"/P", rcp}, true);
+    print->show();
+    Pump();
+    EXPECT_EQ(print->printed, 1);
+    EXPECT_EQ(print->ExitCode(), 3);
+
+    auto e = Make({}, true);
+    e->show();
+    const size_t before = boxes.shown().size();
+    Open(*e, rcp);
+    ::unsetenv("FAKE_TONEPAD_LEFT_OUT");
+    ASSERT_NE(e->Song(), nullptr);
+    int told = 0;
+    for (size_t i = before; i < boxes.shown().size(); ++i)
+        told += platform::Cp932ToUtf8(boxes.shown()[i].text).find(leftOut) != std::string::npos;
+    EXPECT_EQ(told, 1) << boxes.shown().size() - before << " messages";
+
+    // Converted whole, the same file prints as whole and nothing is said.
+    auto whole = Make<PrintingEditor>({"/P", rcp}, true);
+    whole->show();
+    Pump();
+    EXPECT_EQ(whole->printed, 1);
+    EXPECT_EQ(whole->ExitCode(), 0);
+}
+
 TEST_F(Window, ADropOpensTheFirstFileByItsWholePath)
 {
     // A path far longer than 255 bytes.
