@@ -6,8 +6,10 @@
 namespace common {
 
 bool CallTonepad(const std::string& libraryPath, int32_t mode, const std::string& output, const std::string& input,
-                 std::string* error)
+                 std::string* error, int32_t* outcome)
 {
+    if (outcome)
+        *outcome = TONEPAD_NOT_CONVERTED;
     auto lib = platform::DynamicLibrary::open(libraryPath, error);
     if (!lib)
         return false;
@@ -30,6 +32,10 @@ bool CallTonepad(const std::string& libraryPath, int32_t mode, const std::string
             if (const char* text = lastError())
                 *error = text;
         }
+    }
+    if (outcome) {
+        if (auto lastOutcome = reinterpret_cast<TonepadLastOutcomeFunction>(lib->symbol("_TonepadLastOutcome")))
+            *outcome = lastOutcome();
     }
     return true; // the library is unloaded here
 }

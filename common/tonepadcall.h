@@ -24,10 +24,13 @@ constexpr const char* kTonepadEntry = "_TonepadIf";
 // the two paths, for any other mode none). Returns false, calling nothing,
 // when the library cannot be loaded or lacks its entry; the reason goes to
 // `error` when given. After a call, `error` holds the library's reason when
-// the conversion failed (empty otherwise); whether a file was written is for
-// the caller to check.
+// the conversion failed or left parts of its input out (empty otherwise);
+// whether a file was written is for the caller to check. `outcome`, when
+// given, gets the library's account of the call (TONEPAD_CONVERTED_INCOMPLETE:
+// written without parts of the input, which `error` names), or
+// TONEPAD_NOT_CONVERTED from a library that does not tell.
 bool CallTonepad(const std::string& libraryPath, int32_t mode, const std::string& output, const std::string& input,
-                 std::string* error = nullptr);
+                 std::string* error = nullptr, int32_t* outcome = nullptr);
 
 // Mode 1: converts `input` into `output`.
 inline bool CallTonepad(const std::string& libraryPath, const std::string& input, const std::string& output,

@@ -14,7 +14,10 @@
 // FAKE_TONEPAD_FAIL in the environment writes nothing, as a failing
 // conversion may. FAKE_TONEPAD_REASON in the environment refuses the
 // conversion the way the library does, with that text as its reason
-// (_TonepadLastError); without it the reason is empty.
+// (_TonepadLastError); without it the reason is empty. FAKE_TONEPAD_LEFT_OUT
+// converts as usual but tells, as the library does for a file read in
+// part, that its text was left out (_TonepadLastOutcome gives 2, and the
+// text is the last error).
 #ifdef FAKE_TONEPAD_TITLES
 #include "smfbuild.h"
 #endif
@@ -79,6 +82,7 @@ struct FakeRequest {
 };
 
 static std::string lastError;
+static int32_t lastOutcome = 0;
 
 __attribute__((visibility("default"))) const char* _TonepadLastError(void)
 {
@@ -88,6 +92,7 @@ __attribute__((visibility("default"))) const char* _TonepadLastError(void)
 __attribute__((visibility("default"))) void _TonepadIf(FakeRequest* request)
 {
     lastError.clear();
+    lastOutcome = 0;
     if (const char* reason = std::getenv("FAKE_TONEPAD_REASON")) {
         lastError = reason;
         return;
@@ -109,6 +114,16 @@ __attribute__((visibility("default"))) void _TonepadIf(FakeRequest* request)
         return;
     std::fwrite(out->data(), 1, out->size(), f);
     std::fclose(f);
+    lastOutcome = 1;
+    if (const char* leftOut = std::getenv("FAKE_TONEPAD_LEFT_OUT")) {
+        lastError = leftOut;
+        lastOutcome = 2;
+    }
+}
+
+__attribute__((visibility("default"))) int32_t _TonepadLastOutcome(void)
+{
+    return lastOutcome;
 }
 
 } // extern "C"

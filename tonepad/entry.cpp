@@ -73,20 +73,24 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
             }
             return;
         }
+        // A host that shows a window says the notices of a conversion itself
+        // (_TonepadLastError), once and in its own words: boxes of ours would
+        // stand over its window, one for each notice, and it would tell the
+        // same again. A host without one (a command line, a print with no
+        // dialog) has them on standard error. What was kept only
+        // approximately is never put in a box over the host's window.
+        const bool quiet = hostShowsAWindow();
         auto notice = [&](const std::string& text) {
             if (!last.empty())
                 last += '\n';
             last += text;
-            ShowBox(text);
+            if (!quiet)
+                ShowBox(text);
         };
         if (!request->inputPath || !request->outputPath) {
             notice("Not found (no file named)");
             return;
         }
-        // What was kept only approximately is said where nobody has to
-        // answer it: on standard error, never in a box over the host's
-        // window.
-        const bool quiet = hostShowsAWindow();
         auto summary = [&](const std::string& text) {
             if (!quiet)
                 ShowBox(text);

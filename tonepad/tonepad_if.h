@@ -16,6 +16,8 @@
  * whose output cannot hold some of its notes or events (notes merged on the
  * steps of an RCP file, a copyright text an RCP file has no place for),
  * writes what it can and says what was left out or merged, with how many.
+ * The notices go to standard error, or, while the caller shows a window, to
+ * nobody: the caller says them (_TonepadLastError) over its own window.
  * What the output holds only approximately (a tempo a little off, a lyric
  * kept as a marker) does not make a conversion incomplete: it is said as
  * "Kept approximately : ..." lines on standard error (never in a box over

@@ -111,6 +111,9 @@ public:
             --left_;
         return c;
     }
+    // Whether every byte the chunk claims has been read (else the file
+    // ended before the chunk did).
+    bool ended() const { return left_ == 0; }
     bool skip(uint64_t n)
     {
         if (n > left_) {
@@ -154,30 +157,43 @@ bool readVarLen(Source& s, uint32_t& value, int first = -1)
 }
 
 // The event loop of the first track, until its end-of-track event, the end
-// of its chunk or the first damaged byte. True when its end-of-track event
-// was reached: the track was read whole.
+// of its chunk or the first damaged byte, read as every program of the
+// suite reads a track (common::JudgeSmf): true when the track was read
+// whole (to its end-of-track event, or to the end of its chunk between two
+// events or after a last delta time), false when the rest of it cannot be
+// read: an event cut short, a number of more than four bytes, a data byte
+// with no status to run on, a status byte among a channel message's data,
+// a status whose length the format does not give.
 template <class Track>
 bool readFirstTrack(Track& t, MusicInfo& info)
 {
     // Channel messages after a meta event or an exclusive run on the status
-    // of the channel message before them; a data byte with none is passed
-    // over.
+    // of the channel message before them.
     common::SmfRunningStatus running(common::SmfRunning::KeptOverMetaAndSysex);
     for (;;) {
+        int first = t.get();
+        if (first < 0)
+            return t.ended(); // no byte left where the next event would start
         uint32_t delta;
-        if (!readVarLen(t, delta))
+        if (!readVarLen(t, delta, first))
             return false;
         int c = t.get();
         if (c < 0)
-            return false;
+            return t.ended(); // a delta time with nothing behind it
         int data = c;
         bool taken = false;
         const int status = running.statusOf(static_cast<uint8_t>(c), taken);
+        if (status == 0)
+            return false; // a data byte with no status to run on
+        if (status > 0xF0 && status != 0xF7 && status != 0xFF)
+            return false; // its length is unknown: nothing after it can be found
         if (taken) {
             data = t.get();
             if (data < 0)
                 return false;
         }
+        if (status < 0xF0 && (data & 0x80))
+            return false; // a status byte where the message has a data byte
         if (status == 0xFF) {
             if (data == 0x2F)
                 return true;
@@ -234,58 +250,66 @@ bool readFirstTrack(Track& t, MusicInfo& info)
             uint32_t len;
             if (!readVarLen(t, len, data) || !t.skip(len))
                 return false;
-        } else if (common::SmfChannelDataBytes(static_cast<uint8_t>(status)) == 2 && t.get() < 0) {
-            return false;
+        } else if (common::SmfChannelDataBytes(static_cast<uint8_t>(status)) == 2) {
+            const int second = t.get();
+            if (second < 0 || (second & 0x80))
+                return false;
         }
     }
+}
+
+// Reads four bytes; false when the file ends first.
+template <class Source>
+bool readId(Source& s, uint8_t* id)
+{
+    for (int i = 0; i < 4; ++i) {
+        const int c = s.get();
+        if (c < 0)
+            return false;
+        id[i] = static_cast<uint8_t>(c);
+    }
+    return true;
 }
 
 template <class Source>
 MusicInfo readMusicInfo(Source& s)
 {
     MusicInfo info;
-    bool header = false;
-    // Every way out but the end of the first track says what was missing.
-    auto cut = [&]() {
-        info.damage = header ? "the file ends before its first track" : "no Standard MIDI File header";
+    // The header is judged as every program of the suite judges it
+    // (common::JudgeSmf): a file they refuse gives no values here either.
+    auto refuse = [&](std::string why) {
+        info.damage = std::move(why);
         return info;
     };
-    bool atStart = true;
+    const char* const kNoHeader = "no Standard MIDI File header";
+    uint8_t id[common::kSmfChunkHeaderBytes];
+    // "MThd" at the start, or behind a MacBinary header (the file proper
+    // starts at byte 128).
+    if (!readId(s, id))
+        return refuse(kNoHeader);
+    if (std::memcmp(id, "MThd", 4) != 0) {
+        if (!s.skip(kMacBinaryHeader - 4) || !readId(s, id) || std::memcmp(id, "MThd", 4) != 0)
+            return refuse(kNoHeader);
+    }
+    uint32_t headerLength, format, tracks, division;
+    if (!readBigEndian(s, 4, headerLength))
+        return refuse(kNoHeader);
+    if (headerLength != 6)
+        return refuse("its header holds " + std::to_string(headerLength) + " bytes, not 6");
+    if (!readBigEndian(s, 2, format) || !readBigEndian(s, 2, tracks) || !readBigEndian(s, 2, division))
+        return refuse(kNoHeader);
+    if (format != 0 && format != 1)
+        return refuse("format " + std::to_string(format) + ": only formats 0 and 1 are read");
+    if (static_cast<int16_t>(division) <= 0)
+        return refuse("its time is counted in SMPTE frames or has no division");
     for (;;) {
-        uint8_t id[common::kSmfChunkHeaderBytes];
-        for (int i = 0; i < 4; ++i) {
-            int c = s.get();
-            if (c < 0)
-                return cut();
-            id[i] = static_cast<uint8_t>(c);
-        }
-        if (atStart) {
-            atStart = false;
-            if (id[0] != 'M' && id[1] != 'T') {
-                // A MacBinary header: the file proper starts at byte 128.
-                if (!s.skip(kMacBinaryHeader - 4))
-                    return cut();
-                continue;
-            }
-        }
-        for (int i = 4; i < 8; ++i) {
-            int c = s.get();
-            if (c < 0)
-                return cut();
-            id[i] = static_cast<uint8_t>(c);
-        }
+        if (!readId(s, id) || !readId(s, id + 4))
+            return refuse("the file ends before its first track");
         // A stream does not know its size: the chunk is held to the bytes
         // there as it is read (Bounded, skip).
         const common::SmfChunk chunk = common::SmfChunkOf(id, 0, UINT64_MAX);
         const uint32_t len = chunk.declared;
-        if (chunk.is("MThd") && len >= 6) {
-            uint32_t format, tracks, division;
-            if (!readBigEndian(s, 2, format) || !readBigEndian(s, 2, tracks) || !readBigEndian(s, 2, division))
-                return cut();
-            header = true;
-            if (!s.skip(len - 6))
-                return cut();
-        } else if (chunk.is("MTrk") && header) {
+        if (chunk.is("MTrk")) {
             // The first track chunk there is, whatever count the header
             // gives: one that counts none hides no track.
             Bounded<Source> track(s, len);
@@ -302,9 +326,10 @@ MusicInfo readMusicInfo(Source& s)
                 info.damage = "the first track is cut short or damaged";
             }
             return info;
-        } else if (!s.skip(len)) {
+        }
+        if (!s.skip(len)) {
             // Any other chunk is passed over by its length.
-            return cut();
+            return refuse("the file ends before its first track");
         }
     }
 }

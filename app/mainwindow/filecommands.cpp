@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -27,6 +28,21 @@
 #include <filesystem>
 
 using namespace smfmain;
+
+namespace {
+
+// Whether a window of the program shows. The library then says the notices
+// of a conversion in no box of its own (it would stand over ours) and leaves
+// them to us; with none showing, it has said them on standard error.
+bool AWindowShows()
+{
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // File commands
@@ -99,12 +115,22 @@ std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostL
     ctx.host = &report;
     ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
     ctx.tempFolder = Settings().GetSettingsFolder();
-    // A refused conversion is told with the library's own reason.
+    // A refused conversion is told with the library's own reason, and one
+    // that left parts of the file out with what it left out.
     std::string reason;
-    ctx.converter = [this, &reason](const std::string& out, const std::string& in) {
-        return common::CallTonepad(tonepadLibrary_, 1, out, in, &reason);
+    int32_t outcome = TONEPAD_NOT_CONVERTED;
+    bool librarySaid = false;
+    ctx.converter = [&](const std::string& out, const std::string& in) {
+        librarySaid = !AWindowShows();
+        return common::CallTonepad(tonepadLibrary_, 1, out, in, &reason, &outcome);
     };
-    ctx.conversionReason = [&reason] { return reason; };
+    ctx.conversionReason = [&reason] { return platform::Cp932ToUtf8(reason); };
+    ctx.conversionLeftOut = [&](bool* said) {
+        if (outcome != TONEPAD_CONVERTED_INCOMPLETE)
+            return std::string();
+        *said = librarySaid;
+        return reason.empty() ? std::string("変換で取り込めなかったところがあります。") : platform::Cp932ToUtf8(reason);
+    };
     ctx.clock = options_.clock;
     std::string why;
     std::unique_ptr<TSONG> song = songfile::ReadSongFile(ctx, path, gsReset, &why);
@@ -245,15 +271,29 @@ bool TSmfEditor::WriteSongFile(const std::string& path)
     ctx.host = this;
     ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
     ctx.tempFolder = Settings().GetSettingsFolder();
-    ctx.converter = [this](const std::string& out, const std::string& in) { return CallTonepad(1, out, in); };
+    // The library leaves its notices to us while our window shows: what it
+    // refused, or left out of the file it wrote, is said here.
+    std::string reason;
+    int32_t outcome = TONEPAD_NOT_CONVERTED;
+    bool librarySaid = false;
+    ctx.converter = [&](const std::string& out, const std::string& in) {
+        librarySaid = !AWindowShows();
+        return common::CallTonepad(tonepadLibrary_, 1, out, in, &reason, &outcome);
+    };
     ctx.clock = options_.clock;
     std::string error;
     if (!songfile::WriteSongFile(ctx, *song_, path, &error)) {
+        if (!librarySaid && !reason.empty())
+            error += "\n" + platform::Cp932ToUtf8(reason);
         Report("保存できませんでした。元のファイルはそのままです。\n" + platform::PathForDisplay(path) + "\n" + error, true);
         ShowStatus(QStringLiteral("保存できませんでした: ") + ShownPath(path));
         return false;
     }
     song_->ClearChanged();
+    if (outcome == TONEPAD_CONVERTED_INCOMPLETE && !librarySaid)
+        Report("保存しました。ただし、保存先の形式に入らないところがありました。\n" + platform::PathForDisplay(path) + "\n" +
+                   platform::Cp932ToUtf8(reason),
+               false);
     // The writer's progress ("writeSMF track3") is over: the bar says what
     // is true now.
     ShowStatus(QStringLiteral("保存しました: ") + FromNative(path));

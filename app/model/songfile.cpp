@@ -3,7 +3,9 @@
 #include "app/model/smfio.h"
 #include "common/filehelp.h"
 #include "platform/atomicfile.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
+#include "platform/msgbox.h"
 
 #include <cerrno>
 #include <csignal>
@@ -222,6 +224,8 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
     }
     std::string source = path;
     std::string temp;
+    std::string leftOut; // what the conversion left out
+    bool leftOutSaid = false;
     if (IsSequenceFile(path)) {
         temp = MakeTempFile(ctx.tempFolder, "svx_temp", ".mid");
         if (temp.empty()) {
@@ -236,6 +240,8 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
             return nullptr;
         }
         source = temp;
+        if (ctx.conversionLeftOut)
+            leftOut = ctx.conversionLeftOut(&leftOutSaid);
     }
     size_t size = 0;
     char* image = common::ReadWholeFile(source.c_str(), &size);
@@ -258,6 +264,18 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
     common::FreeBlock(image);
     if (!ok)
         return nullptr; // the reader has told why
+    if (!leftOut.empty()) {
+        if (ctx.host)
+            ctx.host->PartsLeftOut();
+        if (!leftOutSaid) {
+            platform::MessageRequest r;
+            r.text = platform::Utf8ToCp932("このファイルは変換の途中で読めないところがありました。読めたところまでを取り込みました。\n" +
+                                           leftOut);
+            r.caption = "readSMF";
+            r.icon = platform::MsgIcon::Warning;
+            platform::ShowMessage(r);
+        }
+    }
     if (gsReset)
         *gsReset = HasGsReset(*song);
     return song;

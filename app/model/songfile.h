@@ -31,6 +31,11 @@ struct Context {
     // The converter's own reason (UTF-8) for the last conversion that wrote
     // nothing, told to the user with the failure; may be empty.
     std::function<std::string()> conversionReason;
+    // What the last conversion that wrote something left out of the file it
+    // read (UTF-8, one notice a line), empty when it read the file whole;
+    // `said` is set when the converter has told the user itself. May be
+    // empty.
+    std::function<std::string(bool* said)> conversionLeftOut;
     std::function<std::time_t()> clock;            // empty: the real clock
 };
 
@@ -79,7 +84,10 @@ bool HasNotes(const TSONG& song);
 // empty or unreadable, an RCP-family file the library could not convert, or
 // an image the SMF reader refuses; `why` then tells the user why (empty when
 // the SMF reader has told it already). `gsReset` (when given) tells whether
-// the new song holds the GS Reset message.
+// the new song holds the GS Reset message. A song read from a conversion
+// that left parts of the file out is a song read without them, as one read
+// from a damaged MIDI file: the host hears PartsLeftOut, and the user is
+// told what is missing (unless the converter has told it).
 std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path, bool* gsReset = nullptr,
                                     std::string* why = nullptr);
 

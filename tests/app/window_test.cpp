@@ -712,6 +712,55 @@ TEST_F(Window, PrintSwitchTellsWhyTheConverterRefusedASong)
     EXPECT_EQ(converted->ExitCode(), 0);
 }
 
+// The library converted the sequence file but left parts of it out (a
+// track it could not read): the song is read without them, as one from a
+// damaged MIDI file. The print says so by its status; an open in the window
+// says what is missing once. A save into a sequence file that cannot hold
+// all of the song is said once too.
+TEST_F(Window, ASequenceFileConvertedWithPartsLeftOutIsSaidAndPrintsAsIncomplete)
+{
+    const std::string rcp = songs + "cut.rcp";
+    WriteFile(rcp, "FAKERCP\n" + ReadFile(twinkle));
+    const std::string leftOut = "Track 3 cut short : 12 bytes left out.";
+    ::setenv("FAKE_TONEPAD_LEFT_OUT", leftOut.c_str(), 1);
+    auto print = Make<PrintingEditor>({"/P", rcp}, true);
+    print->show();
+    Pump();
+    EXPECT_EQ(print->printed, 1);
+    EXPECT_EQ(print->ExitCode(), 3);
+
+    auto e = Make({}, true);
+    e->show();
+    const size_t before = boxes.shown().size();
+    Open(*e, rcp);
+    ::unsetenv("FAKE_TONEPAD_LEFT_OUT");
+    ASSERT_NE(e->Song(), nullptr);
+    int told = 0;
+    for (size_t i = before; i < boxes.shown().size(); ++i)
+        told += platform::Cp932ToUtf8(boxes.shown()[i].text).find(leftOut) != std::string::npos;
+    EXPECT_EQ(told, 1) << boxes.shown().size() - before << " messages";
+
+    // Saved as a sequence file that cannot hold all of the song: saved, and
+    // what the library left out said once.
+    ::setenv("FAKE_TONEPAD_LEFT_OUT", leftOut.c_str(), 1);
+    const size_t beforeSave = boxes.shown().size();
+    chooser.answers.push_back(songs + "copy.rcp");
+    e->Item("FileSaveAsItem")->trigger();
+    ::unsetenv("FAKE_TONEPAD_LEFT_OUT");
+    EXPECT_EQ(ReadFile(songs + "copy.rcp").substr(0, 12), "FAKERCP\nMThd");
+    told = 0;
+    for (size_t i = beforeSave; i < boxes.shown().size(); ++i)
+        told += platform::Cp932ToUtf8(boxes.shown()[i].text).find(leftOut) != std::string::npos;
+    EXPECT_EQ(told, 1) << boxes.shown().size() - beforeSave << " messages";
+
+    // Converted whole, the same file prints as whole and nothing is said.
+    auto whole = Make<PrintingEditor>({"/P", rcp}, true);
+    whole->show();
+    Pump();
+    EXPECT_EQ(whole->printed, 1);
+    EXPECT_EQ(whole->ExitCode(), 0);
+}
+
 TEST_F(Window, ADropOpensTheFirstFileByItsWholePath)
 {
     // A path far longer than 255 bytes.

@@ -6,6 +6,7 @@
 // program's track list shows them).
 #include "smfdamage.h"
 #include "testutil.h"
+#include "tests/tonepad/songbytes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,22 @@ struct Verdicts {
 
 // Runs the three programs on `file`, each in a folder of its own with its
 // settings there (no printer: scorvexw prints to SONG.pdf beside the song).
-Verdicts RunAll(const Bytes& file)
+// A file of the RCP family (`name` not "song.mid") is read by tpconv and
+// scorvexw only: scorvexw opens it through the library.
+Verdicts RunAll(const Bytes& file, const std::string& name = "song.mid")
 {
     const std::string bin = std::string(SVX_BINARY_DIR) + "/bin/";
     auto run = [&](const std::string& command) {
         testutil::TempDir dir;
-        testutil::WriteFile(dir.file("song.mid"), std::string(file.begin(), file.end()));
+        testutil::WriteFile(dir.file(name), std::string(file.begin(), file.end()));
         return testutil::RunProgram("cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_CONFIG_HOME='" +
                                     dir.path() + "/config' QT_QPA_PLATFORM=offscreen " + command);
     };
     Verdicts v;
-    v.tpconv = run("'" + bin + "tpconv' song.mid out.mid");
-    v.engrave = run("'" + bin + "svx-engrave' --pdf out.pdf song.mid");
-    v.print = run("'" + bin + "scorvexw' /P song.mid");
+    v.tpconv = run("'" + bin + "tpconv' '" + name + "' out.mid");
+    if (name == "song.mid")
+        v.engrave = run("'" + bin + "svx-engrave' --pdf out.pdf song.mid");
+    v.print = run("'" + bin + "scorvexw' /P '" + name + "'");
     return v;
 }
 
@@ -117,5 +121,44 @@ TEST(OneVerdict, EveryDamagedFileOfTheSuiteGetsTheSameExitStatusFromTheThreeProg
         EXPECT_EQ(v.print.status, v.tpconv.status) << "scorvexw /P:\n"
                                                    << v.print.output << "\ntpconv:\n"
                                                    << v.tpconv.output;
+    }
+}
+
+// scorvexw opens a file of the RCP family by converting it through the
+// library: the print gives the verdict the conversion gave, as tpconv does.
+TEST(OneVerdict, TpconvAndThePrintGiveOneVerdictOnSequenceFiles)
+{
+    using namespace tonepadtest;
+    RcpSong rcpSong;
+    RcpTrack rcpTrack;
+    rcpTrack.records = {{60, 48, 40, 100}, {62, 48, 40, 90}, {0xFD, 0, 0, 0}};
+    rcpSong.tracks = {rcpTrack};
+    const Bytes rcp = RcpFile(rcpSong);
+    G36Song g36Song;
+    G36Track g36Track;
+    g36Track.records = {{60, 100, 96, 90}, {0xFD, 0, 0, 0}};
+    g36Song.tracks = {g36Track};
+    const Bytes g36 = G36File(g36Song);
+    struct Case {
+        const char* what;
+        const char* name;
+        Bytes file;
+        int status;
+        const char* said; // by both
+    } cases[] = {
+        {"a whole RCP file", "song.rcp", rcp, 0, nullptr},
+        {"a whole G36 file", "song.g36", g36, 0, nullptr},
+        {"an RCP file whose track runs past the end", "song.rcp", Bytes(rcp.begin(), rcp.end() - 8), 1,
+         "Track 1 runs past the end of the file"},
+        {"a G36 file whose header is cut short", "song.g36", Bytes(g36.begin(), g36.begin() + 3000), 1,
+         "The header is cut short : 3000 of 3224 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Verdicts v = RunAll(c.file, c.name);
+        EXPECT_EQ(v.tpconv.status, c.status) << v.tpconv.output;
+        EXPECT_EQ(v.print.status, c.status) << v.print.output;
+        EXPECT_TRUE(Says(v.tpconv, c.said)) << v.tpconv.output;
+        EXPECT_TRUE(Says(v.print, c.said)) << v.print.output;
     }
 }

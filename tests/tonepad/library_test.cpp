@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
 #include <filesystem>
 
 #include "qtapp.h"
@@ -95,6 +96,48 @@ TEST(TonepadLibrary, ConvertsInModeOneAndSaysWhenItCouldNot)
     EditorRequest noPaths{TONEPAD_MODE_CONVERT, nullptr, nullptr};
     l.entry(&noPaths);
     EXPECT_STRNE(l.lastError(), "");
+}
+
+// While the host shows a window, a conversion's notices are the host's to
+// say (it reads them with _TonepadLastError): no box of the library's stands
+// over its window. A box that did come up (on a display) is counted and
+// closed, so that the test goes on.
+TEST(TonepadLibrary, AConversionForAHostWithAWindowShowsNoBoxOfItsOwn)
+{
+    testutil::EnsureQtApplication();
+    Library l;
+    ASSERT_NE(l.entry, nullptr);
+    testutil::TempDir dir;
+    RcpSong s;
+    RcpTrack t;
+    t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
+    s.tracks = {t};
+    const Bytes rcp = RcpFile(s);
+    testutil::WriteFile(dir.file("cut.rcp"), std::string(rcp.begin(), rcp.end() - 8));
+
+    QWidget host;
+    host.show();
+    int boxes = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            ++boxes;
+            box->close();
+        }
+    });
+    closer.start();
+    // Where no box can be shown (offscreen), a box's text goes to standard
+    // error instead: it must not go there either.
+    testing::internal::CaptureStderr();
+    l.Convert(dir.file("cut.rcp"), dir.file("out.mid"));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    closer.stop();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(printed.find("runs past the end"), std::string::npos) << printed;
+    const std::string said = l.lastError();
+    EXPECT_NE(said.find("Track 1 runs past the end of the file"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.mid")));
 }
 
 TEST(TonepadLibrary, ANullRequestAndModeZeroOpenTheEditor)

@@ -164,6 +164,21 @@ TEST(PlayWalk, ANoteStruckAgainWhileItSoundsGoesOnToTheLaterEnd)
     EXPECT_EQ(sent, (std::vector<std::string>{NoteText(0, 0x90, 60, 100), NoteText(640, 0x90, 60, 0)}));
 }
 
+// Two notes of one key struck at one tick are two notes of the song (a
+// conversion keeps both): each is struck and each ends at its own gate, as
+// the MIDI file has them. A strike at a later tick still goes on.
+TEST(PlayWalk, TwoNotesOfOneKeyStruckAtOneTickAreEachPlayedAndEachEnded)
+{
+    WalkSong s(1);
+    s.Fill(0, "N60:0:480:100 N60:960:240:90 N60:0:960:70 N60:240:240:60 FD");
+    const auto walked = s.WalkNotes();
+    EXPECT_EQ(walked[0], (std::vector<std::string>{NoteText(0, 0x90, 60, 100), NoteText(0, 0x90, 60, 90),
+                                                   NoteText(240, 0x90, 60, 0), NoteText(480, 0x90, 60, 0),
+                                                   NoteText(960, 0x90, 60, 70), NoteText(960, 0x90, 60, 60),
+                                                   NoteText(1200, 0x90, 60, 0), NoteText(1920, 0x90, 60, 0)}));
+    EXPECT_EQ(walked, s.FileNotes());
+}
+
 // A MIDI file whose keys are struck again while they sound, loaded into the
 // editor and played: each attack is heard, where it falls.
 TEST(PlayWalk, AMidiFileWithKeysStruckAgainWhileTheySoundPlaysEveryAttack)

@@ -5,6 +5,7 @@
 #include "platform/cp932.h"
 #include "smfbuild.h"
 #include "smfdamage.h"
+#include "common/smfjudge.h"
 
 #include <gtest/gtest.h>
 
@@ -345,8 +346,8 @@ TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a delta time cut by the end of the chunk */
         "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
-        /* a delta time and nothing after it */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        /* a delta time and nothing after it (a track that lost nothing) */
+        "title '' key '' metre 4/4 tempo 120",
         /* a meta event cut after its status */
         "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a meta event longer than its chunk */
@@ -357,10 +358,10 @@ TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         "title 'a' key '' metre 4/4 tempo 120",
         /* running status after a sysex */
         "title '' key '' metre 4/4 tempo 120",
-        /* a meta in running status after a meta */
-        "title 'a' key '' metre 4/4 tempo 120",
+        /* a meta in running status after a meta: a data byte with no status */
+        "title 'a' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a data byte before any status */
-        "title '' key '' metre 4/4 tempo 120",
+        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* a system common status */
         "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
         /* no track chunk: the events follow the header bare */
@@ -373,6 +374,55 @@ TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         "title '' key '' metre 4/4 tempo 120",
     };
     smfdamage::ExpectResults(dump, expected);
+}
+
+// The scan reads the header and the first track only, but what it makes of
+// them is what every program of the suite makes of them (common::JudgeSmf):
+// a header the programs refuse, or a first track they cannot read on, marks
+// the file damaged, never a row of values. A first track whose chunk claims
+// more bytes than the file holds may still be read to its end: either
+// verdict is the rule's for the part read.
+TEST(MusicInfoReader, AHeaderOrFirstTrackTheProgramsRefuseOrCutMarksTheFileDamaged)
+{
+    using smfdamage::Chunk;
+    using smfdamage::Header;
+    using smfdamage::Join;
+    const Bytes notes = Join({smfdamage::kNoteOn, smfdamage::kNoteOffAt480, smfdamage::kEnd});
+    const Bytes track = Chunk("MTrk", notes);
+    Bytes smpte = Join({Header(1), track});
+    smpte[12] = 0xE7;
+    smpte[13] = 0x28;
+    Bytes noDivision = Join({Header(1), track});
+    noDivision[12] = noDivision[13] = 0;
+    std::vector<smfdamage::DamagedFile> files = {
+        {"format 2", Join({Header(1, 2), track})},
+        {"a division in SMPTE frames", smpte},
+        {"a division of 0", noDivision},
+        {"a header of 8 bytes", Join({Chunk("MThd", {0, 1, 0, 1, 0x01, 0xE0, 0, 0}), track})},
+        {"a chunk of another kind before the header", Join({Chunk("JUNK", {1, 2}), Header(1), track})},
+        {"an F9 status after the first note",
+         Join({Header(1), Chunk("MTrk", Join({smfdamage::kNoteOn, {0x00, 0xF9}, notes}))})},
+        {"a status byte among a note's data",
+         Join({Header(1), Chunk("MTrk", Join({smfdamage::kNoteOn, {0x00, 0x90, 0x3E, 0xC0, 0x01}, notes}))})},
+    };
+    for (smfdamage::DamagedFile& f : smfdamage::DamagedFiles())
+        files.push_back(std::move(f));
+    for (smfdamage::DamagedFile& f : smfdamage::CountedFiles())
+        files.push_back(std::move(f));
+    for (const smfdamage::DamagedFile& f : files) {
+        SCOPED_TRACE(f.what);
+        const common::SmfJudgement j = common::JudgeSmf(f.file.data(), f.file.size());
+        const MusicInfo i = Read(f.file);
+        const common::SmfTrackLoss loss = j.tracks.empty() ? common::SmfTrackLoss::None : j.tracks[0].loss;
+        const bool refusedHeader = j.refusal != common::SmfRefusal::None && j.refusal != common::SmfRefusal::NothingRead;
+        if (loss == common::SmfTrackLoss::ChunkCut)
+            continue;
+        const bool damaged = refusedHeader || j.tracks.empty() || loss != common::SmfTrackLoss::None;
+        EXPECT_EQ(!i.damage.empty(), damaged) << i.damage;
+        if (refusedHeader) {
+            EXPECT_EQ(i.tempo, 0) << "nothing of a refused file is taken";
+        }
+    }
 }
 
 // The first track chunk is read whatever count the header gives: one that

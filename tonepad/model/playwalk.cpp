@@ -159,10 +159,17 @@ void SequencerWalk::playNote(TrackRecord* t, const SeqEvent& e, int32_t now)
         return; // a rest
     // A note struck again while it sounds goes on to the later end. The
     // file's tracks each end their own notes, so only this track's note is
-    // taken over.
+    // taken over. Notes of one key struck at the very same tick are notes
+    // of their own (the file holds each, with its note-off): each is struck
+    // and each ends at its own gate.
     std::vector<PendingNoteOff>& pending = m_.song.noteOffs;
+    int32_t struck = c.tick;
     const bool removed = std::erase_if(pending, [&](const PendingNoteOff& p) {
-        return p.track == t && p.note == note && p.port == c.port && p.channel == c.channel;
+        const bool goesOn = p.track == t && p.note == note && p.port == c.port && p.channel == c.channel &&
+            p.onTime != c.tick;
+        if (goesOn)
+            struck = std::min(struck, p.onTime);
+        return goesOn;
     }) > 0;
     if (!removed) {
         SeqEvent sounded = e;
@@ -172,6 +179,7 @@ void SequencerWalk::playNote(TrackRecord* t, const SeqEvent& e, int32_t now)
     PendingNoteOff p;
     p.track = t;
     p.offTime = SaturatedAdd(c.tick, e.gate());
+    p.onTime = struck;
     p.port = c.port;
     p.channel = static_cast<uint8_t>(c.channel);
     p.note = static_cast<uint8_t>(note);

@@ -7,7 +7,8 @@
 // and same-measure references are played out as the file writer plays them
 // (a repeat without a count plays once), notes take the play bias and the
 // track's key shift, a note struck again while it sounds goes on to the
-// later end, and a track whose channel is off sounds nothing.
+// later end (two notes of one key struck at one tick are two notes, each
+// ended at its own gate), and a track whose channel is off sounds nothing.
 //
 // Nothing leaves the library: the eight device slots a MIDI output would use
 // are never enabled. What a device would be handed goes to `deviceTap`,
