@@ -914,6 +914,74 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
     }
 }
 
+TEST(PaginateEngrave, AVerseStaysUnderTheLinesTheVerseAboveItTookAndReadsBackOnItsNotes)
+{
+    // Measure 1: a first verse of a four-letter syllable on each sixteenth
+    // (each reaches past the next note: every other one goes down a line)
+    // and a second verse of two-letter syllables on every other note;
+    // measure 2 a first verse only. The second verse's line comes under
+    // both lines of the first, and the layout's text of the measure keeps
+    // every syllable on its note: the first verse's pieces on two lines,
+    // the second verse after them, each on the note it was written for.
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track part;
+    part.name("Voice");
+    for (int i = 0; i < 32; ++i)
+        part.note(static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120);
+    std::string verse1, verse2, next;
+    for (int i = 0; i < 16; ++i) {
+        verse1 += ";" + std::string(4, static_cast<char>('a' + i));
+        verse2 += std::string(";") + (i % 2 ? "" : std::string(2, static_cast<char>('a' + i)));
+        next += ";" + std::string(4, static_cast<char>('a' + i));
+    }
+    PageBench b;
+    b.load(smfbuild::File(1, 480, {conductor, part}),
+           "Words\t1段目\t1[" + verse1 + "\\n" + verse2 + "] 2[" + next + "]\n");
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+
+    // Back from the layout's text: which line and note each piece is on.
+    const char* laid = GetLyricText(&b.engine, 0, 0);
+    ASSERT_NE(laid, nullptr);
+    std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
+    for (const char* p = laid; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            lines.emplace_back(1);
+            ++p;
+        } else if (*p == ';') {
+            lines.back().emplace_back();
+        } else {
+            lines.back().back() += *p;
+        }
+    }
+    ASSERT_EQ(lines.size(), 3u) << laid;
+    for (int i = 0; i < 16; ++i) {
+        const size_t note = static_cast<size_t>(i + 1);
+        const std::string first(4, static_cast<char>('a' + i));
+        const bool onFirst = note < lines[0].size() && lines[0][note] == first;
+        const bool onSecond = note < lines[1].size() && lines[1][note] == first;
+        EXPECT_TRUE(onFirst != onSecond) << first << " in " << laid;
+        EXPECT_EQ(onFirst, i % 2 == 0) << first << " in " << laid; // every other one
+        const std::string second = i % 2 ? "" : std::string(2, static_cast<char>('a' + i));
+        EXPECT_EQ(note < lines[2].size() ? lines[2][note] : "", second) << laid;
+    }
+
+    // On the page: the first verse's two lines, then the second verse's.
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+    std::set<int> firstTops, secondTops;
+    for (const DrawnText& t : DrawnTexts(b.dc)) {
+        if (t.text.size() == 4 && t.text.find_first_not_of(t.text[0]) == std::string::npos)
+            firstTops.insert(t.top);
+        if (t.text.size() == 2 && t.text[0] == t.text[1] && t.text[0] >= 'a' && t.text[0] <= 'p')
+            secondTops.insert(t.top);
+    }
+    ASSERT_EQ(firstTops.size(), 2u);
+    ASSERT_EQ(secondTops.size(), 1u);
+    EXPECT_GT(*secondTops.begin(), *firstTops.rbegin());
+}
+
 namespace {
 
 // A recording device that places glyphs itself (as a printer does) and
