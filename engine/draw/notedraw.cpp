@@ -895,9 +895,9 @@ bool passOver(const Note* n, Separator sep)
 }
 
 // The most lines a measure text takes when its pieces go on lines below:
-// a line below is taken only while something stands before the piece on
-// its line, so a row never needs more than its pieces; this bounds it all
-// the same.
+// a line is added only when no line already there takes the piece at its
+// note, so a text never needs more lines than it has pieces; this bounds it
+// all the same.
 constexpr size_t kMostFoldedLines = 64;
 
 Note* moveOn(Note* from, int m, Separator sep)
@@ -1061,6 +1061,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                             placed = true;
                         }
                     }
+                    const size_t before = below;
                     while (!placed && lines.size() < kMostFoldedLines) {
                         // A new line under the others; what stood there
                         // (lines of the text further down) moves down a line.
@@ -1076,6 +1077,16 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         placed = own >= startOf(on);
                     }
                     if (!placed) {
+                        // The lines added for it stay empty: they go again
+                        // (nothing was drawn on them, nor on the lines after).
+                        const auto from = lines.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
+                        const auto count = static_cast<std::ptrdiff_t>(below - before);
+                        lines.erase(from, from + count);
+                        const auto wfrom = written.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
+                        written.erase(wfrom, wfrom + count);
+                        const auto afrom = added.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
+                        added.erase(afrom, afrom + count);
+                        below = before;
                         on = li;
                     } else {
                         lines[on][pi].text = lines[li][pi].text;

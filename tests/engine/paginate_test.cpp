@@ -982,6 +982,39 @@ TEST(PaginateEngrave, AVerseStaysUnderTheLinesTheVerseAboveItTookAndReadsBackOnI
     EXPECT_GT(*secondTops.begin(), *firstTops.rbegin());
 }
 
+TEST(PaginateEngrave, PiecesPastTheLastNoteTakeNoMoreLinesThanTheMost)
+{
+    // Eighty pieces of a lyric on a measure of one note: all but the first
+    // stand at that note, each wanting a line of its own. The text takes no
+    // more than its most lines (64), the rest move right on the first line,
+    // none is lost, and the layout ends.
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track part;
+    part.name("Voice");
+    for (int m = 0; m < 4; ++m)
+        part.note(static_cast<uint32_t>(m * 1920), 0, 72, 100, 1920);
+    std::string lyric = "wx";
+    for (int i = 0; i < 79; ++i)
+        lyric += "|wx";
+    PageBench b;
+    b.load(smfbuild::File(1, 480, {conductor, part}), "Words\t1段目\t2[" + lyric + "]\n");
+    auto count = [](const std::string& s, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
+            ++n;
+        return n;
+    };
+    const size_t pieces = 80; // 239 characters: a settings text keeps them all
+    ASSERT_EQ(count(lyric, "wx"), pieces);
+    const std::string text = b.engine.GetMidiText()->GetText();
+    b.engine.CalcPage(&b.dc, &b.settings, text.c_str());
+    const char* laid = GetLyricText(&b.engine, 0, 1);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(count(laid, "\\n") + 1, 64u) << laid;
+    EXPECT_EQ(count(laid, "wx"), pieces) << laid; // none lost
+}
+
 namespace {
 
 // A recording device that places glyphs itself (as a printer does) and
