@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -894,9 +895,9 @@ bool passOver(const Note* n, Separator sep)
 }
 
 // The most lines a measure text takes when its pieces go on lines below:
-// a line below is taken only while something stands before the piece on
-// its line, so a row never needs more than its pieces; this bounds it all
-// the same.
+// a line is added only when no line already there takes the piece at its
+// note, so a text never needs more lines than it has pieces; this bounds it
+// all the same.
 constexpr size_t kMostFoldedLines = 64;
 
 Note* moveOn(Note* from, int m, Separator sep)
@@ -983,16 +984,38 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     std::vector<std::vector<Piece>> written = cutText(text);
     const bool mayFold = row && kind != 13 && written.size() == lines.size();
     bool folded = false;
-    int lineY = y + partsRoom / 2;
+    const int firstY = y + partsRoom / 2;
+    auto lineTop = [&](size_t li) { return firstY + static_cast<int>(li) * lineHeight; };
+    // Where the pieces of this text drawn so far let the next one start, by
+    // line; a line without them starts after the row's texts.
+    std::map<size_t, int> ends;
+    // Which lines were added below the text's own lines.
+    std::vector<bool> added(lines.size(), false);
+    auto startOf = [&](size_t li) {
+        const auto it = ends.find(li);
+        if (it != ends.end())
+            return it->second;
+        return row ? row->after(lineTop(li)) : RowTextEnds::kNothing;
+    };
+    // A line below another, for the pieces of that line that cannot stand
+    // at their notes on it: its separators, so that each piece put on it
+    // stands on the same note, and no text yet.
+    auto emptied = [](const std::vector<Piece>& l) {
+        std::vector<Piece> copy;
+        for (const Piece& piece : l)
+            copy.push_back({piece.sep, {}});
+        return copy;
+    };
     for (size_t li = 0; li < lines.size(); ++li) {
-        const std::vector<Piece>& line = lines[li];
+        // The lines this line's pieces went down to come right after it, one
+        // under the other (a second verse, a line of its own in the text,
+        // comes after them).
+        size_t below = 0;
         int pen = x;
         Note* sel = first;
-        bool ended = false;
-        int end = 0;
         int seps = 0;
-        for (size_t pi = 0; pi < line.size(); ++pi) {
-            const Piece& piece = line[pi];
+        for (size_t pi = 0; pi < lines[li].size(); ++pi) {
+            const Piece& piece = lines[li][pi];
             if (piece.sep != kNone) {
                 if (seps == 0) {
                     if (passOver(sel, piece.sep))
@@ -1021,33 +1044,72 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             // parts).
             const int width = PutTextWidth(engine, shown.c_str(), font);
             const int want = seps == 0 ? pen : centred ? pen - width / 2 : pen - halfHead;
-            const int from = ended ? end + space : row ? row->after(lineY) : RowTextEnds::kNothing;
-            int at = std::max(want, from);
-            if (row && !row->fit(from, want, width, &at) && mayFold && lines.size() < kMostFoldedLines) {
-                // The rest of the line goes on a line of its own below, its
-                // separators kept so that its pieces stand on their notes.
-                auto restOf = [pi](const std::vector<Piece>& l) {
-                    std::vector<Piece> rest{{kNone, {}}};
-                    for (size_t q = 1; q < l.size(); ++q)
-                        rest.push_back({l[q].sep, q < pi ? std::string() : l[q].text});
-                    if (pi == 0)
-                        rest.front().text = l.front().text;
-                    return rest;
-                };
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(li) + 1, restOf(lines[li]));
-                written.insert(written.begin() + static_cast<std::ptrdiff_t>(li) + 1, restOf(written[li]));
-                lines[li].resize(pi);
-                written[li].resize(pi);
-                folded = true;
-                break;
+            size_t on = li;
+            int at = std::max(want, startOf(li));
+            if (row) {
+                // Where the piece stands when nothing is before it: at its
+                // note, within the staves (pulled left to end where they do).
+                int own = want;
+                row->fit(RowTextEnds::kNothing, want, width, &own);
+                bool placed = own >= startOf(li);
+                if (!placed && mayFold) {
+                    // The first line below where it stands at its note, alone:
+                    // the pieces after it are tried on their own line first.
+                    for (size_t k = 1; k <= below && !placed; ++k) {
+                        if (own >= startOf(li + k)) {
+                            on = li + k;
+                            placed = true;
+                        }
+                    }
+                    const size_t before = below;
+                    while (!placed && lines.size() < kMostFoldedLines) {
+                        // A new line under the others; what stood there
+                        // (lines of the text further down) moves down a line.
+                        ++below;
+                        on = li + below;
+                        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(on), emptied(lines[li]));
+                        written.insert(written.begin() + static_cast<std::ptrdiff_t>(on), emptied(written[li]));
+                        added.insert(added.begin() + static_cast<std::ptrdiff_t>(on), true);
+                        std::map<size_t, int> moved;
+                        for (const auto& [line, e] : ends)
+                            moved[line >= on ? line + 1 : line] = e;
+                        ends = std::move(moved);
+                        placed = own >= startOf(on);
+                    }
+                    if (!placed) {
+                        // The lines added for it stay empty: they go again
+                        // (nothing was drawn on them, nor on the lines after).
+                        const auto from = lines.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
+                        const auto count = static_cast<std::ptrdiff_t>(below - before);
+                        lines.erase(from, from + count);
+                        const auto wfrom = written.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
+                        written.erase(wfrom, wfrom + count);
+                        const auto afrom = added.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
+                        added.erase(afrom, afrom + count);
+                        below = before;
+                        on = li;
+                    } else {
+                        lines[on][pi].text = lines[li][pi].text;
+                        written[on][pi].text = written[li][pi].text;
+                        lines[li][pi].text.clear();
+                        written[li][pi].text.clear();
+                        folded = true;
+                    }
+                }
+                if (placed) {
+                    at = own;
+                } else {
+                    // No line takes it at its note: further right on its
+                    // line, as far as the pieces before it need.
+                    row->fit(startOf(on), want, width, &at);
+                }
             }
-            PutText(engine, at, lineY, shown.c_str(), font, 0);
-            end = at + width;
-            ended = true;
+            PutText(engine, at, lineTop(on), shown.c_str(), font, 0);
+            ends[on] = at + width + space;
+            if (row)
+                row->drawn(lineTop(on), at + width, space);
         }
-        if (row && ended)
-            row->drawn(lineY, end, space);
-        lineY += lineHeight;
+        li += below;
     }
     if (!folded)
         return {};
@@ -1055,7 +1117,12 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     for (size_t li = 0; li < written.size(); ++li) {
         if (li > 0)
             out += "\\n";
-        for (const Piece& piece : written[li]) {
+        // An added line ends with its last piece.
+        size_t count = written[li].size();
+        while (added[li] && count > 1 && written[li][count - 1].text.empty())
+            --count;
+        for (size_t pi = 0; pi < count; ++pi) {
+            const Piece& piece = written[li][pi];
             if (piece.sep != kNone)
                 out += piece.sep == kTab ? '\t' : piece.sep == kSemicolon ? ';' : '|';
             out += piece.text;

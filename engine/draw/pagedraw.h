@@ -197,12 +197,17 @@ struct RowTextEnds {
 // Places a marker (kind 13), chord name (3) or lyric (4) of measure m on the
 // notes of the measure, from `first` (the track's first note at or after
 // the measure). A piece keeps at least a space from the piece before it on
-// its line, of this text and, with `row`, of the row's texts before it (a
-// piece that would come closer moves right); `row` then takes where this
-// text's lines end. With `row`, a chord name's or lyric's piece that would
-// run past the staves' end goes, with the rest of its line, on a line of
-// its own below, starting on the notes it started on; the text as placed
-// (those lines added) is returned then, else an empty text.
+// its line, of this text and, with `row`, of the row's texts before it;
+// `row` then takes where this text's lines end. With `row`, a piece stands
+// at its note (pulled left to end where the staves do); a chord name's or
+// lyric's piece that cannot stand there on its line goes, alone, to the
+// first line below that line where it can: the lines a line's pieces go
+// down to come right under it, before the text's next line (a second
+// verse), and new ones are added there as needed. Only a piece no such
+// line takes (a text has at most 64 lines) moves right on its own
+// line instead, as a marker's piece does. The text as placed (its pieces
+// moved to the lines added, each after as many separators as before, so
+// on the same note) is returned when a piece went down, else an empty text.
 std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
                             const Track* track = nullptr, RowTextEnds* row = nullptr);
 // How a tie into `note` is drawn: +1 bulging upward (above the heads), -1

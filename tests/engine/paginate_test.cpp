@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -630,6 +632,30 @@ std::vector<DrawnText> DrawnTexts(const platform::RecordingDC& dc)
 
 } // namespace
 
+namespace {
+
+// A recording device that places glyphs itself (as a printer does) and
+// keeps where it was asked to put the filled note heads (their boxes' left
+// edges and tops).
+class HeadRecordingDC : public platform::RecordingDC {
+public:
+    using RecordingDC::RecordingDC;
+    bool FillGlyphs(const platform::GlyphOutlines&, double, double, const platform::GlyphPlacement* items, int count,
+                    platform::ColorRef) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (items[i].id == GLYPH_QUARTER)
+                heads.push_back({static_cast<int>(items[i].x), static_cast<int>(items[i].y)});
+        return true;
+    }
+    struct Head {
+        int x, y;
+    };
+    std::vector<Head> heads;
+};
+
+} // namespace
+
 TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
 {
     // A staff of sixteenth notes with a syllable on each, some long (the
@@ -640,7 +666,11 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
     // settings text). On the drawn page every text lies within the staves'
     // width and the page, none crosses a staff line, and no two come closer
     // than a space (of the font of the one on the left) where they share a
-    // band, across the rows too; the chord names read one by one.
+    // band, across the rows too; the chord names read one by one. Every
+    // syllable and chord name stands at its own note (a syllable of up to two
+    // letters centred on the head, a longer one from the head's left edge),
+    // unless it was pulled left to end where the staves do: those that cannot
+    // stand there on their line go to a line below.
     const char* const names[4] = {"Cmaj7(9)", "F#m7-5", "Bb7(#11,13)", "Ebdim7"};
     const char* const syllables[8] = {"la", "long-word-syllable", "di", "da", "syl", "la-bles", "o", "long-word-syllable"};
     std::string sixteenths;
@@ -650,9 +680,14 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
         const char* what;
         bool chordEvents;  // one text event a beat (else the settings text's names on every sixteenth)
         int staves;        // each with its part, lyrics and chord names
+        const char* every = nullptr; // the one syllable of every note (else those above)
+        int lyricLines = 0; // the lines each staff's lyrics take on a row (0: not counted)
     } cases[] = {{"chord names on the beats", true, 1},
                  {"chord names on every sixteenth", false, 1},
-                 {"two staves with their texts", true, 2}};
+                 {"two staves with their texts", true, 2},
+                 // Each one reaches past the next note but not the one after:
+                 // every other one goes down a line.
+                 {"one syllable wider than a sixteenth on each", true, 1, "sing", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         smfbuild::Track conductor;
@@ -660,6 +695,21 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
         std::vector<smfbuild::Track> tracks{conductor};
         std::string lines = "テンポ\t64\n";
         const int measures = 6;
+        auto syllableOf = [&](int staff, int m, int i) {
+            return c.every ? c.every : syllables[i == 0 ? 1 : (i + m + staff) % 8];
+        };
+        // The chord name the measure's text starts with stands at the
+        // measure's start; every name after a separator at its note (the
+        // first separator takes the first note). Text events of a part at
+        // the beats come as a text like "A;;;;;B;;;;C": the beat's name at
+        // its first note. The settings text's "A|B|C..." puts B on the first
+        // note, C on the second, and so on.
+        auto chordOf = [&](int staff, int i) -> const char* {
+            if (!c.chordEvents)
+                return i < 15 ? names[(i + 1) % 4] : nullptr;
+            return i % 4 == 0 && i > 0 ? names[(i / 4 + staff - 1) % 4] : nullptr;
+        };
+        auto measureChordOf = [&](int staff) { return c.chordEvents ? names[(staff - 1) % 4] : names[0]; };
         for (int staff = 1; staff <= c.staves; ++staff) {
             smfbuild::Track part;
             part.name("Voice " + std::to_string(staff));
@@ -667,7 +717,7 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
                 const uint32_t at = static_cast<uint32_t>(m * 1920);
                 for (int i = 0; i < 16; ++i)
                     part.note(at + static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120)
-                        .lyric(at + static_cast<uint32_t>(i * 120), syllables[i == 0 ? 1 : (i + m + staff) % 8]);
+                        .lyric(at + static_cast<uint32_t>(i * 120), syllableOf(staff, m, i));
                 if (c.chordEvents)
                     for (int b = 0; b < 4; ++b)
                         part.text(at + static_cast<uint32_t>(b * 480), names[(b + staff - 1) % 4]);
@@ -677,13 +727,17 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
             tracks.push_back(part);
         }
         PageBench b;
+        HeadRecordingDC dc(2977, 4209, 360, 360);
+        b.engine.SetDevice(&dc);
+        b.engine.SetCanvas(&dc);
         b.load(smfbuild::File(1, 480, tracks), lines);
         const std::string text = b.engine.GetMidiText()->GetText();
-        ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+        ASSERT_GE(b.engine.CalcPage(&dc, &b.settings, text.c_str()), 1);
         ASSERT_TRUE(b.engine.system->song->settings.printMode & PrintModeChord);
         ASSERT_EQ(b.engine.system->danCount, c.staves);
-        b.dc.clear();
-        b.engine.PrintPage(&b.dc, 1, 0, 0);
+        dc.clear();
+        dc.heads.clear();
+        b.engine.PrintPage(&dc, 1, 0, 0);
 
         const PrintSettings& st = b.engine.system->song->settings;
         const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(b.engine.system->pageWidth);
@@ -692,14 +746,14 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
         };
         std::vector<Line> staffLines;
         int staffEnd = 0;
-        for (const auto& r : b.dc.recordsOf("line")) {
+        for (const auto& r : dc.recordsOf("line")) {
             if (r.args[1] != r.args[3] || std::abs(r.args[2] - r.args[0]) < 400)
                 continue; // not a staff line
             staffLines.push_back({std::min(r.args[0], r.args[2]), std::max(r.args[0], r.args[2]), r.args[1]});
             staffEnd = std::max(staffEnd, staffLines.back().x2);
         }
         ASSERT_FALSE(staffLines.empty());
-        const std::vector<DrawnText> texts = DrawnTexts(b.dc);
+        const std::vector<DrawnText> texts = DrawnTexts(dc);
         int neighbours = 0, chordNames = 0, raised = 0;
         for (size_t i = 0; i < texts.size(); ++i) {
             const DrawnText& t = texts[i];
@@ -739,7 +793,226 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
         EXPECT_GT(neighbours, 100);
         EXPECT_GE(chordNames, measures * 2);
         EXPECT_GT(raised, 0); // the names were drawn in parts
+
+        // The staves from the top of the page (five lines each), the notes
+        // of each left to right, and so each note's part, measure and place.
+        std::map<int, int> staffTops; // top line -> bottom line
+        {
+            std::vector<int> ys;
+            for (const Line& l : staffLines)
+                ys.push_back(l.y);
+            std::sort(ys.begin(), ys.end());
+            ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+            ASSERT_EQ(ys.size() % 5, 0u);
+            for (size_t k = 0; k < ys.size(); k += 5)
+                staffTops[ys[k]] = ys[k + 4];
+        }
+        const int headWidth = b.engine.measure->GlyphWidth(GLYPH_QUARTER);
+        struct Staff {
+            int top, bottom, start;
+            std::vector<int> heads; // left edges
+        };
+        std::vector<Staff> staves;
+        for (const auto& [top, bottom] : staffTops) {
+            int start = INT_MAX;
+            for (const Line& l : staffLines)
+                if (l.y == top)
+                    start = std::min(start, l.x1);
+            staves.push_back({top, bottom, start, {}});
+        }
+        for (const auto& h : dc.heads)
+            for (Staff& s : staves)
+                if (h.y >= s.top - 40 && h.y <= s.bottom + 40)
+                    s.heads.push_back(h.x);
+        for (Staff& s : staves)
+            std::sort(s.heads.begin(), s.heads.end());
+        const int tolerance = 3;
+        std::vector<bool> used(texts.size());
+        // Whether `word` is drawn (a text of its own) at its note, whose head
+        // has its left edge at `head`: a syllable centred on the head, a chord
+        // name from its left edge, or from the measure's start just before
+        // it when it is the measure's first (its text starts with it);
+        // below the staff (lyrics) or above it (chord names). The line it is
+        // on is counted.
+        enum Place { kCentred, kFromHead, kFromMeasure };
+        auto drawnAt = [&](const Staff& s, const std::string& word, int head, Place place, std::set<int>* tops) {
+            const bool below = place == kCentred;
+            for (size_t k = 0; k < texts.size(); ++k) {
+                const DrawnText& t = texts[k];
+                if (used[k] || t.text != word || (below ? t.top < s.bottom : t.bottom > s.top))
+                    continue;
+                // The nearest staff on that side is this one.
+                bool nearest = true;
+                for (const Staff& o : staves)
+                    if (&o != &s && (below ? o.bottom > s.bottom && o.bottom < t.top : o.top < s.top && o.top > t.bottom))
+                        nearest = false;
+                if (!nearest)
+                    continue;
+                const int left = place == kCentred ? head + headWidth / 2 - (t.right - t.left) / 2 : head;
+                const int from = place == kFromMeasure ? head - headWidth : left;
+                const bool atNote = t.left >= from - tolerance && t.left <= left + tolerance;
+                // Pulled right to start where the staves do, or left to end
+                // where they do.
+                const bool pulled = (t.left > left && t.left <= s.start + headWidth) ||
+                                    (t.left < left && t.right >= staffEnd - headWidth);
+                if (atNote || pulled) {
+                    used[k] = true;
+                    if (tops)
+                        tops->insert(t.top);
+                    return true;
+                }
+            }
+            if (std::getenv("DEBUGHEADS")) {
+                for (const DrawnText& t : texts)
+                    if (t.text.find(word) != std::string::npos)
+                        std::printf("  cand %d..%d %d [%s] end %d start %d\n", t.left, t.right, t.top, t.text.c_str(), staffEnd, s.start);
+            }
+            return false;
+        };
+        std::vector<int> noteOf(static_cast<size_t>(c.staves)); // notes of each part so far
+        for (size_t k = 0; k < staves.size(); ++k) {
+            const Staff& s = staves[k];
+            const int staff = static_cast<int>(k) % c.staves + 1;
+            int& n = noteOf[static_cast<size_t>(staff - 1)];
+            std::set<int> lyricTops;
+            for (const int head : s.heads) {
+                const int m = n / 16, i = n % 16;
+                ++n;
+                const std::string word = syllableOf(staff, m, i);
+                EXPECT_TRUE(drawnAt(s, word, head, kCentred, &lyricTops))
+                    << "'" << word << "' of note " << i + 1 << " of measure " << m + 1 << " (head at " << head << ")";
+                if (const char* name = chordOf(staff, i)) {
+                    EXPECT_TRUE(drawnAt(s, name, head, kFromHead, nullptr))
+                        << "'" << name << "' of note " << i + 1 << " of measure " << m + 1 << " (head at " << head << ")";
+                }
+                if (i == 0) {
+                    EXPECT_TRUE(drawnAt(s, measureChordOf(staff), head, kFromMeasure, nullptr))
+                        << "'" << measureChordOf(staff) << "' of measure " << m + 1 << " (head at " << head << ")";
+                }
+            }
+            if (c.lyricLines > 0 && s.heads.size() > 2) {
+                // Some syllable needs more room than its note gives it (one
+                // line is too few), and none more than two notes give it
+                // (two lines are enough: every other syllable on each).
+                int needs = 0; // the syllable and a space
+                for (const DrawnText& t : texts)
+                    if (t.text == c.every)
+                        needs = t.right - t.left + t.space;
+                int closest = INT_MAX, closestTwo = INT_MAX;
+                for (size_t k = 0; k + 1 < s.heads.size(); ++k) {
+                    closest = std::min(closest, s.heads[k + 1] - s.heads[k]);
+                    if (k + 2 < s.heads.size())
+                        closestTwo = std::min(closestTwo, s.heads[k + 2] - s.heads[k]);
+                }
+                ASSERT_LT(closest, needs) << "the notes are too far apart for the case";
+                ASSERT_GE(closestTwo, needs) << "the notes are too close for the case";
+                EXPECT_EQ(static_cast<int>(lyricTops.size()), c.lyricLines) << "staff at " << s.top;
+            }
+        }
+        for (const int n : noteOf)
+            EXPECT_EQ(n, measures * 16);
     }
+}
+
+TEST(PaginateEngrave, AVerseStaysUnderTheLinesTheVerseAboveItTookAndReadsBackOnItsNotes)
+{
+    // Measure 1: a first verse of a four-letter syllable on each sixteenth
+    // (each reaches past the next note: every other one goes down a line)
+    // and a second verse of two-letter syllables on every other note;
+    // measure 2 a first verse only. The second verse's line comes under
+    // both lines of the first, and the layout's text of the measure keeps
+    // every syllable on its note: the first verse's pieces on two lines,
+    // the second verse after them, each on the note it was written for.
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track part;
+    part.name("Voice");
+    for (int i = 0; i < 32; ++i)
+        part.note(static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120);
+    std::string verse1, verse2, next;
+    for (int i = 0; i < 16; ++i) {
+        verse1 += ";" + std::string(4, static_cast<char>('a' + i));
+        verse2 += std::string(";") + (i % 2 ? "" : std::string(2, static_cast<char>('a' + i)));
+        next += ";" + std::string(4, static_cast<char>('a' + i));
+    }
+    PageBench b;
+    b.load(smfbuild::File(1, 480, {conductor, part}),
+           "Words\t1段目\t1[" + verse1 + "\\n" + verse2 + "] 2[" + next + "]\n");
+    const std::string text = b.engine.GetMidiText()->GetText();
+    ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+
+    // Back from the layout's text: which line and note each piece is on.
+    const char* laid = GetLyricText(&b.engine, 0, 0);
+    ASSERT_NE(laid, nullptr);
+    std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
+    for (const char* p = laid; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            lines.emplace_back(1);
+            ++p;
+        } else if (*p == ';') {
+            lines.back().emplace_back();
+        } else {
+            lines.back().back() += *p;
+        }
+    }
+    ASSERT_EQ(lines.size(), 3u) << laid;
+    for (int i = 0; i < 16; ++i) {
+        const size_t note = static_cast<size_t>(i + 1);
+        const std::string first(4, static_cast<char>('a' + i));
+        const bool onFirst = note < lines[0].size() && lines[0][note] == first;
+        const bool onSecond = note < lines[1].size() && lines[1][note] == first;
+        EXPECT_TRUE(onFirst != onSecond) << first << " in " << laid;
+        EXPECT_EQ(onFirst, i % 2 == 0) << first << " in " << laid; // every other one
+        const std::string second = i % 2 ? "" : std::string(2, static_cast<char>('a' + i));
+        EXPECT_EQ(note < lines[2].size() ? lines[2][note] : "", second) << laid;
+    }
+
+    // On the page: the first verse's two lines, then the second verse's.
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+    std::set<int> firstTops, secondTops;
+    for (const DrawnText& t : DrawnTexts(b.dc)) {
+        if (t.text.size() == 4 && t.text.find_first_not_of(t.text[0]) == std::string::npos)
+            firstTops.insert(t.top);
+        if (t.text.size() == 2 && t.text[0] == t.text[1] && t.text[0] >= 'a' && t.text[0] <= 'p')
+            secondTops.insert(t.top);
+    }
+    ASSERT_EQ(firstTops.size(), 2u);
+    ASSERT_EQ(secondTops.size(), 1u);
+    EXPECT_GT(*secondTops.begin(), *firstTops.rbegin());
+}
+
+TEST(PaginateEngrave, PiecesPastTheLastNoteTakeNoMoreLinesThanTheMost)
+{
+    // Eighty pieces of a lyric on a measure of one note: all but the first
+    // stand at that note, each wanting a line of its own. The text takes no
+    // more than its most lines (64), the rest move right on the first line,
+    // none is lost, and the layout ends.
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track part;
+    part.name("Voice");
+    for (int m = 0; m < 4; ++m)
+        part.note(static_cast<uint32_t>(m * 1920), 0, 72, 100, 1920);
+    std::string lyric = "wx";
+    for (int i = 0; i < 79; ++i)
+        lyric += "|wx";
+    PageBench b;
+    b.load(smfbuild::File(1, 480, {conductor, part}), "Words\t1段目\t2[" + lyric + "]\n");
+    auto count = [](const std::string& s, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
+            ++n;
+        return n;
+    };
+    const size_t pieces = 80; // 239 characters: a settings text keeps them all
+    ASSERT_EQ(count(lyric, "wx"), pieces);
+    const std::string text = b.engine.GetMidiText()->GetText();
+    b.engine.CalcPage(&b.dc, &b.settings, text.c_str());
+    const char* laid = GetLyricText(&b.engine, 0, 1);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(count(laid, "\\n") + 1, 64u) << laid;
+    EXPECT_EQ(count(laid, "wx"), pieces) << laid; // none lost
 }
 
 namespace {
