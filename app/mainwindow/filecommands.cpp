@@ -108,6 +108,14 @@ bool TSmfEditor::ReadSongFile(const std::string& path)
     return true;
 }
 
+songfile::Converter TSmfEditor::ConverterFor(LibraryConversion& into)
+{
+    return [this, &into](const std::string& out, const std::string& in) {
+        into.librarySaid = !AWindowShows();
+        return common::CallTonepad(tonepadLibrary_, 1, out, in, &into.reason, &into.outcome);
+    };
+}
+
 std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset)
 {
     songfile::Context ctx;
@@ -117,19 +125,15 @@ std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostL
     ctx.tempFolder = Settings().GetSettingsFolder();
     // A refused conversion is told with the library's own reason, and one
     // that left parts of the file out with what it left out.
-    std::string reason;
-    int32_t outcome = TONEPAD_NOT_CONVERTED;
-    bool librarySaid = false;
-    ctx.converter = [&](const std::string& out, const std::string& in) {
-        librarySaid = !AWindowShows();
-        return common::CallTonepad(tonepadLibrary_, 1, out, in, &reason, &outcome);
-    };
-    ctx.conversionReason = [&reason] { return platform::Cp932ToUtf8(reason); };
-    ctx.conversionLeftOut = [&](bool* said) {
-        if (outcome != TONEPAD_CONVERTED_INCOMPLETE)
+    LibraryConversion conversion;
+    ctx.converter = ConverterFor(conversion);
+    ctx.conversionReason = [&conversion] { return platform::Cp932ToUtf8(conversion.reason); };
+    ctx.conversionLeftOut = [&conversion](bool* said) {
+        if (conversion.outcome != TONEPAD_CONVERTED_INCOMPLETE)
             return std::string();
-        *said = librarySaid;
-        return reason.empty() ? std::string("変換で取り込めなかったところがあります。") : platform::Cp932ToUtf8(reason);
+        *said = conversion.librarySaid;
+        return conversion.reason.empty() ? std::string("変換で取り込めなかったところがあります。")
+                                         : platform::Cp932ToUtf8(conversion.reason);
     };
     ctx.clock = options_.clock;
     std::string why;
@@ -273,26 +277,21 @@ bool TSmfEditor::WriteSongFile(const std::string& path)
     ctx.tempFolder = Settings().GetSettingsFolder();
     // The library leaves its notices to us while our window shows: what it
     // refused, or left out of the file it wrote, is said here.
-    std::string reason;
-    int32_t outcome = TONEPAD_NOT_CONVERTED;
-    bool librarySaid = false;
-    ctx.converter = [&](const std::string& out, const std::string& in) {
-        librarySaid = !AWindowShows();
-        return common::CallTonepad(tonepadLibrary_, 1, out, in, &reason, &outcome);
-    };
+    LibraryConversion conversion;
+    ctx.converter = ConverterFor(conversion);
     ctx.clock = options_.clock;
     std::string error;
     if (!songfile::WriteSongFile(ctx, *song_, path, &error)) {
-        if (!librarySaid && !reason.empty())
-            error += "\n" + platform::Cp932ToUtf8(reason);
+        if (!conversion.librarySaid && !conversion.reason.empty())
+            error += "\n" + platform::Cp932ToUtf8(conversion.reason);
         Report("保存できませんでした。元のファイルはそのままです。\n" + platform::PathForDisplay(path) + "\n" + error, true);
         ShowStatus(QStringLiteral("保存できませんでした: ") + ShownPath(path));
         return false;
     }
     song_->ClearChanged();
-    if (outcome == TONEPAD_CONVERTED_INCOMPLETE && !librarySaid)
+    if (conversion.outcome == TONEPAD_CONVERTED_INCOMPLETE && !conversion.librarySaid)
         Report("保存しました。ただし、保存先の形式に入らないところがありました。\n" + platform::PathForDisplay(path) + "\n" +
-                   platform::Cp932ToUtf8(reason),
+                   platform::Cp932ToUtf8(conversion.reason),
                false);
     // The writer's progress ("writeSMF track3") is over: the bar says what
     // is true now.

@@ -11,8 +11,10 @@
 #include "app/model/eventfilter.h"
 #include "app/children/medley/markerform.h"
 #include "app/model/smfhost.h"
+#include "app/model/songfile.h"
 #include "app/model/song.h"
 #include "common/ndxplayer.h"
+#include "tonepad/tonepad_if.h"
 
 #include <QEvent>
 #include <QImage>
@@ -354,6 +356,17 @@ private:
     void saveWindowPlacement();
     std::optional<std::string> Choose(const FileChooser::Request& request);
     void ReadOtherFile(int mode);
+    // What the last call of the sequence editor library through
+    // ConverterFor came to: its own reason (CP932) when it refused or left
+    // parts out, its outcome, and whether it told the user itself (it does
+    // only while no window of ours shows).
+    struct LibraryConversion {
+        std::string reason;
+        int32_t outcome = TONEPAD_NOT_CONVERTED;
+        bool librarySaid = false;
+    };
+    // The converter of a song file command, keeping its result in `into`.
+    songfile::Converter ConverterFor(LibraryConversion& into);
     // Reading a song file without touching the window (what the reader
     // reports goes to `report`); null, with the reason shown, on failure.
     std::unique_ptr<TSONG> ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset);
