@@ -200,6 +200,60 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
     }
 }
 
+// An RCP or G36 file whose header counts more tracks than it holds, or that
+// ends inside a track's header, was cut: its tracks are read, the rest is
+// said to be left out, and a conversion of it is incomplete. A count that
+// is only the default (0 in the header) may ask for more tracks than an
+// old file holds: nothing is said of those.
+TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSaid)
+{
+    TempDir dir;
+    RcpSong rcpSong = SmallRcp();
+    rcpSong.tracks.push_back(rcpSong.tracks.front());
+    G36Song g36Song = SmallG36();
+    g36Song.tracks.push_back(g36Song.tracks.front());
+    const Bytes rcp = RcpFile(rcpSong);
+    const Bytes g36 = G36File(g36Song);
+    const Bytes rcpOne = RcpFile(SmallRcp());
+    const Bytes g36One = G36File(SmallG36());
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* said; // null: nothing said, the file read whole
+    } cases[] = {
+        {"exact.rcp", Bytes(rcp.begin(), rcp.begin() + static_cast<std::ptrdiff_t>(rcpOne.size())),
+         "This file is cut short : its header counts 2 tracks and it holds 1; the rest are left out."},
+        {"exact.g36", Bytes(g36.begin(), g36.begin() + static_cast<std::ptrdiff_t>(g36One.size())),
+         "This file is cut short : its header counts 2 tracks and it holds 1; the rest are left out."},
+        {"header.rcp", Bytes(rcp.begin(), rcp.begin() + static_cast<std::ptrdiff_t>(rcpOne.size()) + 10),
+         "This file is cut short : track 2's header ends after 10 of its "},
+        {"header.g36", Bytes(g36.begin(), g36.begin() + static_cast<std::ptrdiff_t>(g36One.size()) + 10),
+         "This file is cut short : track 2's header ends after 10 of its "},
+        {"whole.rcp", rcp, nullptr},
+        {"whole.g36", g36, nullptr},
+        {"default.r36", RcpFile(SmallRcp(0)), nullptr},
+        {"default.g18", G36File(SmallG36(0)), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(dir.file(c.name), c.bytes);
+        FileFixture f;
+        f.m.ClearSong(2);
+        f.m.song.workFileName = dir.file(c.name);
+        ASSERT_TRUE(LoadSongFile(f.m, 15)) << (f.notices.empty() ? "" : f.notices[0]);
+        EXPECT_EQ(f.m.leftOut, c.said ? 1 : 0);
+        if (c.said) {
+            ASSERT_EQ(f.notices.size(), 1u);
+            EXPECT_EQ(f.notices[0].rfind(c.said, 0), 0u) << f.notices[0];
+        } else {
+            EXPECT_TRUE(f.notices.empty()) << f.notices[0];
+        }
+        const Converted converted = Convert(dir.file(c.name), dir.file(std::string(c.name) + ".mid"));
+        EXPECT_TRUE(converted.ok);
+        EXPECT_EQ(converted.incomplete, c.said != nullptr);
+    }
+}
+
 // A name without an extension is looked for with ".G36" only when nothing
 // goes by the name itself.
 TEST(TonepadDispatch, ANameThatIsThereIsReadAsItIs)

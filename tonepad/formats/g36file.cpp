@@ -96,7 +96,7 @@ int ReadG36Song(Model& m, SongFileReader& file, int defaultCount, int type)
     if (type == kReadSong && !ReadSongHeader(m, h))
         return 0;
     const int n = Le16(h + 520) ? Le16(h + 520) : defaultCount;
-    return ReadTrackList(m, file, kG36HeaderSize, n, type, fileTb, kForm);
+    return ReadTrackList(m, file, kG36HeaderSize, n, Le16(h + 520) != 0, type, fileTb, kForm);
 }
 
 // ---------------------------------------------------------------- writing

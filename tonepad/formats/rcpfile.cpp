@@ -139,7 +139,7 @@ int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type)
         return 0;
     }
     const int n = h[486] ? h[486] : defaultCount;
-    return ReadTrackList(m, file, kRcpHeaderSize, n, type, fileTb, kForm);
+    return ReadTrackList(m, file, kRcpHeaderSize, n, h[486] != 0, type, fileTb, kForm);
 }
 
 // ---------------------------------------------------------------- writing

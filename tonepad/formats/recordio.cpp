@@ -369,16 +369,32 @@ bool ReadFileHeader(Model& m, SongFileReader& file, uint8_t* header, size_t size
     return false;
 }
 
-int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, int type, uint32_t fileTimeBase,
-                  const BodyForm& form)
+int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bool counted, int type,
+                  uint32_t fileTimeBase, const BodyForm& form)
 {
     PrepareTracks(m, count, type);
     std::vector<uint8_t> th(form.trackHeaderSize);
     BodyLayout layout;
     for (int i = 0; i < count; ++i) {
         m.ShowStatus(Format("LOAD %s : %2d / %2d tracks", form.name, i + 1, count));
-        if (!file.ReadAt(offset, th.data(), th.size()))
-            break; // the track list ends here
+        if (!file.ReadAt(offset, th.data(), th.size())) {
+            // The track list ends here. A file cut inside a track's header,
+            // or before the tracks it counts, has lost the rest: a file
+            // written whole holds every track its header counts. A count
+            // that is only the default may ask for more than an old file
+            // ever held.
+            if (!counted)
+                break;
+            if (file.Size() > offset)
+                m.ShowLeftOut(Format("This file is cut short : track %d's header ends after %llu of its %zu bytes; "
+                                     "the tracks from %d on are left out.",
+                                     i + 1, static_cast<unsigned long long>(file.Size() - offset), th.size(), i + 1));
+            else
+                m.ShowLeftOut(Format("This file is cut short : its header counts %d tracks and it holds %d; "
+                                     "the rest are left out.",
+                                     count, i));
+            break;
+        }
         TrackRecord* t = TargetTrack(m, i, type);
         if (!t)
             break;

@@ -130,9 +130,12 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
 // The `count` tracks of a song file from `offset` on, read the given way
 // (ReadType). 1 on success; 0 when a track's events are cut short by the end
 // of the file or no event can be had (a notice says which). The list may end
-// early, where the file does.
-int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, int type, uint32_t fileTimeBase,
-                  const BodyForm& form);
+// early, where the file does. When the count is the file's own (`counted`,
+// not a default) and the file ends inside a track's header or before the
+// tracks it counts, the tracks read are kept and the rest is said to be
+// left out (Model::ShowLeftOut).
+int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bool counted, int type,
+                  uint32_t fileTimeBase, const BodyForm& form);
 
 // Reads the `size`-byte header of a song file at offset 0; false with a
 // notice saying so when the file is empty or ends inside the header.
