@@ -991,31 +991,40 @@ TEST(PaginateEngrave, ASecondVerseStandsOnOneLineAcrossTheRowWhereOnlySomeMeasur
     // note) stand on one line across the row, under every line of the first
     // verses, whichever measure is the dense one (the sparse one drawn
     // before or after it), and each measure's text still reads back with
-    // every syllable on its note.
+    // every syllable on its note. A second staff's verses (digits, then
+    // x and y), where nothing goes down, line up on their own: its texts
+    // stay as written.
     struct Case {
         const char* what;
         bool denseFirst;
     };
     const Case cases[] = {{"the dense measure first", true}, {"the dense measure last", false}};
-    std::string dense, sparse, second;
+    std::string dense, sparse, second, lower = "[";
     for (int i = 0; i < 16; ++i) {
         const char c = static_cast<char>('a' + i);
+        lower += std::string(";") + (i % 4 ? "" : std::to_string(i * 11));
         dense += ";" + std::string(4, c);
         sparse += std::string(";") + (i % 4 ? "" : std::string(2, c));
         second += std::string(";") + (i % 2 ? "" : std::string(2, static_cast<char>('A' + i)));
     }
+    lower += "\\n;xx;;yy]";
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.what);
         smfbuild::Track conductor;
         conductor.meter(0, 4, 4);
         smfbuild::Track part;
         part.name("Voice");
-        for (int i = 0; i < 32; ++i)
+        smfbuild::Track bass;
+        bass.name("Bass");
+        for (int i = 0; i < 32; ++i) {
             part.note(static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120);
+            bass.note(static_cast<uint32_t>(i * 120), 1, 48 + i % 5, 100, 120);
+        }
         const std::string verse1[2] = {tc.denseFirst ? dense : sparse, tc.denseFirst ? sparse : dense};
         PageBench b;
-        b.load(smfbuild::File(1, 480, {conductor, part}), "Words\t1段目\t1[" + verse1[0] + "\\n" + second + "] 2[" +
-                                                              verse1[1] + "\\n" + second + "]\n");
+        b.load(smfbuild::File(1, 480, {conductor, part, bass}),
+               "Track 1 1段目\nTrack 2 2段目\nWords\t1段目\t1[" + verse1[0] + "\\n" + second + "] 2[" + verse1[1] +
+                   "\\n" + second + "]\nWords\t2段目\t1" + lower + " 2" + lower + "\n");
         const std::string text = b.engine.GetMidiText()->GetText();
         ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
         const std::vector<PageState> rows = b.rows();
@@ -1082,6 +1091,11 @@ TEST(PaginateEngrave, ASecondVerseStandsOnOneLineAcrossTheRowWhereOnlySomeMeasur
         }
         ASSERT_EQ(secondLine.size(), 2u);
         EXPECT_EQ(secondLine[0], secondLine[1]);
+        for (int m = 0; m < 2; ++m) {
+            const char* laid = GetLyricText(&b.engine, 1, m);
+            ASSERT_NE(laid, nullptr);
+            EXPECT_EQ("[" + std::string(laid) + "]", lower) << "measure " << m + 1;
+        }
     }
 }
 
