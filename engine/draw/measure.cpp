@@ -4,6 +4,9 @@
 #include "draw/logfont.h"
 #include "draw/pagedraw.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,12 +73,44 @@ bool DrawMeasure::FoldRowTexts(int m)
 {
     // The row is placed as its page will draw it; where it stands across
     // the page does not matter, as its texts and its staves' end move with it.
+    // A verse after a first one that took lines below in some measures only
+    // would stand lower there than in the others: each verse of a staff
+    // row's texts of one kind starts under every line the row's verse
+    // before it took, in every measure. Where that moves a verse, the lines
+    // its pieces take may change, so the row is placed again until every
+    // verse starts where the row's does (the starts only go down, and a text
+    // has at most 64 lines; the rounds are bounded all the same).
     std::vector<SvxDrawState::FoldedText> folded;
-    engine_->foldedTexts = &folded;
-    measured(engine_, [&] { return draw_score(engine_, 0, 0, m); });
-    engine_->foldedTexts = nullptr;
+    engine_->verseStarts.clear();
+    for (int round = 0; round < 16; ++round) {
+        folded.clear();
+        engine_->foldedTexts = &folded;
+        measured(engine_, [&] { return draw_score(engine_, 0, 0, m); });
+        engine_->foldedTexts = nullptr;
+        std::map<std::pair<int, int>, std::vector<int>> starts = engine_->verseStarts;
+        for (const SvxDrawState::FoldedText& f : folded) {
+            std::vector<int>& s = starts[{f.kind, f.row}];
+            for (size_t v = 0; v < f.verseAt.size() && v < f.verseTook.size(); ++v) {
+                if (s.size() < v + 2)
+                    s.resize(v + 2, 0);
+                s[v + 1] = std::max(s[v + 1], f.verseAt[v] + f.verseTook[v]);
+            }
+        }
+        bool lined = true;
+        for (const SvxDrawState::FoldedText& f : folded) {
+            const std::vector<int>& s = starts[{f.kind, f.row}];
+            for (size_t v = 1; v < f.verseAt.size(); ++v)
+                lined = lined && f.verseAt[v] == s[v];
+        }
+        if (lined)
+            break;
+        engine_->verseStarts = std::move(starts);
+    }
+    engine_->verseStarts.clear();
     bool changed = false;
     for (const SvxDrawState::FoldedText& f : folded) {
+        if (f.text.empty())
+            continue;
         const bool done = f.kind == 3 ? ReplaceChordText(engine_, f.row, f.measure, f.text.c_str())
                                       : ReplaceLyricText(engine_, f.row, f.measure, f.text.c_str());
         changed = changed || done;

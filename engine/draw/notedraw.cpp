@@ -953,7 +953,7 @@ std::string TransposeChordName(const char* text, int key, int capo)
 }
 
 std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
-                            const Track* track, RowTextEnds* row)
+                            const Track* track, RowTextEnds* row, VerseLines* verses)
 {
     if (!engine || !text || !*text)
         return {};
@@ -1006,7 +1006,27 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             copy.push_back({piece.sep, {}});
         return copy;
     };
+    // Empty lines put before a verse so that it starts where the row's verse
+    // of its number does (they draw nothing and keep their place).
+    bool padded = false;
+    if (verses) {
+        verses->at.clear();
+        verses->took.clear();
+    }
     for (size_t li = 0; li < lines.size(); ++li) {
+        const size_t verse = verses ? verses->at.size() : 0;
+        if (verses && mayFold && verse < verses->from.size()) {
+            const size_t want = static_cast<size_t>(std::max(0, verses->from[verse]));
+            if (want > li) {
+                const size_t pad = std::min(want - li, kMostFoldedLines - std::min(kMostFoldedLines, lines.size()));
+                const auto at = static_cast<std::ptrdiff_t>(li);
+                lines.insert(lines.begin() + at, pad, std::vector<Piece>{{kNone, {}}});
+                written.insert(written.begin() + at, pad, std::vector<Piece>{{kNone, {}}});
+                added.insert(added.begin() + at, pad, true);
+                li += pad;
+                padded = padded || pad > 0;
+            }
+        }
         // The lines this line's pieces went down to come right after it, one
         // under the other (a second verse, a line of its own in the text,
         // comes after them).
@@ -1109,9 +1129,13 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             if (row)
                 row->drawn(lineTop(on), at + width, space);
         }
+        if (verses) {
+            verses->at.push_back(static_cast<int>(li));
+            verses->took.push_back(static_cast<int>(below + 1));
+        }
         li += below;
     }
-    if (!folded)
+    if (!folded && !padded)
         return {};
     std::string out;
     for (size_t li = 0; li < written.size(); ++li) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Glyph placement flags (PutGlyph)
@@ -208,8 +209,18 @@ struct RowTextEnds {
 // line instead, as a marker's piece does. The text as placed (its pieces
 // moved to the lines added, each after as many separators as before, so
 // on the same note) is returned when a piece went down, else an empty text.
+// With `verses` (and `row`), a verse (a line of the text as written) starts
+// no higher than on the line from.at(verse) (from 0): empty lines come
+// before it as needed, and the text is returned then too; `verses` takes
+// the line each verse started on and how many lines it took (its own and
+// those its pieces went down to).
+struct VerseLines {
+    std::vector<int> from; // the row's: the line each verse starts on at least
+    std::vector<int> at;   // this text's: the line each verse started on
+    std::vector<int> took; // and how many lines it took
+};
 std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const char* text, int m, int x, int y,
-                            const Track* track = nullptr, RowTextEnds* row = nullptr);
+                            const Track* track = nullptr, RowTextEnds* row = nullptr, VerseLines* verses = nullptr);
 // How a tie into `note` is drawn: +1 bulging upward (above the heads), -1
 // downward. False when no tie is to be drawn.
 bool TieDirection(SvxDrawState* engine, const Track* track, const Note* note, int* direction);

@@ -577,16 +577,27 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                         first = first->next;
                     // Chord names and lyrics that had to take lines below are
                     // kept as placed when the layout asks (folding).
-                    auto keep = [&](int kind, std::string placed) {
-                        if (folding && !placed.empty())
-                            engine->foldedTexts->push_back({kind, i, m, std::move(placed)});
+                    // Their verses start no higher than the row's verses of
+                    // the same number.
+                    auto place = [&](int kind, const char* text, int y) {
+                        if (!folding) {
+                            DrawMeasureText(engine, kind, first, text, m, xm + 20, y, t, &rowTexts);
+                            return;
+                        }
+                        VerseLines verses;
+                        if (const auto it = engine->verseStarts.find({kind, i}); it != engine->verseStarts.end())
+                            verses.from = it->second;
+                        std::string placed = DrawMeasureText(engine, kind, first, text, m, xm + 20, y, t, &rowTexts,
+                                                             &verses);
+                        engine->foldedTexts->push_back(
+                            {kind, i, m, std::move(placed), std::move(verses.at), std::move(verses.took)});
                     };
                     if (marker)
                         DrawMeasureText(engine, 13, first, marker, m, xm + 20, top - dan.upper - h13, t, &rowTexts);
                     if (chord)
-                        keep(3, DrawMeasureText(engine, 3, first, chord, m, xm + 20, top - dan.upper, t, &rowTexts));
+                        place(3, chord, top - dan.upper);
                     if (lyric)
-                        keep(4, DrawMeasureText(engine, 4, first, lyric, m, xm + 20, lyricTop, t, &rowTexts));
+                        place(4, lyric, lyricTop);
                     if (!folding) {
                         AddWordsRect(engine, 3, i, m, xm + 20, top - dan.upper - h13, width, h13);
                         AddWordsRect(engine, 2, i, m, xm + 20, top - dan.upper, width, spaceHeight(engine, 3));

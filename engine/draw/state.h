@@ -195,15 +195,23 @@ struct SvxDrawState : SvxLayoutState {
     int drawingFirstMeasure = -1;             // its first measure (from 1), -1 before
     int barHeight = 0;                        // of the bar lines of the row being drawn
     // While the layout asks where a row's texts go (DrawMeasure::FoldRowTexts):
-    // the row is drawn without its notes and hit rectangles, and every text
-    // that had to take lines below is kept here as it was placed.
+    // the row is drawn without its notes and hit rectangles, and every chord
+    // name and lyric is kept here: as it was placed when it had to take
+    // lines below (or empty lines to line its verses up with the row's),
+    // with the line each of its verses started on and how many lines each
+    // took.
     struct FoldedText {
         int kind;  // 3 chord name, 4 lyric
         int row;   // staff row
         int measure;
-        std::string text;
+        std::string text; // empty: it stands as written
+        std::vector<int> verseAt;
+        std::vector<int> verseTook;
     };
     std::vector<FoldedText>* foldedTexts = nullptr;
+    // And the line each verse starts on at least, by kind and staff row, so
+    // that the verses of one number stand on one line across the row.
+    std::map<std::pair<int, int>, std::vector<int>> verseStarts;
     // The clock the page texts (%year, %month, %day, %time) read: the
     // system's, unless whoever made the engine gave it another (tests fix
     // the date so that pages come out the same every day).

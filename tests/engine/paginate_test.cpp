@@ -982,6 +982,123 @@ TEST(PaginateEngrave, AVerseStaysUnderTheLinesTheVerseAboveItTookAndReadsBackOnI
     EXPECT_GT(*secondTops.begin(), *firstTops.rbegin());
 }
 
+TEST(PaginateEngrave, ASecondVerseStandsOnOneLineAcrossTheRowWhereOnlySomeMeasuresFolded)
+{
+    // One row of two measures of sixteenths, each with two verses. A dense
+    // first verse has a four-letter syllable on each sixteenth (every other
+    // one goes down a line), a sparse one a short syllable on every fourth
+    // note (nothing goes down). The second verses (capitals, on every other
+    // note) stand on one line across the row, under every line of the first
+    // verses, whichever measure is the dense one (the sparse one drawn
+    // before or after it), and each measure's text still reads back with
+    // every syllable on its note. A second staff's verses (digits, then
+    // x and y), where nothing goes down, line up on their own: its texts
+    // stay as written.
+    struct Case {
+        const char* what;
+        bool denseFirst;
+    };
+    const Case cases[] = {{"the dense measure first", true}, {"the dense measure last", false}};
+    std::string dense, sparse, second, lower = "[";
+    for (int i = 0; i < 16; ++i) {
+        const char c = static_cast<char>('a' + i);
+        lower += std::string(";") + (i % 4 ? "" : std::to_string(i * 11));
+        dense += ";" + std::string(4, c);
+        sparse += std::string(";") + (i % 4 ? "" : std::string(2, c));
+        second += std::string(";") + (i % 2 ? "" : std::string(2, static_cast<char>('A' + i)));
+    }
+    lower += "\\n;xx;;yy]";
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        smfbuild::Track conductor;
+        conductor.meter(0, 4, 4);
+        smfbuild::Track part;
+        part.name("Voice");
+        smfbuild::Track bass;
+        bass.name("Bass");
+        for (int i = 0; i < 32; ++i) {
+            part.note(static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120);
+            bass.note(static_cast<uint32_t>(i * 120), 1, 48 + i % 5, 100, 120);
+        }
+        const std::string verse1[2] = {tc.denseFirst ? dense : sparse, tc.denseFirst ? sparse : dense};
+        PageBench b;
+        b.load(smfbuild::File(1, 480, {conductor, part, bass}),
+               "Track 1 1段目\nTrack 2 2段目\nWords\t1段目\t1[" + verse1[0] + "\\n" + second + "] 2[" + verse1[1] +
+                   "\\n" + second + "]\nWords\t2段目\t1" + lower + " 2" + lower + "\n");
+        const std::string text = b.engine.GetMidiText()->GetText();
+        ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+        const std::vector<PageState> rows = b.rows();
+        ASSERT_FALSE(rows.empty());
+        ASSERT_EQ(rows[0].firstMeasure, 0);
+        ASSERT_GE(rows[0].measures, 2) << "the fixture wants both measures on one row";
+
+        // On the page: the first verses' tops and the second verses'.
+        b.dc.clear();
+        b.engine.PrintPage(&b.dc, 1, 0, 0);
+        std::set<int> firstTops, secondTops;
+        int capitals = 0;
+        for (const DrawnText& t : DrawnTexts(b.dc)) {
+            const bool same = !t.text.empty() && t.text.find_first_not_of(t.text[0]) == std::string::npos;
+            if (same && t.text[0] >= 'a' && t.text[0] <= 'p')
+                firstTops.insert(t.top);
+            if (same && t.text.size() == 2 && t.text[0] >= 'A' && t.text[0] <= 'P') {
+                secondTops.insert(t.top);
+                ++capitals;
+            }
+        }
+        EXPECT_EQ(capitals, 16);
+        ASSERT_EQ(firstTops.size(), 2u) << "the fixture wants the dense verse to take a line below";
+        EXPECT_EQ(secondTops.size(), 1u) << "the second verse jumps along the row";
+        ASSERT_FALSE(secondTops.empty());
+        EXPECT_GT(*secondTops.begin(), *firstTops.rbegin());
+
+        // Back from the layout's texts: every syllable on its note, the
+        // second verse on the same line in both measures.
+        std::vector<size_t> secondLine;
+        for (int m = 0; m < 2; ++m) {
+            const char* laid = GetLyricText(&b.engine, 0, m);
+            ASSERT_NE(laid, nullptr);
+            std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
+            for (const char* p = laid; *p; ++p) {
+                if (p[0] == '\\' && p[1] == 'n') {
+                    lines.emplace_back(1);
+                    ++p;
+                } else if (*p == ';') {
+                    lines.back().emplace_back();
+                } else {
+                    lines.back().back() += *p;
+                }
+            }
+            const bool isDense = (m == 0) == tc.denseFirst;
+            for (int i = 0; i < 16; ++i) {
+                const size_t note = static_cast<size_t>(i + 1);
+                const char c = static_cast<char>('a' + i);
+                const std::string first = isDense ? std::string(4, c) : i % 4 ? "" : std::string(2, c);
+                const std::string capital = i % 2 ? "" : std::string(2, static_cast<char>('A' + i));
+                int firstFound = 0, capitalFound = 0;
+                for (size_t li = 0; li < lines.size(); ++li) {
+                    const std::string at = note < lines[li].size() ? lines[li][note] : "";
+                    firstFound += !first.empty() && at == first;
+                    if (!capital.empty() && at == capital) {
+                        ++capitalFound;
+                        if (i == 0)
+                            secondLine.push_back(li);
+                    }
+                }
+                EXPECT_EQ(firstFound, first.empty() ? 0 : 1) << first << " in " << laid;
+                EXPECT_EQ(capitalFound, capital.empty() ? 0 : 1) << capital << " in " << laid;
+            }
+        }
+        ASSERT_EQ(secondLine.size(), 2u);
+        EXPECT_EQ(secondLine[0], secondLine[1]);
+        for (int m = 0; m < 2; ++m) {
+            const char* laid = GetLyricText(&b.engine, 1, m);
+            ASSERT_NE(laid, nullptr);
+            EXPECT_EQ("[" + std::string(laid) + "]", lower) << "measure " << m + 1;
+        }
+    }
+}
+
 TEST(PaginateEngrave, PiecesPastTheLastNoteTakeNoMoreLinesThanTheMost)
 {
     // Eighty pieces of a lyric on a measure of one note: all but the first
