@@ -9,6 +9,7 @@
 
 #include "common/smfnum.h"
 #include "tonepad/model/exclusive.h"
+#include "tonepad/model/playwalk.h"
 #include "tonepad/formats/recordio.h"
 
 namespace tonepad {
@@ -420,18 +421,18 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
     // over from a note that sounds).
     if (gate == 0 || e.velocity() == 0)
         return true;
-    std::vector<PendingNoteOff>& pending = m.song.noteOffs;
+    PendingNoteOff p;
+    p.track = t;
+    p.offTime = static_cast<int32_t>(
+        std::min<int64_t>(static_cast<int64_t>(c.tick) + gate, std::numeric_limits<int32_t>::max()));
+    p.port = t->port;
+    p.channel = static_cast<uint8_t>(c.channel);
+    p.note = static_cast<uint8_t>(note);
     // A note struck again while it sounds goes on: it ends with the later
-    // gate. Notes of one key struck at the very same tick are each written
-    // (the song holds them as notes of their own), each with its note-off.
-    int32_t struck = c.tick;
-    const bool removed = std::erase_if(pending, [&](const PendingNoteOff& p) {
-        const bool goesOn = p.note == note && p.port == t->port && p.channel == c.channel && p.onTime != c.tick;
-        if (goesOn)
-            struck = std::min(struck, p.onTime);
-        return goesOn;
-    }) > 0;
-    if (!removed) {
+    // gate, whichever track struck it (one channel of the file holds one
+    // sounding key). Notes of one key struck at the very same tick are each
+    // written, each with its note-off.
+    if (!TakeOverSoundingNote(m.song.noteOffs, p, c.tick, true)) {
         if (w.notesLeft) {
             // A file for the score: refused at the first note past what the
             // score holds, not after the whole expansion is written.
@@ -450,17 +451,8 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
         if (!emit(sounded))
             return false;
     }
-    if (c.channel != 255) {
-        PendingNoteOff p;
-        p.track = t;
-        p.offTime = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(c.tick) + gate,
-                                                           std::numeric_limits<int32_t>::max()));
-        p.onTime = struck;
-        p.port = t->port;
-        p.channel = static_cast<uint8_t>(c.channel);
-        p.note = static_cast<uint8_t>(note);
-        pending.push_back(p);
-    }
+    if (c.channel != 255)
+        m.song.noteOffs.push_back(p);
     return true;
 }
 
