@@ -780,14 +780,6 @@ bool IsConductorOnly(Model& m, TrackRecord* t)
     return true;
 }
 
-bool IsBlank(const char* field, size_t size)
-{
-    for (size_t i = 0; i < size && field[i]; ++i)
-        if (field[i] != ' ')
-            return false;
-    return true;
-}
-
 // The length of a text up to its NUL.
 size_t TextLength(const std::vector<uint8_t>& text)
 {
@@ -801,15 +793,12 @@ size_t TextLength(const std::vector<uint8_t>& text)
 void TakeMemo(Model& m, TrackRecord* t)
 {
     std::vector<std::vector<uint8_t>> lines;
-    if (!IsBlank(t->memo, sizeof t->memo)) {
-        size_t len = strnlen(t->memo, sizeof t->memo);
-        while (len > 0 && t->memo[len - 1] == ' ')
-            --len;
-        if (IsBlank(m.song.title, 64)) {
-            PutTextField(reinterpret_cast<uint8_t*>(m.song.title), 64, std::string_view(t->memo, len), ' ');
+    if (const std::string_view name = TrimmedField(t->memo, sizeof t->memo); !name.empty()) {
+        if (TrimmedField(m.song.title, 64).empty()) {
+            PutTextField(reinterpret_cast<uint8_t*>(m.song.title), 64, name, ' ');
             m.NoteApproximation("The first track's name becomes the song title.");
         } else {
-            lines.emplace_back(t->memo, t->memo + len);
+            lines.emplace_back(name.begin(), name.end());
             m.NoteApproximation("The first track's name becomes the first line of the song memo.");
         }
     }

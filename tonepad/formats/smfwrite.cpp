@@ -563,14 +563,6 @@ void PutHeader(SongFileWriter& file, int format, int tracks, uint32_t division)
     file.Put(h, sizeof h);
 }
 
-bool TextIsBlank(const char* field, size_t size)
-{
-    for (size_t i = 0; i < size && field[i]; ++i)
-        if (field[i] != ' ')
-            return false;
-    return true;
-}
-
 // Title, header text, the memo lines, tempo and SMPTE offset at delta 0.
 bool PutSongMetas(Model& m, ChunkWriter& w)
 {
@@ -580,11 +572,8 @@ bool PutSongMetas(Model& m, ChunkWriter& w)
     // A second text (a MIDI file's copyright, kept by the reader) is the
     // file's copyright; without one, the header text as ever.
     w.Delta(0);
-    if (!TextIsBlank(s.secondText, 64)) {
-        size_t len = strnlen(s.secondText, 64);
-        while (len > 0 && s.secondText[len - 1] == ' ')
-            --len;
-        w.TextMeta(0x02, s.secondText, len);
+    if (const std::string_view second = TrimmedField(s.secondText, 64); !second.empty()) {
+        w.TextMeta(0x02, second.data(), second.size());
     } else {
         w.TextMeta(0x02, s.headerText, 32);
     }
