@@ -94,9 +94,8 @@ private:
     Step channelMessage(uint8_t status);
     bool noteOff(uint8_t note, uint8_t tag);
     bool endOpenNote(uint8_t note, uint8_t tag);
-    bool struckNow(uint8_t note, uint8_t tag);
+    uint32_t struckNowCount(uint8_t note, uint8_t tag);
     bool restrike(uint8_t note, uint8_t tag);
-    bool onlyStruckNow(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
     void closeOpenNotes();
     void endHangingNotes();
@@ -466,7 +465,7 @@ Step TrackConverter::sysex()
 bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
 {
     uint16_t& owed = owedCount(note, tag);
-    if (owed > 0 && (openCount(note, tag) == 0 || struckNow(note, tag))) {
+    if (owed > 0 && (openCount(note, tag) == 0 || struckNowCount(note, tag) > 0)) {
         --owed;
         return true;
     }
@@ -475,23 +474,10 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
     return endOpenNote(note, tag);
 }
 
-// Whether the open note of this number and channel was struck at this very
-// tick. A note that the bar line here carried on was struck before.
-bool TrackConverter::struckNow(uint8_t note, uint8_t tag)
-{
-    for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
-        const SeqEvent* e = m_.EventIfAny(t_, j);
-        if (IsTimed(e->kind()) && e->step() > 0)
-            return false;
-        if (e->kind() == note && e->tag() == tag && e->gate() == 0 && e->velocity() > 0)
-            return std::none_of(carried_.begin(), carried_.end(), [j](const Carried& c) { return c.note == j; });
-    }
-    return false;
-}
-
-// Whether every open note of this number and channel was struck at this
-// very tick (none was carried on by the bar line here).
-bool TrackConverter::onlyStruckNow(uint8_t note, uint8_t tag)
+// How many open notes of this number and channel were struck at this very
+// tick, counted back from the latest. A note that the bar line here carried
+// on was struck before: the count stops there.
+uint32_t TrackConverter::struckNowCount(uint8_t note, uint8_t tag)
 {
     uint32_t now = 0;
     for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
@@ -501,10 +487,10 @@ bool TrackConverter::onlyStruckNow(uint8_t note, uint8_t tag)
         if (e->kind() != note || e->tag() != tag || e->gate() != 0 || e->velocity() == 0)
             continue;
         if (std::any_of(carried_.begin(), carried_.end(), [j](const Carried& c) { return c.note == j; }))
-            return false;
+            break;
         ++now;
     }
-    return now == openCount(note, tag);
+    return now;
 }
 
 // Ends the open note of this number and channel here.
@@ -567,9 +553,9 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
 // (the louder may come first) is lost.
 bool TrackConverter::restrike(uint8_t note, uint8_t tag)
 {
-    if (openCount(note, tag) == 0)
-        return true;
-    if (onlyStruckNow(note, tag))
+    // Nothing of the key sounds, or only notes struck at this tick (a note
+    // the bar line here carried on was struck before): none ends here.
+    if (struckNowCount(note, tag) == openCount(note, tag))
         return true;
     if (!endOpenNote(note, tag))
         return false;
