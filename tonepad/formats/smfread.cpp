@@ -832,23 +832,22 @@ const char* TextKindName(int type, bool plural)
 // the tempos the song can hold.
 void SayApproximations(Model& m, const SongState& s)
 {
-    uint32_t other = 0;
-    for (int type = 1; type < 16; ++type) {
-        const uint32_t n = s.textsAsComments[type];
-        if (n == 0)
-            continue;
-        if (type > 0x09) {
-            other += n;
-            continue;
-        }
+    auto sayComments = [&m](int type, uint32_t n) {
         m.NoteApproximation(Format("%u %s kept as comment%s (a MIDI file gets %s back as marker%s).", n,
                                    TextKindName(type, n != 1), n == 1 ? "" : "s", n == 1 ? "it" : "them",
                                    n == 1 ? "" : "s"));
+    };
+    // Kinds without a name of their own are said together, after the others.
+    uint32_t other = 0;
+    for (int type = 1; type < 16; ++type) {
+        const uint32_t n = s.textsAsComments[type];
+        if (type > 0x09)
+            other += n;
+        else if (n > 0)
+            sayComments(type, n);
     }
     if (other > 0)
-        m.NoteApproximation(Format("%u %s kept as comment%s (a MIDI file gets %s back as marker%s).", other,
-                                   TextKindName(0x0A, other != 1), other == 1 ? "" : "s", other == 1 ? "it" : "them",
-                                   other == 1 ? "" : "s"));
+        sayComments(0x0A, other);
 
     // The file's time against the song's: a whole-number song tempo, later
     // tempos in 64ths of it.
