@@ -261,23 +261,18 @@ std::vector<std::pair<int64_t, int64_t>> MeasuresOfSong(Model& m)
     return best;
 }
 
-} // namespace
-
-// The metres the file says: wherever a measure's length changes, a metre
-// of that length (the song's metre in force where it has that length, else
-// one over the denominator before); where the song has no measures, its
-// metre list as it is. A song read from a file that holds only its first
-// metre (RCP, G36) so gets its metre changes back from its measures.
-std::vector<MetreChange> MetresToWrite(Model& m)
+// The metres a file says of the song's measures (MeasuresOfSong, not
+// empty) when the song lists `listed`: wherever a measure's length changes,
+// a metre of that length (the listed metre in force where it has that
+// length, else one over the denominator before). Listed metres past the
+// last measure stay where they are.
+std::vector<MetreChange> MetresOfMeasures(const std::vector<std::pair<int64_t, int64_t>>& measures,
+                                          const std::vector<MetreChange>& listed, uint32_t tb)
 {
-    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
-    if (measures.empty())
-        return m.song.metres;
-    const uint32_t tb = m.song.timeBase;
     std::vector<MetreChange> out;
-    auto spelled = [&](int64_t len, const MetreChange* listed) -> std::optional<MetreChange> {
-        if (listed && MeasureSteps(listed->numerator, listed->denominator, tb) == len)
-            return *listed;
+    auto spelled = [&](int64_t len, const MetreChange* inForce) -> std::optional<MetreChange> {
+        if (inForce && MeasureSteps(inForce->numerator, inForce->denominator, tb) == len)
+            return *inForce;
         std::vector<uint16_t> denominators;
         if (!out.empty())
             denominators.push_back(out.back().denominator);
@@ -295,8 +290,11 @@ std::vector<MetreChange> MetresToWrite(Model& m)
         }
         return std::nullopt;
     };
+    size_t inForce = 0; // the listed metre in force at the measure's start
     for (const auto& [start, len] : measures) {
-        const std::optional<MetreChange> mc = spelled(len, m.MetreAt(static_cast<uint32_t>(start)));
+        while (inForce + 1 < listed.size() && listed[inForce + 1].time <= start)
+            ++inForce;
+        const std::optional<MetreChange> mc = spelled(len, listed.empty() ? nullptr : &listed[inForce]);
         if (!mc)
             continue;
         if (!out.empty() && out.back().numerator == mc->numerator && out.back().denominator == mc->denominator)
@@ -304,33 +302,46 @@ std::vector<MetreChange> MetresToWrite(Model& m)
         out.push_back(*mc);
         out.back().time = static_cast<uint32_t>(start);
     }
-    // Metres past the last measure stay where the song has them.
     const int64_t end = measures.back().first + measures.back().second;
-    for (const MetreChange& mc : m.song.metres)
+    for (const MetreChange& mc : listed)
         if (mc.time >= end &&
             (out.empty() || out.back().numerator != mc.numerator || out.back().denominator != mc.denominator))
             out.push_back(mc);
     if (out.empty())
-        return m.song.metres;
+        return listed;
     out.front().time = 0;
     return out;
 }
 
+// The metres a MIDI file of the song says: those its measures give
+// (MetresOfMeasures); where the song has no measures, its metre list as it
+// is. A song read from a file that holds only its first metre (RCP, G36) so
+// gets its metre changes back from its measures.
+std::vector<MetreChange> MetresToWrite(Model& m)
+{
+    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
+    if (measures.empty())
+        return m.song.metres;
+    return MetresOfMeasures(measures, m.song.metres, m.song.timeBase);
+}
+
+// A file that holds only the song's first metre (RCP, G36) gives its metre
+// changes back from the measures' lengths. Of the song's metre marks after
+// the first: how many would come back as another metre of the same length
+// (`respelled`: 6/8 as 3/4), how many not at all (`lost`: a mark off a bar
+// line).
 void MetresHeldByMeasures(Model& m, int* respelled, int* lost)
 {
     *respelled = 0;
     *lost = 0;
     if (m.song.metres.size() < 2)
         return;
-    const std::vector<MetreChange> full = MetresToWrite(m);
-    std::vector<MetreChange> kept;
-    {
-        std::vector<MetreChange> all = m.song.metres;
-        m.song.metres.resize(1);
-        kept = MetresToWrite(m);
-        m.song.metres.swap(all);
-    }
+    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
     const uint32_t tb = m.song.timeBase;
+    const std::vector<MetreChange> full =
+        measures.empty() ? m.song.metres : MetresOfMeasures(measures, m.song.metres, tb);
+    const std::vector<MetreChange> first(m.song.metres.begin(), m.song.metres.begin() + 1);
+    const std::vector<MetreChange> kept = measures.empty() ? first : MetresOfMeasures(measures, first, tb);
     for (size_t i = 1; i < full.size(); ++i) {
         const MetreChange& f = full[i];
         // The metre the measures give back in force where the mark was.
@@ -347,6 +358,8 @@ void MetresHeldByMeasures(Model& m, int* respelled, int* lost)
             ++*lost;
     }
 }
+
+} // namespace
 
 void SayMetresHeldByMeasures(Model& m, const char* kind)
 {
