@@ -766,13 +766,6 @@ bool IsConductorOnly(Model& m, TrackRecord* t)
     return true;
 }
 
-// The length of a text up to its NUL.
-size_t TextLength(const std::vector<uint8_t>& text)
-{
-    const auto nul = std::find(text.begin(), text.end(), uint8_t{0});
-    return static_cast<size_t>(nul - text.begin());
-}
-
 // The conductor's texts become the song memo: twelve lines of 30 bytes.
 // Its name, which no song field is for, becomes the title when the file
 // gave none, else the first memo line. What finds no place is said.
@@ -796,12 +789,12 @@ void TakeMemo(Model& m, TrackRecord* t)
     int cut = 0;
     const int taken = static_cast<int>(std::min<size_t>(lines.size(), 12));
     for (int line = 0; line < taken; ++line) {
+        // Each line ends before its NUL already (AttachedText, TrimmedField).
         const std::vector<uint8_t>& text = lines[static_cast<size_t>(line)];
-        const size_t len = TextLength(text);
-        if (len > 30)
+        if (text.size() > 30)
             ++cut;
         PutTextField(reinterpret_cast<uint8_t*>(m.song.memo[line]), 30,
-                     std::string_view(reinterpret_cast<const char*>(text.data()), len), ' ');
+                     std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), ' ');
         m.song.memo[line][30] = 0;
     }
     const int beyond = static_cast<int>(lines.size()) - taken;
