@@ -61,6 +61,15 @@ G36Song SmallG36(uint16_t count = 0xFFFF, bool identification = true)
     return s;
 }
 
+// Appends the file at `path` (LoadSongFile's d = 15, "APPEND") to a song
+// cleared with ClearSong(2).
+bool AppendToClearedSong(FileFixture& f, const std::string& path)
+{
+    f.m.ClearSong(2);
+    f.m.song.workFileName = path;
+    return LoadSongFile(f.m, 15);
+}
+
 struct Converted {
     bool ok;         // written, whole or not
     bool incomplete; // written, with parts of the input left out
@@ -168,9 +177,7 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FileFixture f;
-        f.m.ClearSong(2);
-        f.m.song.workFileName = dir.file(c.name);
-        EXPECT_FALSE(LoadSongFile(f.m, 15));
+        EXPECT_FALSE(AppendToClearedSong(f, dir.file(c.name)));
         ASSERT_EQ(f.notices.size(), c.reason ? 2u : 1u);
         if (c.reason) {
             EXPECT_EQ(f.notices[0].rfind(c.reason, 0), 0u) << f.notices[0];
@@ -191,9 +198,7 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
     for (const auto& c : partial) {
         SCOPED_TRACE(c.name);
         FileFixture f;
-        f.m.ClearSong(2);
-        f.m.song.workFileName = dir.file(c.name);
-        EXPECT_TRUE(LoadSongFile(f.m, 15));
+        EXPECT_TRUE(AppendToClearedSong(f, dir.file(c.name)));
         ASSERT_EQ(f.notices.size(), 1u);
         EXPECT_EQ(f.notices[0].rfind(c.reason, 0), 0u) << f.notices[0];
         EXPECT_EQ(f.m.leftOut, 1);
@@ -238,9 +243,7 @@ TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSa
         SCOPED_TRACE(c.name);
         Write(dir.file(c.name), c.bytes);
         FileFixture f;
-        f.m.ClearSong(2);
-        f.m.song.workFileName = dir.file(c.name);
-        ASSERT_TRUE(LoadSongFile(f.m, 15)) << (f.notices.empty() ? "" : f.notices[0]);
+        ASSERT_TRUE(AppendToClearedSong(f, dir.file(c.name))) << (f.notices.empty() ? "" : f.notices[0]);
         EXPECT_EQ(f.m.leftOut, c.said ? 1 : 0);
         if (c.said) {
             ASSERT_EQ(f.notices.size(), 1u);

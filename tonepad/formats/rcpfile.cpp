@@ -510,25 +510,20 @@ std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber
 
 namespace {
 
-// The text up to its NUL without the blanks and line ends after it.
-std::string_view Trimmed(const char* text, size_t size)
-{
-    size_t len = strnlen(text, size);
-    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\r' || text[len - 1] == '\n'))
-        --len;
-    return std::string_view(text, len);
-}
+// What follows a text in the fields compared and measured here: pad blanks,
+// and the line end of an identification text.
+constexpr std::string_view kAfterText = " \r\n";
 
 // Whether the second text holds something of the song's own: not blank,
 // and not a text that only names a file format (a MIDI file written from an
 // RCP song carries the RCP identification as its copyright text).
 bool HoldsSecondText(const Model& m)
 {
-    const std::string_view text = Trimmed(m.song.secondText, 64);
-    if (text.empty() || text.find_first_not_of(' ') == std::string_view::npos)
+    const std::string_view text = TrimmedField(m.song.secondText, 64, kAfterText);
+    if (text.empty())
         return false;
     auto same = [&](const void* other, size_t size) {
-        return text == Trimmed(static_cast<const char*>(other), size);
+        return text == TrimmedField(static_cast<const char*>(other), size, kAfterText);
     };
     return !same(kRcpIdentification, sizeof kRcpIdentification) &&
            !same(kG36Identification, sizeof kG36Identification) &&
@@ -569,7 +564,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     // Memo lines of 28 bytes: what a line holds past them is said.
     int memoCut = 0;
     for (int k = 0; k < 12; ++k) {
-        const std::string_view line = Trimmed(s.memo[k], 30);
+        const std::string_view line = TrimmedField(s.memo[k], 30, kAfterText);
         if (line.size() > 28)
             ++memoCut;
         PutTextField(h + 96 + 28 * k, 28, std::string_view(s.memo[k], 30), ' ');

@@ -112,6 +112,14 @@ std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event)
     return out;
 }
 
+std::string_view TrimmedField(const char* field, size_t size, std::string_view trailing)
+{
+    size_t len = strnlen(field, size);
+    while (len > 0 && trailing.find(field[len - 1]) != std::string_view::npos)
+        --len;
+    return std::string_view(field, len);
+}
+
 uint8_t KeyByte(int sharps, bool minor)
 {
     uint8_t b = static_cast<uint8_t>(sharps < 0 ? ((-sharps) & 7) | 8 : sharps & 7);

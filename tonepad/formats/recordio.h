@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tonepad/model/model.h"
@@ -48,6 +49,11 @@ void TrimTextPadding(Model& m, SeqEvent& event);
 // there is none). Empty when the event has no attached bytes.
 std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event);
 std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event);
+
+// The text a fixed song or track field of `size` bytes holds (the reverse of
+// PutTextField): up to its NUL, without the `trailing` characters after it
+// (the pad blanks). Empty for a blank field.
+std::string_view TrimmedField(const char* field, size_t size, std::string_view trailing = " ");
 
 // One event record of a track body, decoded from the way its file form
 // lays it out.

@@ -94,9 +94,8 @@ private:
     Step channelMessage(uint8_t status);
     bool noteOff(uint8_t note, uint8_t tag);
     bool endOpenNote(uint8_t note, uint8_t tag);
-    bool struckNow(uint8_t note, uint8_t tag);
+    uint32_t struckNowCount(uint8_t note, uint8_t tag);
     bool restrike(uint8_t note, uint8_t tag);
-    bool onlyStruckNow(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
     void closeOpenNotes();
     void endHangingNotes();
@@ -466,7 +465,7 @@ Step TrackConverter::sysex()
 bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
 {
     uint16_t& owed = owedCount(note, tag);
-    if (owed > 0 && (openCount(note, tag) == 0 || struckNow(note, tag))) {
+    if (owed > 0 && (openCount(note, tag) == 0 || struckNowCount(note, tag) > 0)) {
         --owed;
         return true;
     }
@@ -475,23 +474,10 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
     return endOpenNote(note, tag);
 }
 
-// Whether the open note of this number and channel was struck at this very
-// tick. A note that the bar line here carried on was struck before.
-bool TrackConverter::struckNow(uint8_t note, uint8_t tag)
-{
-    for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
-        const SeqEvent* e = m_.EventIfAny(t_, j);
-        if (IsTimed(e->kind()) && e->step() > 0)
-            return false;
-        if (e->kind() == note && e->tag() == tag && e->gate() == 0 && e->velocity() > 0)
-            return std::none_of(carried_.begin(), carried_.end(), [j](const Carried& c) { return c.note == j; });
-    }
-    return false;
-}
-
-// Whether every open note of this number and channel was struck at this
-// very tick (none was carried on by the bar line here).
-bool TrackConverter::onlyStruckNow(uint8_t note, uint8_t tag)
+// How many open notes of this number and channel were struck at this very
+// tick, counted back from the latest. A note that the bar line here carried
+// on was struck before: the count stops there.
+uint32_t TrackConverter::struckNowCount(uint8_t note, uint8_t tag)
 {
     uint32_t now = 0;
     for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
@@ -501,10 +487,10 @@ bool TrackConverter::onlyStruckNow(uint8_t note, uint8_t tag)
         if (e->kind() != note || e->tag() != tag || e->gate() != 0 || e->velocity() == 0)
             continue;
         if (std::any_of(carried_.begin(), carried_.end(), [j](const Carried& c) { return c.note == j; }))
-            return false;
+            break;
         ++now;
     }
-    return now == openCount(note, tag);
+    return now;
 }
 
 // Ends the open note of this number and channel here.
@@ -567,9 +553,9 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
 // (the louder may come first) is lost.
 bool TrackConverter::restrike(uint8_t note, uint8_t tag)
 {
-    if (openCount(note, tag) == 0)
-        return true;
-    if (onlyStruckNow(note, tag))
+    // Nothing of the key sounds, or only notes struck at this tick (a note
+    // the bar line here carried on was struck before): none ends here.
+    if (struckNowCount(note, tag) == openCount(note, tag))
         return true;
     if (!endOpenNote(note, tag))
         return false;
@@ -780,36 +766,18 @@ bool IsConductorOnly(Model& m, TrackRecord* t)
     return true;
 }
 
-bool IsBlank(const char* field, size_t size)
-{
-    for (size_t i = 0; i < size && field[i]; ++i)
-        if (field[i] != ' ')
-            return false;
-    return true;
-}
-
-// The length of a text up to its NUL.
-size_t TextLength(const std::vector<uint8_t>& text)
-{
-    const auto nul = std::find(text.begin(), text.end(), uint8_t{0});
-    return static_cast<size_t>(nul - text.begin());
-}
-
 // The conductor's texts become the song memo: twelve lines of 30 bytes.
 // Its name, which no song field is for, becomes the title when the file
 // gave none, else the first memo line. What finds no place is said.
 void TakeMemo(Model& m, TrackRecord* t)
 {
     std::vector<std::vector<uint8_t>> lines;
-    if (!IsBlank(t->memo, sizeof t->memo)) {
-        size_t len = strnlen(t->memo, sizeof t->memo);
-        while (len > 0 && t->memo[len - 1] == ' ')
-            --len;
-        if (IsBlank(m.song.title, 64)) {
-            PutTextField(reinterpret_cast<uint8_t*>(m.song.title), 64, std::string_view(t->memo, len), ' ');
+    if (const std::string_view name = TrimmedField(t->memo, sizeof t->memo); !name.empty()) {
+        if (TrimmedField(m.song.title, 64).empty()) {
+            PutTextField(reinterpret_cast<uint8_t*>(m.song.title), 64, name, ' ');
             m.NoteApproximation("The first track's name becomes the song title.");
         } else {
-            lines.emplace_back(t->memo, t->memo + len);
+            lines.emplace_back(name.begin(), name.end());
             m.NoteApproximation("The first track's name becomes the first line of the song memo.");
         }
     }
@@ -821,12 +789,12 @@ void TakeMemo(Model& m, TrackRecord* t)
     int cut = 0;
     const int taken = static_cast<int>(std::min<size_t>(lines.size(), 12));
     for (int line = 0; line < taken; ++line) {
+        // Each line ends before its NUL already (AttachedText, TrimmedField).
         const std::vector<uint8_t>& text = lines[static_cast<size_t>(line)];
-        const size_t len = TextLength(text);
-        if (len > 30)
+        if (text.size() > 30)
             ++cut;
         PutTextField(reinterpret_cast<uint8_t*>(m.song.memo[line]), 30,
-                     std::string_view(reinterpret_cast<const char*>(text.data()), len), ' ');
+                     std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), ' ');
         m.song.memo[line][30] = 0;
     }
     const int beyond = static_cast<int>(lines.size()) - taken;
@@ -857,23 +825,22 @@ const char* TextKindName(int type, bool plural)
 // the tempos the song can hold.
 void SayApproximations(Model& m, const SongState& s)
 {
-    uint32_t other = 0;
-    for (int type = 1; type < 16; ++type) {
-        const uint32_t n = s.textsAsComments[type];
-        if (n == 0)
-            continue;
-        if (type > 0x09) {
-            other += n;
-            continue;
-        }
+    auto sayComments = [&m](int type, uint32_t n) {
         m.NoteApproximation(Format("%u %s kept as comment%s (a MIDI file gets %s back as marker%s).", n,
                                    TextKindName(type, n != 1), n == 1 ? "" : "s", n == 1 ? "it" : "them",
                                    n == 1 ? "" : "s"));
+    };
+    // Kinds without a name of their own are said together, after the others.
+    uint32_t other = 0;
+    for (int type = 1; type < 16; ++type) {
+        const uint32_t n = s.textsAsComments[type];
+        if (type > 0x09)
+            other += n;
+        else if (n > 0)
+            sayComments(type, n);
     }
     if (other > 0)
-        m.NoteApproximation(Format("%u %s kept as comment%s (a MIDI file gets %s back as marker%s).", other,
-                                   TextKindName(0x0A, other != 1), other == 1 ? "" : "s", other == 1 ? "it" : "them",
-                                   other == 1 ? "" : "s"));
+        sayComments(0x0A, other);
 
     // The file's time against the song's: a whole-number song tempo, later
     // tempos in 64ths of it.

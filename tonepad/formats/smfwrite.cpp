@@ -9,6 +9,7 @@
 
 #include "common/smfnum.h"
 #include "tonepad/model/exclusive.h"
+#include "tonepad/model/playwalk.h"
 #include "tonepad/formats/recordio.h"
 
 namespace tonepad {
@@ -260,23 +261,18 @@ std::vector<std::pair<int64_t, int64_t>> MeasuresOfSong(Model& m)
     return best;
 }
 
-} // namespace
-
-// The metres the file says: wherever a measure's length changes, a metre
-// of that length (the song's metre in force where it has that length, else
-// one over the denominator before); where the song has no measures, its
-// metre list as it is. A song read from a file that holds only its first
-// metre (RCP, G36) so gets its metre changes back from its measures.
-std::vector<MetreChange> MetresToWrite(Model& m)
+// The metres a file says of the song's measures (MeasuresOfSong, not
+// empty) when the song lists `listed`: wherever a measure's length changes,
+// a metre of that length (the listed metre in force where it has that
+// length, else one over the denominator before). Listed metres past the
+// last measure stay where they are.
+std::vector<MetreChange> MetresOfMeasures(const std::vector<std::pair<int64_t, int64_t>>& measures,
+                                          const std::vector<MetreChange>& listed, uint32_t tb)
 {
-    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
-    if (measures.empty())
-        return m.song.metres;
-    const uint32_t tb = m.song.timeBase;
     std::vector<MetreChange> out;
-    auto spelled = [&](int64_t len, const MetreChange* listed) -> std::optional<MetreChange> {
-        if (listed && MeasureSteps(listed->numerator, listed->denominator, tb) == len)
-            return *listed;
+    auto spelled = [&](int64_t len, const MetreChange* inForce) -> std::optional<MetreChange> {
+        if (inForce && MeasureSteps(inForce->numerator, inForce->denominator, tb) == len)
+            return *inForce;
         std::vector<uint16_t> denominators;
         if (!out.empty())
             denominators.push_back(out.back().denominator);
@@ -294,8 +290,11 @@ std::vector<MetreChange> MetresToWrite(Model& m)
         }
         return std::nullopt;
     };
+    size_t inForce = 0; // the listed metre in force at the measure's start
     for (const auto& [start, len] : measures) {
-        const std::optional<MetreChange> mc = spelled(len, m.MetreAt(static_cast<uint32_t>(start)));
+        while (inForce + 1 < listed.size() && listed[inForce + 1].time <= start)
+            ++inForce;
+        const std::optional<MetreChange> mc = spelled(len, listed.empty() ? nullptr : &listed[inForce]);
         if (!mc)
             continue;
         if (!out.empty() && out.back().numerator == mc->numerator && out.back().denominator == mc->denominator)
@@ -303,33 +302,46 @@ std::vector<MetreChange> MetresToWrite(Model& m)
         out.push_back(*mc);
         out.back().time = static_cast<uint32_t>(start);
     }
-    // Metres past the last measure stay where the song has them.
     const int64_t end = measures.back().first + measures.back().second;
-    for (const MetreChange& mc : m.song.metres)
+    for (const MetreChange& mc : listed)
         if (mc.time >= end &&
             (out.empty() || out.back().numerator != mc.numerator || out.back().denominator != mc.denominator))
             out.push_back(mc);
     if (out.empty())
-        return m.song.metres;
+        return listed;
     out.front().time = 0;
     return out;
 }
 
+// The metres a MIDI file of the song says: those its measures give
+// (MetresOfMeasures); where the song has no measures, its metre list as it
+// is. A song read from a file that holds only its first metre (RCP, G36) so
+// gets its metre changes back from its measures.
+std::vector<MetreChange> MetresToWrite(Model& m)
+{
+    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
+    if (measures.empty())
+        return m.song.metres;
+    return MetresOfMeasures(measures, m.song.metres, m.song.timeBase);
+}
+
+// A file that holds only the song's first metre (RCP, G36) gives its metre
+// changes back from the measures' lengths. Of the song's metre marks after
+// the first: how many would come back as another metre of the same length
+// (`respelled`: 6/8 as 3/4), how many not at all (`lost`: a mark off a bar
+// line).
 void MetresHeldByMeasures(Model& m, int* respelled, int* lost)
 {
     *respelled = 0;
     *lost = 0;
     if (m.song.metres.size() < 2)
         return;
-    const std::vector<MetreChange> full = MetresToWrite(m);
-    std::vector<MetreChange> kept;
-    {
-        std::vector<MetreChange> all = m.song.metres;
-        m.song.metres.resize(1);
-        kept = MetresToWrite(m);
-        m.song.metres.swap(all);
-    }
+    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
     const uint32_t tb = m.song.timeBase;
+    const std::vector<MetreChange> full =
+        measures.empty() ? m.song.metres : MetresOfMeasures(measures, m.song.metres, tb);
+    const std::vector<MetreChange> first(m.song.metres.begin(), m.song.metres.begin() + 1);
+    const std::vector<MetreChange> kept = measures.empty() ? first : MetresOfMeasures(measures, first, tb);
     for (size_t i = 1; i < full.size(); ++i) {
         const MetreChange& f = full[i];
         // The metre the measures give back in force where the mark was.
@@ -346,6 +358,8 @@ void MetresHeldByMeasures(Model& m, int* respelled, int* lost)
             ++*lost;
     }
 }
+
+} // namespace
 
 void SayMetresHeldByMeasures(Model& m, const char* kind)
 {
@@ -420,18 +434,18 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
     // over from a note that sounds).
     if (gate == 0 || e.velocity() == 0)
         return true;
-    std::vector<PendingNoteOff>& pending = m.song.noteOffs;
+    PendingNoteOff p;
+    p.track = t;
+    p.offTime = static_cast<int32_t>(
+        std::min<int64_t>(static_cast<int64_t>(c.tick) + gate, std::numeric_limits<int32_t>::max()));
+    p.port = t->port;
+    p.channel = static_cast<uint8_t>(c.channel);
+    p.note = static_cast<uint8_t>(note);
     // A note struck again while it sounds goes on: it ends with the later
-    // gate. Notes of one key struck at the very same tick are each written
-    // (the song holds them as notes of their own), each with its note-off.
-    int32_t struck = c.tick;
-    const bool removed = std::erase_if(pending, [&](const PendingNoteOff& p) {
-        const bool goesOn = p.note == note && p.port == t->port && p.channel == c.channel && p.onTime != c.tick;
-        if (goesOn)
-            struck = std::min(struck, p.onTime);
-        return goesOn;
-    }) > 0;
-    if (!removed) {
+    // gate, whichever track struck it (one channel of the file holds one
+    // sounding key). Notes of one key struck at the very same tick are each
+    // written, each with its note-off.
+    if (!TakeOverSoundingNote(m.song.noteOffs, p, c.tick, true)) {
         if (w.notesLeft) {
             // A file for the score: refused at the first note past what the
             // score holds, not after the whole expansion is written.
@@ -450,17 +464,8 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
         if (!emit(sounded))
             return false;
     }
-    if (c.channel != 255) {
-        PendingNoteOff p;
-        p.track = t;
-        p.offTime = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(c.tick) + gate,
-                                                           std::numeric_limits<int32_t>::max()));
-        p.onTime = struck;
-        p.port = t->port;
-        p.channel = static_cast<uint8_t>(c.channel);
-        p.note = static_cast<uint8_t>(note);
-        pending.push_back(p);
-    }
+    if (c.channel != 255)
+        m.song.noteOffs.push_back(p);
     return true;
 }
 
@@ -571,14 +576,6 @@ void PutHeader(SongFileWriter& file, int format, int tracks, uint32_t division)
     file.Put(h, sizeof h);
 }
 
-bool TextIsBlank(const char* field, size_t size)
-{
-    for (size_t i = 0; i < size && field[i]; ++i)
-        if (field[i] != ' ')
-            return false;
-    return true;
-}
-
 // Title, header text, the memo lines, tempo and SMPTE offset at delta 0.
 bool PutSongMetas(Model& m, ChunkWriter& w)
 {
@@ -588,11 +585,8 @@ bool PutSongMetas(Model& m, ChunkWriter& w)
     // A second text (a MIDI file's copyright, kept by the reader) is the
     // file's copyright; without one, the header text as ever.
     w.Delta(0);
-    if (!TextIsBlank(s.secondText, 64)) {
-        size_t len = strnlen(s.secondText, 64);
-        while (len > 0 && s.secondText[len - 1] == ' ')
-            --len;
-        w.TextMeta(0x02, s.secondText, len);
+    if (const std::string_view second = TrimmedField(s.secondText, 64); !second.empty()) {
+        w.TextMeta(0x02, second.data(), second.size());
     } else {
         w.TextMeta(0x02, s.headerText, 32);
     }

@@ -37,18 +37,12 @@ inline constexpr int64_t kConvertedTickLimit = common::kScoreMaxTick;
 // reason then in `refusal`.
 int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::string* refusal);
 
-// The metres a MIDI file of the song says: wherever a measure's length
-// changes, a metre of that length; the song's metre list where the song has
-// no measures.
-std::vector<MetreChange> MetresToWrite(Model& m);
-
 // A file that holds only the song's first metre (RCP, G36) gives its metre
-// changes back from the measures' lengths. Of the song's metre marks after
-// the first: how many would come back as another metre of the same length
-// (`respelled`: 6/8 as 3/4), how many not at all (`lost`: a mark off a bar
-// line).
-void MetresHeldByMeasures(Model& m, int* respelled, int* lost);
-// Says that (left out, approximated) for a file of the kind named.
+// changes back from the measures' lengths, as a MIDI file written from it
+// says them. Says, for a file of the kind named ("an RCP"), how many of the
+// song's metre marks after the first come back as another metre of the same
+// length (kept approximately: 6/8 as 3/4) and how many not at all (left
+// out: a mark off a bar line).
 void SayMetresHeldByMeasures(Model& m, const char* kind);
 int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPurpose purpose = SmfPurpose::kKeep);
 int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refusal);

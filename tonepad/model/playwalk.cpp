@@ -23,6 +23,20 @@ int32_t SaturatedAdd(int32_t a, int64_t b)
 
 } // namespace
 
+bool TakeOverSoundingNote(std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int32_t tick, bool anyTrack)
+{
+    int32_t struck = tick;
+    const bool tookOver = std::erase_if(pending, [&](const PendingNoteOff& p) {
+        const bool goesOn = (anyTrack || p.track == next.track) && p.note == next.note && p.port == next.port &&
+            p.channel == next.channel && p.onTime != tick;
+        if (goesOn)
+            struck = std::min(struck, p.onTime);
+        return goesOn;
+    }) > 0;
+    next.onTime = struck;
+    return tookOver;
+}
+
 uint32_t ParamFlag(int param)
 {
     static constexpr uint32_t kFlags[kParamCount] = {kFlagChannel,    kFlagBank,   kFlagProgram,
@@ -157,33 +171,21 @@ void SequencerWalk::playNote(TrackRecord* t, const SeqEvent& e, int32_t now)
     }
     if (e.gate() == 0 || e.velocity() == 0)
         return; // a rest
-    // A note struck again while it sounds goes on to the later end. The
-    // file's tracks each end their own notes, so only this track's note is
-    // taken over. Notes of one key struck at the very same tick are notes
-    // of their own (the file holds each, with its note-off): each is struck
-    // and each ends at its own gate.
-    std::vector<PendingNoteOff>& pending = m_.song.noteOffs;
-    int32_t struck = c.tick;
-    const bool removed = std::erase_if(pending, [&](const PendingNoteOff& p) {
-        const bool goesOn = p.track == t && p.note == note && p.port == c.port && p.channel == c.channel &&
-            p.onTime != c.tick;
-        if (goesOn)
-            struck = std::min(struck, p.onTime);
-        return goesOn;
-    }) > 0;
-    if (!removed) {
+    PendingNoteOff p;
+    p.track = t;
+    p.offTime = SaturatedAdd(c.tick, e.gate());
+    p.port = c.port;
+    p.channel = static_cast<uint8_t>(c.channel);
+    p.note = static_cast<uint8_t>(note);
+    // The file's tracks each end their own notes, so only this track's
+    // sounding note is taken over; each of two notes of one key struck at
+    // one tick is struck and ends at its own gate.
+    if (!TakeOverSoundingNote(m_.song.noteOffs, p, c.tick, false)) {
         SeqEvent sounded = e;
         sounded.setKind(static_cast<uint8_t>(note));
         SendEvent(deviceOf(t), c.channel, t, sounded);
     }
-    PendingNoteOff p;
-    p.track = t;
-    p.offTime = SaturatedAdd(c.tick, e.gate());
-    p.onTime = struck;
-    p.port = c.port;
-    p.channel = static_cast<uint8_t>(c.channel);
-    p.note = static_cast<uint8_t>(note);
-    pending.push_back(p);
+    m_.song.noteOffs.push_back(p);
 }
 
 void SequencerWalk::ProcessNoteOffs(const TrackRecord* track)

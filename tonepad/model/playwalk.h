@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "tonepad/model/model.h"
 
@@ -67,6 +68,17 @@ enum ChannelParam : int {
 };
 // The cursor flag of a parameter.
 uint32_t ParamFlag(int param);
+
+// The one rule the walk and the MIDI file writer strike notes by, on the
+// song's pending note-off table (PendingNoteOff): a key struck while it
+// sounds (an entry of `pending` of `next`'s note, port and channel, and of
+// its track unless `anyTrack`) goes on to the later end, unless it was
+// struck at this very `tick`: notes of one key struck at one tick are notes
+// of their own, each with its note-off. The entries of the notes it goes on
+// from are taken out, and `next.onTime` becomes the earliest of their
+// strikes (else `tick`). True when a sounding note was taken over: the key
+// is then not struck again. The caller adds `next` to `pending`.
+bool TakeOverSoundingNote(std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int32_t tick, bool anyTrack);
 
 // An event on its way to a device: the tick it was sent at, the device
 // (index into the song's devices, -1 none), the channel (0-15), the track it
