@@ -168,9 +168,11 @@ struct MetreChange {
     uint32_t time = 0;
 };
 
-// A note-off waiting to be written or played. At most one entry waits for
-// each note number on each port and channel (a note struck again takes the
-// entry over), so the table never needs more than 128 x 64 entries.
+// A note-off waiting to be written or played. A note struck again while it
+// sounds takes over the entries of its earlier strikes (TakeOverSoundingNote),
+// so one entry waits for each note number on each port and channel, but for
+// notes struck at the very same tick: each of those keeps its own entry, and
+// the table grows as far as a song strikes one key at one tick.
 struct PendingNoteOff {
     TrackRecord* track = nullptr;
     int32_t offTime = 0;
