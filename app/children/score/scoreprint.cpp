@@ -111,4 +111,11 @@ void PrintPages(SVX_ENGN& engine, platform::PrintJob& job, int first, int last, 
     }
 }
 
+void BindCanvas(SVX_ENGN& engine, platform::DeviceContext* canvas)
+{
+    engine.SetCanvas(canvas);
+    if (engine.stages.SetDCAll)
+        engine.stages.SetDCAll(&engine, canvas, engine.GetDpiY());
+}
+
 } // namespace scoreprint

@@ -69,8 +69,13 @@ bool BeginStandInPdf(platform::PrintJob& job, const std::string& path, const QSt
 // its own, filling the page's printable area; `printed` counts the pages
 // the job holds (a new page is begun before each one after the first) and
 // `progress` (may be empty) hears of each page before it is drawn. The
-// engine's canvas is the job's afterwards.
+// engine's canvas and fonts are the job's afterwards (BindCanvas).
 void PrintPages(SVX_ENGN& engine, platform::PrintJob& job, int first, int last, int& printed,
                 const std::function<void(int page, int last)>& progress = {});
+
+// Makes `canvas` the engine's canvas and binds the fonts to it again. A page
+// drawn (SVX_ENGN::PrintPage) leaves them on the device context it was drawn
+// on: they come back before that one goes.
+void BindCanvas(SVX_ENGN& engine, platform::DeviceContext* canvas);
 
 } // namespace scoreprint

@@ -1,5 +1,6 @@
 #include "app/children/score/stuff.h"
 
+#include "app/children/score/scoreprint.h"
 #include "app/dialogs/edittext/edittext.h"
 #include "app/dialogs/edittext/printer.h"
 #include "app/mainwindow/smfmain.h"
@@ -415,12 +416,9 @@ void TStuffChild::Report(const std::string& utf8Text, bool error)
 
 void TStuffChild::RestoreFormCanvas()
 {
-    if (!engine_)
-        return;
-    engine_->SetCanvas(formCanvas_.get());
     // The fonts were bound to a device context that is gone now.
-    if (engine_->stages.SetDCAll)
-        engine_->stages.SetDCAll(engine_.get(), formCanvas_.get(), engine_->GetDpiY());
+    if (engine_)
+        scoreprint::BindCanvas(*engine_, formCanvas_.get());
 }
 
 void TStuffChild::BindEngineDevice()
