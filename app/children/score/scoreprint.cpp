@@ -6,6 +6,7 @@
 #include "platform/qt/qtprinter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -51,6 +52,32 @@ bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth
     hold(settings.topMargin, 0, maxY);
     hold(settings.bottomMargin, 0, maxY);
     return HoldMarginsToPage(settings, pageWidth, pageHeight) || changed;
+}
+
+std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight, int dpiX, int dpiY)
+{
+    const auto text = [](int n) { return std::to_string(n); };
+    if (s.reduction <= 1)
+        return "縮小倍率が " + text(s.reduction) + "% では割り付けられません（" + text(kMinReduction) + "〜" +
+               text(kMaxReduction) + "% にしてください）。";
+    // The layout's page is the printer's page enlarged by 100 / reduction.
+    const long long width = static_cast<long long>(pageWidth) * 100 / s.reduction;
+    const long long height = static_cast<long long>(pageHeight) * 100 / s.reduction;
+    const auto mm = [](long long units, int dpi) {
+        return std::to_string(MillimetresFromUnits(static_cast<int>(std::clamp<long long>(units, INT_MIN, INT_MAX)), dpi));
+    };
+    PrintSettings asked = s;
+    if (HoldMarginsToPage(asked, pageWidth, pageHeight)) {
+        // Say it of the direction that does not fit.
+        const bool across = asked.leftMargin != s.leftMargin || asked.rightMargin != s.rightMargin;
+        const std::string share = std::to_string(kMarginsShareOfPage) + "%";
+        if (across)
+            return "左右の余白（左 " + mm(s.leftMargin, dpiX) + " mm・右 " + mm(s.rightMargin, dpiX) +
+                   " mm）がページの幅 " + mm(width, dpiX) + " mm の " + share + " を超えています。";
+        return "上下の余白（上 " + mm(s.topMargin, dpiY) + " mm・下 " + mm(s.bottomMargin, dpiY) +
+               " mm）がページの高さ " + mm(height, dpiY) + " mm の " + share + " を超えています。";
+    }
+    return {};
 }
 
 void BindPrintDevice(SVX_ENGN& engine)

@@ -1,7 +1,7 @@
 // The print of a song's score, in the steps a score window takes: the
 // engine bound to the page the pages are printed on, the values of the
-// settings file held to what that page offers, the layout, and the pages
-// drawn into a print job. The score windows print through these (the print
+// settings file held to what that page offers (and why no page fits when
+// they cannot be), the layout, and the pages drawn into a print job. The score windows print through these (the print
 // button and the command line's "/P"), and so does svx-engrave, so that a
 // song printed with the same settings gives the same pages wherever it is
 // printed. Nothing here knows of windows.
@@ -39,6 +39,12 @@ constexpr int kMaxMillimetres = 100;
 // to their room on a page of pageWidth x pageHeight layout units
 // (HoldMarginsToPage). True when anything changed.
 bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight);
+
+// Why a song could not be laid out on any page with `settings` (UTF-8), when
+// one of them is the cause: a reduction the layout cannot use, or margins
+// that take more than their room (MarginRoom) on a page of `pageWidth` x
+// `pageHeight` layout units at dpiX and dpiY. Empty when none is.
+std::string WhyNoPageFits(const PrintSettings& settings, int pageWidth, int pageHeight, int dpiX, int dpiY);
 
 // Binds `engine` to the page the pages are printed on: the default
 // printer's, or, with no printer installed, the PDF stand-in's page

@@ -2,7 +2,6 @@
 
 #include "app/children/score/scoreprint.h"
 #include "app/dialogs/edittext/edittext.h"
-#include "app/dialogs/edittext/printer.h"
 #include "app/mainwindow/smfmain.h"
 #include "app/model/songfile.h"
 #include "app/widgets/waitcursor.h"
@@ -377,7 +376,7 @@ std::string TStuffChild::WhyNoPages()
     // The values the last layout used: the settings text's, when it has one.
     NMidiText* model = engine_->GetMidiText();
     const PrintSettings& s = model ? *model->GetPrintSettings() : *settings();
-    return edittext::WhyNoPageFits(s, engine_->GetPageWidth(), engine_->GetPageHeight(), engine_->GetDpiX(),
+    return scoreprint::WhyNoPageFits(s, engine_->GetPageWidth(), engine_->GetPageHeight(), engine_->GetDpiX(),
                                    engine_->GetDpiY());
 }
 
