@@ -36,24 +36,6 @@ int UnitsFromMillimetres(int mm, int dpi)
     return dpi > 0 ? mulDivRound(mm, dpi * 10, 254) : 0;
 }
 
-bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight)
-{
-    bool changed = false;
-    auto hold = [&](int32_t& value, int low, int high) {
-        const int32_t held = std::clamp<int32_t>(value, low, high);
-        changed = changed || held != value;
-        value = held;
-    };
-    hold(settings.reduction, kMinReduction, kMaxReduction);
-    const int maxX = UnitsFromMillimetres(kMaxMillimetres, dpiX);
-    const int maxY = UnitsFromMillimetres(kMaxMillimetres, dpiY);
-    hold(settings.leftMargin, 0, maxX);
-    hold(settings.rightMargin, 0, maxX);
-    hold(settings.topMargin, 0, maxY);
-    hold(settings.bottomMargin, 0, maxY);
-    return HoldMarginsToPage(settings, pageWidth, pageHeight) || changed;
-}
-
 std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight, int dpiX, int dpiY)
 {
     const auto text = [](int n) { return std::to_string(n); };
@@ -94,8 +76,20 @@ void BindStandInDevice(SVX_ENGN& engine)
 
 bool HoldToPrintPage(SVX_ENGN& engine, PrintSettings& settings)
 {
-    return HoldToPageRanges(settings, engine.GetDpiX(), engine.GetDpiY(), engine.GetPageWidth(),
-                            engine.GetPageHeight());
+    bool changed = false;
+    auto hold = [&](int32_t& value, int low, int high) {
+        const int32_t held = std::clamp<int32_t>(value, low, high);
+        changed = changed || held != value;
+        value = held;
+    };
+    hold(settings.reduction, kMinReduction, kMaxReduction);
+    const int maxX = UnitsFromMillimetres(kMaxMillimetres, engine.GetDpiX());
+    const int maxY = UnitsFromMillimetres(kMaxMillimetres, engine.GetDpiY());
+    hold(settings.leftMargin, 0, maxX);
+    hold(settings.rightMargin, 0, maxX);
+    hold(settings.topMargin, 0, maxY);
+    hold(settings.bottomMargin, 0, maxY);
+    return HoldMarginsToPage(settings, engine.GetPageWidth(), engine.GetPageHeight()) || changed;
 }
 
 int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettings* settings, const char* text)

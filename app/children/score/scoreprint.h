@@ -33,13 +33,6 @@ constexpr int kMinReduction = 30;
 constexpr int kMaxReduction = 200;
 constexpr int kMaxMillimetres = 100;
 
-// Holds the reduction and the four margins of `settings` (margins in layout
-// units at dpiX and dpiY) to what the page offers, as values read from a
-// settings file must be: each margin to its range, and the margins together
-// to their room on a page of pageWidth x pageHeight layout units
-// (HoldMarginsToPage). True when anything changed.
-bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight);
-
 // Why a song could not be laid out on any page with `settings` (UTF-8), when
 // one of them is the cause: a reduction the layout cannot use, or margins
 // that take more than their room (MarginRoom) on a page of `pageWidth` x
@@ -54,8 +47,11 @@ void BindPrintDevice(SVX_ENGN& engine);
 // a PDF that is written in any case.
 void BindStandInDevice(SVX_ENGN& engine);
 
-// After OpenSettings and BindPrintDevice: holds the values `settings` took
-// from the settings file to the ranges of the page bound (HoldToPageRanges).
+// After OpenSettings and BindPrintDevice: holds the reduction and the four
+// margins `settings` took from the settings file to what the page bound
+// offers, as values read from a settings file must be: each margin to its
+// range (at the engine's resolutions), and the margins together to their
+// room on the page (HoldMarginsToPage). True when anything changed.
 bool HoldToPrintPage(SVX_ENGN& engine, PrintSettings& settings);
 
 // Lays the song out (SVX_ENGN::CalcPage) for this view or print only. A song

@@ -25,7 +25,6 @@ namespace edittext {
 
 // Layout units and millimetres, and the ranges the page offers: the print's
 // own (scoreprint.h), which the score windows hold the settings file to.
-using scoreprint::HoldToPageRanges;
 using scoreprint::kMaxMillimetres;
 using scoreprint::kMaxReduction;
 using scoreprint::kMinReduction;
