@@ -627,6 +627,18 @@ void TSmfEditor::AppMessage(QEvent::Type type)
         OpenPrintAndClose();
 }
 
+namespace {
+
+// Whether the score window's engine laid out its song without parts of it
+// (too many tracks, more than a score holds).
+bool ScoreLeftOutParts(TMyForm* scoreWindow)
+{
+    auto* score = qobject_cast<TStuffChild*>(scoreWindow);
+    return score && score->Engine() && ReadLeftOut(score->Engine());
+}
+
+} // namespace
+
 void TSmfEditor::OpenPrintAndClose()
 {
     printing_ = true;
@@ -747,12 +759,6 @@ TMyForm* TSmfEditor::CreateStuffChild(int index)
     if (!song_)
         return nullptr;
     return new TStuffChild(this, songFile_, index, song_.get());
-}
-
-bool TSmfEditor::ScoreLeftOutParts(TMyForm* scoreWindow) const
-{
-    auto* score = qobject_cast<TStuffChild*>(scoreWindow);
-    return score && score->Engine() && ReadLeftOut(score->Engine());
 }
 
 bool TSmfEditor::PrintStuffChild(TMyForm* scoreWindow)

@@ -330,9 +330,6 @@ protected:
     // Prints a score window without the print dialog (the "/P" command
     // line). False when nothing was printed.
     virtual bool PrintStuffChild(TMyForm* scoreWindow);
-    // Whether the score window's engine laid out its song without parts of
-    // it (too many tracks, more than a score holds).
-    bool ScoreLeftOutParts(TMyForm* scoreWindow) const;
 
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

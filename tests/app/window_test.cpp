@@ -142,6 +142,15 @@ protected:
 
     void Open(TSmfEditor& e, const std::string& path) { apptest::OpenThroughMenu(e, chooser, path); }
 
+    // How many of the boxes shown, from the one numbered `from`, say `text`.
+    int BoxesSaying(const std::string& text, size_t from = 0) const
+    {
+        int n = 0;
+        for (size_t i = from; i < boxes.shown().size(); ++i)
+            n += platform::Cp932ToUtf8(boxes.shown()[i].text).find(text) != std::string::npos;
+        return n;
+    }
+
     std::string Ini(const std::string& key)
     {
         platform::IniFile ini(home.settings().GetIniFileName());
@@ -416,12 +425,7 @@ TEST_F(Window, AFifoIsNeitherOpenedNorAddedNorAppended)
 TEST_F(Window, AChangedSongIsNotLostWithoutAQuestion)
 {
     using platform::MsgAnswer;
-    auto asked = [&] {
-        int n = 0;
-        for (const auto& b : boxes.shown())
-            n += platform::Cp932ToUtf8(b.text).find("曲の変更内容を保存しますか") != std::string::npos;
-        return n;
-    };
+    auto asked = [&] { return BoxesSaying("曲の変更内容を保存しますか"); };
     auto e = Make<PrintingEditor>();
     e->show();
     Open(*e, twinkle);
@@ -699,9 +703,7 @@ TEST_F(Window, PrintSwitchTellsWhyTheConverterRefusedASong)
     ::unsetenv("FAKE_TONEPAD_REASON");
     EXPECT_EQ(e->printed, 0);
     EXPECT_EQ(e->ExitCode(), 1);
-    bool told = false;
-    for (const auto& m : boxes.shown())
-        told = told || platform::Cp932ToUtf8(m.text).find(reason) != std::string::npos;
+    const bool told = BoxesSaying(reason) > 0;
     EXPECT_TRUE(told) << boxes.shown().size() << " messages, none with the reason";
 
     // Converted, the same file prints.
@@ -735,9 +737,7 @@ TEST_F(Window, ASequenceFileConvertedWithPartsLeftOutIsSaidAndPrintsAsIncomplete
     Open(*e, rcp);
     ::unsetenv("FAKE_TONEPAD_LEFT_OUT");
     ASSERT_NE(e->Song(), nullptr);
-    int told = 0;
-    for (size_t i = before; i < boxes.shown().size(); ++i)
-        told += platform::Cp932ToUtf8(boxes.shown()[i].text).find(leftOut) != std::string::npos;
+    int told = BoxesSaying(leftOut, before);
     EXPECT_EQ(told, 1) << boxes.shown().size() - before << " messages";
 
     // Saved as a sequence file that cannot hold all of the song: saved, and
@@ -748,9 +748,7 @@ TEST_F(Window, ASequenceFileConvertedWithPartsLeftOutIsSaidAndPrintsAsIncomplete
     e->Item("FileSaveAsItem")->trigger();
     ::unsetenv("FAKE_TONEPAD_LEFT_OUT");
     EXPECT_EQ(ReadFile(songs + "copy.rcp").substr(0, 12), "FAKERCP\nMThd");
-    told = 0;
-    for (size_t i = beforeSave; i < boxes.shown().size(); ++i)
-        told += platform::Cp932ToUtf8(boxes.shown()[i].text).find(leftOut) != std::string::npos;
+    told = BoxesSaying(leftOut, beforeSave);
     EXPECT_EQ(told, 1) << boxes.shown().size() - beforeSave << " messages";
 
     // Converted whole, the same file prints as whole and nothing is said.

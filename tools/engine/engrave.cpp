@@ -51,10 +51,8 @@ Engraver::~Engraver()
 
 void Engraver::UsePrintPage()
 {
-    layoutDc_.reset();
-    layoutImage_ = std::make_unique<QImage>(PageImage(8, 8, platform::kPdfResolution));
-    layoutDc_ = platform::QtDeviceContext::ForImage(*layoutImage_);
-    engine_->SetCanvas(layoutDc_.get());
+    // The layout measures on a small image; the page is the stand-in's.
+    useLayoutImage(8, 8, platform::kPdfResolution);
     scoreprint::BindStandInDevice(*engine_);
     scoreprint::HoldToPrintPage(*engine_, settings_);
     printPage_ = true;
@@ -62,13 +60,19 @@ void Engraver::UsePrintPage()
 
 void Engraver::UseImagePage(int width, int height, int dpi)
 {
+    useLayoutImage(width, height, dpi);
+    engine_->SetDevice(layoutDc_.get());
+    scoreprint::HoldToPrintPage(*engine_, settings_);
+    printPage_ = false;
+}
+
+void Engraver::useLayoutImage(int width, int height, int dpi)
+{
+    // The canvas goes before the image it paints on.
     layoutDc_.reset();
     layoutImage_ = std::make_unique<QImage>(PageImage(width, height, dpi));
     layoutDc_ = platform::QtDeviceContext::ForImage(*layoutImage_);
     engine_->SetCanvas(layoutDc_.get());
-    engine_->SetDevice(layoutDc_.get());
-    scoreprint::HoldToPrintPage(*engine_, settings_);
-    printPage_ = false;
 }
 
 SVX_ENGN& Engraver::engine()
@@ -150,8 +154,7 @@ int Engraver::Layout()
     // As a score window lays its song out: the text model's lists, which the
     // song's loading read from the settings text, with the settings.
     pages_ = scoreprint::LayOutForView(engine_.get(), layoutDc_.get(), &settings_, nullptr);
-    engine_->SetCanvas(layoutDc_.get());
-    engine_->stages.SetDCAll(engine_.get(), layoutDc_.get(), engine_->GetDpiY());
+    scoreprint::BindCanvas(*engine_, layoutDc_.get());
     return pages_;
 }
 
@@ -194,8 +197,7 @@ bool Engraver::RenderPage(int page, QImage& image)
         return false;
     engine_->PrintPage(dc.get(), page, image.width(), image.height());
     // The fonts go back to the layout's device before this one goes.
-    engine_->SetCanvas(layoutDc_.get());
-    engine_->stages.SetDCAll(engine_.get(), layoutDc_.get(), engine_->GetDpiY());
+    scoreprint::BindCanvas(*engine_, layoutDc_.get());
     return dc->End();
 }
 
@@ -242,8 +244,7 @@ bool Engraver::WritePdf(const std::string& path, std::string* error)
     if (notes && pages_ > 0)
         scoreprint::PrintPages(*engine_, job, 1, pages_, printed);
     // The fonts go back to the layout's device before the job's goes.
-    engine_->SetCanvas(layoutDc_.get());
-    engine_->stages.SetDCAll(engine_.get(), layoutDc_.get(), engine_->GetDpiY());
+    scoreprint::BindCanvas(*engine_, layoutDc_.get());
     if (!notes || pages_ <= 0) {
         if (error)
             *error = !notes ? NoNotesReason() : song_ + ": the song could not be laid out; nothing was written";

@@ -83,6 +83,9 @@ public:
 
 private:
     void readGivenText();
+    // A new image of width x height pixels at `dpi` for the layout to
+    // measure on, the engine's canvas.
+    void useLayoutImage(int width, int height, int dpi);
 
     // As the program holds them for its print: the settings and the music
     // font read from the settings folder, and the settings kept from being

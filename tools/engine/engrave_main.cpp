@@ -29,6 +29,7 @@
 // verdict. Each file written is put in place whole.
 #include "engrave.h"
 
+#include "app/children/score/scoreprint.h"
 #include "engine/draw/printsettings.h"
 #include "engine/svx.h"
 #include "platform/qt/qtdc.h"
@@ -38,6 +39,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -89,18 +91,28 @@ int help()
     return 0;
 }
 
-// Why the margins cannot be used on a page of width x height layout units
-// at `dpi` layout units an inch; empty when they can.
-std::string MarginRefusal(const PrintSettings& s, int width, int height, int dpi)
+// Why the margins cannot be used on the page `engine` lays out for; empty
+// when they can. The millimetres are counted as the program's printer page
+// counts them.
+std::string MarginRefusal(const PrintSettings& s, const SVX_ENGN& engine)
 {
+    const int width = engine.GetPageWidth();
+    const int height = engine.GetPageHeight();
     if (MarginsLeaveRoom(s, width, height))
         return {};
-    auto mm = [dpi](long long units) { return std::to_string(std::lround(units * 25.4 / dpi)) + " mm"; };
+    auto mm = [](long long units, int dpi) {
+        return std::to_string(scoreprint::MillimetresFromUnits(
+                   static_cast<int>(std::clamp<long long>(units, INT_MIN, INT_MAX)), dpi)) +
+               " mm";
+    };
+    const int dpiX = engine.GetDpiX();
+    const int dpiY = engine.GetDpiY();
     const int reduction = std::max(1, static_cast<int>(s.reduction));
-    return "the margins (left " + mm(s.leftMargin) + ", right " + mm(s.rightMargin) + ", top " + mm(s.topMargin) +
-           ", bottom " + mm(s.bottomMargin) + ") take more than " + std::to_string(kMarginsShareOfPage) +
-           "% of the page across or down (" + mm(static_cast<long long>(width) * 100 / reduction) + " x " +
-           mm(static_cast<long long>(height) * 100 / reduction) + " at " + std::to_string(reduction) + "%)";
+    return "the margins (left " + mm(s.leftMargin, dpiX) + ", right " + mm(s.rightMargin, dpiX) + ", top " +
+           mm(s.topMargin, dpiY) + ", bottom " + mm(s.bottomMargin, dpiY) + ") take more than " +
+           std::to_string(kMarginsShareOfPage) + "% of the page across or down (" +
+           mm(static_cast<long long>(width) * 100 / reduction, dpiX) + " x " +
+           mm(static_cast<long long>(height) * 100 / reduction, dpiY) + " at " + std::to_string(reduction) + "%)";
 }
 
 // The exit status once every page is written: 3 when the song lacks parts
@@ -171,9 +183,6 @@ int main(int argc, char** argv)
         engraver.UsePrintPage();
     else
         engraver.UseImagePage(w, h, dpi);
-    const int pageWidth = engraver.engine().GetPageWidth();
-    const int pageHeight = engraver.engine().GetPageHeight();
-    const int layoutDpi = engraver.engine().GetDpiX();
     std::string error;
     if (!engraver.Load(song, text, &error)) {
         std::fprintf(stderr, "svx-engrave: %s\n", error.c_str());
@@ -183,7 +192,7 @@ int main(int argc, char** argv)
         // The values the layout takes: the settings text's over the file's.
         PrintSettings used = engraver.settings();
         engraver.engine().CalcPage(nullptr, &used, nullptr);
-        const std::string refusal = MarginRefusal(used, pageWidth, pageHeight, layoutDpi);
+        const std::string refusal = MarginRefusal(used, engraver.engine());
         if (!refusal.empty()) {
             std::fprintf(stderr, "svx-engrave: %s\n", refusal.c_str());
             return 1;

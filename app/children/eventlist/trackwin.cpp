@@ -116,15 +116,15 @@ TSmfChild::TSmfChild(TSmfEditor* editor, const EventFilter& filter, int track, T
     connect(StringGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at)); });
     connect(StringGrid1, &QAbstractItemView::clicked, this, [this] { StringGrid1Click(); });
-    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowCurrentCell(); });
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { StringGrid1Click(); });
     // Whatever changes the rows (this window's commands, the main window's
     // edits and its time format, a filter) tells the model, and the line
     // under the grid reads the current cell again: it never shows a text
     // the cell no longer has. The connections come after the view's own,
     // so a refresh that lost the current cell empties the line.
-    connect(rows_, &QAbstractItemModel::modelReset, this, [this] { ShowCurrentCell(); });
-    connect(rows_, &QAbstractItemModel::layoutChanged, this, [this] { ShowCurrentCell(); });
-    connect(rows_, &QAbstractItemModel::dataChanged, this, [this] { ShowCurrentCell(); });
+    connect(rows_, &QAbstractItemModel::modelReset, this, [this] { StringGrid1Click(); });
+    connect(rows_, &QAbstractItemModel::layoutChanged, this, [this] { StringGrid1Click(); });
+    connect(rows_, &QAbstractItemModel::dataChanged, this, [this] { StringGrid1Click(); });
 
     // The main window's filter, through the check marks.
     for (size_t k = 0; k < filterActions_.size(); ++k) {
@@ -348,11 +348,6 @@ void TSmfChild::EventsChanged()
 }
 
 void TSmfChild::StringGrid1Click()
-{
-    ShowCurrentCell();
-}
-
-void TSmfChild::ShowCurrentCell()
 {
     const QModelIndex current = StringGrid1->currentIndex();
     StatusBar1->showMessage(current.isValid() ? rows_->CellText(current.row(), current.column()) : QString());

@@ -49,7 +49,9 @@ public:
     // Transpose&Up / Transpose&Down (tu1 ... tu12, td1 ... td12): the notes
     // starting in the selected rows move by `semitones`, each with its end.
     void tu1Click(int semitones);
-    // The text of the current cell in the status bar.
+    // The line under the grid: the text of the current cell as it reads now
+    // (empty without one). A click, a move of the current cell and every
+    // change of the rows show it again.
     void StringGrid1Click();
     // The main window's time format changed.
     void TimeFormatChanged();
@@ -89,9 +91,6 @@ private:
     // refreshes keep the widths the user set.
     void FitColumns();
     void BuildMenu();
-    // The line under the grid: the text of the current cell as it reads now
-    // (empty without one).
-    void ShowCurrentCell();
     void AfterEdit();
     int TimeFormatOfEditor() const;
 

@@ -6,6 +6,7 @@
 #include "platform/qt/qtprinter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -35,22 +36,30 @@ int UnitsFromMillimetres(int mm, int dpi)
     return dpi > 0 ? mulDivRound(mm, dpi * 10, 254) : 0;
 }
 
-bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight)
+std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight, int dpiX, int dpiY)
 {
-    bool changed = false;
-    auto hold = [&](int32_t& value, int low, int high) {
-        const int32_t held = std::clamp<int32_t>(value, low, high);
-        changed = changed || held != value;
-        value = held;
+    const auto text = [](int n) { return std::to_string(n); };
+    if (s.reduction <= 1)
+        return "縮小倍率が " + text(s.reduction) + "% では割り付けられません（" + text(kMinReduction) + "〜" +
+               text(kMaxReduction) + "% にしてください）。";
+    // The layout's page is the printer's page enlarged by 100 / reduction.
+    const long long width = static_cast<long long>(pageWidth) * 100 / s.reduction;
+    const long long height = static_cast<long long>(pageHeight) * 100 / s.reduction;
+    const auto mm = [](long long units, int dpi) {
+        return std::to_string(MillimetresFromUnits(static_cast<int>(std::clamp<long long>(units, INT_MIN, INT_MAX)), dpi));
     };
-    hold(settings.reduction, kMinReduction, kMaxReduction);
-    const int maxX = UnitsFromMillimetres(kMaxMillimetres, dpiX);
-    const int maxY = UnitsFromMillimetres(kMaxMillimetres, dpiY);
-    hold(settings.leftMargin, 0, maxX);
-    hold(settings.rightMargin, 0, maxX);
-    hold(settings.topMargin, 0, maxY);
-    hold(settings.bottomMargin, 0, maxY);
-    return HoldMarginsToPage(settings, pageWidth, pageHeight) || changed;
+    PrintSettings asked = s;
+    if (HoldMarginsToPage(asked, pageWidth, pageHeight)) {
+        // Say it of the direction that does not fit.
+        const bool across = asked.leftMargin != s.leftMargin || asked.rightMargin != s.rightMargin;
+        const std::string share = std::to_string(kMarginsShareOfPage) + "%";
+        if (across)
+            return "左右の余白（左 " + mm(s.leftMargin, dpiX) + " mm・右 " + mm(s.rightMargin, dpiX) +
+                   " mm）がページの幅 " + mm(width, dpiX) + " mm の " + share + " を超えています。";
+        return "上下の余白（上 " + mm(s.topMargin, dpiY) + " mm・下 " + mm(s.bottomMargin, dpiY) +
+               " mm）がページの高さ " + mm(height, dpiY) + " mm の " + share + " を超えています。";
+    }
+    return {};
 }
 
 void BindPrintDevice(SVX_ENGN& engine)
@@ -67,8 +76,20 @@ void BindStandInDevice(SVX_ENGN& engine)
 
 bool HoldToPrintPage(SVX_ENGN& engine, PrintSettings& settings)
 {
-    return HoldToPageRanges(settings, engine.GetDpiX(), engine.GetDpiY(), engine.GetPageWidth(),
-                            engine.GetPageHeight());
+    bool changed = false;
+    auto hold = [&](int32_t& value, int low, int high) {
+        const int32_t held = std::clamp<int32_t>(value, low, high);
+        changed = changed || held != value;
+        value = held;
+    };
+    hold(settings.reduction, kMinReduction, kMaxReduction);
+    const int maxX = UnitsFromMillimetres(kMaxMillimetres, engine.GetDpiX());
+    const int maxY = UnitsFromMillimetres(kMaxMillimetres, engine.GetDpiY());
+    hold(settings.leftMargin, 0, maxX);
+    hold(settings.rightMargin, 0, maxX);
+    hold(settings.topMargin, 0, maxY);
+    hold(settings.bottomMargin, 0, maxY);
+    return HoldMarginsToPage(settings, engine.GetPageWidth(), engine.GetPageHeight()) || changed;
 }
 
 int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettings* settings, const char* text)
@@ -109,6 +130,13 @@ void PrintPages(SVX_ENGN& engine, platform::PrintJob& job, int first, int last, 
         engine.PrintPage(dc, p, width, height);
         ++printed;
     }
+}
+
+void BindCanvas(SVX_ENGN& engine, platform::DeviceContext* canvas)
+{
+    engine.SetCanvas(canvas);
+    if (engine.stages.SetDCAll)
+        engine.stages.SetDCAll(&engine, canvas, engine.GetDpiY());
 }
 
 } // namespace scoreprint

@@ -1,7 +1,7 @@
 // The print of a song's score, in the steps a score window takes: the
 // engine bound to the page the pages are printed on, the values of the
-// settings file held to what that page offers, the layout, and the pages
-// drawn into a print job. The score windows print through these (the print
+// settings file held to what that page offers (and why no page fits when
+// they cannot be), the layout, and the pages drawn into a print job. The score windows print through these (the print
 // button and the command line's "/P"), and so does svx-engrave, so that a
 // song printed with the same settings gives the same pages wherever it is
 // printed. Nothing here knows of windows.
@@ -33,12 +33,11 @@ constexpr int kMinReduction = 30;
 constexpr int kMaxReduction = 200;
 constexpr int kMaxMillimetres = 100;
 
-// Holds the reduction and the four margins of `settings` (margins in layout
-// units at dpiX and dpiY) to what the page offers, as values read from a
-// settings file must be: each margin to its range, and the margins together
-// to their room on a page of pageWidth x pageHeight layout units
-// (HoldMarginsToPage). True when anything changed.
-bool HoldToPageRanges(PrintSettings& settings, int dpiX, int dpiY, int pageWidth, int pageHeight);
+// Why a song could not be laid out on any page with `settings` (UTF-8), when
+// one of them is the cause: a reduction the layout cannot use, or margins
+// that take more than their room (MarginRoom) on a page of `pageWidth` x
+// `pageHeight` layout units at dpiX and dpiY. Empty when none is.
+std::string WhyNoPageFits(const PrintSettings& settings, int pageWidth, int pageHeight, int dpiX, int dpiY);
 
 // Binds `engine` to the page the pages are printed on: the default
 // printer's, or, with no printer installed, the PDF stand-in's page
@@ -48,8 +47,11 @@ void BindPrintDevice(SVX_ENGN& engine);
 // a PDF that is written in any case.
 void BindStandInDevice(SVX_ENGN& engine);
 
-// After OpenSettings and BindPrintDevice: holds the values `settings` took
-// from the settings file to the ranges of the page bound (HoldToPageRanges).
+// After OpenSettings and BindPrintDevice: holds the reduction and the four
+// margins `settings` took from the settings file to what the page bound
+// offers, as values read from a settings file must be: each margin to its
+// range (at the engine's resolutions), and the margins together to their
+// room on the page (HoldMarginsToPage). True when anything changed.
 bool HoldToPrintPage(SVX_ENGN& engine, PrintSettings& settings);
 
 // Lays the song out (SVX_ENGN::CalcPage) for this view or print only. A song
@@ -69,8 +71,13 @@ bool BeginStandInPdf(platform::PrintJob& job, const std::string& path, const QSt
 // its own, filling the page's printable area; `printed` counts the pages
 // the job holds (a new page is begun before each one after the first) and
 // `progress` (may be empty) hears of each page before it is drawn. The
-// engine's canvas is the job's afterwards.
+// engine's canvas and fonts are the job's afterwards (BindCanvas).
 void PrintPages(SVX_ENGN& engine, platform::PrintJob& job, int first, int last, int& printed,
                 const std::function<void(int page, int last)>& progress = {});
+
+// Makes `canvas` the engine's canvas and binds the fonts to it again. A page
+// drawn (SVX_ENGN::PrintPage) leaves them on the device context it was drawn
+// on: they come back before that one goes.
+void BindCanvas(SVX_ENGN& engine, platform::DeviceContext* canvas);
 
 } // namespace scoreprint

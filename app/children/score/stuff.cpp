@@ -1,7 +1,7 @@
 #include "app/children/score/stuff.h"
 
+#include "app/children/score/scoreprint.h"
 #include "app/dialogs/edittext/edittext.h"
-#include "app/dialogs/edittext/printer.h"
 #include "app/mainwindow/smfmain.h"
 #include "app/model/songfile.h"
 #include "app/widgets/waitcursor.h"
@@ -376,7 +376,7 @@ std::string TStuffChild::WhyNoPages()
     // The values the last layout used: the settings text's, when it has one.
     NMidiText* model = engine_->GetMidiText();
     const PrintSettings& s = model ? *model->GetPrintSettings() : *settings();
-    return edittext::WhyNoPageFits(s, engine_->GetPageWidth(), engine_->GetPageHeight(), engine_->GetDpiX(),
+    return scoreprint::WhyNoPageFits(s, engine_->GetPageWidth(), engine_->GetPageHeight(), engine_->GetDpiX(),
                                    engine_->GetDpiY());
 }
 
@@ -415,12 +415,9 @@ void TStuffChild::Report(const std::string& utf8Text, bool error)
 
 void TStuffChild::RestoreFormCanvas()
 {
-    if (!engine_)
-        return;
-    engine_->SetCanvas(formCanvas_.get());
     // The fonts were bound to a device context that is gone now.
-    if (engine_->stages.SetDCAll)
-        engine_->stages.SetDCAll(engine_.get(), formCanvas_.get(), engine_->GetDpiY());
+    if (engine_)
+        scoreprint::BindCanvas(*engine_, formCanvas_.get());
 }
 
 void TStuffChild::BindEngineDevice()

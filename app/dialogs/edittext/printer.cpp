@@ -24,32 +24,6 @@
 
 namespace edittext {
 
-std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight, int dpiX, int dpiY)
-{
-    const auto text = [](int n) { return std::to_string(n); };
-    if (s.reduction <= 1)
-        return "縮小倍率が " + text(s.reduction) + "% では割り付けられません（" + text(kMinReduction) + "〜" +
-               text(kMaxReduction) + "% にしてください）。";
-    // The layout's page is the printer's page enlarged by 100 / reduction.
-    const long long width = static_cast<long long>(pageWidth) * 100 / s.reduction;
-    const long long height = static_cast<long long>(pageHeight) * 100 / s.reduction;
-    const auto mm = [](long long units, int dpi) {
-        return std::to_string(MillimetresFromUnits(static_cast<int>(std::clamp<long long>(units, INT_MIN, INT_MAX)), dpi));
-    };
-    PrintSettings asked = s;
-    if (HoldMarginsToPage(asked, pageWidth, pageHeight)) {
-        // Say it of the direction that does not fit.
-        const bool across = asked.leftMargin != s.leftMargin || asked.rightMargin != s.rightMargin;
-        const std::string share = std::to_string(kMarginsShareOfPage) + "%";
-        if (across)
-            return "左右の余白（左 " + mm(s.leftMargin, dpiX) + " mm・右 " + mm(s.rightMargin, dpiX) +
-                   " mm）がページの幅 " + mm(width, dpiX) + " mm の " + share + " を超えています。";
-        return "上下の余白（上 " + mm(s.topMargin, dpiY) + " mm・下 " + mm(s.bottomMargin, dpiY) +
-               " mm）がページの高さ " + mm(height, dpiY) + " mm の " + share + " を超えています。";
-    }
-    return {};
-}
-
 QStringList PrinterMemoLines(const QString& printerName, int deviceWidth, int deviceHeight, int dpiX, int dpiY,
                              int pageWidth, int pageHeight, int reduction)
 {
@@ -104,6 +78,29 @@ protected:
 PrintSettings& Settings(EditSession& s)
 {
     return *s.model()->GetPrintSettings();
+}
+
+// The words of a direction the two margins share the page in: across (left
+// and right, of the page's width) or down (top and bottom, of its height).
+struct Direction {
+    const char* pair;   // "左右"
+    const char* extent; // "幅"
+    const char* first;  // "左"
+    const char* second; // "右"
+};
+constexpr Direction kAcross{"左右", "幅", "左", "右"};
+constexpr Direction kDown{"上下", "高さ", "上", "下"};
+
+// What the two margins of a direction may take together, said the one way
+// every note of the page begins: "左右の余白は合わせてページの幅 190 mm の
+// 50%（95 mm）まで".
+QString RoomClause(const Direction& d, int pageMm, int roomMm)
+{
+    return QStringLiteral("%1の余白は合わせてページの%2 %3 mm の %4%（%5 mm）まで")
+        .arg(QString::fromUtf8(d.pair), QString::fromUtf8(d.extent))
+        .arg(pageMm)
+        .arg(kMarginsShareOfPage)
+        .arg(roomMm);
 }
 
 } // namespace
@@ -312,7 +309,8 @@ void TPrinterPage::HoldMarginSpins()
     SVX_ENGN* e = session_.engine;
     if (!e)
         return;
-    auto holdPair = [&](QSpinBox* a, QSpinBox* b, int extent, int dpi, Room& kept) {
+    QStringList lowered;
+    auto holdPair = [&](QSpinBox* a, QSpinBox* b, int extent, int dpi, Room& kept, const Direction& d) {
         // The room in whole millimetres, never rounded up.
         const int room = dpi > 0 ? static_cast<int>(static_cast<long long>(MarginRoom(extent, Shukusho->value())) *
                                                      254 / (static_cast<long long>(dpi) * 10))
@@ -321,30 +319,21 @@ void TPrinterPage::HoldMarginSpins()
         kept = {MillimetresFromUnits(static_cast<int>(std::min<long long>(page, INT_MAX)), dpi), room};
         QSignalBlocker blockA(a), blockB(b);
         int32_t first = a->value(), second = b->value();
-        const bool held = HoldMarginPair(first, second, room);
-        if (held) {
+        if (HoldMarginPair(first, second, room)) {
             a->setValue(first);
             b->setValue(second);
+            lowered << RoomClause(d, kept.pageMm, kept.roomMm) +
+                           QStringLiteral("なので、%1 %2 mm・%3 %4 mm に下げました。")
+                               .arg(QString::fromUtf8(d.first))
+                               .arg(a->value())
+                               .arg(QString::fromUtf8(d.second))
+                               .arg(b->value());
         }
         a->setMaximum(std::clamp(room - b->value(), 0, kMaxMillimetres));
         b->setMaximum(std::clamp(room - a->value(), 0, kMaxMillimetres));
-        return held;
     };
-    QStringList lowered;
-    if (holdPair(LeftMargin, RightMargin, e->GetPageWidth(), e->GetDpiX(), across_))
-        lowered << QStringLiteral("左右の余白は合わせてページの幅 %1 mm の %2%（%3 mm）までなので、左 %4 mm・右 %5 mm に下げました。")
-                       .arg(across_.pageMm)
-                       .arg(kMarginsShareOfPage)
-                       .arg(across_.roomMm)
-                       .arg(LeftMargin->value())
-                       .arg(RightMargin->value());
-    if (holdPair(TopMargin, BottomMargin, e->GetPageHeight(), e->GetDpiY(), down_))
-        lowered << QStringLiteral("上下の余白は合わせてページの高さ %1 mm の %2%（%3 mm）までなので、上 %4 mm・下 %5 mm に下げました。")
-                       .arg(down_.pageMm)
-                       .arg(kMarginsShareOfPage)
-                       .arg(down_.roomMm)
-                       .arg(TopMargin->value())
-                       .arg(BottomMargin->value());
+    holdPair(LeftMargin, RightMargin, e->GetPageWidth(), e->GetDpiX(), across_, kAcross);
+    holdPair(TopMargin, BottomMargin, e->GetPageHeight(), e->GetDpiY(), down_, kDown);
     if (!lowered.isEmpty())
         MarginNote->setText(lowered.join(QLatin1Char('\n')));
 }
@@ -354,35 +343,31 @@ QString TPrinterPage::WhyHeld(const QSpinBox* spin) const
     struct Pair {
         const QSpinBox* spin;
         const QSpinBox* other;
-        const char* name;
-        const char* otherName;
-        bool across;
+        const char* side;
+        const char* otherSide;
+        const Direction& direction;
+        const Room& room;
     };
     const Pair pairs[] = {
-        {LeftMargin, RightMargin, "左余白", "右余白", true},
-        {RightMargin, LeftMargin, "右余白", "左余白", true},
-        {TopMargin, BottomMargin, "上余白", "下余白", false},
-        {BottomMargin, TopMargin, "下余白", "上余白", false},
+        {LeftMargin, RightMargin, kAcross.first, kAcross.second, kAcross, across_},
+        {RightMargin, LeftMargin, kAcross.second, kAcross.first, kAcross, across_},
+        {TopMargin, BottomMargin, kDown.first, kDown.second, kDown, down_},
+        {BottomMargin, TopMargin, kDown.second, kDown.first, kDown, down_},
     };
     for (const Pair& p : pairs) {
         if (p.spin != spin)
             continue;
-        const QString name = QString::fromUtf8(p.name);
+        const QString name = QString::fromUtf8(p.side) + QStringLiteral("余白");
         // At the end of its own range the box holds it; short of that, the
         // room the other margin leaves.
         if (spin->maximum() >= kMaxMillimetres)
             return QStringLiteral("%1は %2 mm までです。").arg(name).arg(kMaxMillimetres);
-        const Room& room = p.across ? across_ : down_;
-        return QStringLiteral("%1の余白は合わせてページの%2 %3 mm の %4%（%5 mm）までです。%6が %7 mm なので、%8は %9 mm までです。")
-            .arg(p.across ? QStringLiteral("左右") : QStringLiteral("上下"),
-                 p.across ? QStringLiteral("幅") : QStringLiteral("高さ"))
-            .arg(room.pageMm)
-            .arg(kMarginsShareOfPage)
-            .arg(room.roomMm)
-            .arg(QString::fromUtf8(p.otherName))
-            .arg(p.other->value())
-            .arg(name)
-            .arg(spin->maximum());
+        return RoomClause(p.direction, p.room.pageMm, p.room.roomMm) +
+               QStringLiteral("です。%1余白が %2 mm なので、%3は %4 mm までです。")
+                   .arg(QString::fromUtf8(p.otherSide))
+                   .arg(p.other->value())
+                   .arg(name)
+                   .arg(spin->maximum());
     }
     const QString name = spin == DanDuration ? QStringLiteral("段と段の最小間隔") : QStringLiteral("４分音符の最小間隔");
     return QStringLiteral("%1は %2〜%3 mm です。").arg(name).arg(spin->minimum()).arg(spin->maximum());

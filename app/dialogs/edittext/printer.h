@@ -25,18 +25,11 @@ namespace edittext {
 
 // Layout units and millimetres, and the ranges the page offers: the print's
 // own (scoreprint.h), which the score windows hold the settings file to.
-using scoreprint::HoldToPageRanges;
 using scoreprint::kMaxMillimetres;
 using scoreprint::kMaxReduction;
 using scoreprint::kMinReduction;
 using scoreprint::MillimetresFromUnits;
 using scoreprint::UnitsFromMillimetres;
-
-// Why a song could not be laid out on any page with `settings` (UTF-8), when
-// one of them is the cause: a reduction the layout cannot use, or margins
-// that take more than their room (MarginRoom) on a page of `pageWidth` x
-// `pageHeight` layout units at dpiX and dpiY. Empty when none is.
-std::string WhyNoPageFits(const PrintSettings& settings, int pageWidth, int pageHeight, int dpiX, int dpiY);
 
 // The lines of MemoPrinter (UTF-8): the printer's name ("DISPLAY" when
 // none is installed), its size in dots, and the layout's resolution and
