@@ -1,5 +1,6 @@
 #include "app/children/score/scoreprint.h"
 
+#include "common/clamp.h"
 #include "engine/draw/printsettings.h"
 #include "engine/model/miditext.h"
 #include "engine/svx.h"
@@ -7,33 +8,18 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 
 namespace scoreprint {
 
-namespace {
-
-// a * b / c rounded to the nearest whole number (halves away from zero), in
-// 64 bits; c is not 0.
-int mulDivRound(int a, int b, int c)
-{
-    const long long n = static_cast<long long>(a) * b;
-    const long long d = std::llabs(static_cast<long long>(c));
-    const long long q = (std::llabs(n) + d / 2) / d;
-    return static_cast<int>(((n < 0) != (c < 0)) ? -q : q);
-}
-
-} // namespace
-
 int MillimetresFromUnits(int units, int dpi)
 {
-    return dpi > 0 ? mulDivRound(units, 254, dpi * 10) : 0;
+    return dpi > 0 ? common::MulDivRound(units, 254, dpi * 10) : 0;
 }
 
 int UnitsFromMillimetres(int mm, int dpi)
 {
-    return dpi > 0 ? mulDivRound(mm, dpi * 10, 254) : 0;
+    return dpi > 0 ? common::MulDivRound(mm, dpi * 10, 254) : 0;
 }
 
 std::string WhyNoPageFits(const PrintSettings& s, int pageWidth, int pageHeight, int dpiX, int dpiY)

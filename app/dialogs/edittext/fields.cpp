@@ -18,16 +18,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include <cstdlib>
-
-int MulDivRound(int a, int b, int c)
-{
-    if (c == 0)
-        return 0;
-    const long long n = static_cast<long long>(a) * b;
-    const long long q = (std::llabs(n) + std::llabs(static_cast<long long>(c)) / 2) / std::llabs(static_cast<long long>(c));
-    return static_cast<int>(((n < 0) != (c < 0)) ? -q : q);
-}
 
 ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {

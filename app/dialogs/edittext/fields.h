@@ -1,7 +1,9 @@
 // Small pieces the pages of the settings dialog share: rounded
-// multiply-divide, clickable labels, radio groups with item indexes, and
+// multiply-divide (common::MulDivRound), clickable labels, radio groups with item indexes, and
 // edit boxes whose text must fit a code page 932 field.
 #pragma once
+
+#include "common/clamp.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -17,9 +19,7 @@ class QButtonGroup;
 class QLineEdit;
 class QSpinBox;
 
-// a * b / c rounded to the nearest whole number (halves away from zero),
-// computed in 64 bits; 0 when c is 0.
-int MulDivRound(int a, int b, int c);
+using common::MulDivRound;
 
 // A label that reports clicks (the font labels of the common page).
 class ClickLabel : public QLabel {
