@@ -6,9 +6,6 @@
 #include <new>
 #include <string>
 
-#include <QApplication>
-#include <QWidget>
-
 #include "platform/msgbox.h"
 #include "platform/qt/qtmsgbox.h"
 #include "tonepad/formats/dispatch.h"
@@ -37,16 +34,6 @@ void ShowBox(const std::string& text)
     }
 }
 
-bool hostShowsAWindow()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            return true;
-    return false;
-}
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest* request)
@@ -62,7 +49,7 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
         // error too: nobody would answer a box, and the host would wait on
         // it for ever.
         const int32_t mode = request ? request->mode : 0;
-        if (mode != TONEPAD_MODE_CONVERT || hostShowsAWindow())
+        if (mode != TONEPAD_MODE_CONVERT || platform::AWindowShows())
             platform::InstallQtMessageBoxes();
         else
             platform::SetMessageHandler({});
@@ -79,7 +66,7 @@ extern "C" __attribute__((visibility("default"))) void _TonepadIf(EditorRequest*
         // same again. A host without one (a command line, a print with no
         // dialog) has them on standard error. What was kept only
         // approximately is never put in a box over the host's window.
-        const bool quiet = hostShowsAWindow();
+        const bool quiet = platform::AWindowShows();
         auto notice = [&](const std::string& text) {
             if (!last.empty())
                 last += '\n';

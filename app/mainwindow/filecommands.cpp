@@ -17,8 +17,8 @@
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/qt/qtmsgbox.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -28,21 +28,6 @@
 #include <filesystem>
 
 using namespace smfmain;
-
-namespace {
-
-// Whether a window of the program shows. The library then says the notices
-// of a conversion in no box of its own (it would stand over ours) and leaves
-// them to us; with none showing, it has said them on standard error.
-bool AWindowShows()
-{
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            return true;
-    return false;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // File commands
@@ -111,7 +96,11 @@ bool TSmfEditor::ReadSongFile(const std::string& path)
 songfile::Converter TSmfEditor::ConverterFor(LibraryConversion& into)
 {
     return [this, &into](const std::string& out, const std::string& in) {
-        into.librarySaid = !AWindowShows();
+        // While a window of ours shows, the library says the notices of a
+        // conversion in no box of its own (it would stand over ours) and
+        // leaves them to us; with none showing, it has said them on
+        // standard error.
+        into.librarySaid = !platform::AWindowShows();
         return common::CallTonepad(tonepadLibrary_, 1, out, in, &into.reason, &into.outcome);
     };
 }

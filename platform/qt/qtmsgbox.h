@@ -12,4 +12,9 @@ void InstallQtMessageBoxes();
 // True when a window can be shown now.
 bool CanShowWindows();
 
+// True when the program shows a window of its own now (a visible top-level
+// widget of a running QApplication): a user is there to see a box, so what
+// a library has to say is left to the program that shows the window.
+bool AWindowShows();
+
 } // namespace platform
