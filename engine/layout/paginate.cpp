@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -426,12 +425,7 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
                     if (wrapped == t->text)
                         continue;
                     changed = true;
-                    auto* copy = static_cast<char*>(nalloc(engine, wrapped.size() + 1));
-                    if (!copy)
-                        continue;
-                    std::memcpy(copy, wrapped.c_str(), wrapped.size() + 1);
-                    nfree(engine, t->text);
-                    t->text = copy;
+                    ReplaceEntryText(engine, t, wrapped);
                 }
             }
         }

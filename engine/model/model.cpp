@@ -424,18 +424,9 @@ bool replaceText(SvxModelState* engine, MeasureText* Measure::*list, int row, in
     if (!song || !text || m < 0 || m >= song->measureCount)
         return false;
     Measure* ms = GetMeasure(engine, m);
-    for (MeasureText* t = ms ? ms->*list : nullptr; t; t = t->next) {
-        if (t->row != row)
-            continue;
-        const size_t n = std::strlen(text);
-        auto* copy = static_cast<char*>(nalloc(engine, n + 1));
-        if (!copy)
-            return false;
-        std::memcpy(copy, text, n + 1);
-        nfree(engine, t->text);
-        t->text = copy;
-        return true;
-    }
+    for (MeasureText* t = ms ? ms->*list : nullptr; t; t = t->next)
+        if (t->row == row)
+            return ReplaceEntryText(engine, t, text);
     return false;
 }
 
@@ -479,6 +470,17 @@ bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text)
 bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text)
 {
     return replaceText(engine, &Measure::lyrics, row, m, text);
+}
+
+bool ReplaceEntryText(SvxModelState* engine, MeasureText* entry, const std::string& text)
+{
+    auto* copy = static_cast<char*>(nalloc(engine, text.size() + 1));
+    if (!copy)
+        return false;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    nfree(engine, entry->text);
+    entry->text = copy;
+    return true;
 }
 
 void FreeMeasures(SvxModelState* engine)
