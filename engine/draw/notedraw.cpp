@@ -1074,8 +1074,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             if (row) {
                 // Where the piece stands when nothing is before it: at its
                 // note, within the staves (pulled left to end where they do).
-                int own = want;
-                row->fit(RowTextEnds::kNothing, want, width, &own);
+                const int own = row->fit(RowTextEnds::kNothing, want, width);
                 bool placed = own >= startOf(li);
                 if (!placed && mayFold) {
                     // The first line below where it stands at its note, alone:
@@ -1119,7 +1118,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 } else {
                     // No line takes it at its note: further right on its
                     // line, as far as the pieces before it need.
-                    row->fit(startOf(on), want, width, &at);
+                    at = row->fit(startOf(on), want, width);
                 }
             }
             PutText(engine, at, lineTop(on), shown.c_str(), font, 0);

@@ -105,8 +105,7 @@ int spaceHeight(SvxDrawState* engine, int font)
 void putRowText(SvxDrawState* engine, RowTextEnds& row, int x, int y, const char* text, int font)
 {
     const int width = PutTextWidth(engine, text, font);
-    int at = x;
-    row.fit(row.after(y), x, width, &at);
+    const int at = row.fit(row.after(y), x, width);
     PutText(engine, at, y, text, font, 0);
     row.drawn(y, at + width, TextWidth(engine, font, " "));
 }
