@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -983,6 +982,9 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     struct Line {
         std::vector<Piece> shown, written;
         bool added = false; // below the text's own lines
+        // Where its pieces drawn so far let the next one start (kNothing
+        // before the first: the row's texts decide).
+        int end = RowTextEnds::kNothing;
     };
     std::vector<std::vector<Piece>> asDrawn = cutText(source), asWritten = cutText(text);
     const bool mayFold = row && kind != 13 && asWritten.size() == asDrawn.size();
@@ -993,13 +995,9 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     bool folded = false;
     const int firstY = y + partsRoom / 2;
     auto lineTop = [&](size_t li) { return firstY + static_cast<int>(li) * lineHeight; };
-    // Where the pieces of this text drawn so far let the next one start, by
-    // line; a line without them starts after the row's texts.
-    std::map<size_t, int> ends;
     auto startOf = [&](size_t li) {
-        const auto it = ends.find(li);
-        if (it != ends.end())
-            return it->second;
+        if (lines[li].end != RowTextEnds::kNothing)
+            return lines[li].end;
         return row ? row->after(lineTop(li)) : RowTextEnds::kNothing;
     };
     // A line below another, for the pieces of that line that cannot stand
@@ -1092,10 +1090,6 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         ++below;
                         on = li + below;
                         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(on), emptied(lines[li]));
-                        std::map<size_t, int> moved;
-                        for (const auto& [line, e] : ends)
-                            moved[line >= on ? line + 1 : line] = e;
-                        ends = std::move(moved);
                         placed = own >= startOf(on);
                     }
                     if (!placed) {
@@ -1122,7 +1116,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 }
             }
             PutText(engine, at, lineTop(on), shown.c_str(), font, 0);
-            ends[on] = at + width + space;
+            lines[on].end = at + width + space;
             if (row)
                 row->drawn(lineTop(on), at + width, space);
         }
