@@ -80,15 +80,14 @@ bool DrawMeasure::FoldRowTexts(int m)
     // its pieces take may change, so the row is placed again until every
     // verse starts where the row's does (the starts only go down, and a text
     // has at most 64 lines; the rounds are bounded all the same).
-    std::vector<SvxDrawState::FoldedText> folded;
-    engine_->verseStarts.clear();
+    SvxDrawState::RowTextFolding folding;
     for (int round = 0; round < 16; ++round) {
-        folded.clear();
-        engine_->foldedTexts = &folded;
+        folding.texts.clear();
+        engine_->folding = &folding;
         measured(engine_, [&] { return draw_score(engine_, 0, 0, m); });
-        engine_->foldedTexts = nullptr;
-        std::map<std::pair<int, int>, std::vector<int>> starts = engine_->verseStarts;
-        for (const SvxDrawState::FoldedText& f : folded) {
+        engine_->folding = nullptr;
+        std::map<std::pair<int, int>, std::vector<int>> starts = folding.verseStarts;
+        for (const SvxDrawState::RowTextFolding::Text& f : folding.texts) {
             std::vector<int>& s = starts[{f.kind, f.row}];
             for (size_t v = 0; v < f.verseAt.size() && v < f.verseTook.size(); ++v) {
                 if (s.size() < v + 2)
@@ -97,18 +96,17 @@ bool DrawMeasure::FoldRowTexts(int m)
             }
         }
         bool lined = true;
-        for (const SvxDrawState::FoldedText& f : folded) {
+        for (const SvxDrawState::RowTextFolding::Text& f : folding.texts) {
             const std::vector<int>& s = starts[{f.kind, f.row}];
             for (size_t v = 1; v < f.verseAt.size(); ++v)
                 lined = lined && f.verseAt[v] == s[v];
         }
         if (lined)
             break;
-        engine_->verseStarts = std::move(starts);
+        folding.verseStarts = std::move(starts);
     }
-    engine_->verseStarts.clear();
     bool changed = false;
-    for (const SvxDrawState::FoldedText& f : folded) {
+    for (const SvxDrawState::RowTextFolding::Text& f : folding.texts) {
         if (f.text.empty())
             continue;
         const bool done = f.kind == 3 ? ReplaceChordText(engine_, f.row, f.measure, f.text.c_str())

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -978,32 +977,38 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     // the same line, keep a space between them: a piece that would come
     // closer moves right.
     const int space = TextWidth(engine, font, " ");
-    // The pieces as drawn and as written (a chord name is respelled for the
-    // capo when drawn, never in its text): the same cuts.
-    std::vector<std::vector<Piece>> lines = cutText(source);
-    std::vector<std::vector<Piece>> written = cutText(text);
-    const bool mayFold = row && kind != 13 && written.size() == lines.size();
+    // Each line's pieces as drawn and as written (a chord name is respelled
+    // for the capo when drawn, never in its text): the same cuts.
+    struct Line {
+        std::vector<Piece> shown, written;
+        bool added = false; // below the text's own lines
+        // Where its pieces drawn so far let the next one start (kNothing
+        // before the first: the row's texts decide).
+        int end = RowTextEnds::kNothing;
+    };
+    std::vector<std::vector<Piece>> asDrawn = cutText(source), asWritten = cutText(text);
+    const bool mayFold = row && kind != 13 && asWritten.size() == asDrawn.size();
+    std::vector<Line> lines;
+    for (size_t li = 0; li < asDrawn.size(); ++li)
+        lines.push_back(
+            {std::move(asDrawn[li]), li < asWritten.size() ? std::move(asWritten[li]) : std::vector<Piece>{}});
     bool folded = false;
     const int firstY = y + partsRoom / 2;
     auto lineTop = [&](size_t li) { return firstY + static_cast<int>(li) * lineHeight; };
-    // Where the pieces of this text drawn so far let the next one start, by
-    // line; a line without them starts after the row's texts.
-    std::map<size_t, int> ends;
-    // Which lines were added below the text's own lines.
-    std::vector<bool> added(lines.size(), false);
     auto startOf = [&](size_t li) {
-        const auto it = ends.find(li);
-        if (it != ends.end())
-            return it->second;
+        if (lines[li].end != RowTextEnds::kNothing)
+            return lines[li].end;
         return row ? row->after(lineTop(li)) : RowTextEnds::kNothing;
     };
     // A line below another, for the pieces of that line that cannot stand
     // at their notes on it: its separators, so that each piece put on it
     // stands on the same note, and no text yet.
-    auto emptied = [](const std::vector<Piece>& l) {
-        std::vector<Piece> copy;
-        for (const Piece& piece : l)
-            copy.push_back({piece.sep, {}});
+    auto emptied = [](const Line& l) {
+        Line copy{{}, {}, true};
+        for (const Piece& piece : l.shown)
+            copy.shown.push_back({piece.sep, {}});
+        for (const Piece& piece : l.written)
+            copy.written.push_back({piece.sep, {}});
         return copy;
     };
     // Empty lines put before a verse so that it starts where the row's verse
@@ -1019,10 +1024,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             const size_t want = static_cast<size_t>(std::max(0, verses->from[verse]));
             if (want > li) {
                 const size_t pad = std::min(want - li, kMostFoldedLines - std::min(kMostFoldedLines, lines.size()));
-                const auto at = static_cast<std::ptrdiff_t>(li);
-                lines.insert(lines.begin() + at, pad, std::vector<Piece>{{kNone, {}}});
-                written.insert(written.begin() + at, pad, std::vector<Piece>{{kNone, {}}});
-                added.insert(added.begin() + at, pad, true);
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(li), pad,
+                             Line{{{kNone, {}}}, {{kNone, {}}}, true});
                 li += pad;
                 padded = padded || pad > 0;
             }
@@ -1034,8 +1037,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
         int pen = x;
         Note* sel = first;
         int seps = 0;
-        for (size_t pi = 0; pi < lines[li].size(); ++pi) {
-            const Piece& piece = lines[li][pi];
+        for (size_t pi = 0; pi < lines[li].shown.size(); ++pi) {
+            const Piece& piece = lines[li].shown[pi];
             if (piece.sep != kNone) {
                 if (seps == 0) {
                     if (passOver(sel, piece.sep))
@@ -1069,8 +1072,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             if (row) {
                 // Where the piece stands when nothing is before it: at its
                 // note, within the staves (pulled left to end where they do).
-                int own = want;
-                row->fit(RowTextEnds::kNothing, want, width, &own);
+                const int own = row->fit(RowTextEnds::kNothing, want, width);
                 bool placed = own >= startOf(li);
                 if (!placed && mayFold) {
                     // The first line below where it stands at its note, alone:
@@ -1088,31 +1090,20 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         ++below;
                         on = li + below;
                         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(on), emptied(lines[li]));
-                        written.insert(written.begin() + static_cast<std::ptrdiff_t>(on), emptied(written[li]));
-                        added.insert(added.begin() + static_cast<std::ptrdiff_t>(on), true);
-                        std::map<size_t, int> moved;
-                        for (const auto& [line, e] : ends)
-                            moved[line >= on ? line + 1 : line] = e;
-                        ends = std::move(moved);
                         placed = own >= startOf(on);
                     }
                     if (!placed) {
                         // The lines added for it stay empty: they go again
                         // (nothing was drawn on them, nor on the lines after).
                         const auto from = lines.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
-                        const auto count = static_cast<std::ptrdiff_t>(below - before);
-                        lines.erase(from, from + count);
-                        const auto wfrom = written.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
-                        written.erase(wfrom, wfrom + count);
-                        const auto afrom = added.begin() + static_cast<std::ptrdiff_t>(li + before + 1);
-                        added.erase(afrom, afrom + count);
+                        lines.erase(from, from + static_cast<std::ptrdiff_t>(below - before));
                         below = before;
                         on = li;
                     } else {
-                        lines[on][pi].text = lines[li][pi].text;
-                        written[on][pi].text = written[li][pi].text;
-                        lines[li][pi].text.clear();
-                        written[li][pi].text.clear();
+                        lines[on].shown[pi].text = std::move(lines[li].shown[pi].text);
+                        lines[on].written[pi].text = std::move(lines[li].written[pi].text);
+                        lines[li].shown[pi].text.clear();
+                        lines[li].written[pi].text.clear();
                         folded = true;
                     }
                 }
@@ -1121,11 +1112,11 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 } else {
                     // No line takes it at its note: further right on its
                     // line, as far as the pieces before it need.
-                    row->fit(startOf(on), want, width, &at);
+                    at = row->fit(startOf(on), want, width);
                 }
             }
             PutText(engine, at, lineTop(on), shown.c_str(), font, 0);
-            ends[on] = at + width + space;
+            lines[on].end = at + width + space;
             if (row)
                 row->drawn(lineTop(on), at + width, space);
         }
@@ -1138,15 +1129,16 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     if (!folded && !padded)
         return {};
     std::string out;
-    for (size_t li = 0; li < written.size(); ++li) {
+    for (size_t li = 0; li < lines.size(); ++li) {
         if (li > 0)
             out += "\\n";
         // An added line ends with its last piece.
-        size_t count = written[li].size();
-        while (added[li] && count > 1 && written[li][count - 1].text.empty())
+        const std::vector<Piece>& pieces = lines[li].written;
+        size_t count = pieces.size();
+        while (lines[li].added && count > 1 && pieces[count - 1].text.empty())
             --count;
         for (size_t pi = 0; pi < count; ++pi) {
-            const Piece& piece = written[li][pi];
+            const Piece& piece = pieces[pi];
             if (piece.sep != kNone)
                 out += piece.sep == kTab ? '\t' : piece.sep == kSemicolon ? ';' : '|';
             out += piece.text;

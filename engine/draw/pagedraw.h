@@ -174,20 +174,14 @@ struct RowTextEnds {
     // line at y, `from` being where the text before it lets it start (its
     // own piece before it, else the row's texts: after(y)): at `want`, or
     // further right as `from` or the staves' start need, or further left so
-    // that it ends by `right`, never left of `from` or of the staves. False when it still
-    // runs past `right` while something stands before it: a line below,
-    // where that is not so, may take it.
-    bool fit(int from, int want, int width, int* at) const
+    // that it ends by `right`, never left of `from` or of the staves.
+    int fit(int from, int want, int width) const
     {
-        *at = std::max({want, from, left});
-        if (*at + width <= right)
-            return true;
+        const int at = std::max({want, from, left});
+        if (at + width <= right)
+            return at;
         const int pulled = std::max(right - width, left);
-        if (pulled >= from) {
-            *at = pulled;
-            return pulled + width <= right || from == kNothing;
-        }
-        return from == kNothing;
+        return pulled >= from ? pulled : at;
     }
     // A text with its top at y ends at `end`; `space` is a space of its font.
     void drawn(int y, int end, int space) { byTop[y] = end + space; }

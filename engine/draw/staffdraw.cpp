@@ -105,8 +105,7 @@ int spaceHeight(SvxDrawState* engine, int font)
 void putRowText(SvxDrawState* engine, RowTextEnds& row, int x, int y, const char* text, int font)
 {
     const int width = PutTextWidth(engine, text, font);
-    int at = x;
-    row.fit(row.after(y), x, width, &at);
+    const int at = row.fit(row.after(y), x, width);
     PutText(engine, at, y, text, font, 0);
     row.drawn(y, at + width, TextWidth(engine, font, " "));
 }
@@ -309,7 +308,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
     const int h13 = spaceHeight(engine, 13);
     // Only the texts are placed while the layout asks where they go: the
     // notes keep their marks for the page's drawing.
-    const bool folding = engine->foldedTexts != nullptr;
+    const bool folding = engine->folding != nullptr;
 
     for (int i = 0; i < rows; ++i) {
         Track* rowTrack = layout::RowTrack(engine, i);
@@ -585,11 +584,12 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                             return;
                         }
                         VerseLines verses;
-                        if (const auto it = engine->verseStarts.find({kind, i}); it != engine->verseStarts.end())
+                        const auto& starts = engine->folding->verseStarts;
+                        if (const auto it = starts.find({kind, i}); it != starts.end())
                             verses.from = it->second;
                         std::string placed = DrawMeasureText(engine, kind, first, text, m, xm + 20, y, t, &rowTexts,
                                                              &verses);
-                        engine->foldedTexts->push_back(
+                        engine->folding->texts.push_back(
                             {kind, i, m, std::move(placed), std::move(verses.at), std::move(verses.took)});
                     };
                     if (marker)

@@ -194,24 +194,28 @@ struct SvxDrawState : SvxLayoutState {
     int drawingPage = 0;                      // the page being drawn (from 1)
     int drawingFirstMeasure = -1;             // its first measure (from 1), -1 before
     int barHeight = 0;                        // of the bar lines of the row being drawn
-    // While the layout asks where a row's texts go (DrawMeasure::FoldRowTexts):
-    // the row is drawn without its notes and hit rectangles, and every chord
-    // name and lyric is kept here: as it was placed when it had to take
-    // lines below (or empty lines to line its verses up with the row's),
-    // with the line each of its verses started on and how many lines each
-    // took.
-    struct FoldedText {
-        int kind;  // 3 chord name, 4 lyric
-        int row;   // staff row
-        int measure;
-        std::string text; // empty: it stands as written
-        std::vector<int> verseAt;
-        std::vector<int> verseTook;
+    // While the layout asks where a row's texts go (DrawMeasure::FoldRowTexts,
+    // whose call it lives in; null otherwise), the row is drawn without its
+    // notes and hit rectangles, from the verse starts the call hands in, and
+    // every chord name and lyric is kept in its texts: as it was placed when
+    // it had to take lines below (or empty lines to line its verses up with
+    // the row's), with the line each of its verses started on and how many
+    // lines each took.
+    struct RowTextFolding {
+        struct Text {
+            int kind;  // 3 chord name, 4 lyric
+            int row;   // staff row
+            int measure;
+            std::string text; // empty: it stands as written
+            std::vector<int> verseAt;
+            std::vector<int> verseTook;
+        };
+        // The line each verse starts on at least, by kind and staff row, so
+        // that the verses of one number stand on one line across the row.
+        std::map<std::pair<int, int>, std::vector<int>> verseStarts;
+        std::vector<Text> texts;
     };
-    std::vector<FoldedText>* foldedTexts = nullptr;
-    // And the line each verse starts on at least, by kind and staff row, so
-    // that the verses of one number stand on one line across the row.
-    std::map<std::pair<int, int>, std::vector<int>> verseStarts;
+    RowTextFolding* folding = nullptr;
     // The clock the page texts (%year, %month, %day, %time) read: the
     // system's, unless whoever made the engine gave it another (tests fix
     // the date so that pages come out the same every day).

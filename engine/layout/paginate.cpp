@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -357,11 +356,6 @@ int measureCost(SvxLayoutState* engine, int j)
 // runs into either. (Lines that put their pieces on notes are not broken:
 // the drawing moves their pieces apart.)
 
-// The texts over the staves of the row from R, after it was stretched:
-// each staff row's plain lines that would run into the next text of that
-// row, or past the right edge, are wrapped. `available` is the row's width
-// as FillRow had it. True when a text changed (the row's heights must be
-// measured again).
 // True when a shown measure of the row from R has chord names or lyrics.
 bool rowHasTexts(SvxLayoutState* engine, int R)
 {
@@ -372,12 +366,15 @@ bool rowHasTexts(SvxLayoutState* engine, int R)
     return false;
 }
 
+// The texts over the staves of the row from R (one rowHasTexts finds),
+// after it was stretched: each staff row's plain lines that would run into
+// the next text of that row, or past the right edge, are wrapped.
+// `available` is the row's width as FillRow had it. True when a text
+// changed (the row's heights must be measured again).
 bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
 {
     System* sys = engine->system;
     const int last = R + sys->rowMeasures - 1;
-    if (!rowHasTexts(engine, R))
-        return false;
     // Where each shown measure's texts start, from the first one's, as the
     // staff drawing advances.
     struct Start {
@@ -428,12 +425,7 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
                     if (wrapped == t->text)
                         continue;
                     changed = true;
-                    auto* copy = static_cast<char*>(nalloc(engine, wrapped.size() + 1));
-                    if (!copy)
-                        continue;
-                    std::memcpy(copy, wrapped.c_str(), wrapped.size() + 1);
-                    nfree(engine, t->text);
-                    t->text = copy;
+                    ReplaceEntryText(engine, t, wrapped);
                 }
             }
         }

@@ -406,7 +406,8 @@ bool addText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m,
     return true;
 }
 
-const char* findText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m)
+// The first entry for that row of a measure of the song, or null.
+MeasureText* findEntry(SvxModelState* engine, MeasureText* Measure::*list, int row, int m)
 {
     Song* song = SongOf(engine);
     if (!song || m < 0 || m >= song->measureCount)
@@ -414,29 +415,20 @@ const char* findText(SvxModelState* engine, MeasureText* Measure::*list, int row
     Measure* ms = GetMeasure(engine, m);
     for (MeasureText* t = ms ? ms->*list : nullptr; t; t = t->next)
         if (t->row == row)
-            return t->text;
+            return t;
     return nullptr;
+}
+
+const char* findText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m)
+{
+    const MeasureText* t = findEntry(engine, list, row, m);
+    return t ? t->text : nullptr;
 }
 
 bool replaceText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m, const char* text)
 {
-    Song* song = SongOf(engine);
-    if (!song || !text || m < 0 || m >= song->measureCount)
-        return false;
-    Measure* ms = GetMeasure(engine, m);
-    for (MeasureText* t = ms ? ms->*list : nullptr; t; t = t->next) {
-        if (t->row != row)
-            continue;
-        const size_t n = std::strlen(text);
-        auto* copy = static_cast<char*>(nalloc(engine, n + 1));
-        if (!copy)
-            return false;
-        std::memcpy(copy, text, n + 1);
-        nfree(engine, t->text);
-        t->text = copy;
-        return true;
-    }
-    return false;
+    MeasureText* t = text ? findEntry(engine, list, row, m) : nullptr;
+    return t && ReplaceEntryText(engine, t, text);
 }
 
 } // namespace
@@ -479,6 +471,17 @@ bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text)
 bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text)
 {
     return replaceText(engine, &Measure::lyrics, row, m, text);
+}
+
+bool ReplaceEntryText(SvxModelState* engine, MeasureText* entry, const std::string& text)
+{
+    auto* copy = static_cast<char*>(nalloc(engine, text.size() + 1));
+    if (!copy)
+        return false;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    nfree(engine, entry->text);
+    entry->text = copy;
+    return true;
 }
 
 void FreeMeasures(SvxModelState* engine)

@@ -396,6 +396,9 @@ const char* GetMarkerText(SvxModelState* engine, int row, int m);
 // is none or the copy could not be made (the text stays as it was).
 bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text);
 bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text);
+// Puts an own copy of `text` in the place of the entry's text; false when
+// the copy could not be made (the entry keeps its text).
+bool ReplaceEntryText(SvxModelState* engine, MeasureText* entry, const std::string& text);
 // Empties the measure list (measures, their texts).
 void FreeMeasures(SvxModelState* engine);
 

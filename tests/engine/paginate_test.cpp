@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +36,15 @@ struct PageBench : enginetest::A4Engine {
         engine.ResetReadyToPrint();
         engine.stages.SetDCAll(&engine, &dc, 360);
         return engine.ReadyToGo(w + 200, h + 200, &settings);
+    }
+
+    // Lays the loaded song out as a score window does after loading a text:
+    // the text goes to CalcPage, measuring on `canvas` (the bench's device
+    // when null). The pages it reports.
+    int calcPages(platform::DeviceContext* canvas = nullptr)
+    {
+        const std::string text = engine.GetMidiText()->GetText();
+        return engine.CalcPage(canvas ? canvas : &dc, &settings, text.c_str());
     }
 
     std::vector<PageState> rows() const
@@ -630,6 +640,44 @@ std::vector<DrawnText> DrawnTexts(const platform::RecordingDC& dc)
     return texts;
 }
 
+// A 4/4 song at division 480: a conductor track, then these parts.
+smfbuild::Bytes FourFourSong(std::vector<smfbuild::Track> parts)
+{
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    parts.insert(parts.begin(), conductor);
+    return smfbuild::File(1, 480, parts);
+}
+
+// A part named `name` of `count` sixteenth notes from the song's start on
+// `channel`, their keys from `lowest` up by one, five by five.
+smfbuild::Track Sixteenths(std::string_view name, int count, int channel, int lowest)
+{
+    smfbuild::Track part;
+    part.name(name);
+    for (int i = 0; i < count; ++i)
+        part.note(static_cast<uint32_t>(i * 120), channel, lowest + i % 5, 100, 120);
+    return part;
+}
+
+// A measure's lyric as the layout left it, line by line ("\\n"), each line
+// cut at its ';': the piece before the first, then the one on each note.
+std::vector<std::vector<std::string>> PiecesByLine(const char* laid)
+{
+    std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
+    for (const char* p = laid; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            lines.emplace_back(1);
+            ++p;
+        } else if (*p == ';') {
+            lines.back().emplace_back();
+        } else {
+            lines.back().back() += *p;
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 namespace {
@@ -690,9 +738,7 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
                  {"one syllable wider than a sixteenth on each", true, 1, "sing", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        smfbuild::Track conductor;
-        conductor.meter(0, 4, 4);
-        std::vector<smfbuild::Track> tracks{conductor};
+        std::vector<smfbuild::Track> tracks;
         std::string lines = "テンポ\t64\n";
         const int measures = 6;
         auto syllableOf = [&](int staff, int m, int i) {
@@ -730,9 +776,8 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
         HeadRecordingDC dc(2977, 4209, 360, 360);
         b.engine.SetDevice(&dc);
         b.engine.SetCanvas(&dc);
-        b.load(smfbuild::File(1, 480, tracks), lines);
-        const std::string text = b.engine.GetMidiText()->GetText();
-        ASSERT_GE(b.engine.CalcPage(&dc, &b.settings, text.c_str()), 1);
+        b.load(FourFourSong(tracks), lines);
+        ASSERT_GE(b.calcPages(&dc), 1);
         ASSERT_TRUE(b.engine.system->song->settings.printMode & PrintModeChord);
         ASSERT_EQ(b.engine.system->danCount, c.staves);
         dc.clear();
@@ -862,11 +907,6 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
                     return true;
                 }
             }
-            if (std::getenv("DEBUGHEADS")) {
-                for (const DrawnText& t : texts)
-                    if (t.text.find(word) != std::string::npos)
-                        std::printf("  cand %d..%d %d [%s] end %d start %d\n", t.left, t.right, t.top, t.text.c_str(), staffEnd, s.start);
-            }
             return false;
         };
         std::vector<int> noteOf(static_cast<size_t>(c.staves)); // notes of each part so far
@@ -923,12 +963,6 @@ TEST(PaginateEngrave, AVerseStaysUnderTheLinesTheVerseAboveItTookAndReadsBackOnI
     // both lines of the first, and the layout's text of the measure keeps
     // every syllable on its note: the first verse's pieces on two lines,
     // the second verse after them, each on the note it was written for.
-    smfbuild::Track conductor;
-    conductor.meter(0, 4, 4);
-    smfbuild::Track part;
-    part.name("Voice");
-    for (int i = 0; i < 32; ++i)
-        part.note(static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120);
     std::string verse1, verse2, next;
     for (int i = 0; i < 16; ++i) {
         verse1 += ";" + std::string(4, static_cast<char>('a' + i));
@@ -936,25 +970,14 @@ TEST(PaginateEngrave, AVerseStaysUnderTheLinesTheVerseAboveItTookAndReadsBackOnI
         next += ";" + std::string(4, static_cast<char>('a' + i));
     }
     PageBench b;
-    b.load(smfbuild::File(1, 480, {conductor, part}),
+    b.load(FourFourSong({Sixteenths("Voice", 32, 0, 67)}),
            "Words\t1段目\t1[" + verse1 + "\\n" + verse2 + "] 2[" + next + "]\n");
-    const std::string text = b.engine.GetMidiText()->GetText();
-    ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+    ASSERT_GE(b.calcPages(), 1);
 
     // Back from the layout's text: which line and note each piece is on.
     const char* laid = GetLyricText(&b.engine, 0, 0);
     ASSERT_NE(laid, nullptr);
-    std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
-    for (const char* p = laid; *p; ++p) {
-        if (p[0] == '\\' && p[1] == 'n') {
-            lines.emplace_back(1);
-            ++p;
-        } else if (*p == ';') {
-            lines.back().emplace_back();
-        } else {
-            lines.back().back() += *p;
-        }
-    }
+    const std::vector<std::vector<std::string>> lines = PiecesByLine(laid);
     ASSERT_EQ(lines.size(), 3u) << laid;
     for (int i = 0; i < 16; ++i) {
         const size_t note = static_cast<size_t>(i + 1);
@@ -1010,23 +1033,12 @@ TEST(PaginateEngrave, ASecondVerseStandsOnOneLineAcrossTheRowWhereOnlySomeMeasur
     lower += "\\n;xx;;yy]";
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.what);
-        smfbuild::Track conductor;
-        conductor.meter(0, 4, 4);
-        smfbuild::Track part;
-        part.name("Voice");
-        smfbuild::Track bass;
-        bass.name("Bass");
-        for (int i = 0; i < 32; ++i) {
-            part.note(static_cast<uint32_t>(i * 120), 0, 67 + i % 5, 100, 120);
-            bass.note(static_cast<uint32_t>(i * 120), 1, 48 + i % 5, 100, 120);
-        }
         const std::string verse1[2] = {tc.denseFirst ? dense : sparse, tc.denseFirst ? sparse : dense};
         PageBench b;
-        b.load(smfbuild::File(1, 480, {conductor, part, bass}),
+        b.load(FourFourSong({Sixteenths("Voice", 32, 0, 67), Sixteenths("Bass", 32, 1, 48)}),
                "Track 1 1段目\nTrack 2 2段目\nWords\t1段目\t1[" + verse1[0] + "\\n" + second + "] 2[" + verse1[1] +
                    "\\n" + second + "]\nWords\t2段目\t1" + lower + " 2" + lower + "\n");
-        const std::string text = b.engine.GetMidiText()->GetText();
-        ASSERT_GE(b.engine.CalcPage(&b.dc, &b.settings, text.c_str()), 1);
+        ASSERT_GE(b.calcPages(), 1);
         const std::vector<PageState> rows = b.rows();
         ASSERT_FALSE(rows.empty());
         ASSERT_EQ(rows[0].firstMeasure, 0);
@@ -1058,17 +1070,7 @@ TEST(PaginateEngrave, ASecondVerseStandsOnOneLineAcrossTheRowWhereOnlySomeMeasur
         for (int m = 0; m < 2; ++m) {
             const char* laid = GetLyricText(&b.engine, 0, m);
             ASSERT_NE(laid, nullptr);
-            std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
-            for (const char* p = laid; *p; ++p) {
-                if (p[0] == '\\' && p[1] == 'n') {
-                    lines.emplace_back(1);
-                    ++p;
-                } else if (*p == ';') {
-                    lines.back().emplace_back();
-                } else {
-                    lines.back().back() += *p;
-                }
-            }
+            const std::vector<std::vector<std::string>> lines = PiecesByLine(laid);
             const bool isDense = (m == 0) == tc.denseFirst;
             for (int i = 0; i < 16; ++i) {
                 const size_t note = static_cast<size_t>(i + 1);
@@ -1105,8 +1107,6 @@ TEST(PaginateEngrave, PiecesPastTheLastNoteTakeNoMoreLinesThanTheMost)
     // stand at that note, each wanting a line of its own. The text takes no
     // more than its most lines (64), the rest move right on the first line,
     // none is lost, and the layout ends.
-    smfbuild::Track conductor;
-    conductor.meter(0, 4, 4);
     smfbuild::Track part;
     part.name("Voice");
     for (int m = 0; m < 4; ++m)
@@ -1115,7 +1115,7 @@ TEST(PaginateEngrave, PiecesPastTheLastNoteTakeNoMoreLinesThanTheMost)
     for (int i = 0; i < 79; ++i)
         lyric += "|wx";
     PageBench b;
-    b.load(smfbuild::File(1, 480, {conductor, part}), "Words\t1段目\t2[" + lyric + "]\n");
+    b.load(FourFourSong({part}), "Words\t1段目\t2[" + lyric + "]\n");
     auto count = [](const std::string& s, const std::string& what) {
         size_t n = 0;
         for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
@@ -1124,8 +1124,7 @@ TEST(PaginateEngrave, PiecesPastTheLastNoteTakeNoMoreLinesThanTheMost)
     };
     const size_t pieces = 80; // 239 characters: a settings text keeps them all
     ASSERT_EQ(count(lyric, "wx"), pieces);
-    const std::string text = b.engine.GetMidiText()->GetText();
-    b.engine.CalcPage(&b.dc, &b.settings, text.c_str());
+    b.calcPages();
     const char* laid = GetLyricText(&b.engine, 0, 1);
     ASSERT_NE(laid, nullptr);
     EXPECT_EQ(count(laid, "\\n") + 1, 64u) << laid;
