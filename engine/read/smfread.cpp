@@ -1011,7 +1011,7 @@ private:
     // when the row has none).
     void appendText(MeasureText* Measure::*list, int row, int m, std::string_view piece)
     {
-        if (m < 0 || m >= 0xFFFF || !EnsureMeasures(e_, m + 1))
+        if (m < 0 || m >= common::kScoreMaxMeasures || !EnsureMeasures(e_, m + 1))
             return;
         Measure* ms = GetMeasure(e_, m);
         if (!ms)
@@ -1024,12 +1024,7 @@ private:
             joined = platform::Cp932Cut(joined + std::string(piece), kMaxMeasureText);
             if (joined.size() == before)
                 return;
-            auto* copy = static_cast<char*>(nalloc(e_, joined.size() + 1));
-            if (!copy)
-                return;
-            std::memcpy(copy, joined.data(), joined.size());
-            nfree(e_, x->text);
-            x->text = copy;
+            ReplaceEntryText(e_, x, joined);
             return;
         }
         const std::string cut = platform::Cp932Cut(piece, kMaxMeasureText);
