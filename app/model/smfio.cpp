@@ -354,69 +354,22 @@ std::optional<LongPause> LongPauseOfMerge(const TSONG& song, int oldCount, bool 
     return std::nullopt;
 }
 
-std::string Printed(const char* format, auto... args)
-{
-    char text[400];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-// What the file loses, as the rule of all the suite's readers judges it, a
-// sentence each; tracks are numbered as the track list shows them (the
-// file's first track chunk is track `firstTrack`).
-std::vector<std::string> LossSentences(const common::SmfJudgement& j, int firstTrack)
-{
-    std::vector<std::string> out;
-    for (const common::SmfTrackJudgement& t : j.tracks) {
-        const int track = firstTrack + t.number;
-        const auto at = static_cast<unsigned long long>(t.eventAt);
-        const auto tick = static_cast<unsigned long long>(t.tick);
-        std::string why;
-        switch (t.loss) {
-        case common::SmfTrackLoss::None:
-            continue;
-        case common::SmfTrackLoss::ChunkCut:
-            out.push_back(Printed("トラック %d がファイルの終わりで切れています（チャンクの長さは %u バイト、ファイルにあるのは "
-                                  "%llu バイトです）。",
-                                  track, t.declared, static_cast<unsigned long long>(t.length)));
-            continue;
-        case common::SmfTrackLoss::EventCut:
-            why = "イベントがトラックの終わりを越えています";
-            break;
-        case common::SmfTrackLoss::DeltaTooLong:
-            why = "デルタタイムが 4 バイトを超えています";
-            break;
-        case common::SmfTrackLoss::LengthTooLong:
-            why = "長さが 4 バイトを超えています";
-            break;
-        case common::SmfTrackLoss::NoStatus:
-            why = Printed("ステータスのないデータバイト %02X があります", t.byte);
-            break;
-        case common::SmfTrackLoss::StatusInData:
-            why = Printed("メッセージ %02X のデータにステータスバイトがあります", t.byte);
-            break;
-        case common::SmfTrackLoss::Undefined:
-            why = Printed("長さの決まらないステータス %02X があります", t.byte);
-            break;
-        }
-        out.push_back(Printed("トラック %d は %llu バイト目（ティック %llu）から後を読めません：%s。", track, at, tick,
-                              why.c_str()));
-    }
-    if (j.headerCutAt)
-        out.push_back(Printed("ファイルが %llu バイト目のチャンクヘッダーの途中で終わっています。",
-                              static_cast<unsigned long long>(j.headerCutAt)));
-    if (j.noDataFrom)
-        out.push_back(Printed("ファイルの %llu バイト目から後は MIDI のデータではありません。",
-                              static_cast<unsigned long long>(j.noDataFrom)));
-    if (j.otherCutAt)
-        out.push_back(Printed("ファイルの %llu バイト目のチャンク「%s」がファイルの終わりを越えています。",
-                              static_cast<unsigned long long>(j.otherCutAt), j.otherCutId));
-    if (j.missing() > 0)
-        out.push_back("ヘッダーには " + std::to_string(j.declared) + " トラックとありますが、読めたのは " +
-                      std::to_string(j.tracks.size()) + " トラックです。残りの " + std::to_string(j.missing()) +
-                      " トラックはファイルにありません。");
-    return out;
-}
+// What a file loses, a sentence each (common::SmfLossClauses).
+const common::SmfLossWords kLossSentences = {
+    .chunkCut = "トラック %d がファイルの終わりで切れています（チャンクの長さは %u バイト、ファイルにあるのは %llu "
+                "バイトです）。",
+    .stops = "トラック %d は %llu バイト目（ティック %llu）から後を読めません：%s。",
+    .eventCut = "イベントがトラックの終わりを越えています",
+    .deltaTooLong = "デルタタイムが 4 バイトを超えています",
+    .lengthTooLong = "長さが 4 バイトを超えています",
+    .noStatus = "ステータスのないデータバイト %02X があります",
+    .statusInData = "メッセージ %02X のデータにステータスバイトがあります",
+    .undefined = "長さの決まらないステータス %02X があります",
+    .headerCut = "ファイルが %llu バイト目のチャンクヘッダーの途中で終わっています。",
+    .noData = "ファイルの %llu バイト目から後は MIDI のデータではありません。",
+    .otherCut = "ファイルの %2$llu バイト目のチャンク「%1$s」がファイルの終わりを越えています。",
+    .missing = "ヘッダーには %d トラックとありますが、読めたのは %d トラックです。残りの %d トラックはファイルにありません。",
+};
 
 } // namespace
 
@@ -483,12 +436,13 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     host->SetHeaderLabel(label, kLabelBlue);
     // The file is judged by the rule of all the suite's readers: a damaged
     // file of which no note can be read is refused, the parts it loses are
-    // left out and said, and each track chunk is read as far as it lets.
+    // left out and said (tracks numbered as the track list shows them), and
+    // each track chunk is read as far as it lets.
     const common::SmfJudgement judged = common::JudgeSmf(image, size);
     const int firstTrack = mode == kSmfAddTracks ? song.trackCount : 0;
     if (judged.refusal == common::SmfRefusal::NothingRead) {
         std::string text = "このファイルは壊れていて、音符を一つも読めません。";
-        for (const std::string& d : LossSentences(judged, firstTrack))
+        for (const std::string& d : common::SmfLossClauses(judged, kLossSentences, firstTrack))
             text += "\n" + d;
         Tell(text);
         return 0;
@@ -564,7 +518,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     TTRACK* sequence = song.TrackAt(firstTarget);
     TTRACK* xf = nullptr;
     int xfIndex = -1;
-    std::vector<std::string> damage = LossSentences(judged, firstTrack);
+    std::vector<std::string> damage = common::SmfLossClauses(judged, kLossSentences, firstTrack);
     for (int i = 0;; ++i) {
         common::SmfChunk chunk;
         const common::SmfFound found =
