@@ -21,15 +21,6 @@ constexpr uint32_t kLabelBlue = eventcolour::kBlue;
 constexpr uint32_t kLabelRed = eventcolour::kRed;
 const char kNotSupported[] = " : Sorry! Not Supported.";
 
-void Tell(const std::string& utf8Text)
-{
-    platform::MessageRequest r;
-    r.text = platform::Utf8ToCp932(utf8Text);
-    r.caption = "readSMF";
-    r.icon = platform::MsgIcon::Warning;
-    platform::ShowMessage(r);
-}
-
 // How a chunk's ticks become song ticks: file ticks from the chunk's start,
 // scaled from the file's division to the song's, counted from `base`.
 struct TrackReader {
@@ -373,6 +364,15 @@ const common::SmfLossWords kLossSentences = {
 
 } // namespace
 
+void TellReadNotice(const std::string& utf8Text)
+{
+    platform::MessageRequest r;
+    r.text = platform::Utf8ToCp932(utf8Text);
+    r.caption = "readSMF";
+    r.icon = platform::MsgIcon::Warning;
+    platform::ShowMessage(r);
+}
+
 int readSMFTrack(SmfHost* host, TSONG& song, const uint8_t* data, size_t size, TTRACK& track)
 {
     (void)host;
@@ -396,14 +396,14 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     } else if (size >= 132 && std::memcmp(image + 128, "MThd", 4) == 0) {
         off = 128;
     } else {
-        Tell("このファイルはスタンダードMIDIファイルではありません（先頭に MThd がありません）。");
+        TellReadNotice("このファイルはスタンダードMIDIファイルではありません（先頭に MThd がありません）。");
         return 0;
     }
 
     std::string label = "MThd ";
     auto refuse = [&](const std::string& why, bool red) {
         host->SetHeaderLabel(label, red ? kLabelRed : kLabelBlue);
-        Tell(why);
+        TellReadNotice(why);
         return 0;
     };
     if (size - off < 8)
@@ -444,7 +444,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         std::string text = "このファイルは壊れていて、音符を一つも読めません。";
         for (const std::string& d : common::SmfLossClauses(judged, kLossSentences, firstTrack))
             text += "\n" + d;
-        Tell(text);
+        TellReadNotice(text);
         return 0;
     }
 
@@ -453,7 +453,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     const common::SmfTrackCount present =
         common::SmfCountTrackChunks(common::SmfImageHeaders{image}, size, off + 14, IsTrackChunk, kSmfMaxTracks + 1);
     if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + present.tracks > kSmfMaxTracks) {
-        Tell("トラックが " + std::to_string(kSmfMaxTracks) +
+        TellReadNotice("トラックが " + std::to_string(kSmfMaxTracks) +
              " を超えるため追加できません（MIDIファイルに書けるトラックは " + std::to_string(kSmfMaxTracks) +
              " までです）。");
         return 0;
@@ -579,7 +579,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
                                                           reader.base)) {
         song.DeleteTracksFrom(oldCount);
         head.Restore(song);
-        Tell("This MIDI file is not read: in the song it makes, " + LongPauseText(*pause) + ".");
+        TellReadNotice("This MIDI file is not read: in the song it makes, " + LongPauseText(*pause) + ".");
         return 0;
     }
     // The medley's material goes behind the song's own tracks; those that
@@ -613,15 +613,15 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         std::string text = "このファイルは壊れています。読めたところまでを取り込みました。";
         for (const std::string& d : damage)
             text += "\n" + d;
-        Tell(text);
+        TellReadNotice(text);
     }
     if (reader.full) {
-        Tell(common::ScoreCutMessage(reader.fullChunk, song.TickToPosition(reader.fullTick).measure));
+        TellReadNotice(common::ScoreCutMessage(reader.fullChunk, song.TickToPosition(reader.fullTick).measure));
     }
     if (!damage.empty() || reader.full)
         host->PartsLeftOut();
     if (reader.refusedMeters > 0)
-        Tell("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +
+        TellReadNotice("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +
              reader.firstRefused + "）。");
     return 1;
 }
