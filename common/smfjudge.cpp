@@ -87,7 +87,7 @@ bool OnlyPadding(const uint8_t* image, uint64_t from, uint64_t size)
 
 std::string Printf(const char* format, auto... args)
 {
-    char text[320];
+    char text[400];
     std::snprintf(text, sizeof text, format, args...);
     return text;
 }
@@ -211,54 +211,64 @@ SmfJudgement JudgeSmf(const uint8_t* image, uint64_t size)
     return j;
 }
 
-std::vector<std::string> SmfLossClauses(const SmfJudgement& j)
+const SmfLossWords kSmfLossEnglish = {
+    .chunkCut = "track %d runs past the end of the file (its chunk gives %u bytes, the file holds %llu)",
+    .stops = "track %d cannot be read on from byte %llu (tick %llu): %s",
+    .eventCut = "an event runs past the end of the track",
+    .deltaTooLong = "a delta time of more than four bytes",
+    .lengthTooLong = "a length of more than four bytes",
+    .noStatus = "a data byte %02X with no status before it",
+    .statusInData = "a message %02X whose data holds a status byte",
+    .undefined = "status %02X, whose length no MIDI file gives",
+    .headerCut = "it ends inside a chunk header at byte %llu",
+    .noData = "from byte %llu on it holds no MIDI data",
+    .otherCut = "its chunk \"%s\" at byte %llu runs past the end of the file",
+    .missing = "its header counts %d tracks and it holds %d",
+};
+
+std::vector<std::string> SmfLossClauses(const SmfJudgement& j, const SmfLossWords& words, int firstTrack)
 {
     std::vector<std::string> out;
     for (const SmfTrackJudgement& t : j.tracks) {
-        const auto at = static_cast<unsigned long long>(t.eventAt);
-        const auto tick = static_cast<unsigned long long>(t.tick);
-        std::string why;
+        const int track = firstTrack + t.number;
+        const char* why = nullptr;
         switch (t.loss) {
         case SmfTrackLoss::None:
             continue;
         case SmfTrackLoss::ChunkCut:
-            out.push_back(Printf("track %d runs past the end of the file "
-                                 "(its chunk gives %u bytes, the file holds %llu)",
-                                 t.number, t.declared, static_cast<unsigned long long>(t.length)));
+            out.push_back(Printf(words.chunkCut, track, t.declared, static_cast<unsigned long long>(t.length)));
             continue;
         case SmfTrackLoss::EventCut:
-            why = "an event runs past the end of the track";
+            why = words.eventCut;
             break;
         case SmfTrackLoss::DeltaTooLong:
-            why = "a delta time of more than four bytes";
+            why = words.deltaTooLong;
             break;
         case SmfTrackLoss::LengthTooLong:
-            why = "a length of more than four bytes";
+            why = words.lengthTooLong;
             break;
         case SmfTrackLoss::NoStatus:
-            why = Printf("a data byte %02X with no status before it", t.byte);
+            why = words.noStatus;
             break;
         case SmfTrackLoss::StatusInData:
-            why = Printf("a message %02X whose data holds a status byte", t.byte);
+            why = words.statusInData;
             break;
         case SmfTrackLoss::Undefined:
-            why = Printf("status %02X, whose length no MIDI file gives", t.byte);
+            why = words.undefined;
             break;
         }
-        out.push_back(Printf("track %d cannot be read on from byte %llu (tick %llu): %s", t.number, at, tick,
-                             why.c_str()));
+        out.push_back(Printf(words.stops, track, static_cast<unsigned long long>(t.eventAt),
+                             static_cast<unsigned long long>(t.tick),
+                             Printf(why, static_cast<unsigned>(t.byte)).c_str()));
     }
     if (j.headerCutAt)
-        out.push_back(Printf("it ends inside a chunk header at byte %llu",
-                             static_cast<unsigned long long>(j.headerCutAt)));
+        out.push_back(Printf(words.headerCut, static_cast<unsigned long long>(j.headerCutAt)));
     if (j.noDataFrom)
-        out.push_back(Printf("from byte %llu on it holds no MIDI data", static_cast<unsigned long long>(j.noDataFrom)));
+        out.push_back(Printf(words.noData, static_cast<unsigned long long>(j.noDataFrom)));
     if (j.otherCutAt)
-        out.push_back(Printf("its chunk \"%s\" at byte %llu runs past the end of the file", j.otherCutId,
-                             static_cast<unsigned long long>(j.otherCutAt)));
+        out.push_back(Printf(words.otherCut, j.otherCutId, static_cast<unsigned long long>(j.otherCutAt)));
     if (j.missing() > 0)
-        out.push_back(Printf("its header counts %d tracks and it holds %d", j.declared,
-                             static_cast<int>(j.tracks.size())));
+        out.push_back(Printf(words.missing, j.declared, static_cast<int>(j.tracks.size()), j.missing()));
     return out;
 }
 

@@ -98,10 +98,38 @@ struct SmfJudgement {
 // Judges the file `image` of `size` bytes.
 SmfJudgement JudgeSmf(const uint8_t* image, uint64_t size);
 
-// What was left out, one clause each (lower case, no full stop), with the
-// tracks numbered from 0: "from byte 30 on it holds no MIDI data", "track 0
-// cannot be read on from byte 22 (tick 0): ...".
-std::vector<std::string> SmfLossClauses(const SmfJudgement& j);
+// The words that say what a file loses, in one language: printf formats,
+// each given the values named, in that order (a format may leave the last
+// ones out, or take them in another order with "%1$", "%2$" ...).
+struct SmfLossWords {
+    // A track chunk that runs past the end of the file: the track (int), the
+    // bytes its chunk gives (unsigned), the bytes the file holds (unsigned
+    // long long).
+    const char* chunkCut;
+    // A track whose rest cannot be read: the track (int), the byte and the
+    // tick there (unsigned long long each), and why (a string), one of:
+    const char* stops;
+    const char* eventCut;      // these get the byte of SmfTrackJudgement (unsigned)
+    const char* deltaTooLong;
+    const char* lengthTooLong;
+    const char* noStatus;
+    const char* statusInData;
+    const char* undefined;
+    const char* headerCut;     // the byte where the chunk header starts (unsigned long long)
+    const char* noData;        // the byte from which on (unsigned long long)
+    const char* otherCut;      // the chunk's id (a string), its byte (unsigned long long)
+    const char* missing;       // tracks the header counts, the file holds, are missing (int each)
+};
+
+// English clauses (lower case, no full stop), as SmfLossClauses says them.
+extern const SmfLossWords kSmfLossEnglish;
+
+// What was left out, one clause each in the words given, every track chunk
+// numbered from `firstTrack` on: with the English words, "from byte 30 on it
+// holds no MIDI data", "track 0 cannot be read on from byte 22 (tick 0):
+// ...".
+std::vector<std::string> SmfLossClauses(const SmfJudgement& j, const SmfLossWords& words = kSmfLossEnglish,
+                                        int firstTrack = 0);
 
 // Why the file is refused, a sentence.
 std::string SmfRefusalText(const SmfJudgement& j);

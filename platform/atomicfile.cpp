@@ -63,8 +63,10 @@ std::string WhyNotWritable(const std::string& path)
     const PathKind kind = KindOfPath(folder);
     if (kind == PathKind::Missing)
         return path + ": the folder " + folder + " does not exist";
-    if (kind != PathKind::Folder)
-        return path + ": " + folder + " is " + PathKindName(kind) + ", not a folder";
+    if (kind != PathKind::Folder) {
+        const char* what = PathKindName(kind); // null for a regular file
+        return path + ": " + folder + " is " + (what ? what : "a file") + ", not a folder";
+    }
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return path + ": no permission to write in the folder " + folder;
     return {};

@@ -21,15 +21,6 @@ constexpr uint32_t kLabelBlue = eventcolour::kBlue;
 constexpr uint32_t kLabelRed = eventcolour::kRed;
 const char kNotSupported[] = " : Sorry! Not Supported.";
 
-void Tell(const std::string& utf8Text)
-{
-    platform::MessageRequest r;
-    r.text = platform::Utf8ToCp932(utf8Text);
-    r.caption = "readSMF";
-    r.icon = platform::MsgIcon::Warning;
-    platform::ShowMessage(r);
-}
-
 // How a chunk's ticks become song ticks: file ticks from the chunk's start,
 // scaled from the file's division to the song's, counted from `base`.
 struct TrackReader {
@@ -354,71 +345,33 @@ std::optional<LongPause> LongPauseOfMerge(const TSONG& song, int oldCount, bool 
     return std::nullopt;
 }
 
-std::string Printed(const char* format, auto... args)
-{
-    char text[400];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-// What the file loses, as the rule of all the suite's readers judges it, a
-// sentence each; tracks are numbered as the track list shows them (the
-// file's first track chunk is track `firstTrack`).
-std::vector<std::string> LossSentences(const common::SmfJudgement& j, int firstTrack)
-{
-    std::vector<std::string> out;
-    for (const common::SmfTrackJudgement& t : j.tracks) {
-        const int track = firstTrack + t.number;
-        const auto at = static_cast<unsigned long long>(t.eventAt);
-        const auto tick = static_cast<unsigned long long>(t.tick);
-        std::string why;
-        switch (t.loss) {
-        case common::SmfTrackLoss::None:
-            continue;
-        case common::SmfTrackLoss::ChunkCut:
-            out.push_back(Printed("トラック %d がファイルの終わりで切れています（チャンクの長さは %u バイト、ファイルにあるのは "
-                                  "%llu バイトです）。",
-                                  track, t.declared, static_cast<unsigned long long>(t.length)));
-            continue;
-        case common::SmfTrackLoss::EventCut:
-            why = "イベントがトラックの終わりを越えています";
-            break;
-        case common::SmfTrackLoss::DeltaTooLong:
-            why = "デルタタイムが 4 バイトを超えています";
-            break;
-        case common::SmfTrackLoss::LengthTooLong:
-            why = "長さが 4 バイトを超えています";
-            break;
-        case common::SmfTrackLoss::NoStatus:
-            why = Printed("ステータスのないデータバイト %02X があります", t.byte);
-            break;
-        case common::SmfTrackLoss::StatusInData:
-            why = Printed("メッセージ %02X のデータにステータスバイトがあります", t.byte);
-            break;
-        case common::SmfTrackLoss::Undefined:
-            why = Printed("長さの決まらないステータス %02X があります", t.byte);
-            break;
-        }
-        out.push_back(Printed("トラック %d は %llu バイト目（ティック %llu）から後を読めません：%s。", track, at, tick,
-                              why.c_str()));
-    }
-    if (j.headerCutAt)
-        out.push_back(Printed("ファイルが %llu バイト目のチャンクヘッダーの途中で終わっています。",
-                              static_cast<unsigned long long>(j.headerCutAt)));
-    if (j.noDataFrom)
-        out.push_back(Printed("ファイルの %llu バイト目から後は MIDI のデータではありません。",
-                              static_cast<unsigned long long>(j.noDataFrom)));
-    if (j.otherCutAt)
-        out.push_back(Printed("ファイルの %llu バイト目のチャンク「%s」がファイルの終わりを越えています。",
-                              static_cast<unsigned long long>(j.otherCutAt), j.otherCutId));
-    if (j.missing() > 0)
-        out.push_back("ヘッダーには " + std::to_string(j.declared) + " トラックとありますが、読めたのは " +
-                      std::to_string(j.tracks.size()) + " トラックです。残りの " + std::to_string(j.missing()) +
-                      " トラックはファイルにありません。");
-    return out;
-}
+// What a file loses, a sentence each (common::SmfLossClauses).
+const common::SmfLossWords kLossSentences = {
+    .chunkCut = "トラック %d がファイルの終わりで切れています（チャンクの長さは %u バイト、ファイルにあるのは %llu "
+                "バイトです）。",
+    .stops = "トラック %d は %llu バイト目（ティック %llu）から後を読めません：%s。",
+    .eventCut = "イベントがトラックの終わりを越えています",
+    .deltaTooLong = "デルタタイムが 4 バイトを超えています",
+    .lengthTooLong = "長さが 4 バイトを超えています",
+    .noStatus = "ステータスのないデータバイト %02X があります",
+    .statusInData = "メッセージ %02X のデータにステータスバイトがあります",
+    .undefined = "長さの決まらないステータス %02X があります",
+    .headerCut = "ファイルが %llu バイト目のチャンクヘッダーの途中で終わっています。",
+    .noData = "ファイルの %llu バイト目から後は MIDI のデータではありません。",
+    .otherCut = "ファイルの %2$llu バイト目のチャンク「%1$s」がファイルの終わりを越えています。",
+    .missing = "ヘッダーには %d トラックとありますが、読めたのは %d トラックです。残りの %d トラックはファイルにありません。",
+};
 
 } // namespace
+
+void TellReadNotice(const std::string& utf8Text)
+{
+    platform::MessageRequest r;
+    r.text = platform::Utf8ToCp932(utf8Text);
+    r.caption = "readSMF";
+    r.icon = platform::MsgIcon::Warning;
+    platform::ShowMessage(r);
+}
 
 int readSMFTrack(SmfHost* host, TSONG& song, const uint8_t* data, size_t size, TTRACK& track)
 {
@@ -443,14 +396,14 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     } else if (size >= 132 && std::memcmp(image + 128, "MThd", 4) == 0) {
         off = 128;
     } else {
-        Tell("このファイルはスタンダードMIDIファイルではありません（先頭に MThd がありません）。");
+        TellReadNotice("このファイルはスタンダードMIDIファイルではありません（先頭に MThd がありません）。");
         return 0;
     }
 
     std::string label = "MThd ";
     auto refuse = [&](const std::string& why, bool red) {
         host->SetHeaderLabel(label, red ? kLabelRed : kLabelBlue);
-        Tell(why);
+        TellReadNotice(why);
         return 0;
     };
     if (size - off < 8)
@@ -483,14 +436,15 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     host->SetHeaderLabel(label, kLabelBlue);
     // The file is judged by the rule of all the suite's readers: a damaged
     // file of which no note can be read is refused, the parts it loses are
-    // left out and said, and each track chunk is read as far as it lets.
+    // left out and said (tracks numbered as the track list shows them), and
+    // each track chunk is read as far as it lets.
     const common::SmfJudgement judged = common::JudgeSmf(image, size);
     const int firstTrack = mode == kSmfAddTracks ? song.trackCount : 0;
     if (judged.refusal == common::SmfRefusal::NothingRead) {
         std::string text = "このファイルは壊れていて、音符を一つも読めません。";
-        for (const std::string& d : LossSentences(judged, firstTrack))
+        for (const std::string& d : common::SmfLossClauses(judged, kLossSentences, firstTrack))
             text += "\n" + d;
-        Tell(text);
+        TellReadNotice(text);
         return 0;
     }
 
@@ -499,7 +453,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     const common::SmfTrackCount present =
         common::SmfCountTrackChunks(common::SmfImageHeaders{image}, size, off + 14, IsTrackChunk, kSmfMaxTracks + 1);
     if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + present.tracks > kSmfMaxTracks) {
-        Tell("トラックが " + std::to_string(kSmfMaxTracks) +
+        TellReadNotice("トラックが " + std::to_string(kSmfMaxTracks) +
              " を超えるため追加できません（MIDIファイルに書けるトラックは " + std::to_string(kSmfMaxTracks) +
              " までです）。");
         return 0;
@@ -564,7 +518,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     TTRACK* sequence = song.TrackAt(firstTarget);
     TTRACK* xf = nullptr;
     int xfIndex = -1;
-    std::vector<std::string> damage = LossSentences(judged, firstTrack);
+    std::vector<std::string> damage = common::SmfLossClauses(judged, kLossSentences, firstTrack);
     for (int i = 0;; ++i) {
         common::SmfChunk chunk;
         const common::SmfFound found =
@@ -625,7 +579,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
                                                           reader.base)) {
         song.DeleteTracksFrom(oldCount);
         head.Restore(song);
-        Tell("This MIDI file is not read: in the song it makes, " + LongPauseText(*pause) + ".");
+        TellReadNotice("This MIDI file is not read: in the song it makes, " + LongPauseText(*pause) + ".");
         return 0;
     }
     // The medley's material goes behind the song's own tracks; those that
@@ -659,15 +613,15 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         std::string text = "このファイルは壊れています。読めたところまでを取り込みました。";
         for (const std::string& d : damage)
             text += "\n" + d;
-        Tell(text);
+        TellReadNotice(text);
     }
     if (reader.full) {
-        Tell(common::ScoreCutMessage(reader.fullChunk, song.TickToPosition(reader.fullTick).measure));
+        TellReadNotice(common::ScoreCutMessage(reader.fullChunk, song.TickToPosition(reader.fullTick).measure));
     }
     if (!damage.empty() || reader.full)
         host->PartsLeftOut();
     if (reader.refusedMeters > 0)
-        Tell("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +
+        TellReadNotice("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +
              reader.firstRefused + "）。");
     return 1;
 }

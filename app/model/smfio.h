@@ -74,6 +74,10 @@ enum SmfReadMode {
 // parts of the file (each told) is reported as such too.
 int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int mode);
 
+// Tells the user what reading a song met (UTF-8), in the warning box the
+// reader tells its own notices in.
+void TellReadNotice(const std::string& utf8Text);
+
 // Parses one track chunk's data (`size` bytes) into `track`, behind the
 // events it already holds. Returns 1 when the chunk's end-of-track event
 // was reached, 0 when the events cannot be read within the chunk (the

@@ -3,9 +3,7 @@
 #include "app/model/smfio.h"
 #include "common/filehelp.h"
 #include "platform/atomicfile.h"
-#include "platform/cp932.h"
 #include "platform/folders.h"
-#include "platform/msgbox.h"
 
 #include <cerrno>
 #include <csignal>
@@ -267,14 +265,9 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
     if (!leftOut.empty()) {
         if (ctx.host)
             ctx.host->PartsLeftOut();
-        if (!leftOutSaid) {
-            platform::MessageRequest r;
-            r.text = platform::Utf8ToCp932("このファイルは変換の途中で読めないところがありました。読めたところまでを取り込みました。\n" +
-                                           leftOut);
-            r.caption = "readSMF";
-            r.icon = platform::MsgIcon::Warning;
-            platform::ShowMessage(r);
-        }
+        if (!leftOutSaid)
+            TellReadNotice("このファイルは変換の途中で読めないところがありました。読めたところまでを取り込みました。\n" +
+                           leftOut);
     }
     if (gsReset)
         *gsReset = HasGsReset(*song);

@@ -182,25 +182,19 @@ bool scanInt(const char*& p, int& value)
     return true;
 }
 
-// Offset of the chunk after the one at `offset`, bounded by the image; also
-// whether the chunk runs past the image.
-size_t chunkEnd(const std::vector<uint8_t>& image, size_t offset, bool& truncated)
+// Offset of the chunk after the one at `offset`, bounded by the image.
+size_t chunkEnd(const std::vector<uint8_t>& image, size_t offset)
 {
-    truncated = false;
     const size_t size = image.size();
     if (offset >= size)
         return size;
     common::SmfChunk chunk;
-    if (!common::SmfChunkAt(image.data(), size, offset, chunk)) {
-        truncated = true;
+    if (!common::SmfChunkAt(image.data(), size, offset, chunk))
         return size;
-    }
     // A length that reads as negative (0xFFFFFFF8 among them) or runs past
     // the image: the chunk ends with the image.
-    if (chunk.declared >= 0x80000000u || chunk.cut()) {
-        truncated = true;
+    if (chunk.declared >= 0x80000000u || chunk.cut())
         return size;
-    }
     return static_cast<size_t>(chunk.next());
 }
 
@@ -1438,16 +1432,6 @@ void afterChunk(SvxReadState* e, Track* t)
         assignStrings(e, t);
 }
 
-// The offset of the next track chunk from `offset` on (common::
-// SmfFindTrackChunk): the end of the image when there is none, or where the
-// bytes are no chunk at all.
-size_t trackChunkFrom(const std::vector<uint8_t>& image, size_t offset)
-{
-    common::SmfChunk chunk;
-    common::SmfFindTrackChunk(common::SmfImageHeaders{image.data()}, image.size(), offset, common::SmfIsMTrk, chunk);
-    return static_cast<size_t>(chunk.start);
-}
-
 // Tells what the song's file loses, each part once; a file refused for it
 // reads nothing.
 void reportLosses(SvxReadState* e)
@@ -1541,50 +1525,40 @@ const char* GetProgramName(int kind, int program)
 
 size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset)
 {
-    SmfReaderState& g = engine->reader;
     const std::vector<uint8_t>& image = engine->image;
-    bool truncated = false;
-    const size_t end = chunkEnd(image, offset, truncated);
+    const size_t end = chunkEnd(image, offset);
     if (offset < image.size())
         stream.Assign(image.data() + offset, end - offset);
     else
         stream.Assign(nullptr, 0);
-    g.chunkTruncated = truncated;
     return end;
 }
 
-void ReadMThd(SvxReadState* e, SmfStream& s)
+void ReadMThd(SvxReadState* e)
 {
     SmfReaderState& g = e->reader;
     Song* song = SongOf(e);
     if (!song)
         return;
-    uint8_t tag[4];
-    s.ReadBytes(tag, sizeof tag);
-    if (std::memcmp(tag, "MThd", 4) != 0) {
+    switch (g.judged.refusal) {
+    case common::SmfRefusal::NotSmf:
         TellOnceAboutImage(e, kMsgNotSmf, kCaptionFileError);
         return;
-    }
-    if (s.ReadBigEndian(4) != 6 || s.Size() < 14) {
+    case common::SmfRefusal::HeaderCut:
+    case common::SmfRefusal::HeaderLength:
         TellOnceAboutImage(e, "The header of this MIDI file is damaged.", kCaptionFileError);
         return;
-    }
-    const int format = static_cast<int>(s.ReadBigEndian(2));
-    int count = static_cast<int>(s.ReadBigEndian(2));
-    const int division = static_cast<int16_t>(s.ReadBigEndian(2));
-    char text[256];
-    if (format != 0 && format != 1) {
+    case common::SmfRefusal::Format:
+    case common::SmfRefusal::Division:
         TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
         return;
+    case common::SmfRefusal::None:
+    case common::SmfRefusal::NothingRead: // said below, after what the file loses
+        break;
     }
-    if (division <= 0) {
-        std::snprintf(text, sizeof text,
-                      "This MIDI file counts its time in SMPTE frames or has no time division (division %d). "
-                      "Only files that count ticks per quarter note can be read.",
-                      division);
-        TellOnceAboutImage(e, text, kCaptionFileError);
-        return;
-    }
+    const int format = g.judged.format;
+    const int division = g.judged.division;
+    char text[256];
     // Never below 24 ticks a quarter note: even a division of 1 is laid out.
     const int factor = DivisionFactorFor(division);
     const int scaled = division * factor;
@@ -1598,26 +1572,24 @@ void ReadMThd(SvxReadState* e, SmfStream& s)
         TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
         return;
     }
-    const common::SmfTrackCount present =
-        common::SmfCountTrackChunks(common::SmfImageHeaders{e->image.data()}, e->image.size(),
-                                    g.judged.headerAt + s.Size(), common::SmfIsMTrk, 0xFFFF);
-    const int declared = count;
-    count = format == 0 ? kFormat0Tracks + std::max(present.tracks - 1, 0) : present.tracks;
-    if (format == 0 && present.tracks > 1) {
+    const int present = static_cast<int>(g.judged.tracks.size());
+    const int declared = g.judged.declared;
+    int count = format == 0 ? kFormat0Tracks + std::max(present - 1, 0) : present;
+    if (format == 0 && present > 1) {
         std::snprintf(text, sizeof text,
                       "This format-0 MIDI file holds %d track chunks: the first is split by channel, each of the "
                       "others is read as a track of its own.",
-                      present.tracks);
+                      present);
         TellOnceAboutImage(e, text, kCaptionFileError);
     }
     if (count > kMaxSmfTracks) {
         // Said with the tracks the file holds, not the count its header
         // may give.
-        if (format != 0 && declared != present.tracks)
+        if (format != 0 && declared != present)
             std::snprintf(text, sizeof text,
                           "The header of this MIDI file names %d tracks and the file holds %d; only the first %d are "
                           "read.",
-                          declared, present.tracks, kMaxSmfTracks);
+                          declared, present, kMaxSmfTracks);
         else
             std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
                           kMaxSmfTracks);
@@ -1660,9 +1632,7 @@ int read_midifile(SvxReadState* e, int index)
         std::memset(e->syncTimes, 0, sizeof e->syncTimes);
         // The file is judged once, by the rule of all the suite's readers.
         g.judged = common::JudgeSmf(e->image.data(), e->image.size());
-        g.nextChunk = CopyChunk(e, s, static_cast<size_t>(g.judged.headerAt));
-        ReadMThd(e, s);
-        s.Free();
+        ReadMThd(e);
         if (g.trackCount <= 0)
             return -1;
         for (int k = 0; k < g.trackCount; ++k) {
@@ -1683,17 +1653,18 @@ int read_midifile(SvxReadState* e, int index)
     if (!t)
         return 0;
 
-    // Chunks of other kinds before the track's are passed over.
-    g.nextChunk = trackChunkFrom(e->image, g.nextChunk);
-    const size_t after = CopyChunk(e, s, g.nextChunk);
-    // The track is read as far as the rule lets: not into an event that
+    // The track chunk the track reads: the tracks of a format-0 file's
+    // first chunk all read that chunk, each track after them a chunk of its
+    // own. It is read as far as the rule lets: not into an event that
     // cannot be read, nor past one.
-    if (const common::SmfTrackJudgement* judged = g.judged.trackAt(g.nextChunk))
-        s.Assign(e->image.data() + judged->start, static_cast<size_t>(common::kSmfChunkHeaderBytes + judged->readable));
-    // The tracks of a format-0 file's first chunk all read that chunk; the
-    // last of them moves on to the chunks after it.
-    if (song->format != 0 || index >= kFormat0Tracks - 1)
-        g.nextChunk = after;
+    const size_t chunkNumber =
+        static_cast<size_t>(song->format == 0 ? std::max(index - (kFormat0Tracks - 1), 0) : index);
+    size_t after = e->image.size();
+    if (chunkNumber < g.judged.tracks.size()) {
+        const common::SmfTrackJudgement& chunk = g.judged.tracks[chunkNumber];
+        s.Assign(e->image.data() + chunk.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + chunk.readable));
+        after = static_cast<size_t>(chunk.body() + chunk.length);
+    }
 
     if (t->notes)
         FreeTrackNotes(e, t);

@@ -124,11 +124,13 @@ inline uint32_t SmfStream::ReadVarLen()
     return v;
 }
 
-// Reads the header chunk held by the stream: the song's format and
-// division, and its Track records. On any fault (not "MThd": "This is NOT
-// standard MIDI file." / "FILE ERROR"; a damaged header; SMPTE or too
-// coarse a division) a message is shown and no track exists.
-void ReadMThd(SvxReadState* engine, SmfStream& stream);
+// Takes the header of the engine's image, as the judgement of the image
+// (engine->reader.judged) found it: the song's format and division, and its
+// Track records, one for each track chunk the image holds. On any fault (not
+// "MThd": "This is NOT standard MIDI file." / "FILE ERROR"; a damaged
+// header; SMPTE or too coarse a division; a damaged image of which no note
+// can be read) a message is shown and no track exists.
+void ReadMThd(SvxReadState* engine);
 
 // Reads one chunk (held by the stream) into a track. Returns the value of
 // the last byte read (0 after a regular end of track).

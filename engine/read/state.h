@@ -15,12 +15,10 @@
 struct SmfReaderState {
     int divisionFactor = 1;
     int trackCount = 0;
-    size_t nextChunk = 0;
     bool xf = false;
     int splitPoint = 0;
     int noteCounts[kMaxSmfTracks] = {};
     bool track0HasNotes = false;
-    bool chunkTruncated = false;  // set by CopyChunk
     // The song's file as the rule of all the suite's readers judges it; each
     // track chunk is read as far as it lets.
     common::SmfJudgement judged;
