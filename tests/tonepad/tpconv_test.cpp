@@ -352,6 +352,7 @@ TEST(Tpconv, AnOutputThatCannotBeWrittenSaysWhy)
         {"folder.mid", "tpconv: cannot write folder.mid is a folder, not a file; nothing written"},
         {"pipe.mid", "tpconv: cannot write pipe.mid is a FIFO, not a file; nothing written"},
         {"none/out.mid", "tpconv: cannot write none/out.mid: the folder none does not exist; nothing written"},
+        {"song.mid/out.mid", "tpconv: cannot write song.mid/out.mid: song.mid is a file, not a folder; nothing written"},
         // Root may write anywhere: the folder is locked for other users only.
         {"locked/out.mid", ::geteuid() == 0 ? std::string()
                                             : "tpconv: cannot write locked/out.mid: no permission to write in the "
