@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "filefixture.h"
 #include "smfbuild.h"
@@ -758,6 +759,38 @@ TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
     EXPECT_EQ(ui.log, std::vector<std::string>{"key 75"});
 }
 
+// Every note the file strikes is ended: per channel and key, in time order,
+// each note-off (or note-on of velocity 0) ends a note that sounds, and
+// nothing sounds at the end. A note-on left without its note-off sounds on
+// in every synthesizer.
+void ExpectEveryNoteEnded(const MidiFile& f, const std::string& which)
+{
+    std::vector<MidiEvent> events;
+    for (const auto& track : f.tracks)
+        events.insert(events.end(), track.begin(), track.end());
+    std::stable_sort(events.begin(), events.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    std::map<std::pair<int, int>, int> sounding, unmatched;
+    for (const MidiEvent& e : events) {
+        const int hi = e.status() & 0xF0;
+        if (hi != 0x80 && hi != 0x90)
+            continue;
+        const std::pair<int, int> key{e.status() & 0x0F, e.bytes[1]};
+        if (hi == 0x90 && e.bytes[2] > 0)
+            ++sounding[key];
+        else if (sounding[key] > 0)
+            --sounding[key];
+        else
+            ++unmatched[key];
+    }
+    for (const auto& [key, n] : sounding)
+        EXPECT_EQ(n, 0) << which << ": " << n << " note-on(s) of key " << key.second << " on channel " << key.first
+                        << " never end";
+    for (const auto& [key, n] : unmatched)
+        EXPECT_EQ(n, 0) << which << ": " << n << " note-off(s) of key " << key.second << " on channel "
+                        << key.first << " end nothing";
+}
+
 // MIDI files converted to RCP and to G36 and back: every attack the middle
 // format can hold comes back, and what it cannot hold is said, once for
 // each kind with its count. Notes or events left out or merged make the
@@ -844,6 +877,27 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes longNote = smfbuild::File(
         1, 480, {Track().meter(0, 8, 4).note(0, 0, 60, 100, 3600).note(480, 1, 64, 90, 240)});
     const Bytes driftFile = smfbuild::File(1, 480, {drift});
+    // Two strikes of one key at one tick before a bar line, their notes
+    // lasting over it; then the same with a third strike while both sound.
+    const Bytes twinsOverBar = smfbuild::File(
+        1, 480,
+        {Track().raw(1680, {0x90, 60, 100}).raw(1680, {0x90, 60, 90}).raw(2160, {0x80, 60, 0}).raw(2280, {0x80, 60, 0})});
+    const Bytes twinsThenThird = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0x90, 60, 100}).raw(0, {0x90, 60, 90}).raw(240, {0x90, 60, 80}).raw(480, {0x80, 60, 0})
+             .raw(600, {0x80, 60, 0}).raw(720, {0x80, 60, 0})});
+    // Two notes of one key that overlap: the first ends where the key is
+    // struck again, the second at the first note-off (the key is silent
+    // from there).
+    const Bytes overlap = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0x90, 60, 100}).raw(240, {0x90, 60, 90}).raw(360, {0x80, 60, 0}).raw(960, {0x80, 60, 0})});
+    // A tempo 100 microseconds a quarter note slower than the song's 120:
+    // a song that ends after 190 quarter notes ends 19 ms early, after 210
+    // quarter notes 21 ms.
+    auto lateBy = [](uint32_t quarters) {
+        return smfbuild::File(1, 480, {Track().tempo(0, 500100).note((quarters - 1) * 480, 0, 60, 90, 480)});
+    };
 
     const Case cases[] = {
         {"twins, the louder first", twinsLouderFirst, "rcp", false, {}, sameAttacks},
@@ -918,6 +972,58 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
           "the song ends 0.146 s later than the file."},
          sameAttacks},
+        // Every row through a MIDI file too.
+        {"twins, the louder first", twinsLouderFirst, "mid", false, {}, sameAttacks},
+        {"twins, the louder last", twinsLouderLast, "mid", false, {}, sameAttacks},
+        {"three metre marks", threeMetres, "mid", false, {},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}, {3360, metre(7, 3)}}));
+         }},
+        {"metre marks of one length spelled two ways", respelled, "mid", false, {}, nullptr},
+        {"a note struck a few ticks before a bar line and held across it", beforeBar, "mid", false, {},
+         sameAttacks},
+        {"a marker of the first track", memo, "mid", false, {}, nullptr},
+        {"a copyright text", copyright, "mid", false, {}, nullptr},
+        {"lyrics", lyrics, "mid", false, {"Kept approximately : 2 lyrics kept as comments"}, sameAttacks},
+        {"a roll finer than a step", rollFile, "mid", false, {}, sameAttacks},
+        {"a note held across a bar line on one of two channels", twoChannels, "mid", false, {}, sameAttacks},
+        {"a note longer than a gate on one of two channels", longNote, "mid", false, {}, sameAttacks},
+        {"a drifting tempo", driftFile, "mid", false,
+         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
+          "the song ends 0.146 s later than the file."},
+         sameAttacks},
+        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "mid", false, {}, sameAttacks},
+        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "rcp", false, {}, sameAttacks},
+        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "g36", false, {}, sameAttacks},
+        {"a third strike of a key while two sound", twinsThenThird, "mid", false,
+         {"Kept approximately : 2 notes end where their key is struck again.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
+         sameAttacks},
+        {"a third strike of a key while two sound", twinsThenThird, "rcp", false,
+         {"Kept approximately : 2 notes end where their key is struck again.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
+         sameAttacks},
+        {"a third strike of a key while two sound", twinsThenThird, "g36", false,
+         {"Kept approximately : 2 notes end where their key is struck again.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
+         sameAttacks},
+        {"two notes of one key that overlap", overlap, "mid", false,
+         {"Kept approximately : 1 note ends where its key is struck again.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
+         sameAttacks},
+        {"two notes of one key that overlap", overlap, "rcp", false,
+         {"Kept approximately : 1 note ends where its key is struck again.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
+         sameAttacks},
+        {"two notes of one key that overlap", overlap, "g36", false,
+         {"Kept approximately : 1 note ends where its key is struck again.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
+         sameAttacks},
+        {"a song 19 ms early", lateBy(190), "mid", false, {}, sameAttacks},
+        {"a song 21 ms early", lateBy(210), "mid", false,
+         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
+          "the song ends 0.021 s earlier than the file."},
+         sameAttacks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
@@ -935,6 +1041,9 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         const ConvertOutcome home =
             ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { back.push_back(s); });
         EXPECT_EQ(home, ConvertOutcome::kWhole) << ::testing::PrintToString(back);
+        if (std::string(c.middle) == "mid")
+            ExpectEveryNoteEnded(ParseMidi(Read(middle)), "the file in between");
+        ExpectEveryNoteEnded(ParseMidi(Read(dir.file("out.mid"))), "the file back");
         if (c.check)
             c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
     }
