@@ -759,6 +759,49 @@ TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
     EXPECT_EQ(ui.log, std::vector<std::string>{"key 75"});
 }
 
+// A tempo of 0 would stop every clock: the song plays at 120, and a
+// conversion says so (it holds every note and event: exit 0).
+TEST(TonepadConvert, ATempoOfZeroIsReadAs120AndSaid)
+{
+    RcpSong rcp = SmallRcp();
+    rcp.tempo = 0;
+    G36Song g36 = SmallG36();
+    g36.tempo = 0;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* said;
+    } cases[] = {
+        {"header.rcp", RcpFile(rcp), "Kept approximately : The file's tempo of 0 is read as 120 quarter notes a minute."},
+        {"header.g36", G36File(g36), "Kept approximately : The file's tempo of 0 is read as 120 quarter notes a minute."},
+        {"first.mid", smfbuild::File(1, 480, {smfbuild::Track().tempo(0, 0).note(0, 0, 60, 90, 480)}),
+         "Kept approximately : 1 tempo of 0 microseconds a quarter note is read as 120 quarter notes a minute."},
+        {"later.mid",
+         smfbuild::File(1, 480,
+                        {smfbuild::Track().tempo(0, 600000).tempo(960, 0).tempo(1440, 0).note(1920, 0, 60, 90, 480)}),
+         "Kept approximately : 2 tempos of 0 microseconds a quarter note are read as 120 quarter notes a minute."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Write(dir.file(c.name), c.bytes);
+        std::vector<std::string> notices, summary;
+        const ConvertOutcome r = ConvertSongFile(
+            dir.file(c.name), dir.file("out.mid"), [&](const std::string& s) { notices.push_back(s); },
+            [&](const std::string& s) { summary.push_back(s); });
+        EXPECT_EQ(r, ConvertOutcome::kWhole);
+        EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
+        EXPECT_EQ(summary, std::vector<std::string>{c.said});
+        // The tempo the song ends in, whichever track holds it.
+        std::pair<uint32_t, uint32_t> last{0, 0};
+        for (const auto& track : ParseMidi(Read(dir.file("out.mid"))).tracks)
+            for (const auto& tempo : TemposOf(track))
+                if (tempo.first >= last.first)
+                    last = tempo;
+        EXPECT_EQ(last.second, 120u);
+    }
+}
+
 // Every note the file strikes is ended: per channel and key, in time order,
 // each note-off (or note-on of velocity 0) ends a note that sounds, and
 // nothing sounds at the end. A note-on left without its note-off sounds on
