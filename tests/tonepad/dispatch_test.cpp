@@ -461,6 +461,50 @@ TEST(TonepadConvert, RepeatsThatPlayOutPastWhatAScoreHoldsAreRefusedWhileWritten
         << "nothing is written";
 }
 
+// A repeat without end plays on for ever in the sequencer; a MIDI file
+// plays it once. Every note is there, so the conversion is whole, and the
+// summary says it of each repeat that would play on.
+TEST(TonepadConvert, ARepeatWithoutEndIsPlayedOnceAndSaid)
+{
+    using RcpRecord = std::array<uint8_t, 4>;
+    using Records = std::vector<RcpRecord>;
+    const RcpRecord start{0xF9, 0, 0, 0}, note{60, 24, 20, 100}, endless{0xF8, 0, 0, 0}, twice{0xF8, 2, 0, 0},
+        bar{0xFD, 0, 0, 0};
+    const struct {
+        const char* what;
+        Records records;
+        size_t notes;     // notes in the file
+        const char* said; // null: nothing
+    } cases[] = {
+        {"one without end", {start, note, endless, note, bar}, 2,
+         "Kept approximately : 1 repeat without end is played once : a MIDI file cannot repeat without end."},
+        {"one without end inside another", {start, note, start, note, endless, endless, bar}, 2,
+         "Kept approximately : 2 repeats without end are played once : a MIDI file cannot repeat without end."},
+        {"one without end that takes no time", {note, start, endless, bar}, 1, nullptr},
+        {"an end without a start", {note, endless, bar}, 1, nullptr},
+        {"one of two passes", {start, note, twice, bar}, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RcpSong song;
+        RcpTrack t;
+        t.records = c.records;
+        song.tracks = {t};
+        TempDir dir;
+        Write(dir.file("in.rcp"), RcpFile(song));
+        std::vector<std::string> notices, summary;
+        const ConvertOutcome r = ConvertSongFile(
+            dir.file("in.rcp"), dir.file("out.mid"), [&](const std::string& s) { notices.push_back(s); },
+            [&](const std::string& s) { summary.push_back(s); });
+        EXPECT_EQ(r, ConvertOutcome::kWhole);
+        EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
+        EXPECT_EQ(summary, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+        const MidiFile f = ParseMidi(Read(dir.file("out.mid")));
+        ASSERT_EQ(f.tracks.size(), 2u);
+        EXPECT_EQ(NotesOf(f.tracks[1]).size(), c.notes);
+    }
+}
+
 TEST(TonepadConvert, MidiToG36AndBackKeepsNotesAndTiming)
 {
     smfbuild::Track conductor;
