@@ -979,6 +979,9 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes overlap = smfbuild::File(
         1, 480,
         {Track().raw(0, {0x90, 60, 100}).raw(240, {0x90, 60, 90}).raw(360, {0x80, 60, 0}).raw(960, {0x80, 60, 0})});
+    // The loudest and the softest note: each comes back as loud as it was.
+    const Bytes loudAndSoft =
+        smfbuild::File(1, 480, {Track().note(0, 0, 60, 127, 480).note(480, 0, 62, 1, 480).note(960, 9, 38, 127, 240)});
     // A tempo 100 microseconds a quarter note slower than the song's 120:
     // a song that ends after 190 quarter notes ends 19 ms early, after 210
     // quarter notes 21 ms.
@@ -1106,6 +1109,9 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : 1 note ends where its key is struck again.",
           "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
          sameAttacks},
+        {"the loudest and the softest note", loudAndSoft, "rcp", false, {}, sameAttacks},
+        {"the loudest and the softest note", loudAndSoft, "g36", false, {}, sameAttacks},
+        {"the loudest and the softest note", loudAndSoft, "mid", false, {}, sameAttacks},
         {"a song 19 ms early", lateBy(190), "mid", false, {}, sameAttacks},
         {"a song 21 ms early", lateBy(210), "mid", false,
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
