@@ -54,9 +54,11 @@ struct SongState {
     // Where the file's last note ends (its ticks), to tell how far the end
     // of the song moves.
     uint64_t lastNoteEnd = 0;
-    // Notes ended where their key is struck again while they sound (a song
-    // sounds a key once on a channel but at one tick), whose note-off came
-    // later: they are shorter than the file's.
+    // Notes shorter than the file's (its note-offs paired with its note-ons
+    // first in, first out): ended where their key is struck again while they
+    // sound (a song sounds a key once on a channel, but at one tick), and
+    // the notes that strike then end at the first note-off after, which the
+    // file gives the note they ended.
     uint32_t endedByStrike = 0;
     // Tempo metas of 0 microseconds a quarter note, read as 120.
     uint32_t zeroTempos = 0;
@@ -495,8 +497,11 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
     bool lasting = false;
     if (!endOpenNote(note, tag, &lasting))
         return false;
-    if (lasting)
+    if (lasting) {
         s_.lastNoteEnd = std::max(s_.lastNoteEnd, ticks_);
+        if (owed > 0)
+            ++s_.endedByStrike; // the note-off of a note struck before it
+    }
     return true;
 }
 
@@ -963,7 +968,7 @@ void SayApproximations(Model& m, const SongState& s)
         m.NoteApproximation(Format("%u tempo%s of 0 microseconds a quarter note %s read as 120 quarter notes a minute.",
                                    s.zeroTempos, s.zeroTempos == 1 ? "" : "s", s.zeroTempos == 1 ? "is" : "are"));
     if (s.endedByStrike > 0)
-        m.NoteApproximation(Format("%u note%s end%s where %s key is struck again.",
+        m.NoteApproximation(Format("%u note%s end%s where %s key is struck again, or at the first note-off after.",
                                    s.endedByStrike, s.endedByStrike == 1 ? "" : "s", s.endedByStrike == 1 ? "s" : "",
                                    s.endedByStrike == 1 ? "its" : "their"));
     SaySongEnd(m, s);
