@@ -935,9 +935,14 @@ void SaySongEnd(Model& m, const SongState& s)
     if (tempos || !notes)
         why = Format("Tempos are held as whole quarter notes a minute (the song's %u) and 64ths of it", songTempo);
     if (notes) {
-        const std::string cause = s.endedByStrike > 0 ? "otes end where their key is struck again"
-                                                      : "otes end on the steps of the song's time base";
-        why += (tempos ? ", and n" : "N") + cause;
+        const char* cause = s.endedByStrike > 0 ? "notes end where their key is struck again"
+                                                : "notes end on the steps of the song's time base";
+        if (why.empty()) {
+            why = cause;
+            why[0] = 'N';
+        } else {
+            why = why + ", and " + cause;
+        }
     }
     m.NoteApproximation(Format("%s : the song ends %.3f s %s than the file.", why.c_str(), std::fabs(drift),
                                drift > 0 ? "later" : "earlier"));
@@ -973,6 +978,7 @@ void SayApproximations(Model& m, const SongState& s)
                                    s.endedByStrike == 1 ? "its" : "their"));
     SaySongEnd(m, s);
 }
+
 } // namespace
 
 int ReadSmfSong(Model& m, SongFileReader& file, int type)
