@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "filefixture.h"
 #include "smfbuild.h"
@@ -460,6 +461,50 @@ TEST(TonepadConvert, RepeatsThatPlayOutPastWhatAScoreHoldsAreRefusedWhileWritten
         << "nothing is written";
 }
 
+// A repeat without end plays on for ever in the sequencer; a MIDI file
+// plays it once. Every note is there, so the conversion is whole, and the
+// summary says it of each repeat that would play on.
+TEST(TonepadConvert, ARepeatWithoutEndIsPlayedOnceAndSaid)
+{
+    using RcpRecord = std::array<uint8_t, 4>;
+    using Records = std::vector<RcpRecord>;
+    const RcpRecord start{0xF9, 0, 0, 0}, note{60, 24, 20, 100}, endless{0xF8, 0, 0, 0}, twice{0xF8, 2, 0, 0},
+        bar{0xFD, 0, 0, 0};
+    const struct {
+        const char* what;
+        Records records;
+        size_t notes;     // notes in the file
+        const char* said; // null: nothing
+    } cases[] = {
+        {"one without end", {start, note, endless, note, bar}, 2,
+         "Kept approximately : 1 repeat without end is played once : a MIDI file cannot repeat without end."},
+        {"one without end inside another", {start, note, start, note, endless, endless, bar}, 2,
+         "Kept approximately : 2 repeats without end are played once : a MIDI file cannot repeat without end."},
+        {"one without end that takes no time", {note, start, endless, bar}, 1, nullptr},
+        {"an end without a start", {note, endless, bar}, 1, nullptr},
+        {"one of two passes", {start, note, twice, bar}, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RcpSong song;
+        RcpTrack t;
+        t.records = c.records;
+        song.tracks = {t};
+        TempDir dir;
+        Write(dir.file("in.rcp"), RcpFile(song));
+        std::vector<std::string> notices, summary;
+        const ConvertOutcome r = ConvertSongFile(
+            dir.file("in.rcp"), dir.file("out.mid"), [&](const std::string& s) { notices.push_back(s); },
+            [&](const std::string& s) { summary.push_back(s); });
+        EXPECT_EQ(r, ConvertOutcome::kWhole);
+        EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
+        EXPECT_EQ(summary, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+        const MidiFile f = ParseMidi(Read(dir.file("out.mid")));
+        ASSERT_EQ(f.tracks.size(), 2u);
+        EXPECT_EQ(NotesOf(f.tracks[1]).size(), c.notes);
+    }
+}
+
 TEST(TonepadConvert, MidiToG36AndBackKeepsNotesAndTiming)
 {
     smfbuild::Track conductor;
@@ -758,6 +803,81 @@ TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
     EXPECT_EQ(ui.log, std::vector<std::string>{"key 75"});
 }
 
+// A tempo of 0 would stop every clock: the song plays at 120, and a
+// conversion says so (it holds every note and event: exit 0).
+TEST(TonepadConvert, ATempoOfZeroIsReadAs120AndSaid)
+{
+    RcpSong rcp = SmallRcp();
+    rcp.tempo = 0;
+    G36Song g36 = SmallG36();
+    g36.tempo = 0;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* said;
+    } cases[] = {
+        {"header.rcp", RcpFile(rcp), "Kept approximately : The file's tempo of 0 is read as 120 quarter notes a minute."},
+        {"header.g36", G36File(g36), "Kept approximately : The file's tempo of 0 is read as 120 quarter notes a minute."},
+        {"first.mid", smfbuild::File(1, 480, {smfbuild::Track().tempo(0, 0).note(0, 0, 60, 90, 480)}),
+         "Kept approximately : 1 tempo of 0 microseconds a quarter note is read as 120 quarter notes a minute."},
+        {"later.mid",
+         smfbuild::File(1, 480,
+                        {smfbuild::Track().tempo(0, 600000).tempo(960, 0).tempo(1440, 0).note(1920, 0, 60, 90, 480)}),
+         "Kept approximately : 2 tempos of 0 microseconds a quarter note are read as 120 quarter notes a minute."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Write(dir.file(c.name), c.bytes);
+        std::vector<std::string> notices, summary;
+        const ConvertOutcome r = ConvertSongFile(
+            dir.file(c.name), dir.file("out.mid"), [&](const std::string& s) { notices.push_back(s); },
+            [&](const std::string& s) { summary.push_back(s); });
+        EXPECT_EQ(r, ConvertOutcome::kWhole);
+        EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
+        EXPECT_EQ(summary, std::vector<std::string>{c.said});
+        // The tempo the song ends in, whichever track holds it.
+        std::pair<uint32_t, uint32_t> last{0, 0};
+        for (const auto& track : ParseMidi(Read(dir.file("out.mid"))).tracks)
+            for (const auto& tempo : TemposOf(track))
+                if (tempo.first >= last.first)
+                    last = tempo;
+        EXPECT_EQ(last.second, 120u);
+    }
+}
+
+// Every note the file strikes is ended: per channel and key, in time order,
+// each note-off (or note-on of velocity 0) ends a note that sounds, and
+// nothing sounds at the end. A note-on left without its note-off sounds on
+// in every synthesizer.
+void ExpectEveryNoteEnded(const MidiFile& f, const std::string& which)
+{
+    std::vector<MidiEvent> events;
+    for (const auto& track : f.tracks)
+        events.insert(events.end(), track.begin(), track.end());
+    std::stable_sort(events.begin(), events.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    std::map<std::pair<int, int>, int> sounding, unmatched;
+    for (const MidiEvent& e : events) {
+        const int hi = e.status() & 0xF0;
+        if (hi != 0x80 && hi != 0x90)
+            continue;
+        const std::pair<int, int> key{e.status() & 0x0F, e.bytes[1]};
+        if (hi == 0x90 && e.bytes[2] > 0)
+            ++sounding[key];
+        else if (sounding[key] > 0)
+            --sounding[key];
+        else
+            ++unmatched[key];
+    }
+    for (const auto& [key, n] : sounding)
+        EXPECT_EQ(n, 0) << which << ": " << n << " note-on(s) of key " << key.second << " on channel " << key.first
+                        << " never end";
+    for (const auto& [key, n] : unmatched)
+        EXPECT_EQ(n, 0) << which << ": " << n << " note-off(s) of key " << key.second << " on channel "
+                        << key.first << " end nothing";
+}
+
 // MIDI files converted to RCP and to G36 and back: every attack the middle
 // format can hold comes back, and what it cannot hold is said, once for
 // each kind with its count. Notes or events left out or merged make the
@@ -844,6 +964,30 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes longNote = smfbuild::File(
         1, 480, {Track().meter(0, 8, 4).note(0, 0, 60, 100, 3600).note(480, 1, 64, 90, 240)});
     const Bytes driftFile = smfbuild::File(1, 480, {drift});
+    // Two strikes of one key at one tick before a bar line, their notes
+    // lasting over it; then the same with a third strike while both sound.
+    const Bytes twinsOverBar = smfbuild::File(
+        1, 480,
+        {Track().raw(1680, {0x90, 60, 100}).raw(1680, {0x90, 60, 90}).raw(2160, {0x80, 60, 0}).raw(2280, {0x80, 60, 0})});
+    const Bytes twinsThenThird = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0x90, 60, 100}).raw(0, {0x90, 60, 90}).raw(240, {0x90, 60, 80}).raw(480, {0x80, 60, 0})
+             .raw(600, {0x80, 60, 0}).raw(720, {0x80, 60, 0})});
+    // Two notes of one key that overlap: the first ends where the key is
+    // struck again, the second at the first note-off (the key is silent
+    // from there).
+    const Bytes overlap = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0x90, 60, 100}).raw(240, {0x90, 60, 90}).raw(360, {0x80, 60, 0}).raw(960, {0x80, 60, 0})});
+    // The loudest and the softest note: each comes back as loud as it was.
+    const Bytes loudAndSoft =
+        smfbuild::File(1, 480, {Track().note(0, 0, 60, 127, 480).note(480, 0, 62, 1, 480).note(960, 9, 38, 127, 240)});
+    // A tempo 100 microseconds a quarter note slower than the song's 120:
+    // a song that ends after 190 quarter notes ends 19 ms early, after 210
+    // quarter notes 21 ms.
+    auto lateBy = [](uint32_t quarters) {
+        return smfbuild::File(1, 480, {Track().tempo(0, 500100).note((quarters - 1) * 480, 0, 60, 90, 480)});
+    };
 
     const Case cases[] = {
         {"twins, the louder first", twinsLouderFirst, "rcp", false, {}, sameAttacks},
@@ -918,6 +1062,61 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
           "the song ends 0.146 s later than the file."},
          sameAttacks},
+        // Every row through a MIDI file too.
+        {"twins, the louder first", twinsLouderFirst, "mid", false, {}, sameAttacks},
+        {"twins, the louder last", twinsLouderLast, "mid", false, {}, sameAttacks},
+        {"three metre marks", threeMetres, "mid", false, {},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}, {3360, metre(7, 3)}}));
+         }},
+        {"metre marks of one length spelled two ways", respelled, "mid", false, {}, nullptr},
+        {"a note struck a few ticks before a bar line and held across it", beforeBar, "mid", false, {},
+         sameAttacks},
+        {"a marker of the first track", memo, "mid", false, {}, nullptr},
+        {"a copyright text", copyright, "mid", false, {}, nullptr},
+        {"lyrics", lyrics, "mid", false, {"Kept approximately : 2 lyrics kept as comments"}, sameAttacks},
+        {"a roll finer than a step", rollFile, "mid", false, {}, sameAttacks},
+        {"a note held across a bar line on one of two channels", twoChannels, "mid", false, {}, sameAttacks},
+        {"a note longer than a gate on one of two channels", longNote, "mid", false, {}, sameAttacks},
+        {"a drifting tempo", driftFile, "mid", false,
+         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
+          "the song ends 0.146 s later than the file."},
+         sameAttacks},
+        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "mid", false, {}, sameAttacks},
+        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "rcp", false, {}, sameAttacks},
+        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "g36", false, {}, sameAttacks},
+        {"a third strike of a key while two sound", twinsThenThird, "mid", false,
+         {"Kept approximately : 3 notes end where their key is struck again, or at the first note-off after.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
+         sameAttacks},
+        {"a third strike of a key while two sound", twinsThenThird, "rcp", false,
+         {"Kept approximately : 3 notes end where their key is struck again, or at the first note-off after.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
+         sameAttacks},
+        {"a third strike of a key while two sound", twinsThenThird, "g36", false,
+         {"Kept approximately : 3 notes end where their key is struck again, or at the first note-off after.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
+         sameAttacks},
+        {"two notes of one key that overlap", overlap, "mid", false,
+         {"Kept approximately : 2 notes end where their key is struck again, or at the first note-off after.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
+         sameAttacks},
+        {"two notes of one key that overlap", overlap, "rcp", false,
+         {"Kept approximately : 2 notes end where their key is struck again, or at the first note-off after.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
+         sameAttacks},
+        {"two notes of one key that overlap", overlap, "g36", false,
+         {"Kept approximately : 2 notes end where their key is struck again, or at the first note-off after.",
+          "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
+         sameAttacks},
+        {"the loudest and the softest note", loudAndSoft, "rcp", false, {}, sameAttacks},
+        {"the loudest and the softest note", loudAndSoft, "g36", false, {}, sameAttacks},
+        {"the loudest and the softest note", loudAndSoft, "mid", false, {}, sameAttacks},
+        {"a song 19 ms early", lateBy(190), "mid", false, {}, sameAttacks},
+        {"a song 21 ms early", lateBy(210), "mid", false,
+         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
+          "the song ends 0.021 s earlier than the file."},
+         sameAttacks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
@@ -935,6 +1134,9 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         const ConvertOutcome home =
             ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { back.push_back(s); });
         EXPECT_EQ(home, ConvertOutcome::kWhole) << ::testing::PrintToString(back);
+        if (std::string(c.middle) == "mid")
+            ExpectEveryNoteEnded(ParseMidi(Read(middle)), "the file in between");
+        ExpectEveryNoteEnded(ParseMidi(Read(dir.file("out.mid"))), "the file back");
         if (c.check)
             c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
     }

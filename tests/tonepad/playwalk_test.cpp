@@ -179,6 +179,22 @@ TEST(PlayWalk, TwoNotesOfOneKeyStruckAtOneTickAreEachPlayedAndEachEnded)
     EXPECT_EQ(walked, s.FileNotes());
 }
 
+// A note that goes on from two of one key struck at one tick (each carried
+// over a bar line, or a third strike while both sound) goes on from one of
+// them: the other still ends, and nothing is left sounding.
+TEST(PlayWalk, ANoteThatGoesOnFromTwoOfOneKeyLeavesNeitherSounding)
+{
+    for (const char* events : {"N0:470:0:0 N60:0:11 N60:10:11:90 FD N60:0:5 N60:10:15:90 FD",
+                               "N60:0:100 N60:20:60:90 N60:80:50:80"}) {
+        SCOPED_TRACE(events);
+        WalkSong s(1);
+        s.Fill(0, events);
+        const auto walked = s.WalkNotes();
+        EXPECT_EQ(walked, s.FileNotes());
+        ASSERT_EQ(walked[0].size(), 4u) << "two notes struck, two ended";
+    }
+}
+
 // A MIDI file whose keys are struck again while they sound, loaded into the
 // editor and played: each attack is heard, where it falls.
 TEST(PlayWalk, AMidiFileWithKeysStruckAgainWhileTheySoundPlaysEveryAttack)

@@ -82,6 +82,35 @@ TEST(TonepadSmfWrite, NotesRestsAndNotesStruckAgainWhileTheySound)
                                                              {0, 67, 100, 2920, 10}}));
 }
 
+// Notes of one key struck at one tick each sound and each end. A note of the
+// key that comes while they sound goes on from one of them only: the other
+// still ends at its own gate, so that every note-on written is ended (a
+// note-on left without its note-off sounds on in every synthesizer).
+TEST(TonepadSmfWrite, EveryNoteOfAKeyStruckTwiceAtOneTickIsEnded)
+{
+    struct Case {
+        const char* what;
+        const char* events;
+        std::vector<Note> expected;
+    } cases[] = {
+        // As a song read from a MIDI file holds two strikes before a bar
+        // line whose notes last over it: each goes on in a note after it.
+        {"carried over a bar line", "N0:470:0:0 N60:0:11 N60:10:11:90 FD N60:0:5 N60:10:15:90 FD",
+         {{0, 60, 100, 470, 15}, {0, 60, 90, 470, 25}}},
+        {"a third strike while both sound", "N60:0:100 N60:20:60:90 N60:80:50:80",
+         {{0, 60, 100, 0, 60}, {0, 60, 90, 0, 70}}},
+    };
+    for (const Case& c : cases) {
+        for (int format : {1, 0}) {
+            SCOPED_TRACE(std::string(c.what) + (format == 0 ? ", format 0" : ", format 1"));
+            Song s(c.events);
+            MidiFile f = ParseMidi(s.WriteSmf(format));
+            ASSERT_FALSE(f.tracks.empty());
+            EXPECT_EQ(NotesOf(f.tracks.back()), c.expected);
+        }
+    }
+}
+
 TEST(TonepadSmfWrite, PlayBiasAndKeyShiftTransposeWhereTheSwitchIsOn)
 {
     Song s("N60:480:400 N120:480:400", 2);

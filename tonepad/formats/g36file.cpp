@@ -40,8 +40,7 @@ bool ReadSongHeader(Model& m, const uint8_t* h)
         std::memcpy(s.memo[k], h + 160 + 30 * k, 30);
         s.memo[k][30] = 0;
     }
-    const uint16_t tempo = Le16(h + 524);
-    m.SetSongTempo(tempo ? tempo : 120); // a tempo of 0 counts as 120
+    m.SetSongTempo(HeaderTempo(m, Le16(h + 524)));
     s.tempoFactor = 64;
     s.currentTempo = s.songTempo;
     s.playBias = static_cast<int8_t>(h[529]);

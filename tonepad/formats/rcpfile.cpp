@@ -44,9 +44,7 @@ bool ReadSongHeader(Model& m, const uint8_t* h)
         s.memo[k][29] = ' ';
         s.memo[k][30] = 0;
     }
-    // A tempo of 0 would stop every clock: it counts as 120.
-    uint16_t tempo = h[449] ? h[449] : 120;
-    m.SetSongTempo(tempo);
+    m.SetSongTempo(HeaderTempo(m, h[449]));
     s.tempoFactor = 64;
     s.currentTempo = s.songTempo;
     s.playBias = static_cast<int8_t>(h[453]);

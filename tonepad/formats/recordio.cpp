@@ -137,6 +137,14 @@ void SetKeyEvent(SeqEvent& event, uint8_t keyByte)
     event.setU16(8, (keyByte >> 4) & 1);
 }
 
+uint16_t HeaderTempo(Model& m, uint32_t tempo)
+{
+    if (tempo != 0)
+        return static_cast<uint16_t>(tempo);
+    m.NoteApproximation("The file's tempo of 0 is read as 120 quarter notes a minute.");
+    return 120;
+}
+
 uint8_t FirstKeyByte(const Model& m)
 {
     if (m.song.keys.empty())

@@ -180,6 +180,10 @@ int ParkedReferenceMeasureEnds(const Model& m, const TrackRecord* track, int32_t
 // flag (bytes 8-9).
 uint8_t KeyByte(int sharps, bool minor);
 void SetKeyEvent(SeqEvent& event, uint8_t keyByte);
+// The song tempo a file header's tempo gives: the tempo itself, or 120 for
+// a tempo of 0 (which would stop every clock), said as kept approximately.
+uint16_t HeaderTempo(Model& m, uint32_t tempo);
+
 // The key byte of the song's first key change (C major when there is none).
 uint8_t FirstKeyByte(const Model& m);
 // The first metre (4/4 when there is none).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/smfjudge.h"
@@ -47,9 +48,20 @@ struct SongState {
         int64_t at;
         uint32_t microseconds;
         int32_t factor;
+        uint64_t ticks; // where it falls in the file
     };
     std::vector<TempoMark> tempos;
-    int64_t end = 0; // the latest step any track reached
+    // Where the file's last note ends (its ticks), to tell how far the end
+    // of the song moves.
+    uint64_t lastNoteEnd = 0;
+    // Notes shorter than the file's (its note-offs paired with its note-ons
+    // first in, first out): ended where their key is struck again while they
+    // sound (a song sounds a key once on a channel, but at one tick), and
+    // the notes that strike then end at the first note-off after, which the
+    // file gives the note they ended.
+    uint32_t endedByStrike = 0;
+    // Tempo metas of 0 microseconds a quarter note, read as 120.
+    uint32_t zeroTempos = 0;
     // Texts that become comments (a MIDI file gets them back as markers),
     // by meta type.
     uint32_t textsAsComments[16] = {};
@@ -93,7 +105,7 @@ private:
     Step sysex();
     Step channelMessage(uint8_t status);
     bool noteOff(uint8_t note, uint8_t tag);
-    bool endOpenNote(uint8_t note, uint8_t tag);
+    bool endOpenNote(uint8_t note, uint8_t tag, bool* lasting = nullptr);
     uint32_t struckNowCount(uint8_t note, uint8_t tag);
     bool restrike(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
@@ -133,6 +145,10 @@ private:
     // by note number and channel tag: that many note-offs of the key are
     // still owed (see noteOff).
     std::vector<uint16_t> owed_;
+    // The tick of the last new strike that ended a sounding note, by note
+    // number and channel tag: an owed note-off that comes right there ends
+    // the note where the file ends it.
+    std::unordered_map<uint32_t, uint64_t> endedAt_;
     bool cut_ = false; // the track was cut short: the rest is left out
 };
 
@@ -340,12 +356,14 @@ Step TrackConverter::meta()
         // To the nearest whole tempo (a file's 90 is 666667 microseconds);
         // a tempo of 0 counts as 500000 microseconds.
         uint32_t tempo = us ? (60000000u + us / 2) / us : 120;
+        if (us == 0 && song)
+            ++s_.zeroTempos;
         if (tempo < 1 || tempo > 0xFFFF) {
             broken(Format("tempo of %u microseconds", us));
             return Step::Fail;
         }
         if (song)
-            s_.tempos.push_back({position_, us ? us : 500000, position_ == 0 ? 0 : -1});
+            s_.tempos.push_back({position_, us ? us : 500000, position_ == 0 ? 0 : -1, ticks_});
         if (position_ == 0 && song) {
             m_.SetSongTempo(static_cast<uint16_t>(tempo));
             m_.song.currentTempo = m_.song.songTempo;
@@ -467,11 +485,24 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
     uint16_t& owed = owedCount(note, tag);
     if (owed > 0 && (openCount(note, tag) == 0 || struckNowCount(note, tag) > 0)) {
         --owed;
+        s_.lastNoteEnd = std::max(s_.lastNoteEnd, ticks_);
+        // Right where the new strike ended it: the note keeps its length.
+        const auto at = endedAt_.find(note * 256u + tag);
+        if (at != endedAt_.end() && at->second == ticks_ && s_.endedByStrike > 0)
+            --s_.endedByStrike;
         return true;
     }
     if (onCount_[note] == 0 || openCount(note, tag) == 0)
         return true;
-    return endOpenNote(note, tag);
+    bool lasting = false;
+    if (!endOpenNote(note, tag, &lasting))
+        return false;
+    if (lasting) {
+        s_.lastNoteEnd = std::max(s_.lastNoteEnd, ticks_);
+        if (owed > 0)
+            ++s_.endedByStrike; // the note-off of a note struck before it
+    }
+    return true;
 }
 
 // How many open notes of this number and channel were struck at this very
@@ -493,9 +524,13 @@ uint32_t TrackConverter::struckNowCount(uint8_t note, uint8_t tag)
     return now;
 }
 
-// Ends the open note of this number and channel here.
-bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
+// Ends the open note of this number and channel here; `lasting` says
+// whether the note ended has a length (one struck at this very step has
+// none and is dropped).
+bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag, bool* lasting)
 {
+    if (lasting)
+        *lasting = false;
     // Back from the end: the latest note of this number and channel that
     // is open and began before now takes the note-off; only when every open
     // one began at this very time is that note dropped (it has no length).
@@ -521,11 +556,15 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
         e->setGate(static_cast<uint16_t>(std::min<int64_t>(sum, 0xFFFF)));
         --openCount(note, tag);
         --totalOpen_;
+        if (lasting)
+            *lasting = true;
         return true;
     }
     if (zero >= 0) {
         auto c = carriedAt(zero);
         if (c != carried_.end()) {
+            if (lasting)
+                *lasting = true;
             // The note reached one step past the bar line to go on there;
             // it ends at the bar line instead.
             SeqEvent* before = m_.EventIfAny(t_, c->continues);
@@ -545,23 +584,30 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag)
     return true;
 }
 
-// A key struck again while it sounds on the same channel: the sounding
-// note ends here and the new one is a note of its own (held on, the two
-// would play as one); the note-off of the note ended here is still owed.
-// Two note-ons at the very same tick are two notes, each ended by a
-// note-off of its own: a song holds both at one step, and neither attack
-// (the louder may come first) is lost.
+// A key struck again while it sounds on the same channel: what sounds of it
+// ends here and the new note is a note of its own (held on, they would play
+// as one); the note-offs of the notes ended here are still owed. Where two
+// of the key sound (struck at one tick), both end: the one left sounding
+// would take the new note over, and its attack would be lost. Two note-ons
+// at the very same tick are two notes, each ended by a note-off of its own:
+// a song holds both at one step, and neither attack (the louder may come
+// first) is lost.
 bool TrackConverter::restrike(uint8_t note, uint8_t tag)
 {
     // Nothing of the key sounds, or only notes struck at this tick (a note
     // the bar line here carried on was struck before): none ends here.
-    if (struckNowCount(note, tag) == openCount(note, tag))
-        return true;
-    if (!endOpenNote(note, tag))
-        return false;
-    uint16_t& owed = owedCount(note, tag);
-    if (owed < 0xFFFF)
-        ++owed;
+    while (struckNowCount(note, tag) < openCount(note, tag)) {
+        const uint16_t before = openCount(note, tag);
+        if (!endOpenNote(note, tag))
+            return false;
+        if (openCount(note, tag) == before)
+            break; // nothing of it could be found to end
+        uint16_t& owed = owedCount(note, tag);
+        if (owed < 0xFFFF)
+            ++owed;
+        ++s_.endedByStrike;
+        endedAt_[note * 256u + tag] = ticks_;
+    }
     return true;
 }
 
@@ -586,6 +632,7 @@ void TrackConverter::closeOpenNotes()
 {
     if (totalOpen_ == 0)
         return;
+    s_.lastNoteEnd = std::max(s_.lastNoteEnd, ticks_);
     int64_t sum = 0;
     for (int32_t j = t_->eventCount - 1; j >= floor_; --j) {
         SeqEvent* e = m_.EventIfAny(t_, j);
@@ -746,7 +793,6 @@ int TrackConverter::Run()
         closeOpenNotes();
     else
         endHangingNotes();
-    s_.end = std::max(s_.end, position_);
     m_.RecalcTrack(t_);
     return 1;
 }
@@ -821,6 +867,87 @@ const char* TextKindName(int type, bool plural)
     }
 }
 
+// Where the song ends against where the file does: when the last note of
+// each ends (not where the tracks' ends lie: a song written ends with its
+// last note), the file's by its own tempos, the song's by the tempos it
+// holds (a whole-number song tempo, later tempos in 64ths of it) and the
+// notes as it holds them. Said when the two lie more than 20 ms apart, with
+// what moves the end.
+void SaySongEnd(Model& m, const SongState& s)
+{
+    std::vector<SongState::TempoMark> marks = s.tempos;
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const SongState::TempoMark& a, const SongState::TempoMark& b) { return a.ticks < b.ticks; });
+    const uint32_t songTempo = m.song.songTempo;
+    const double tb = m.song.timeBase ? m.song.timeBase : 1;
+    const double division = s.division ? s.division : 1;
+    auto held = [&](const SongState::TempoMark& k) -> double {
+        if (k.factor <= 0)
+            return TempoMicroseconds(songTempo);
+        const int64_t product = int64_t{std::max<uint32_t>(songTempo, 10)} * k.factor;
+        return static_cast<double>((int64_t{60000000} * 64 + product / 2) / product);
+    };
+    auto fileSeconds = [&](double ticks) {
+        double us = 500000, time = 0, from = 0;
+        for (const SongState::TempoMark& k : marks) {
+            if (static_cast<double>(k.ticks) > ticks)
+                break;
+            time += (static_cast<double>(k.ticks) - from) * us / division;
+            from = static_cast<double>(k.ticks);
+            us = k.microseconds;
+        }
+        return (time + (ticks - from) * us / division) / 1e6;
+    };
+    auto songSeconds = [&](double steps) {
+        double us = TempoMicroseconds(songTempo), time = 0, from = 0;
+        for (const SongState::TempoMark& k : marks) {
+            if (static_cast<double>(k.at) > steps)
+                break;
+            time += (static_cast<double>(k.at) - from) * us / tb;
+            from = static_cast<double>(k.at);
+            us = held(k);
+        }
+        return (time + (steps - from) * us / tb) / 1e6;
+    };
+    // The song's last note end, in steps.
+    int64_t songEnd = 0;
+    for (int i = 0; i < m.TrackCount(); ++i) {
+        TrackRecord* t = m.TrackByIndex(i);
+        int64_t time = 0;
+        for (int32_t j = 0; j < t->eventCount; ++j) {
+            const SeqEvent& e = *m.EventIfAny(t, j);
+            if (IsNote(e.kind()) && e.gate() > 0 && e.velocity() > 0)
+                songEnd = std::max<int64_t>(songEnd, time + e.gate());
+            if (IsTimed(e.kind()))
+                time += e.step();
+        }
+    }
+    const double fileEnd = fileSeconds(static_cast<double>(s.lastNoteEnd));
+    const double drift = songSeconds(static_cast<double>(songEnd)) - fileEnd;
+    if (std::fabs(drift) <= 0.020)
+        return;
+    // Of the drift, what the tempos make of the file's end, and what the
+    // notes' own ends add.
+    const double byTempos = songSeconds(static_cast<double>(s.lastNoteEnd) * tb / division) - fileEnd;
+    const bool tempos = std::fabs(byTempos) >= 0.001;
+    const bool notes = std::fabs(drift - byTempos) >= 0.001;
+    std::string why;
+    if (tempos || !notes)
+        why = Format("Tempos are held as whole quarter notes a minute (the song's %u) and 64ths of it", songTempo);
+    if (notes) {
+        const char* cause = s.endedByStrike > 0 ? "notes end where their key is struck again"
+                                                : "notes end on the steps of the song's time base";
+        if (why.empty()) {
+            why = cause;
+            why[0] = 'N';
+        } else {
+            why = why + ", and " + cause;
+        }
+    }
+    m.NoteApproximation(Format("%s : the song ends %.3f s %s than the file.", why.c_str(), std::fabs(drift),
+                               drift > 0 ? "later" : "earlier"));
+}
+
 // What the song holds only approximately: texts turned into comments and
 // the tempos the song can hold.
 void SayApproximations(Model& m, const SongState& s)
@@ -842,38 +969,14 @@ void SayApproximations(Model& m, const SongState& s)
     if (other > 0)
         sayComments(0x0A, other);
 
-    // The file's time against the song's: a whole-number song tempo, later
-    // tempos in 64ths of it.
-    std::vector<SongState::TempoMark> marks = s.tempos;
-    std::stable_sort(marks.begin(), marks.end(),
-                     [](const SongState::TempoMark& a, const SongState::TempoMark& b) { return a.at < b.at; });
-    const uint32_t songTempo = m.song.songTempo;
-    auto held = [&](const SongState::TempoMark& k) -> double {
-        if (k.factor <= 0)
-            return TempoMicroseconds(songTempo);
-        const int64_t product = int64_t{std::max<uint32_t>(songTempo, 10)} * k.factor;
-        return static_cast<double>((int64_t{60000000} * 64 + product / 2) / product);
-    };
-    double fileUs = 500000, songUs = TempoMicroseconds(songTempo);
-    double fileTime = 0, songTime = 0;
-    int64_t at = 0;
-    const double tb = m.song.timeBase ? m.song.timeBase : 1;
-    for (const SongState::TempoMark& k : marks) {
-        if (k.at > s.end)
-            break;
-        fileTime += (k.at - at) * fileUs / tb;
-        songTime += (k.at - at) * songUs / tb;
-        at = k.at;
-        fileUs = k.microseconds;
-        songUs = held(k);
-    }
-    fileTime += (s.end - at) * fileUs / tb;
-    songTime += (s.end - at) * songUs / tb;
-    const double drift = (songTime - fileTime) / 1e6;
-    if (std::fabs(drift) > 0.020)
-        m.NoteApproximation(Format("Tempos are held as whole quarter notes a minute (the song's %u) and 64ths of "
-                                   "it : the song ends %.3f s %s than the file.",
-                                   songTempo, std::fabs(drift), drift > 0 ? "later" : "earlier"));
+    if (s.zeroTempos > 0)
+        m.NoteApproximation(Format("%u tempo%s of 0 microseconds a quarter note %s read as 120 quarter notes a minute.",
+                                   s.zeroTempos, s.zeroTempos == 1 ? "" : "s", s.zeroTempos == 1 ? "is" : "are"));
+    if (s.endedByStrike > 0)
+        m.NoteApproximation(Format("%u note%s end%s where %s key is struck again, or at the first note-off after.",
+                                   s.endedByStrike, s.endedByStrike == 1 ? "" : "s", s.endedByStrike == 1 ? "s" : "",
+                                   s.endedByStrike == 1 ? "its" : "their"));
+    SaySongEnd(m, s);
 }
 
 } // namespace

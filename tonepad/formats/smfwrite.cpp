@@ -602,6 +602,41 @@ bool PutSongMetas(Model& m, ChunkWriter& w)
     return true;
 }
 
+// A repeat without end (count 0) would play on for ever: the file plays it
+// once, as the editor's walk in a file does. Every note of the song is
+// there; what the file cannot hold is the endless playing on, which is said.
+// Counted over the repeats that close (an end without an open start is
+// passed over; a sixth start drops the outermost) and take time.
+void SayEndlessRepeats(Model& m, const std::vector<TrackRecord*>& tracks)
+{
+    int64_t endless = 0;
+    for (TrackRecord* t : tracks) {
+        std::vector<bool> open; // each open repeat, innermost last: whether time passes in it
+        for (int32_t i = 0; i < t->eventCount; ++i) {
+            const SeqEvent& e = *m.EventIfAny(t, i);
+            const uint8_t k = e.kind();
+            if (k == kKindRepeatStart) {
+                if (open.size() == static_cast<size_t>(kRepeatLevels))
+                    open.erase(open.begin());
+                open.push_back(false);
+            } else if (k == kKindRepeatEnd && !open.empty()) {
+                if (e.step() == 0 && open.back())
+                    ++endless;
+                const bool timed = open.back();
+                open.pop_back();
+                if (timed && !open.empty())
+                    open.back() = true;
+            } else if (IsTimed(k) && e.step() > 0 && !open.empty()) {
+                open.back() = true;
+            }
+        }
+    }
+    if (endless > 0)
+        m.NoteApproximation(Format("%lld repeat%s without end %s played once : a MIDI file cannot repeat without end.",
+                                   static_cast<long long>(endless), endless == 1 ? "" : "s",
+                                   endless == 1 ? "is" : "are"));
+}
+
 int Refuse(const ChunkWriter& w, std::string* refusal, const std::string& where)
 {
     if (refusal)
@@ -650,7 +685,13 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
         if (file.Failed())
             return 0;
     }
-    return file.Failed() ? 0 : 1;
+    if (file.Failed())
+        return 0;
+    std::vector<TrackRecord*> tracks;
+    for (int i = 0; i < n; ++i)
+        tracks.push_back(m.TrackByIndex(i));
+    SayEndlessRepeats(m, tracks);
+    return 1;
 }
 
 int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refusal)
@@ -670,7 +711,10 @@ int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refus
     w.Delta(w.last);
     w.EndOfTrack();
     PutChunk(file, w.out);
-    return file.Failed() ? 0 : 1;
+    if (file.Failed())
+        return 0;
+    SayEndlessRepeats(m, tracks);
+    return 1;
 }
 
 int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::string* refusal)

@@ -169,14 +169,15 @@ struct MetreChange {
 };
 
 // A note-off waiting to be written or played. A note struck again while it
-// sounds takes over the entries of its earlier strikes (TakeOverSoundingNote),
+// sounds takes over the entry of one earlier strike (TakeOverSoundingNote),
 // so one entry waits for each note number on each port and channel, but for
-// notes struck at the very same tick: each of those keeps its own entry, and
-// the table grows as far as a song strikes one key at one tick.
+// notes struck at the very same tick: each of those keeps its own entry (and
+// so does each note that goes on from one of them), and the table grows as
+// far as a song strikes one key at one tick.
 struct PendingNoteOff {
     TrackRecord* track = nullptr;
     int32_t offTime = 0;
-    int32_t onTime = 0; // when the note was struck
+    int32_t onTime = 0; // the tick of the note whose gate the entry waits for
     int32_t port = 0;
     uint8_t channel = 0;
     uint8_t note = 0;

@@ -25,16 +25,18 @@ int32_t SaturatedAdd(int32_t a, int64_t b)
 
 bool TakeOverSoundingNote(std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int32_t tick, bool anyTrack)
 {
-    int32_t struck = tick;
-    const bool tookOver = std::erase_if(pending, [&](const PendingNoteOff& p) {
-        const bool goesOn = (anyTrack || p.track == next.track) && p.note == next.note && p.port == next.port &&
+    next.onTime = tick;
+    // One sounding note goes on, not every one: where two of the key sound
+    // (struck at one tick), the other still ends at its own gate, so that
+    // each note-on sent or written gets its note-off.
+    const auto goesOn = std::find_if(pending.begin(), pending.end(), [&](const PendingNoteOff& p) {
+        return (anyTrack || p.track == next.track) && p.note == next.note && p.port == next.port &&
             p.channel == next.channel && p.onTime != tick;
-        if (goesOn)
-            struck = std::min(struck, p.onTime);
-        return goesOn;
-    }) > 0;
-    next.onTime = struck;
-    return tookOver;
+    });
+    if (goesOn == pending.end())
+        return false;
+    pending.erase(goesOn);
+    return true;
 }
 
 uint32_t ParamFlag(int param)

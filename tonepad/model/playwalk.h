@@ -72,12 +72,14 @@ uint32_t ParamFlag(int param);
 // The one rule the walk and the MIDI file writer strike notes by, on the
 // song's pending note-off table (PendingNoteOff): a key struck while it
 // sounds (an entry of `pending` of `next`'s note, port and channel, and of
-// its track unless `anyTrack`) goes on to the later end, unless it was
-// struck at this very `tick`: notes of one key struck at one tick are notes
-// of their own, each with its note-off. The entries of the notes it goes on
-// from are taken out, and `next.onTime` becomes the earliest of their
-// strikes (else `tick`). True when a sounding note was taken over: the key
-// is then not struck again. The caller adds `next` to `pending`.
+// its track unless `anyTrack`) goes on to the later end, unless the note it
+// would go on from came at this very `tick`: notes of one key struck at one
+// tick are notes of their own, each with its note-off. It goes on from one
+// sounding note only, whose entry is taken out (the first in the table);
+// where two of the key sound, the other keeps its entry and its note-off, so
+// that every note-on is ended. `next.onTime` becomes `tick`. True when a
+// sounding note was taken over: the key is then not struck again. The
+// caller adds `next` to `pending`.
 bool TakeOverSoundingNote(std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int32_t tick, bool anyTrack);
 
 // An event on its way to a device: the tick it was sent at, the device
