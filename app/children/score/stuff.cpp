@@ -703,6 +703,17 @@ int TStuffChild::NoTrackRow() const
     return kNoTrackRow;
 }
 
+QString TStuffChild::WhyNothingShown()
+{
+    if (songWithoutTracks_)
+        return SongWithoutTracksText();
+    if (PageCount() <= 0)
+        return QStringLiteral("この曲はレイアウトできませんでした。") + QString::fromStdString(WhyNoPages());
+    if (noStaff_)
+        return NoStaffText();
+    return {};
+}
+
 QString TStuffChild::SongWithoutTracksText()
 {
     return QStringLiteral("この曲にはトラックがありません。");

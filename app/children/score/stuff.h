@@ -202,6 +202,10 @@ public:
     // Every track of the song was deleted: no page is shown, and the bar
     // says this text.
     static QString SongWithoutTracksText();
+    // Why the window shows no page with staves, which print and export
+    // then say (no track, no page laid out and why, no staff); empty when
+    // it shows one.
+    QString WhyNothingShown();
     bool ReloadPending() const { return reload_; }
     const QImage& PageImage() const { return image_; }
     int ScreenResolution() const;
