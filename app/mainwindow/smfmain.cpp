@@ -823,8 +823,13 @@ void TSmfEditor::RefreshChildren()
     if (SVXMASTER* master = Master(); master && song_)
         master->ReloadImage();
     std::vector<TMyForm*> children = Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        // A track's window is captioned with its track's name (the full
+        // score with the first track's), which a medley or a delete changes.
+        if (TTRACK* t = song_ && (*it)->Tag >= 0 ? song_->TrackAt((*it)->Tag) : nullptr)
+            (*it)->setWindowTitle(FromCp932(t->name));
         (*it)->RefreshSong();
+    }
 }
 
 void TSmfEditor::ShowTrackList()

@@ -154,8 +154,8 @@ public:
     // Every edit of the song ends here, wherever it was made (the menus, a
     // child window's commands, a dialog): the track list is made anew from
     // the song (numbers and names), the score windows' master takes the
-    // song as it is now, and every child window shows it (a score window
-    // reads the song again when it changed, keeping its settings text).
+    // song as it is now, and every child window shows it under its track's
+    // name (a score window reads the song again when it changed).
     void RefreshChildren();
     // The events the grids list changed in place (labels, measures): their
     // rows are drawn again.

@@ -715,6 +715,11 @@ TEST_F(SongCommands, EveryOpenWindowFollowsEveryEditOfTheSong)
         std::map<int, std::set<int>> lastPitches{{last->Tag, SongPitches(now)[last->Tag]}};
         EXPECT_EQ(PitchesOnStaves(*last), lastPitches);
         EXPECT_EQ(lastGrid->Rows()->EventAt(0), now.TrackAt(lastGrid->Tag)->events);
+        // Each window is captioned with the name of the track it stands for
+        // (the full score with the first track's).
+        for (TMyForm* w : {static_cast<TMyForm*>(full), static_cast<TMyForm*>(last.data()),
+                           static_cast<TMyForm*>(lastGrid.data())})
+            EXPECT_EQ(w->windowTitle().toStdString(), now.TrackAt(w->Tag)->name) << w->Tag;
         QImage drawn(graph->Picture().size(), QImage::Format_RGB32);
         DrawTempoPicture(drawn, MakeTempoCurve(now, drawn.width(), drawn.height()));
         EXPECT_EQ(graph->Picture(), drawn);

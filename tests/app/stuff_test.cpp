@@ -278,6 +278,17 @@ TEST_F(Score, PrintsPageRangesThePageShownAndWithoutADialog)
         EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("印刷：完了"));
     }
     EXPECT_EQ(PdfPages(pdf), 3) << "the whole score's PDF was not replaced";
+    // The bar says it before the box that tells where the pages went.
+    QString barWhenTold;
+    const platform::MessageHandler scripted =
+        platform::SetMessageHandler([&](const platform::MessageRequest& r) {
+            barWhenTold = w->StatusBar1->currentMessage();
+            return r.defaultAnswer;
+        });
+    dialogs.print = PrintChoice{1, 3, false};
+    EXPECT_TRUE(w->PrintButtonClick(0));
+    platform::SetMessageHandler(scripted);
+    EXPECT_EQ(barWhenTold, QStringLiteral("印刷：完了"));
 
     // Without the dialog: every page.
     const size_t asked = dialogs.printCounts.size();

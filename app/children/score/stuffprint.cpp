@@ -208,22 +208,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     }
 
     RestoreFormCanvas();
-    bool ended = false;
-    if (printed > 0) {
-        ended = job.End(&error);
-        if (!ended)
-            Report("印刷できませんでした。\n" + error, true);
-        else if (!job.outputFile().empty())
-            Report(std::string(platform::PrinterInstalled() ? "" : "プリンターがないため、") + "PDF ファイルに出力しました。\n" +
-                       platform::PathForDisplay(job.outputFile()),
-                   false);
-    } else {
-        Report("印刷するページがありません。", false);
-    }
-    // The bar ends with what happened, never with the last page's progress.
-    const QString outcome = ended ? QStringLiteral("印刷：完了")
-                            : printed > 0 ? QStringLiteral("印刷できませんでした")
-                                          : QStringLiteral("印刷するページがありません");
+    const bool ended = printed > 0 && job.End(&error);
 
     if (parts) {
         // The layout on the screen is made anew; printing changed no text.
@@ -231,16 +216,27 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         EndEdit();
         if (model && engine_ && engine_->GetMidiText() == model)
             model->SetModified(wasModified);
-        // Done only when the parts are on paper; otherwise the bar says so
-        // too, in place of the progress that led there.
-        ShowStatus(ended ? QStringLiteral("パート譜印刷：完了") : QStringLiteral("パート譜印刷：できませんでした"));
-    } else {
+    } else if (printed > 0) {
         // The edit mode finds its slots in the page drawn last: the page
         // shown is drawn again before it looks.
-        if (printed > 0)
-            slotsStale_ = true;
-        ShowStatus(outcome);
+        slotsStale_ = true;
     }
+    // The bar ends with what happened, in place of the progress that led
+    // there, before a box says more.
+    if (parts)
+        ShowStatus(ended ? QStringLiteral("パート譜印刷：完了") : QStringLiteral("パート譜印刷：できませんでした"));
+    else
+        ShowStatus(ended ? QStringLiteral("印刷：完了")
+                   : printed > 0 ? QStringLiteral("印刷できませんでした")
+                                 : QStringLiteral("印刷するページがありません"));
+    if (printed <= 0)
+        Report("印刷するページがありません。", false);
+    else if (!ended)
+        Report("印刷できませんでした。\n" + error, true);
+    else if (!job.outputFile().empty())
+        Report(std::string(platform::PrinterInstalled() ? "" : "プリンターがないため、") + "PDF ファイルに出力しました。\n" +
+                   platform::PathForDisplay(job.outputFile()),
+               false);
     return ended;
 }
 
