@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -725,6 +726,36 @@ TEST_F(SongCommands, EveryOpenWindowFollowsEveryEditOfTheSong)
         EXPECT_EQ(graph->Picture(), drawn);
         EXPECT_TRUE(boxes.shown().empty());
     }
+}
+
+// Reading the edited song again loses no settings-text edit: the full
+// score's, handed to the master, and a track window's own, not handed over
+// (its text stays changed, so closing the window still asks about it).
+TEST_F(SongCommands, ASongEditKeepsTheWindowsSettingsTextEdits)
+{
+    auto e = Open(apptest::SongBytes(4));
+    TStuffChild* full = Scores(*e).at(0);
+    full->Engine()->GetMidiText()->SetWords(1, 0, "la");
+    full->SetEditState(true, true);
+    full->EndEdit();
+    ASSERT_NE(Master()->GetText(), nullptr);
+    const PrintSettings shared = Master()->settings;
+    TStuffChild* second = (Select(*e, 2), e->StuffViewClick(), qobject_cast<TStuffChild*>(e->ActiveChild()));
+    ASSERT_NE(second, nullptr);
+    second->Engine()->GetMidiText()->SetWords(2, 1, "lo");
+    second->SetEditState(true, true);
+    ASSERT_TRUE(second->Engine()->GetMidiText()->IsModified());
+
+    Select(*e, 3);
+    e->Item(QStringLiteral("Delete1"))->trigger();
+    Flush();
+    ASSERT_EQ(PitchesOnStaves(*full), SongPitches(*e->Song())); // read again
+    EXPECT_EQ(PitchesOnStaves(*second), (std::map<int, std::set<int>>{{2, SongPitches(*e->Song())[2]}}));
+    EXPECT_STREQ(full->Engine()->GetMidiText()->GetWords(1, 0), "la");
+    EXPECT_STREQ(second->Engine()->GetMidiText()->GetWords(2, 1), "lo");
+    EXPECT_TRUE(second->Engine()->GetMidiText()->IsModified());
+    EXPECT_EQ(std::memcmp(&Master()->settings, &shared, sizeof shared), 0);
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(SongCommands, AnEmptyTrackListIsHandled)

@@ -570,12 +570,16 @@ bool TStuffChild::TakeSongAsItIsNow()
             text = std::string(model->GetText());
         model->SetModified(0);
     }
-    const bool read = engine_->LoadFile(path_.c_str(), settings(), text ? text->c_str() : nullptr, m->Image(),
+    // The text's option lines are read into a copy of the settings: the
+    // shared ones are the master's, which the next layout applies its text
+    // to as always.
+    PrintSettings work = *settings();
+    const bool read = engine_->LoadFile(path_.c_str(), &work, text ? text->c_str() : nullptr, m->Image(),
                                         m->ImageSize()) != nullptr;
     // A text handed in is only held: the model's lists are read from it and
-    // the song now (on a copy of the settings: the shared ones stay).
+    // the song now.
     if (read && text) {
-        PrintSettings work = *settings();
+        work = *settings();
         engine_->CalcPage(nullptr, &work, nullptr);
     }
     if (NMidiText* model = engine_->GetMidiText(); model && modified)
