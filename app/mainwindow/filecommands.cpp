@@ -208,11 +208,14 @@ void TSmfEditor::ReadOtherFile(int mode)
         return;
     }
     ShowStatus(ShownPath(*chosen));
-    if (readSMF(this, *song_, reinterpret_cast<const uint8_t*>(image), size, mode) == 1)
-        song_->MarkChanged();
+    const bool read = readSMF(this, *song_, reinterpret_cast<const uint8_t*>(image), size, mode) == 1;
     common::FreeBlock(image);
-    if (mode == kSmfMedley)
-        RefreshChildren();
+    if (!read)
+        return;
+    song_->MarkChanged();
+    // New tracks, and a medley's names and ends: the list and the windows
+    // show the song as it is now.
+    RefreshChildren();
 }
 
 void TSmfEditor::FileAddItemClick()

@@ -817,9 +817,33 @@ void TSmfEditor::GetSelection(int32_t* start, int32_t* end) const
 
 void TSmfEditor::RefreshChildren()
 {
+    ShowTrackList();
+    // The score windows lay out the master's image of the song: it is taken
+    // anew before they refresh, and each one that holds another reads it.
+    if (SVXMASTER* master = Master(); master && song_)
+        master->ReloadImage();
     std::vector<TMyForm*> children = Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        // A track's window is captioned with its track's name (the full
+        // score with the first track's), which a medley or a delete changes.
+        if (TTRACK* t = song_ && (*it)->Tag >= 0 ? song_->TrackAt((*it)->Tag) : nullptr)
+            (*it)->setWindowTitle(FromCp932(t->name));
         (*it)->RefreshSong();
+    }
+}
+
+void TSmfEditor::ShowTrackList()
+{
+    int index = 0;
+    for (TTRACK* t = song_ ? song_->tracks : nullptr; t && index < song_->trackCount; t = t->next, ++index) {
+        const QString entry = FromCp932(TrackListEntry(index, t->name));
+        if (index >= ListBox1->count())
+            ListBox1->addItem(entry);
+        else if (ListBox1->item(index)->text() != entry)
+            ListBox1->item(index)->setText(entry);
+    }
+    while (ListBox1->count() > index)
+        delete ListBox1->takeItem(ListBox1->count() - 1);
 }
 
 void TSmfEditor::InvalidateScores(int tag)

@@ -151,6 +151,11 @@ public:
     // Makes `path` the file the next OpenFile opens.
     void SetCurrentFileName(const std::string& path) { pendingFile_ = path; }
     void GetSelection(int32_t* start, int32_t* end) const;
+    // Every edit of the song ends here, wherever it was made (the menus, a
+    // child window's commands, a dialog): the track list is made anew from
+    // the song (numbers and names), the score windows' master takes the
+    // song as it is now, and every child window shows it under its track's
+    // name (a score window reads the song again when it changed).
     void RefreshChildren();
     // The events the grids list changed in place (labels, measures): their
     // rows are drawn again.
@@ -346,6 +351,10 @@ private:
     void AppMessage(QEvent::Type type);
     void OpenPrintAndClose();
     void RebuildWindowList();
+    // The track list as the song is now: entry i is TrackListEntry(i, the
+    // name of track i). Entries that read the same are left alone, so the
+    // selection and the scrolled place stay.
+    void ShowTrackList();
     bool CloseAllChildren();
     void FreeMaster();
     void LoadBackground();

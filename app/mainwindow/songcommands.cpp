@@ -4,12 +4,11 @@
 //
 // Windows find their track by their Tag (the track number), so a command
 // that removes a track also closes the windows of that track and gives the
-// windows of the tracks behind it their new numbers.
+// windows of the tracks behind it their new numbers. Every command ends with
+// RefreshChildren: the track list and every window show the song as it is.
 #include "app/mainwindow/smfmain.h"
 
-#include "app/children/score/svxmaster.h"
 #include "app/model/trackedit.h"
-#include "app/widgets/qtext.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -71,12 +70,11 @@ void TSmfEditor::cloneClick(int third)
     int index = ListBox1->currentRow();
     if (index < 0 || !song_)
         return;
-    TTRACK* copy = CloneTrack(*song_, index, third);
-    if (!copy)
+    if (!CloneTrack(*song_, index, third))
         return;
-    ListBox1->addItem(FromCp932(copy->name));
     song_->Rebuild(Templates());
     song_->MarkChanged();
+    RefreshChildren();
 }
 
 void TSmfEditor::DevideChannelClick()
@@ -97,8 +95,6 @@ void TSmfEditor::DevideChannelClick()
         Report("The track is not split: " + LongPauseText(refused) + ".", false);
     if (names.empty())
         return;
-    for (const std::string& name : names)
-        ListBox1->addItem(FromCp932(name));
     song_->Rebuild(Templates());
     song_->MarkChanged();
     RefreshChildren();
@@ -135,23 +131,14 @@ void TSmfEditor::Delete1Click()
     delete ListBox1->takeItem(index);
     ListBox1->setCurrentRow(-1);
     // The tracks behind the deleted one moved up by one: so do their
-    // windows. A score window lays its track out from the song's image, so
-    // the master takes the song as it is now and those windows take it
-    // again on their next refresh.
-    for (TMyForm* w : Children()) {
-        if (w->Tag <= index)
-            continue;
-        --w->Tag;
-        if (w->IsScoreView())
-            w->MasterTextChanged();
-    }
+    // windows, which then show the song without it (the track gone may
+    // have held the metre: every measure is counted anew).
+    for (TMyForm* w : Children())
+        if (w->Tag > index)
+            --w->Tag;
     song_->Rebuild(Templates());
     song_->MarkChanged();
-    // The track gone may have held the metre: the measures of the events
-    // the other grids list are counted anew.
-    EventsChangedInGrids();
-    if (SVXMASTER* master = Master())
-        master->ReloadImage();
+    RefreshChildren();
 }
 
 void TSmfEditor::FormMouseMove(int x, int y)

@@ -19,7 +19,7 @@ public:
     virtual void SetHeaderLabel(const std::string& text, uint32_t colour) {}
     // Empties the track list.
     virtual void ClearTrackList() {}
-    // Appends an entry ("Tr." index " " name, CP932) to the track list.
+    // Appends an entry (TrackListEntry) to the track list.
     virtual void AddTrackListEntry(const std::string& text) {}
     // The status bar's text.
     virtual void SetStatusText(const std::string& text) {}
@@ -28,6 +28,14 @@ public:
     // The song was read without parts of the file (told to the user).
     virtual void PartsLeftOut() {}
 };
+
+// The track list's entry for the song's track `index` named `name` (CP932):
+// "Tr." index " " name. The list numbers tracks as the song and every
+// message do, so it is made anew from the song after every edit.
+inline std::string TrackListEntry(int index, const std::string& name)
+{
+    return "Tr." + std::to_string(index) + " " + name;
+}
 
 // Records what the reader and writer report.
 class SmfHostLog : public SmfHost {

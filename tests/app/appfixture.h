@@ -16,7 +16,9 @@
 #include "testutil.h"
 
 #include <QAction>
+#include <QFile>
 #include <QListWidget>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,39 @@ public:
     }
     std::deque<std::optional<std::string>> answers;
     std::vector<Request> requests;
+};
+
+// Answers a score window's print, bitmap and width dialogs from a script
+// and keeps what they were offered; an answer not set cancels.
+class ScriptedDialogs : public StuffDialogs {
+public:
+    bool Print(QWidget*, QPrinter& printer, int pageCount, PrintChoice& choice) override
+    {
+        printCounts.push_back(pageCount);
+        printedTo = QFile::encodeName(printer.outputFileName()).toStdString();
+        if (!print)
+            return false;
+        choice = *print;
+        return true;
+    }
+    std::optional<std::string> SaveBitmap(QWidget*, const std::string& proposed) override
+    {
+        proposedBitmap = proposed;
+        return bitmap;
+    }
+    std::optional<QString> AskWidth(QWidget*, int current) override
+    {
+        offeredWidth = current;
+        return width;
+    }
+
+    std::optional<PrintChoice> print;
+    std::optional<std::string> bitmap;
+    std::optional<QString> width;
+    std::vector<int> printCounts;
+    std::string printedTo;
+    std::string proposedBitmap;
+    int offeredWidth = 0;
 };
 
 // A folder "songs" in the test's home for the songs a test opens; the

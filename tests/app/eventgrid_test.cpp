@@ -326,13 +326,24 @@ TEST_F(EventGrid, TransposingTheSelectionMovesNoteEndsAndMarksTheSong)
     EXPECT_TRUE(editor->Song()->IsChanged());
     EXPECT_EQ(g->Rows()->CellText(RowOfTick(*g, 0, 0x90) - 1, EventGridModel::kValues).toStdString().substr(0, 2),
               "C6");
+    // Every window followed, this one keeping its rows and the selection:
+    // the same notes go down again.
+    g->Item(QStringLiteral("td12"))->trigger();
+    keys.clear();
+    for (TEVENT* e = t->events; e; e = e->next) {
+        if (auto* on = dynamic_cast<TNOTEON*>(e))
+            keys.push_back(on->key);
+        if (auto* off = dynamic_cast<TNOTEOFF*>(e))
+            keys.push_back(off->key);
+    }
+    EXPECT_EQ(keys, (std::vector<int>{60, 60, 64, 64}));
 
     // A velocity-0 end alone in the selection moves nothing.
     editor->Song()->ClearChanged();
     int end = RowOfTick(*g, 480, 0x90);
     g->StringGrid1->SelectRows(end, end);
     g->Item(QStringLiteral("td1"))->trigger();
-    EXPECT_EQ(static_cast<TNOTEON*>(g->Rows()->EventAt(end - 1))->key, 72);
+    EXPECT_EQ(static_cast<TNOTEON*>(g->Rows()->EventAt(end - 1))->key, 60);
     EXPECT_FALSE(editor->Song()->IsChanged());
 }
 
@@ -365,14 +376,14 @@ TEST_F(EventGrid, TheLineUnderTheGridFollowsEveryEdit)
         {"the main window's time format", EventGridModel::kTime,
          [&] { editor->Item(QStringLiteral("timeformat"))->trigger(); }, "00000000"},
         {"and back", EventGridModel::kTime, [&] { editor->SetTimeFormat(1); }, "0001:00:000"},
-        // A main-window edit lists the track anew: the current cell is
-        // gone with the old rows, and the line is empty.
+        // A main-window edit that leaves the track's events in their rows
+        // keeps the current cell, whose line reads the new text.
         {"an edit of the main window", EventGridModel::kValues,
          [&] {
              static_cast<TNOTEON*>(g->Rows()->EventAt(note))->key = 50;
              editor->RefreshChildren();
          },
-         ""},
+         "D4"},
         {"a filter item", EventGridModel::kValues, [&] { g->Item(QStringLiteral("fMeta"))->trigger(); }, ""},
     };
     for (const Case& c : cases) {

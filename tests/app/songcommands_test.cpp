@@ -10,8 +10,10 @@
 #include "app/children/eventlist/eventgridmodel.h"
 #include "app/children/eventlist/trackwin.h"
 #include "app/children/score/stuff.h"
+#include "app/children/tempo/tempowin.h"
 #include "app/dialogs/about.h"
 #include "app/dialogs/debugwin.h"
+#include "app/widgets/nstringgrid.h"
 #include "app/model/config.h"
 #include "app/model/trackedit.h"
 #include "engine/model/miditext.h"
@@ -36,8 +38,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 
 using apptest::ScriptedChooser;
 using SmfTrack = smfbuild::Track;
@@ -413,7 +417,7 @@ smfbuild::Bytes TwoNoteSong()
     return smfbuild::File(1, 480, {conductor, part});
 }
 
-TEST_F(SongCommands, CopiesFromThePopupMenuJoinTheListUnrefreshed)
+TEST_F(SongCommands, CopiesFromThePopupMenuJoinTheListNumberedAndTheWindowsFollow)
 {
     auto e = Open(TwoNoteSong());
     auto* probe = new Probe;
@@ -424,7 +428,8 @@ TEST_F(SongCommands, CopiesFromThePopupMenuJoinTheListUnrefreshed)
     e->Item(QStringLiteral("KD1"))->trigger();
     e->Item(QStringLiteral("KS1"))->trigger();
     ASSERT_EQ(e->Song()->trackCount, 5);
-    EXPECT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 Melody", "Melody", "Melody", "Melody"}));
+    EXPECT_EQ(TrackList(*e),
+              (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 Melody", "Tr.2 Melody", "Tr.3 Melody", "Tr.4 Melody"}));
     EXPECT_EQ(Notes(e->Song()->TrackAt(2)),
               (std::vector<std::string>{"0 0 start 64", "480 0 end 64", "480 0 start 67", "960 0 end 67"}));
     EXPECT_EQ(Notes(e->Song()->TrackAt(3)),
@@ -432,7 +437,7 @@ TEST_F(SongCommands, CopiesFromThePopupMenuJoinTheListUnrefreshed)
     EXPECT_EQ(Notes(e->Song()->TrackAt(4)), Notes(e->Song()->TrackAt(1)));
     EXPECT_TRUE(e->Song()->IsChanged());
     EXPECT_EQ(e->ListBox1->currentRow(), 1); // the selection stays
-    EXPECT_EQ(probe->refreshes, 0);
+    EXPECT_EQ(probe->refreshes, 3);
 
     // Without a selection nothing is copied.
     Select(*e, -1);
@@ -461,8 +466,8 @@ TEST_F(SongCommands, SplitTakesTheActiveWindowsTrackAndRefreshesTheWindows)
     e->ListBox1->setFocus();
     e->Song()->ClearChanged();
     e->Item(QStringLiteral("KV1"))->trigger();
-    EXPECT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 One", "Tr.2 Mixed", "Tr.2 ch.0",
-                                                       "Tr.2 ch.9"}));
+    EXPECT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 One", "Tr.2 Mixed", "Tr.3 Tr.2 ch.0",
+                                                       "Tr.4 Tr.2 ch.9"}));
     EXPECT_EQ(e->Song()->trackCount, 5);
     EXPECT_EQ(grid->Rows()->EventRows(), 3); // refreshed: name, text, end
     EXPECT_TRUE(e->Song()->IsChanged());
@@ -493,8 +498,8 @@ TEST_F(SongCommands, ATracksScoreWindowShowsItsRowAndATrackWithoutNotesNone)
     Select(*e, 2);
     e->EventList1Click();
     e->Item(QStringLiteral("KV1"))->trigger();
-    ASSERT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 Melody", "Tr.2 Mixed", "Tr.2 ch.1",
-                                                       "Tr.2 ch.2"}));
+    ASSERT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 Melody", "Tr.2 Mixed",
+                                                       "Tr.3 Tr.2 ch.1", "Tr.4 Tr.2 ch.2"}));
     const struct {
         int track;
         std::vector<int> staffed;
@@ -535,7 +540,7 @@ TEST_F(SongCommands, DeletingTheThirdOfFiveTracksRenumbersTheWindowsBehindIt)
     e->Item(QStringLiteral("Delete1"))->trigger();
     Flush();
     EXPECT_EQ(e->Song()->trackCount, 4);
-    EXPECT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 Part 1", "Tr.3 Part 3", "Tr.4 Part 4"}));
+    EXPECT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 Part 1", "Tr.2 Part 3", "Tr.3 Part 4"}));
     EXPECT_EQ(e->ListBox1->currentRow(), -1);
     EXPECT_TRUE(e->Song()->IsChanged());
     // The deleted track's windows are gone; the others show their own
@@ -551,9 +556,13 @@ TEST_F(SongCommands, DeletingTheThirdOfFiveTracksRenumbersTheWindowsBehindIt)
     EXPECT_EQ(graph->Tag, kTempoGraphTag);
     EXPECT_EQ(Scores(*e).at(0)->Tag, 0);
     EXPECT_EQ(e->Song()->TrackAt(2), fourth);
+    // They show it without being asked to.
     auto* grid = qobject_cast<TSmfChild*>(gridFourth.data());
-    grid->RefreshSong();
     ASSERT_GT(grid->Rows()->EventRows(), 0);
+    EXPECT_EQ(grid->Rows()->EventAt(0), fourth->events);
+    EXPECT_EQ(LaidOutTrack(qobject_cast<TStuffChild*>(scoreFourth.data())), "Part 3");
+    EXPECT_EQ(LaidOutTrack(qobject_cast<TStuffChild*>(scoreFifth.data())), "Part 4");
+    grid->RefreshSong();
     EXPECT_EQ(grid->Rows()->EventAt(0), fourth->events);
     e->RefreshChildren();
     EXPECT_EQ(LaidOutTrack(qobject_cast<TStuffChild*>(scoreFourth.data())), "Part 3");
@@ -589,6 +598,166 @@ TEST_F(SongCommands, DeletingTheFirstTrackClosesTheSecondsScoreButNotTheFullScor
     EXPECT_EQ(grid->Tag, 1);
 }
 
+// The pitches of the notes each track holds, by track number: what the song is.
+std::map<int, std::set<int>> SongPitches(const TSONG& song)
+{
+    std::map<int, std::set<int>> out;
+    int k = 0;
+    for (const TTRACK* t = song.tracks; t; t = t->next, ++k)
+        for (const TEVENT* e = t->events; e; e = e->next)
+            if (auto* on = dynamic_cast<const TNOTEON*>(e); on && e->IsNoteStart())
+                out[k].insert(on->key);
+    return out;
+}
+
+// The pitches a score window's staves show, by the track (file order) each
+// staff stands for.
+std::map<int, std::set<int>> PitchesOnStaves(const TStuffChild& w)
+{
+    std::map<int, std::set<int>> out;
+    const System* sys = w.Engine() ? w.Engine()->system : nullptr;
+    int k = 0;
+    for (const Track* t = sys ? sys->tracks : nullptr; t; t = t->next, ++k)
+        if (t->dan_no >= 0)
+            for (const Note* n = t->notes; n; n = n->next)
+                if (!(n->flags & kNoteRest))
+                    out[k].insert(n->pitch);
+    return out;
+}
+
+// The track list as the song numbers and names its tracks.
+std::vector<std::string> ListOfSong(const TSONG& song)
+{
+    std::vector<std::string> out;
+    int k = 0;
+    for (const TTRACK* t = song.tracks; t; t = t->next, ++k)
+        out.push_back("Tr." + std::to_string(k) + " " + t->name);
+    return out;
+}
+
+// Whatever the main window's menus (or a grid's) do to the song, every open
+// window shows the song as it is afterwards, as reopening it would: the
+// track list numbers the tracks as the song does, the full score and a
+// track's score lay out the notes the song holds now, the grids list their
+// tracks' events and the tempo graph draws the song's tempo.
+TEST_F(SongCommands, EveryOpenWindowFollowsEveryEditOfTheSong)
+{
+    SmfTrack conductor;
+    conductor.name("Conductor").tempoBpm(0, 90).meter(0, 4, 4).key(0, 0, false);
+    SmfTrack low, mid, high;
+    low.name("Low").note(0, 0, 48, 100, 480).note(480, 0, 52, 100, 480);
+    mid.name("Mid").note(0, 1, 60, 100, 480).note(480, 1, 64, 100, 480);
+    high.name("High").note(0, 2, 72, 100, 480).note(480, 2, 76, 100, 480);
+    const smfbuild::Bytes song = smfbuild::File(1, 480, {conductor, low, mid, high});
+    SmfTrack other, bass;
+    other.name("Other").tempoBpm(0, 150).meter(0, 4, 4);
+    bass.name("Bass").note(0, 3, 36, 100, 960);
+    const std::string another = home.file("another.mid");
+    apptest::WriteBytes(another, smfbuild::File(1, 480, {other, bass}));
+
+    struct Case {
+        const char* what;
+        std::function<void(TSmfEditor&)> edit;
+        std::vector<std::string> list;
+    } cases[] = {
+        {"delete the middle track", [](TSmfEditor& e) { Select(e, 2), e.Item(QStringLiteral("Delete1"))->trigger(); },
+         {"Tr.0 Conductor", "Tr.1 Low", "Tr.2 High"}},
+        {"delete the conductor", [](TSmfEditor& e) { Select(e, 0), e.Item(QStringLiteral("Delete1"))->trigger(); },
+         {"Tr.0 Low", "Tr.1 Mid", "Tr.2 High"}},
+        {"copy the low track a third up",
+         [](TSmfEditor& e) { Select(e, 1), e.Item(QStringLiteral("KU1"))->trigger(); },
+         {"Tr.0 Conductor", "Tr.1 Low", "Tr.2 Mid", "Tr.3 High", "Tr.4 Low"}},
+        {"transpose the low track an octave in its grid",
+         [](TSmfEditor& e) {
+             Select(e, 1);
+             e.EventList1Click();
+             auto* grid = qobject_cast<TSmfChild*>(e.ActiveChild());
+             grid->StringGrid1->SelectRows(1, grid->Rows()->EventRows());
+             grid->Item(QStringLiteral("tu12"))->trigger();
+         },
+         {"Tr.0 Conductor", "Tr.1 Low", "Tr.2 Mid", "Tr.3 High"}},
+        {"add the tracks of another file",
+         [this](TSmfEditor& e) {
+             chooser.answers.push_back(home.file("another.mid"));
+             e.Item(QStringLiteral("FileAddItem"))->trigger();
+         },
+         {"Tr.0 Conductor", "Tr.1 Low", "Tr.2 Mid", "Tr.3 High", "Tr.4 Other", "Tr.5 Bass"}},
+        // The appended file's tracks go behind the song's own and lend them
+        // their names.
+        {"append another file as a medley",
+         [this](TSmfEditor& e) {
+             chooser.answers.push_back(home.file("another.mid"));
+             e.Item(QStringLiteral("FileMedleyItem"))->trigger();
+         },
+         {"Tr.0 Other", "Tr.1 Bass", "Tr.2 Mid", "Tr.3 High"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = Open(song);
+        TStuffChild* full = Scores(*e).at(0);
+        // The last track's score, its event grid and the tempo graph are open
+        // too; the full score is the window worked in last.
+        QPointer<TStuffChild> last = qobject_cast<TStuffChild*>((Select(*e, 3), e->StuffViewClick(), e->ActiveChild()));
+        QPointer<TSmfChild> lastGrid = qobject_cast<TSmfChild*>((e->EventList1Click(), e->ActiveChild()));
+        auto* graph = qobject_cast<TTempoChild*>((e->ShowTempoClick(), e->ActiveChild()));
+        ASSERT_TRUE(last && lastGrid && graph);
+        e->BringToFront(qobject_cast<QMdiSubWindow*>(full->parentWidget()));
+        ASSERT_EQ(PitchesOnStaves(*full), SongPitches(*e->Song()));
+
+        c.edit(*e);
+        Flush();
+        const TSONG& now = *e->Song();
+        EXPECT_EQ(TrackList(*e), c.list);
+        EXPECT_EQ(TrackList(*e), ListOfSong(now));
+        EXPECT_EQ(PitchesOnStaves(*full), SongPitches(now));
+        ASSERT_TRUE(last && lastGrid); // "High" stays, perhaps under another number
+        ASSERT_EQ(last->Tag, lastGrid->Tag);
+        EXPECT_EQ(now.TrackAt(last->Tag)->name, "High");
+        std::map<int, std::set<int>> lastPitches{{last->Tag, SongPitches(now)[last->Tag]}};
+        EXPECT_EQ(PitchesOnStaves(*last), lastPitches);
+        EXPECT_EQ(lastGrid->Rows()->EventAt(0), now.TrackAt(lastGrid->Tag)->events);
+        // Each window is captioned with the name of the track it stands for
+        // (the full score with the first track's).
+        for (TMyForm* w : {static_cast<TMyForm*>(full), static_cast<TMyForm*>(last.data()),
+                           static_cast<TMyForm*>(lastGrid.data())})
+            EXPECT_EQ(w->windowTitle().toStdString(), now.TrackAt(w->Tag)->name) << w->Tag;
+        QImage drawn(graph->Picture().size(), QImage::Format_RGB32);
+        DrawTempoPicture(drawn, MakeTempoCurve(now, drawn.width(), drawn.height()));
+        EXPECT_EQ(graph->Picture(), drawn);
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+}
+
+// Reading the edited song again loses no settings-text edit: the full
+// score's, handed to the master, and a track window's own, not handed over
+// (its text stays changed, so closing the window still asks about it).
+TEST_F(SongCommands, ASongEditKeepsTheWindowsSettingsTextEdits)
+{
+    auto e = Open(apptest::SongBytes(4));
+    TStuffChild* full = Scores(*e).at(0);
+    full->Engine()->GetMidiText()->SetWords(1, 0, "la");
+    full->SetEditState(true, true);
+    full->EndEdit();
+    ASSERT_NE(Master()->GetText(), nullptr);
+    const PrintSettings shared = Master()->settings;
+    TStuffChild* second = (Select(*e, 2), e->StuffViewClick(), qobject_cast<TStuffChild*>(e->ActiveChild()));
+    ASSERT_NE(second, nullptr);
+    second->Engine()->GetMidiText()->SetWords(2, 1, "lo");
+    second->SetEditState(true, true);
+    ASSERT_TRUE(second->Engine()->GetMidiText()->IsModified());
+
+    Select(*e, 3);
+    e->Item(QStringLiteral("Delete1"))->trigger();
+    Flush();
+    ASSERT_EQ(PitchesOnStaves(*full), SongPitches(*e->Song())); // read again
+    EXPECT_EQ(PitchesOnStaves(*second), (std::map<int, std::set<int>>{{2, SongPitches(*e->Song())[2]}}));
+    EXPECT_STREQ(full->Engine()->GetMidiText()->GetWords(1, 0), "la");
+    EXPECT_STREQ(second->Engine()->GetMidiText()->GetWords(2, 1), "lo");
+    EXPECT_TRUE(second->Engine()->GetMidiText()->IsModified());
+    EXPECT_EQ(std::memcmp(&Master()->settings, &shared, sizeof shared), 0);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
 TEST_F(SongCommands, AnEmptyTrackListIsHandled)
 {
     auto e = Open(apptest::SongBytes(3));
@@ -607,6 +776,19 @@ TEST_F(SongCommands, AnEmptyTrackListIsHandled)
     EXPECT_EQ(e->Children().size(), windows);
     EXPECT_EQ(e->Song()->trackCount, 0);
     EXPECT_TRUE(boxes.shown().empty());
+    // The full score shows the song as it is: no page, and why.
+    TStuffChild* full = Scores(*e).at(0);
+    EXPECT_EQ(full->PageCount(), 0);
+    EXPECT_EQ(full->StatusBar1->currentMessage(), TStuffChild::SongWithoutTracksText());
+    // Tracks added from a file are listed and shown.
+    const std::string added = home.file("added.mid");
+    apptest::WriteBytes(added, apptest::SongBytes(2));
+    chooser.answers.push_back(added);
+    e->Item(QStringLiteral("FileAddItem"))->trigger();
+    EXPECT_EQ(TrackList(*e), (std::vector<std::string>{"Tr.0 Conductor", "Tr.1 Part 1"}));
+    EXPECT_EQ(PitchesOnStaves(*full), SongPitches(*e->Song()));
+    EXPECT_EQ(full->PageCount(), 1);
+    EXPECT_TRUE(full->StatusBar1->currentMessage().isEmpty());
     e->Item(QStringLiteral("EventList2"))->trigger(); // asks for a track
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(platform::Cp932ToUtf8(boxes.shown()[0].text), "トラック(Listbox)を選択（クリック）してください。");

@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -360,6 +361,66 @@ TEST_F(ScoreEngine, ATracksWindowShowsItsOwnRowAfterTracksOfAnotherFileWereAdded
         }
     }
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A window whose page shows no staff (a track without notes, a song whose
+// every track was deleted) has nothing to print or export: each says why,
+// asks nothing and writes no file. The bar says it too.
+TEST_F(ScoreEngine, APrintOrExportOfAWindowWithoutStavesSaysWhyAndWritesNothing)
+{
+    apptest::ScriptedDialogs dialogs;
+    dialogs.print = PrintChoice{1, 1, false};
+    dialogs.bitmap = songs + "page.png";
+    dialogs.width = QStringLiteral("300");
+    TStuffChild::SetDialogs(&dialogs);
+    struct Unset {
+        ~Unset() { TStuffChild::SetDialogs(nullptr); }
+    } unset;
+    smfbuild::Track conductor, melody, empty;
+    conductor.name("Conductor").tempoBpm(0, 120).meter(0, 4, 4);
+    melody.name("Melody").note(0, 0, 67, 90, 960);
+    empty.name("Empty").program(0, 1, 40);
+    const std::string song = songs + "song.mid";
+    apptest::WriteBytes(song, smfbuild::File(1, 480, {conductor, melody, empty}));
+    struct Case {
+        const char* what;
+        std::function<TStuffChild*()> window;
+        QString why;
+    } cases[] = {
+        {"a track without notes", [&] { return apptest::OpenTrackScore(*editor, 2); }, TStuffChild::NoStaffText()},
+        {"every track deleted",
+         [&] {
+             while (editor->ListBox1->count() > 0) {
+                 editor->ListBox1->setCurrentRow(0);
+                 editor->Delete1Click();
+             }
+             return apptest::ScoreWindow(*editor, 0);
+         },
+         TStuffChild::SongWithoutTracksText()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.reset();
+        FreeMaster();
+        ASSERT_NE(Open(song), nullptr);
+        TStuffChild* w = c.window();
+        ASSERT_NE(w, nullptr);
+        boxes.clear();
+        dialogs.printCounts.clear();
+        dialogs.proposedBitmap.clear();
+        EXPECT_FALSE(w->PrintButtonClick(0));
+        EXPECT_EQ(w->StatusBar1->currentMessage(), c.why);
+        EXPECT_FALSE(w->bmpBtnClick());
+        EXPECT_EQ(w->StatusBar1->currentMessage(), c.why);
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_EQ(platform::Cp932ToUtf8(boxes.shown()[0].text), "印刷するページがありません。" + c.why.toStdString());
+        EXPECT_EQ(platform::Cp932ToUtf8(boxes.shown()[1].text), "保存するページがありません。" + c.why.toStdString());
+        EXPECT_TRUE(dialogs.printCounts.empty());
+        EXPECT_TRUE(dialogs.proposedBitmap.empty());
+        EXPECT_FALSE(std::filesystem::exists(songs + "song.pdf"));
+        EXPECT_FALSE(std::filesystem::exists(songs + "song-track2.pdf"));
+        EXPECT_FALSE(std::filesystem::exists(songs + "page.png"));
+    }
 }
 
 } // namespace

@@ -130,36 +130,7 @@ int BandWidth(const TStuffChild& w, int row)
     return x;
 }
 
-class ScriptedDialogs : public StuffDialogs {
-public:
-    bool Print(QWidget*, QPrinter& printer, int pageCount, PrintChoice& choice) override
-    {
-        printCounts.push_back(pageCount);
-        printedTo = QFile::encodeName(printer.outputFileName()).toStdString();
-        if (!print)
-            return false;
-        choice = *print;
-        return true;
-    }
-    std::optional<std::string> SaveBitmap(QWidget*, const std::string& proposed) override
-    {
-        proposedBitmap = proposed;
-        return bitmap;
-    }
-    std::optional<QString> AskWidth(QWidget*, int current) override
-    {
-        offeredWidth = current;
-        return width;
-    }
-
-    std::optional<PrintChoice> print;
-    std::optional<std::string> bitmap;
-    std::optional<QString> width;
-    std::vector<int> printCounts;
-    std::string printedTo;
-    std::string proposedBitmap;
-    int offeredWidth = 0;
-};
+using apptest::ScriptedDialogs;
 
 class Score : public apptest::ScoreWindowTest {
 protected:
@@ -297,14 +268,27 @@ TEST_F(Score, PrintsPageRangesThePageShownAndWithoutADialog)
         dialogs.print = c.choice;
         g_drawn.clear();
         boxes.clear();
+        w->StatusBar1->clearMessage();
         ASSERT_TRUE(w->PrintButtonClick(0));
         EXPECT_EQ(g_drawn, c.pages);
         EXPECT_EQ(PdfPages(songs + c.pdf), static_cast<int>(c.pages.size()));
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_NE(Shown(0).find(songs + c.pdf), std::string::npos) << Shown(0); // says where
+        // The bar ends with what happened, not with the last page's progress.
+        EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("印刷：完了"));
     }
     EXPECT_EQ(PdfPages(pdf), 3) << "the whole score's PDF was not replaced";
-    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Print 3/3"));
+    // The bar says it before the box that tells where the pages went.
+    QString barWhenTold;
+    const platform::MessageHandler scripted =
+        platform::SetMessageHandler([&](const platform::MessageRequest& r) {
+            barWhenTold = w->StatusBar1->currentMessage();
+            return r.defaultAnswer;
+        });
+    dialogs.print = PrintChoice{1, 3, false};
+    EXPECT_TRUE(w->PrintButtonClick(0));
+    platform::SetMessageHandler(scripted);
+    EXPECT_EQ(barWhenTold, QStringLiteral("印刷：完了"));
 
     // Without the dialog: every page.
     const size_t asked = dialogs.printCounts.size();
@@ -412,9 +396,15 @@ TEST_F(Score, ASongThatCannotBeLaidOutShowsTheMessageAndTheWindowStaysUsable)
     dialogs.print = PrintChoice{1, 1, false};
     dialogs.bitmap = songs + "page.png";
     dialogs.width = QStringLiteral("100");
+    // Neither the print nor the export has a page: each says so, and why.
+    boxes.clear();
     EXPECT_FALSE(w->PrintButtonClick(0));
     EXPECT_FALSE(w->bmpBtnClick());
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(Shown(0), "印刷するページがありません。この曲はレイアウトできませんでした。");
+    EXPECT_EQ(Shown(1), "保存するページがありません。この曲はレイアウトできませんでした。");
     EXPECT_TRUE(dialogs.printCounts.empty());
+    EXPECT_TRUE(dialogs.proposedBitmap.empty()); // no dialog was shown for nothing
     EXPECT_FALSE(std::filesystem::exists(songs + "song.pdf"));
     EXPECT_FALSE(std::filesystem::exists(songs + "page.png"));
     w->PageUp->click();

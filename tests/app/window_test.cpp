@@ -203,15 +203,18 @@ TEST_F(Window, OpenSaveAddAndAppendThroughTheMenu)
     // The bar tells the save is done, not where the writer last was.
     EXPECT_EQ(e->StatusBar->currentMessage(), QStringLiteral("保存しました: ") + QString::fromStdString(twinkle));
 
-    // Add the tracks of another file: listed, nothing refreshed.
+    // Add the tracks of another file: listed under their numbers, and the
+    // children refresh.
     auto* probe = new Probe;
     e->AddChild(probe);
     chooser.answers.push_back(ode);
     e->Item("FileAddItem")->trigger();
     int added = e->Song()->trackCount - tracks;
     EXPECT_GT(added, 0);
-    EXPECT_EQ(e->ListBox1->count(), tracks + added);
-    EXPECT_EQ(probe->refreshes, 0);
+    ASSERT_EQ(e->ListBox1->count(), tracks + added);
+    EXPECT_EQ(TrackList(*e).back(), "Tr." + std::to_string(tracks + added - 1) + " " +
+                                        platform::Cp932ToUtf8(e->Song()->TrackAt(tracks + added - 1)->name));
+    EXPECT_EQ(probe->refreshes, 1);
 
     // Append a file behind the song: the children refresh.
     TTRACK* first = e->Song()->TrackAt(0);
@@ -219,7 +222,7 @@ TEST_F(Window, OpenSaveAddAndAppendThroughTheMenu)
     chooser.answers.push_back(twinkle);
     e->Item("FileMedleyItem")->trigger();
     EXPECT_GT(e->Song()->TrackAt(0)->LastEvent()->tick, endBefore);
-    EXPECT_EQ(probe->refreshes, 1);
+    EXPECT_EQ(probe->refreshes, 2);
 
     // Neither changed the file a save writes.
     EXPECT_EQ(e->CurrentFileName(), twinkle);

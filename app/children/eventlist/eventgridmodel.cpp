@@ -38,12 +38,21 @@ bool EventGridModel::Refresh(const TSONG* song, int track, const EventFilter& fi
         }
         return false;
     }
-    beginResetModel();
-    rows_.clear();
-    rows_.reserve(static_cast<size_t>(t->eventCount > 0 ? t->eventCount : 0));
+    std::vector<TEVENT*> rows;
+    rows.reserve(static_cast<size_t>(t->eventCount > 0 ? t->eventCount : 0));
     for (TEVENT* e = t->events; e; e = e->next)
         if (filter.Shows(*e))
-            rows_.push_back(e);
+            rows.push_back(e);
+    if (rows == rows_ && !rows_.empty()) {
+        // The same events in the same rows (an edit elsewhere, or of their
+        // values): only the texts are read again, so the view keeps its
+        // selection and its scrolled place.
+        division_ = song->division;
+        RowsChanged(0, rowCount() - 1);
+        return true;
+    }
+    beginResetModel();
+    rows_ = std::move(rows);
     division_ = song->division;
     endResetModel();
     return true;

@@ -25,7 +25,9 @@ public:
     // Lists the events of track `track` of `song` that `filter` shows.
     // Without a song, or for a track the song does not have, nothing is
     // listed (the events listed before may have gone with their track) and
-    // false is returned.
+    // false is returned. When the rows would list the same events as now,
+    // they stay and only their texts are read again (a view keeps its
+    // selection).
     bool Refresh(const TSONG* song, int track, const EventFilter& filter);
     // The program-wide time format the time column follows (eventrows.h).
     void SetTimeFormat(int format);

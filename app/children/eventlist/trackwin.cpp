@@ -336,10 +336,14 @@ void TSmfChild::tu1Click(int semitones)
         return;
     if (TransposeNotes(SelectedEvents(), semitones) == 0)
         return;
-    // The keys changed in place: the rows are drawn again, the song is not
-    // rebuilt, but it now differs from its file.
+    // The keys changed in place: the song is not rebuilt, but it now
+    // differs from its file, and every window that shows it follows (this
+    // one keeps its rows and their selection).
     song_->MarkChanged();
-    EventsChanged();
+    if (editor_)
+        editor_->RefreshChildren();
+    else
+        EventsChanged();
 }
 
 void TSmfChild::EventsChanged()

@@ -532,10 +532,59 @@ void TStuffChild::Refresh()
         if (Tag != trackMaskTag_)
             layoutDirty_ = true;
     }
+    if (TakeSongAsItIsNow())
+        layoutDirty_ = true;
 
     if (layoutDirty_ || !laidOut_)
         Layout();
     ShowPage();
+}
+
+bool TStuffChild::TakeSongAsItIsNow()
+{
+    // The master holds the song as the last edit left it (the main window's
+    // RefreshChildren, or a window opened since); the engine reads it again
+    // when it laid out another, as a window opened now would: with the
+    // settings text of the file (the master's, when it has one, is laid out
+    // over it). Edits of this window not yet handed over go on, and without
+    // the question a changed text asks when its model goes.
+    SVXMASTER* m = Master();
+    if (!engine_ || !m || !m->Image() || m->shownAlone == Tag)
+        return false;
+    songWithoutTracks_ = false;
+    if (engine_->GetImageLength() == static_cast<size_t>(m->ImageSize()) &&
+        std::memcmp(engine_->GetImage(), m->Image(), static_cast<size_t>(m->ImageSize())) == 0)
+        return false;
+    // Every track deleted: there is nothing to read (the engine would call
+    // it a damaged file). The window shows no page until tracks come back.
+    if (song_ && song_->trackCount == 0) {
+        songWithoutTracks_ = true;
+        return true;
+    }
+    std::optional<std::string> text;
+    int modified = 0;
+    if (NMidiText* model = engine_->GetMidiText(); model && model->IsModified()) {
+        modified = model->IsModified();
+        engine_->stages.WriteMidiText(model, 0);
+        if (model->GetText())
+            text = std::string(model->GetText());
+        model->SetModified(0);
+    }
+    // The text's option lines are read into a copy of the settings: the
+    // shared ones are the master's, which the next layout applies its text
+    // to as always.
+    PrintSettings work = *settings();
+    const bool read = engine_->LoadFile(path_.c_str(), &work, text ? text->c_str() : nullptr, m->Image(),
+                                        m->ImageSize()) != nullptr;
+    // A text handed in is only held: the model's lists are read from it and
+    // the song now.
+    if (read && text) {
+        work = *settings();
+        engine_->CalcPage(nullptr, &work, nullptr);
+    }
+    if (NMidiText* model = engine_->GetMidiText(); model && modified)
+        model->SetModified(modified);
+    return read;
 }
 
 void TStuffChild::Layout()
@@ -567,7 +616,9 @@ void TStuffChild::Layout()
         return pages;
     };
     int pages = 0;
-    if (Tag == 0) {
+    if (songWithoutTracks_) {
+        noStaff_ = false;
+    } else if (Tag == 0) {
         noStaff_ = false;
         pages = calcPage();
     } else {
@@ -609,7 +660,9 @@ void TStuffChild::Layout()
     // The bar says what this layout found. What an earlier layout said there
     // goes once it no longer holds; what a print or an export said stays.
     QString found;
-    if (pages <= 0)
+    if (songWithoutTracks_)
+        found = SongWithoutTracksText();
+    else if (pages <= 0)
         found = QStringLiteral("この曲はレイアウトできませんでした。") + QString::fromStdString(why);
     else if (noStaff_)
         found = NoStaffText();
@@ -652,6 +705,22 @@ int TStuffChild::NoTrackRow() const
             return r;
     }
     return kNoTrackRow;
+}
+
+QString TStuffChild::WhyNothingShown()
+{
+    if (songWithoutTracks_)
+        return SongWithoutTracksText();
+    if (PageCount() <= 0)
+        return QStringLiteral("この曲はレイアウトできませんでした。") + QString::fromStdString(WhyNoPages());
+    if (noStaff_)
+        return NoStaffText();
+    return {};
+}
+
+QString TStuffChild::SongWithoutTracksText()
+{
+    return QStringLiteral("この曲にはトラックがありません。");
 }
 
 QString TStuffChild::NoStaffText()

@@ -199,6 +199,13 @@ public:
     // notes, or "0段目"): its page shows no staves and says why.
     bool ShowsNoStaff() const { return noStaff_; }
     static QString NoStaffText();
+    // Every track of the song was deleted: no page is shown, and the bar
+    // says this text.
+    static QString SongWithoutTracksText();
+    // Why the window shows no page with staves, which print and export
+    // then say (no track, no page laid out and why, no staff); empty when
+    // it shows one.
+    QString WhyNothingShown();
     bool ReloadPending() const { return reload_; }
     const QImage& PageImage() const { return image_; }
     int ScreenResolution() const;
@@ -253,6 +260,9 @@ private:
     // CommitToMaster, CloseSettings and the engine is gone (FormCloseQuery).
     void CloseEngine();
     void Layout();
+    // Reads the song again when the master's image of it is not the one the
+    // engine laid out (the song was edited); true when it did.
+    bool TakeSongAsItIsNow();
     RowMask GuessTrackRow() const;
     int NoTrackRow() const;
     void RebuildPageList(int pages);
@@ -299,6 +309,9 @@ private:
     RowMask trackMask_{};
     int trackMaskTag_ = -1;
     bool noStaff_ = false;
+    // The song has no track left: nothing is read or laid out (the engine
+    // keeps, unseen, the song it read last).
+    bool songWithoutTracks_ = false;
     // What the last layout put in the status bar (empty: all was well).
     QString layoutStatus_;
     bool shownOnce_ = false;

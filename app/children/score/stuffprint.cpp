@@ -125,8 +125,9 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     const int count = PageCount();
     if (!engine_)
         return false;
-    if (count <= 0) {
-        Report("印刷するページがありません。" + WhyNoPages(), false);
+    if (const QString why = WhyNothingShown(); !why.isEmpty()) {
+        ShowStatus(why);
+        Report("印刷するページがありません。" + why.toStdString(), false);
         return false;
     }
     // Without the dialog and without a printer no printer is needed at all:
@@ -169,6 +170,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     else
         begun = job.Begin(*printer, &error);
     if (!begun) {
+        ShowStatus(QStringLiteral("印刷を始められませんでした"));
         Report("印刷を始められませんでした。\n" + error, true);
         return false;
     }
@@ -206,18 +208,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     }
 
     RestoreFormCanvas();
-    bool ended = false;
-    if (printed > 0) {
-        ended = job.End(&error);
-        if (!ended)
-            Report("印刷できませんでした。\n" + error, true);
-        else if (!job.outputFile().empty())
-            Report(std::string(platform::PrinterInstalled() ? "" : "プリンターがないため、") + "PDF ファイルに出力しました。\n" +
-                       platform::PathForDisplay(job.outputFile()),
-                   false);
-    } else {
-        Report("印刷するページがありません。", false);
-    }
+    const bool ended = printed > 0 && job.End(&error);
 
     if (parts) {
         // The layout on the screen is made anew; printing changed no text.
@@ -225,16 +216,27 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         EndEdit();
         if (model && engine_ && engine_->GetMidiText() == model)
             model->SetModified(wasModified);
-        // Done only when the parts are on paper; otherwise the bar says so
-        // too, in place of the progress that led there.
-        ShowStatus(ended ? QStringLiteral("パート譜印刷：完了") : QStringLiteral("パート譜印刷：できませんでした"));
     } else if (printed > 0) {
         // The edit mode finds its slots in the page drawn last: the page
         // shown is drawn again before it looks.
         slotsStale_ = true;
-        if (!ended)
-            ShowStatus(QStringLiteral("印刷できませんでした"));
     }
+    // The bar ends with what happened, in place of the progress that led
+    // there, before a box says more.
+    if (parts)
+        ShowStatus(ended ? QStringLiteral("パート譜印刷：完了") : QStringLiteral("パート譜印刷：できませんでした"));
+    else
+        ShowStatus(ended ? QStringLiteral("印刷：完了")
+                   : printed > 0 ? QStringLiteral("印刷できませんでした")
+                                 : QStringLiteral("印刷するページがありません"));
+    if (printed <= 0)
+        Report("印刷するページがありません。", false);
+    else if (!ended)
+        Report("印刷できませんでした。\n" + error, true);
+    else if (!job.outputFile().empty())
+        Report(std::string(platform::PrinterInstalled() ? "" : "プリンターがないため、") + "PDF ファイルに出力しました。\n" +
+                   platform::PathForDisplay(job.outputFile()),
+               false);
     return ended;
 }
 
@@ -255,8 +257,14 @@ bool TStuffChild::printWithoutDialog()
 bool TStuffChild::bmpBtnClick()
 {
     const int page = CurrentPage();
-    if (!engine_ || page <= 0 || image_.isNull())
+    if (!engine_)
         return false;
+    if (const QString why = WhyNothingShown(); !why.isEmpty() || page <= 0 || image_.isNull()) {
+        const QString said = why.isEmpty() ? QStringLiteral("ページが表示されていません。") : why;
+        ShowStatus(said);
+        Report("保存するページがありません。" + said.toStdString(), false);
+        return false;
+    }
     std::optional<std::string> file = Dialogs().SaveBitmap(this, BitmapNameFor(path_));
     if (!file || file->empty())
         return false;
