@@ -56,22 +56,67 @@ Bytes Smf(int format, int division, const std::vector<Track>& tracks)
 
 } // namespace
 
-TEST(TonepadSmfRead, DivisionPicksTheTimeBaseAndStepsFollow)
+// The song counts in the file's own ticks: its time base is the division
+// wherever each metre of the file (and the default one) makes measures of
+// whole beats of whole steps that a gate can reach; a division of a few
+// ticks takes the smallest multiple that does; one so fine that a measure
+// would pass 65534 steps takes a divisor, or the finest time base, that
+// holds the measures, and the notes between its steps move, said.
+TEST(TonepadSmfRead, TheSongKeepsTheDivisionWhereverItsMeasuresCanBeCounted)
 {
     struct Case {
-        int division;
+        uint32_t division;
+        std::vector<std::pair<int, int>> metres; // stated at tick 0
         uint16_t timeBase;
-    } cases[] = {{48, 48}, {96, 96}, {384, 480}, {480, 480}, {1000, 960}, {1920, 960}};
+        const char* moved; // what is said of the notes that moved, or ""
+    } cases[] = {
+        {48, {}, 48, ""},
+        {192, {}, 192, ""},
+        {384, {}, 384, ""},
+        {1000, {}, 1000, ""},
+        {1920, {{6, 8}}, 1920, ""},
+        {16383, {}, 16383, ""},
+        {1, {}, 1, ""},
+        {5, {{3, 8}}, 10, ""},   // a beat of 2.5 ticks
+        {100, {{7, 64}}, 400, ""}, // a beat of 6.25 ticks
+        // A measure of 4/4 at 24000 would be 96000 steps: half the ticks,
+        // and the note on an odd one moves.
+        {24000, {}, 12000, "1 note moved to the step before, of the song's time base 12000 (the file's is 24000)."},
+        {24000, {{3, 4}, {2, 4}}, 12000, "1 note moved"},
+        // No divisor near: the finest time base that holds 4/4.
+        {32749, {}, 16383, "1 note moved"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.division);
+        const uint32_t d = c.division;
         Track t;
-        t.note(0, 0, 60, 100, static_cast<uint32_t>(c.division))        // a quarter note
-            .note(static_cast<uint32_t>(c.division) * 3, 0, 62, 90, static_cast<uint32_t>(c.division) / 2);
+        for (size_t i = 0; i < c.metres.size(); ++i)
+            t.meter(static_cast<uint32_t>(i) * 8 * d, c.metres[i].first, c.metres[i].second);
+        t.note(0, 0, 60, 100, d).note(3 * d, 0, 62, 90, d / 2 + 1).note(2 * d + 1, 0, 64, 80, 2);
         FileFixture f;
-        ASSERT_EQ(f.ReadSmf(Smf(1, c.division, {t})), 1);
+        ASSERT_EQ(f.ReadSmf(Smf(1, static_cast<int>(d), {t})), 1);
         EXPECT_EQ(f.m.song.timeBase, c.timeBase);
-        const uint32_t q = c.timeBase;
-        EXPECT_EQ(ModelNotes(f.m, 0), (std::vector<Note>{{0, 60, 100, 0, q}, {0, 62, 90, 3 * q, q / 2}}));
+        const std::string said = ::testing::PrintToString(f.m.approximations);
+        if (*c.moved)
+            EXPECT_NE(said.find(c.moved), std::string::npos) << said;
+        else
+            EXPECT_EQ(said.find("moved"), std::string::npos) << said;
+        EXPECT_EQ(f.m.leftOut, 0) << ::testing::PrintToString(f.notices);
+        // Written out again, at the song's time base, each note is at its
+        // tick counted in the song's steps (truncated: exact but where said).
+        const MidiFile out = ParseMidi(f.WriteSmf());
+        EXPECT_EQ(out.division, c.timeBase);
+        const uint64_t tb = c.timeBase;
+        auto at = [&](uint64_t tick) { return static_cast<uint32_t>(tick * tb / d); };
+        std::vector<Note> expected{{0, 60, 100, 0, at(d)},
+                                   {0, 64, 80, at(2 * d + 1), at(2 * d + 3) - at(2 * d + 1)},
+                                   {0, 62, 90, at(3 * d), at(3 * d + d / 2 + 1) - at(3 * d)}};
+        ASSERT_GE(out.tracks.size(), 2u);
+        std::vector<Note> written = NotesOf(out.tracks[1]);
+        auto order = [](const Note& a, const Note& b) { return std::tie(a.start, a.note) < std::tie(b.start, b.note); };
+        std::sort(written.begin(), written.end(), order);
+        std::sort(expected.begin(), expected.end(), order);
+        EXPECT_EQ(written, expected);
     }
 }
 
@@ -602,16 +647,29 @@ TEST(TonepadSmfRead, AnEventRunningPastTheEndOfItsTrackKeepsWhatCameBeforeAndSay
     }
 }
 
+// A track holds 29250 events: one of the file that needs more keeps what
+// it holds, and the rest is said to be left out (the other tracks are read
+// whole).
 TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)
 {
-    // 25000 quarter notes and their 6250 measure ends pass 29250 events.
+    // 25000 quarter notes and their 6250 measure ends pass 29250 events:
+    // 5850 measures of four notes fill the track.
     Track t;
     for (uint32_t i = 0; i < 25000; ++i)
         t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
+    Track after;
+    after.note(0, 1, 50, 100, 96);
     FileFixture f;
-    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t})), 0);
-    ASSERT_FALSE(f.notices.empty());
-    EXPECT_EQ(f.notices.front(), "Off Limit");
+    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t, after})), 1);
+    EXPECT_EQ(f.notices, std::vector<std::string>{"Track 0 is cut at tick 2246400 : a track holds 29250 events; the rest "
+                                                  "of it is left out."});
+    EXPECT_EQ(f.m.leftOut, 1);
+    EXPECT_EQ(f.Track(0)->eventCount, 29250);
+    const std::vector<Note> kept = ModelNotes(f.m, 0);
+    ASSERT_EQ(kept.size(), 23400u);
+    EXPECT_EQ(kept.back().start, 23399u * 96);
+    EXPECT_EQ(kept.back().length, 90u);
+    EXPECT_EQ(ModelNotes(f.m, 1).size(), 1u);
 }
 
 // What the sequencer makes of each fault of the chunk and event layer: the

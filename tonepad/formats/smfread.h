@@ -11,15 +11,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "common/smfjudge.h"
 
 #include "tonepad/model/model.h"
 #include "tonepad/formats/songfile.h"
 
 namespace tonepad {
 
-// The time base a song read from a file of this division gets: the first of
-// 48, 60, 80, 96, 120, 160, 240, 480, 960 not below it (960 above them all).
-uint16_t TimeBaseForDivision(uint32_t division);
+// A metre a file states (a power of two below).
+struct FileMetre {
+    uint32_t numerator;
+    uint32_t denominator;
+};
+// The metres the track chunks of a judged file state, each once (those no
+// song can hold are left to the reader, which refuses them).
+std::vector<FileMetre> MetresOfFile(const uint8_t* image, const common::SmfJudgement& judged);
+
+// The time base a song read from a file of this division gets, so that its
+// events keep their ticks: the division itself wherever each of `metres`
+// (the file's, and the default the song starts with) makes a measure of
+// whole beats of whole steps that a gate can reach (65534 steps); else the
+// smallest multiple of it that does (a division of a few ticks with metres
+// of short beats). A division too fine for that (a measure would pass 65534
+// steps) gets the finest time base that holds the measures, or a divisor of
+// the division not much coarser: events between its steps move.
+uint16_t TimeBaseForDivision(uint32_t division, const std::vector<FileMetre>& metres);
 
 // Reads a song file (`type`: ReadType). 1 on success; 0 when the file is not
 // a Standard MIDI File the editor can read (format 2, SMPTE time, a malformed
