@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <numeric>
 
 #include "filefixture.h"
 #include "smfbuild.h"
@@ -758,6 +760,59 @@ TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
     EXPECT_EQ(ui.log, std::vector<std::string>{"key 75"});
 }
 
+namespace {
+
+// Where the events of a MIDI file other than notes fall, in quarter notes
+// (reduced fractions: files of two divisions compare), one line each:
+// every text after the start (at the start texts fill the song's title,
+// copyright and memo, which the rows check), every key other than C major
+// at the start (the key a song has when the file names none), and where
+// the tempo changes (to the nearest whole quarter note a minute; a song
+// holds later tempos only approximately) and the length of a measure (a
+// metre a song holds only as lengths comes back spelled by them).
+std::vector<std::string> WhereEventsFall(const MidiFile& f)
+{
+    auto quarters = [&f](uint32_t tick) {
+        const uint64_t g = std::gcd<uint64_t>(tick, static_cast<uint64_t>(f.division));
+        return Format("%llu/%llu", static_cast<unsigned long long>(tick / g),
+                      static_cast<unsigned long long>(static_cast<uint64_t>(f.division) / g));
+    };
+    std::vector<std::string> out;
+    std::map<uint32_t, std::pair<std::string, std::string>> changes; // tick: tempo, measure length
+    for (const auto& track : f.tracks)
+        for (const MidiEvent& e : track) {
+            if (e.bytes.size() < 2 || e.bytes[0] != 0xFF)
+                continue;
+            const uint8_t type = e.bytes[1];
+            const Bytes body(e.bytes.begin() + 2, e.bytes.end());
+            if (type >= 0x01 && type <= 0x0F && e.tick > 0)
+                out.push_back(quarters(e.tick) + " text " + e.text());
+            else if (type == 0x59 && body.size() == 2 && (e.tick > 0 || body[0] != 0 || body[1] != 0))
+                out.push_back(Format("%s key %d%s", quarters(e.tick).c_str(), static_cast<int8_t>(body[0]),
+                                     body[1] ? " minor" : ""));
+            else if (type == 0x51 && body.size() == 3)
+                changes[e.tick].first = Format("%u", (60000000u + Be(body.data(), 3) / 2) / std::max(Be(body.data(), 3), 1u));
+            else if (type == 0x58 && body.size() == 4 && body[1] < 8) {
+                const uint64_t g = std::gcd<uint64_t>(body[0] * 4u, 1u << body[1]);
+                changes[e.tick].second = Format("%llu/%llu", static_cast<unsigned long long>(body[0] * 4u / g),
+                                                static_cast<unsigned long long>((1u << body[1]) / g));
+            }
+        }
+    std::string tempo = "120", measure = "4/1";
+    for (const auto& [tick, change] : changes) {
+        if (!change.first.empty() && change.first != tempo) {
+            out.push_back(quarters(tick) + (tick == 0 ? " tempo " + change.first : " tempo change"));
+            tempo = change.first;
+        }
+        if (!change.second.empty() && change.second != measure)
+            out.push_back(quarters(tick) + " measures of " + (measure = change.second) + " quarters");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
 // MIDI files converted to RCP and to G36 and back: every attack the middle
 // format can hold comes back, and what it cannot hold is said, once for
 // each kind with its count. Notes or events left out or merged make the
@@ -844,6 +899,30 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes longNote = smfbuild::File(
         1, 480, {Track().meter(0, 8, 4).note(0, 0, 60, 100, 3600).note(480, 1, 64, 90, 240)});
     const Bytes driftFile = smfbuild::File(1, 480, {drift});
+    // A conductor track without a tempo change that holds a marker and a
+    // key change later in the song, and a text in the middle of a note
+    // track: each stays where it falls.
+    const Bytes laterEvents = smfbuild::File(
+        1, 480,
+        {Track().key(0, -1, false).marker(1440, "Chorus").key(2880, 2, false),
+         Track().note(0, 0, 60, 90, 480).text(4320, "la la").note(4320, 0, 62, 90, 480)});
+    // A conductor track with a tempo change later in the song stays a track.
+    const Bytes conductorWithTempo = smfbuild::File(
+        1, 480, {Track().tempoBpm(0, 100).marker(960, "Two").tempoBpm(1920, 140), Track().note(0, 0, 60, 90, 480)});
+    // Notes between the steps of the time bases the song could be read at
+    // before (240 and 960).
+    const Bytes division192 = smfbuild::File(
+        1, 192, {Track().note(0, 0, 60, 90, 192).note(193, 0, 62, 90, 95).note(389, 0, 64, 90, 100)});
+    const Bytes division1024 = smfbuild::File(1, 1024, {Track().note(0, 0, 60, 90, 512).note(1025, 0, 62, 90, 512)});
+    // A file of 5 ticks a quarter note in 3/8: the song counts in 10.
+    const Bytes division5 =
+        smfbuild::File(1, 5, {Track().meter(0, 3, 8).note(0, 0, 60, 90, 3).note(3, 0, 62, 90, 1).note(8, 0, 64, 90, 2)});
+    const Bytes sequencerData = smfbuild::File(
+        1, 480, {Track().meta(0, 0x7F, std::string_view("\x00\x00\x41\x01", 4)).note(0, 0, 60, 90, 480)});
+    const Bytes portChange = smfbuild::File(
+        1, 480,
+        {Track().meta(0, 0x20, std::string_view("\x00", 1)).meta(0, 0x21, std::string_view("\x01", 1))
+             .note(0, 0, 60, 90, 480).meta(960, 0x21, std::string_view("\x02", 1)).note(960, 0, 62, 90, 480)});
 
     const Case cases[] = {
         {"twins, the louder first", twinsLouderFirst, "rcp", false, {}, sameAttacks},
@@ -918,6 +997,47 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
           "the song ends 0.146 s later than the file."},
          sameAttacks},
+        {"a marker, a key change and a text later in the song", laterEvents, "rcp", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a marker, a key change and a text later in the song", laterEvents, "g36", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a marker, a key change and a text later in the song", laterEvents, "mid", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a conductor track with a tempo change", conductorWithTempo, "g36", false, {}, sameAttacks},
+        {"a time base of 192", division192, "g36", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 192);
+             sameAttacks(before, after);
+         }},
+        {"a time base of 192", division192, "mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 192);
+             sameAttacks(before, after);
+         }},
+        {"a time base of 192", division192, "rcp", false,
+         {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 192)"},
+         nullptr},
+        {"a time base of 1024", division1024, "rcp", false,
+         {"Kept approximately : 1 note moved to the next step of time base 48 (the song's time base is 1024)"},
+         nullptr},
+        {"a time base of 5 in 3/8", division5, "g36", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 10);
+             EXPECT_EQ(attacks(after).size(), 3u);
+             for (const auto& [channel, key, velocity, tick] : attacks(after))
+                 EXPECT_EQ(tick % 2, 0u) << "at the ticks of the file, counted twice";
+         }},
+        {"sequencer-specific data", sequencerData, "g36", true,
+         {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
+        {"sequencer-specific data", sequencerData, "mid", true,
+         {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
+        {"a port change within a track", portChange, "g36", true,
+         {"1 port change within a track is left out : a track plays on the port it starts on.",
+          "Kept approximately : 1 channel prefix (FF 20) is not kept"},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             EXPECT_EQ(metas(after, 0x21).front(), (std::pair<uint32_t, std::string>{0, "\x01"})) << "the port it starts on";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
@@ -935,6 +1055,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         const ConvertOutcome home =
             ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { back.push_back(s); });
         EXPECT_EQ(home, ConvertOutcome::kWhole) << ::testing::PrintToString(back);
+        EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))), WhereEventsFall(ParseMidi(c.in)));
         if (c.check)
             c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
     }
