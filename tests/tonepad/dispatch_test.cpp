@@ -769,13 +769,19 @@ namespace {
 // at the start (the key a song has when the file names none), and where
 // the tempo changes (to the nearest whole quarter note a minute; a song
 // holds later tempos only approximately) and the length of a measure (a
-// metre a song holds only as lengths comes back spelled by them).
-std::vector<std::string> WhereEventsFall(const MidiFile& f)
+// metre a song holds only as lengths comes back spelled by them). With a
+// `grid`, each time as it is moved to the next of that many steps a
+// quarter note.
+std::vector<std::string> WhereEventsFall(const MidiFile& f, uint64_t grid = 0)
 {
-    auto quarters = [&f](uint32_t tick) {
-        const uint64_t g = std::gcd<uint64_t>(tick, static_cast<uint64_t>(f.division));
-        return Format("%llu/%llu", static_cast<unsigned long long>(tick / g),
-                      static_cast<unsigned long long>(static_cast<uint64_t>(f.division) / g));
+    auto quarters = [&f, grid](uint64_t tick) {
+        uint64_t division = static_cast<uint64_t>(f.division);
+        if (grid) {
+            tick = (tick * grid + division - 1) / division;
+            division = grid;
+        }
+        const uint64_t g = std::gcd(tick, division);
+        return Format("%llu/%llu", static_cast<unsigned long long>(tick / g), static_cast<unsigned long long>(division / g));
     };
     std::vector<std::string> out;
     std::map<uint32_t, std::pair<std::string, std::string>> changes; // tick: tempo, measure length
@@ -919,6 +925,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         smfbuild::File(1, 5, {Track().meter(0, 3, 8).note(0, 0, 60, 90, 3).note(3, 0, 62, 90, 1).note(8, 0, 64, 90, 2)});
     const Bytes sequencerData = smfbuild::File(
         1, 480, {Track().meta(0, 0x7F, std::string_view("\x00\x00\x41\x01", 4)).note(0, 0, 60, 90, 480)});
+    const Bytes markerOffTheGrid =
+        smfbuild::File(1, 480, {Track().note(0, 0, 60, 90, 480).marker(484, "Off the grid").note(960, 0, 62, 90, 480)});
     const Bytes portChange = smfbuild::File(
         1, 480,
         {Track().meta(0, 0x20, std::string_view("\x00", 1)).meta(0, 0x21, std::string_view("\x01", 1))
@@ -1031,6 +1039,10 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
         {"sequencer-specific data", sequencerData, "mid", true,
          {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
+        {"a marker between two steps of time base 48", markerOffTheGrid, "rcp", false,
+         {"Kept approximately : 1 event other than notes moved to the next step of time base 48 (the song's time base "
+          "is 480)."},
+         sameAttacks},
         {"a port change within a track", portChange, "g36", true,
          {"1 port change within a track is left out : a track plays on the port it starts on.",
           "Kept approximately : 1 channel prefix (FF 20) is not kept"},
@@ -1055,7 +1067,11 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         const ConvertOutcome home =
             ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { back.push_back(s); });
         EXPECT_EQ(home, ConvertOutcome::kWhole) << ::testing::PrintToString(back);
-        EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))), WhereEventsFall(ParseMidi(c.in)));
+        // Each event comes back where it was, or where a line says it moved.
+        const bool movedTo48 = std::any_of(said.begin(), said.end(), [](const std::string& s) {
+            return s.find("other than notes moved to the next step of time base 48") != std::string::npos;
+        });
+        EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))), WhereEventsFall(ParseMidi(c.in), movedTo48 ? 48 : 0));
         if (c.check)
             c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
     }

@@ -507,7 +507,11 @@ Step TrackConverter::meta()
             keys.front().sharps = static_cast<int16_t>(sharps);
             keys.front().minor = d[1];
             s_.defaultKey = false;
-        } else {
+        } else if (std::none_of(keys.begin(), keys.end(), [&](const KeyChange& k) {
+                       return k.time == position_ && k.sharps == sharps && k.minor == d[1];
+                   })) {
+            // The same key at the same time in another track is the one
+            // key change already listed.
             m_.AddKeyChange(static_cast<uint32_t>(position_), keyByte);
         }
         return Step::Next;
