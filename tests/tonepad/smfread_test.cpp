@@ -300,6 +300,97 @@ TEST(TonepadSmfRead, MetasBecomeSongValuesEventsAndComments)
     EXPECT_EQ(tempo->factor(), 96);
 }
 
+// Each meta event of a file comes back where it falls in the MIDI file
+// written from the song (a text at the start fills the song's or the
+// track's field, any later one is a comment there; a key is said once), or
+// what the song has no place for is said to be left out.
+TEST(TonepadSmfRead, EachMetaComesBackWhereItFallsOrIsSaidToBeLeftOut)
+{
+    using Metas = std::vector<std::pair<uint32_t, std::string>>;
+    auto metas = [](const MidiFile& f, uint8_t type) {
+        Metas out;
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if (e.isMeta(type) && e.text().find_first_not_of(' ') != std::string::npos)
+                    out.emplace_back(e.tick, e.text());
+        return out;
+    };
+    const std::string longTitle(70, 'T');
+    const std::string longName(40, 'N');
+    struct Case {
+        const char* what;
+        int format;
+        std::vector<Track> tracks;
+        std::vector<std::string> leftOut; // the notices, in order
+        const char* approximately;        // a line of the summary, or ""
+        uint8_t type;                     // the metas of this type come back as `back`
+        Metas back;
+    } cases[] = {
+        {"a text later in a note track is a comment there, not the title", 1,
+         {Track().note(0, 0, 60, 90, 480).text(960, "later")}, {}, "1 text kept as comment", 0x06,
+         {{960, "later"}}},
+        {"a copyright text later in the song", 1, {Track().note(0, 0, 60, 90, 480).meta(960, 0x02, "(c) later")}, {},
+         "1 copyright text kept as comment", 0x06, {{960, "(c) later"}}},
+        {"a track name later in a track that has none at its start", 1,
+         {Track().note(0, 0, 60, 90, 480).meta(960, 0x03, "Verse")}, {}, "1 track name kept as comment", 0x06,
+         {{960, "Verse"}}},
+        {"a title longer than the song's 64 bytes", 1, {Track().text(0, longTitle).note(0, 0, 60, 90, 480)},
+         {"The title text is cut to the 64 bytes of the song title."}, "", 0x01, {{0, longTitle.substr(0, 64)}}},
+        {"a track name longer than a track's 36 bytes", 1, {Track().name(longName).note(0, 0, 60, 90, 480)},
+         {"1 track name is cut to the 36 bytes of a track name."}, "", 0x03, {{0, longName.substr(0, 36)}}},
+        {"an SMPTE offset after the start", 1,
+         {Track().note(0, 0, 60, 90, 480).raw(960, {0xFF, 0x54, 0x05, 0x61, 2, 3, 4, 5})},
+         {"1 SMPTE offset after the start of the song is left out : a song has one, at its start."}, "", 0x54,
+         {{0, std::string(5, '\0')}}},
+        {"sequencer-specific data", 1,
+         {Track().meta(0, 0x7F, std::string_view("\x43\x7B\x00", 3)).meta(960, 0x7F, "x").note(0, 0, 60, 90, 480)},
+         {"2 sequencer-specific events (FF 7F) are left out : a song has no place for them."}, "", 0x7F, {}},
+        {"a sequence number", 1, {Track().meta(0, 0x00, std::string_view("\x00\x07", 2)).note(0, 0, 60, 90, 480)},
+         {"1 meta event of no kind a song holds (FF 00) is left out."}, "", 0x00, {}},
+        {"a key in a format-0 file", 0, {Track().key(0, 2, false).note(0, 0, 60, 90, 480)}, {}, "", 0x59,
+         {{0, std::string("\x02\x00", 2)}}},
+        {"the same key at the start of two tracks", 1,
+         {Track().key(0, -3, true).note(0, 0, 60, 90, 480), Track().key(0, -3, true).note(0, 1, 62, 90, 480)}, {}, "",
+         0x59, {{0, "\xFD\x01"}}},
+        {"a key change later in a note track", 1, {Track().note(0, 0, 60, 90, 480).key(1920, 1, false)}, {}, "", 0x59,
+         {{0, std::string(2, '\0')}, {1920, std::string("\x01\x00", 2)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(c.format, 480, c.tracks)), 1);
+        EXPECT_EQ(f.notices, c.leftOut);
+        EXPECT_EQ(f.m.leftOut, static_cast<int>(c.leftOut.size()));
+        const std::string said = ::testing::PrintToString(f.m.approximations);
+        if (*c.approximately) {
+            EXPECT_NE(said.find(c.approximately), std::string::npos) << said;
+        }
+        EXPECT_EQ(metas(ParseMidi(f.WriteSmf()), c.type), c.back);
+    }
+}
+
+// A channel prefix names the channel of the metas after it; a track of a
+// format-0 file separated by channel keeps its own channel whatever a
+// prefix names (it took the prefix's channel and played its notes there).
+TEST(TonepadSmfRead, AChannelPrefixNamesNoChannelForTheTracksOfOtherChannels)
+{
+    Track t;
+    t.meta(0, 0x20, std::string_view("\x00", 1)).text(0, "Title").note(0, 5, 60, 90, 480).note(0, 0, 64, 90, 480);
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(0, 480, {t})), 1);
+    EXPECT_EQ(f.Track(0)->channel, 0);
+    EXPECT_EQ(f.Track(5)->channel, 5);
+    const MidiFile out = ParseMidi(f.WriteSmf());
+    std::vector<Note> written;
+    for (size_t i = 1; i < out.tracks.size(); ++i)
+        for (const Note& n : NotesOf(out.tracks[i]))
+            written.push_back(n);
+    std::sort(written.begin(), written.end(), [](const Note& a, const Note& b) { return a.channel < b.channel; });
+    EXPECT_EQ(written, (std::vector<Note>{{0, 64, 90, 0, 480}, {5, 60, 90, 0, 480}}));
+    EXPECT_EQ(f.m.approximations,
+              std::vector<std::string>{"1 channel prefix (FF 20) is not kept : a track's events carry its channel."});
+}
+
 // A note whose note-off never comes sounds to the end of its track, as a
 // player lets it sound, instead of becoming an open note that plays nothing;
 // a notice says so once per track chunk, and nothing counts as left out.
