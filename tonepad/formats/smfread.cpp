@@ -97,7 +97,7 @@ struct SongState {
     // by meta type.
     uint32_t textsAsComments[16] = {};
     // Meta events no song holds, left out: by type.
-    uint32_t metasLeftOut[128] = {};
+    uint32_t metasLeftOut[256] = {};
     // Channel prefixes, which name a channel the track's events carry.
     uint32_t channelPrefixes = 0;
     // Port changes after the start of a track, and SMPTE offsets after the
@@ -524,7 +524,7 @@ Step TrackConverter::meta()
                 ++s_.textsAsComments[type];
             return comment(d, len) ? Step::Next : Step::Fail;
         }
-        ++s_.metasLeftOut[type & 0x7F];
+        ++s_.metasLeftOut[type];
         return Step::Next;
     }
 }
@@ -935,8 +935,8 @@ void SayWhatHasNoPlace(Model& m, const SongState& s)
                              plural(n, "", "s"), plural(n, "is", "are"), plural(n, "it", "them")));
     uint32_t others = 0;
     std::string types;
-    for (int type = 0; type < 0x7F; ++type) {
-        if (s.metasLeftOut[type] == 0)
+    for (int type = 0; type < 256; ++type) {
+        if (type == 0x7F || s.metasLeftOut[type] == 0)
             continue;
         others += s.metasLeftOut[type];
         types += Format("%sFF %02X", types.empty() ? "" : ", ", type);
