@@ -71,8 +71,10 @@ TEST(TonepadSmfRead, TheSongKeepsTheDivisionWhereverItsMeasuresCanBeCounted)
         const char* moved; // what is said of the notes that moved, or ""
     } cases[] = {
         {48, {}, 48, ""},
+        {96, {}, 96, ""},
         {192, {}, 192, ""},
         {384, {}, 384, ""},
+        {480, {}, 480, ""},
         {1000, {}, 1000, ""},
         {1920, {{6, 8}}, 1920, ""},
         {16383, {}, 16383, ""},
