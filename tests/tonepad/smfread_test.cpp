@@ -498,6 +498,38 @@ TEST(TonepadSmfRead, AConductorTrackOfTextsBecomesTheMemoOtherwiseItStays)
     }
 }
 
+// A conductor track whose texts or keys the song's fields cannot hold
+// where they fall stays a track, so that each comes back at its time and
+// whole; one whose texts all fit the memo at the start becomes the memo.
+TEST(TonepadSmfRead, AConductorTrackStaysWhereTheMemoCannotHoldItsTextsOrKeys)
+{
+    Track notes;
+    notes.note(0, 0, 60, 100, 480);
+    Track thirteen;
+    for (int i = 0; i < 13; ++i)
+        thirteen.marker(0, "Line " + std::to_string(i + 1));
+    struct Case {
+        const char* what;
+        Track conductor;
+        bool stays;
+    } cases[] = {
+        {"a marker later in the song", Track().tempoBpm(0, 90).marker(1440, "Chorus"), true},
+        {"a key change later in the song", Track().key(0, 0, false).key(2880, 2, false), true},
+        {"thirteen texts: one more than the memo's lines", thirteen, true},
+        {"a text longer than a memo line", Track().marker(0, std::string(31, 'x')), true},
+        {"texts, a key and a metre at the start", Track().marker(0, "Intro").key(0, 1, false).meter(0, 3, 4), false},
+        {"a metre change later in the song (the song's metre list holds it)", Track().meter(0, 4, 4).meter(1920, 3, 4),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {c.conductor, notes})), 1);
+        EXPECT_EQ(f.m.TrackCount(), c.stays ? 18 : 17);
+        EXPECT_EQ(f.m.leftOut, 0) << ::testing::PrintToString(f.notices);
+    }
+}
+
 TEST(TonepadSmfRead, AnEndOfTrackOnABarLineCompletesAnEmptyMeasure)
 {
     Track t;
