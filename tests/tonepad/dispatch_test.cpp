@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
 
 #include "filefixture.h"
 #include "smfbuild.h"
@@ -878,6 +879,66 @@ void ExpectEveryNoteEnded(const MidiFile& f, const std::string& which)
                         << key.first << " end nothing";
 }
 
+
+namespace {
+
+// Where the events of a MIDI file other than notes fall, in quarter notes
+// (reduced fractions: files of two divisions compare), one line each:
+// every text after the start (at the start texts fill the song's title,
+// copyright and memo, which the rows check), every key other than C major
+// at the start (the key a song has when the file names none), and where
+// the tempo changes (to the nearest whole quarter note a minute; a song
+// holds later tempos only approximately) and the length of a measure (a
+// metre a song holds only as lengths comes back spelled by them). With a
+// `grid`, each time as it is moved to the next of that many steps a
+// quarter note.
+std::vector<std::string> WhereEventsFall(const MidiFile& f, uint64_t grid = 0)
+{
+    auto quarters = [&f, grid](uint64_t tick) {
+        uint64_t division = static_cast<uint64_t>(f.division);
+        if (grid) {
+            tick = (tick * grid + division - 1) / division;
+            division = grid;
+        }
+        const uint64_t g = std::gcd(tick, division);
+        return Format("%llu/%llu", static_cast<unsigned long long>(tick / g), static_cast<unsigned long long>(division / g));
+    };
+    std::vector<std::string> out;
+    std::map<uint32_t, std::pair<std::string, std::string>> changes; // tick: tempo, measure length
+    for (const auto& track : f.tracks)
+        for (const MidiEvent& e : track) {
+            if (e.bytes.size() < 2 || e.bytes[0] != 0xFF)
+                continue;
+            const uint8_t type = e.bytes[1];
+            const Bytes body(e.bytes.begin() + 2, e.bytes.end());
+            if (type >= 0x01 && type <= 0x0F && e.tick > 0)
+                out.push_back(quarters(e.tick) + " text " + e.text());
+            else if (type == 0x59 && body.size() == 2 && (e.tick > 0 || body[0] != 0 || body[1] != 0))
+                out.push_back(Format("%s key %d%s", quarters(e.tick).c_str(), static_cast<int8_t>(body[0]),
+                                     body[1] ? " minor" : ""));
+            else if (type == 0x51 && body.size() == 3)
+                changes[e.tick].first = Format("%u", (60000000u + Be(body.data(), 3) / 2) / std::max(Be(body.data(), 3), 1u));
+            else if (type == 0x58 && body.size() == 4 && body[1] < 8) {
+                const uint64_t g = std::gcd<uint64_t>(body[0] * 4u, 1u << body[1]);
+                changes[e.tick].second = Format("%llu/%llu", static_cast<unsigned long long>(body[0] * 4u / g),
+                                                static_cast<unsigned long long>((1u << body[1]) / g));
+            }
+        }
+    std::string tempo = "120", measure = "4/1";
+    for (const auto& [tick, change] : changes) {
+        if (!change.first.empty() && change.first != tempo) {
+            out.push_back(quarters(tick) + (tick == 0 ? " tempo " + change.first : " tempo change"));
+            tempo = change.first;
+        }
+        if (!change.second.empty() && change.second != measure)
+            out.push_back(quarters(tick) + " measures of " + (measure = change.second) + " quarters");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
 // MIDI files converted to RCP and to G36 and back: every attack the middle
 // format can hold comes back, and what it cannot hold is said, once for
 // each kind with its count. Notes or events left out or merged make the
@@ -988,6 +1049,33 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     auto lateBy = [](uint32_t quarters) {
         return smfbuild::File(1, 480, {Track().tempo(0, 500100).note((quarters - 1) * 480, 0, 60, 90, 480)});
     };
+
+    // A conductor track without a tempo change that holds a marker and a
+    // key change later in the song, and a text in the middle of a note
+    // track: each stays where it falls.
+    const Bytes laterEvents = smfbuild::File(
+        1, 480,
+        {Track().key(0, -1, false).marker(1440, "Chorus").key(2880, 2, false),
+         Track().note(0, 0, 60, 90, 480).text(4320, "la la").note(4320, 0, 62, 90, 480)});
+    // A conductor track with a tempo change later in the song stays a track.
+    const Bytes conductorWithTempo = smfbuild::File(
+        1, 480, {Track().tempoBpm(0, 100).marker(960, "Two").tempoBpm(1920, 140), Track().note(0, 0, 60, 90, 480)});
+    // Notes between the steps of the time bases the song could be read at
+    // before (240 and 960).
+    const Bytes division192 = smfbuild::File(
+        1, 192, {Track().note(0, 0, 60, 90, 192).note(193, 0, 62, 90, 95).note(389, 0, 64, 90, 100)});
+    const Bytes division1024 = smfbuild::File(1, 1024, {Track().note(0, 0, 60, 90, 512).note(1025, 0, 62, 90, 512)});
+    // A file of 5 ticks a quarter note in 3/8: the song counts in 10.
+    const Bytes division5 =
+        smfbuild::File(1, 5, {Track().meter(0, 3, 8).note(0, 0, 60, 90, 3).note(3, 0, 62, 90, 1).note(8, 0, 64, 90, 2)});
+    const Bytes sequencerData = smfbuild::File(
+        1, 480, {Track().meta(0, 0x7F, std::string_view("\x00\x00\x41\x01", 4)).note(0, 0, 60, 90, 480)});
+    const Bytes markerOffTheGrid =
+        smfbuild::File(1, 480, {Track().note(0, 0, 60, 90, 480).marker(484, "Off the grid").note(960, 0, 62, 90, 480)});
+    const Bytes portChange = smfbuild::File(
+        1, 480,
+        {Track().meta(0, 0x20, std::string_view("\x00", 1)).meta(0, 0x21, std::string_view("\x01", 1))
+             .note(0, 0, 60, 90, 480).meta(960, 0x21, std::string_view("\x02", 1)).note(960, 0, 62, 90, 480)});
 
     const Case cases[] = {
         {"twins, the louder first", twinsLouderFirst, "rcp", false, {}, sameAttacks},
@@ -1117,6 +1205,52 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
           "the song ends 0.021 s earlier than the file."},
          sameAttacks},
+
+        {"a marker, a key change and a text later in the song", laterEvents, "rcp", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a marker, a key change and a text later in the song", laterEvents, "g36", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a marker, a key change and a text later in the song", laterEvents, "mid", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a conductor track with a tempo change", conductorWithTempo, "g36", false, {}, sameAttacks},
+        {"a time base of 192", division192, "g36", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 192);
+             sameAttacks(before, after);
+         }},
+        {"a time base of 192", division192, "mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 192);
+             sameAttacks(before, after);
+         }},
+        {"a time base of 192", division192, "rcp", false,
+         {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 192)"},
+         nullptr},
+        {"a time base of 1024", division1024, "rcp", false,
+         {"Kept approximately : 1 note moved to the next step of time base 48 (the song's time base is 1024)"},
+         nullptr},
+        {"a time base of 5 in 3/8", division5, "g36", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 10);
+             EXPECT_EQ(attacks(after).size(), 3u);
+             for (const auto& [channel, key, velocity, tick] : attacks(after))
+                 EXPECT_EQ(tick % 2, 0u) << "at the ticks of the file, counted twice";
+         }},
+        {"sequencer-specific data", sequencerData, "g36", true,
+         {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
+        {"sequencer-specific data", sequencerData, "mid", true,
+         {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
+        {"a marker between two steps of time base 48", markerOffTheGrid, "rcp", false,
+         {"Kept approximately : 1 event other than notes moved to the next step of time base 48 (the song's time base "
+          "is 480)."},
+         sameAttacks},
+        {"a port change within a track", portChange, "g36", true,
+         {"1 port change within a track is left out : a track plays on the port it starts on.",
+          "Kept approximately : 1 channel prefix (FF 20) is not kept"},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             EXPECT_EQ(metas(after, 0x21).front(), (std::pair<uint32_t, std::string>{0, "\x01"})) << "the port it starts on";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
@@ -1137,6 +1271,12 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         if (std::string(c.middle) == "mid")
             ExpectEveryNoteEnded(ParseMidi(Read(middle)), "the file in between");
         ExpectEveryNoteEnded(ParseMidi(Read(dir.file("out.mid"))), "the file back");
+
+        // Each event comes back where it was, or where a line says it moved.
+        const bool movedTo48 = std::any_of(said.begin(), said.end(), [](const std::string& s) {
+            return s.find("other than notes moved to the next step of time base 48") != std::string::npos;
+        });
+        EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))), WhereEventsFall(ParseMidi(c.in), movedTo48 ? 48 : 0));
         if (c.check)
             c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
     }

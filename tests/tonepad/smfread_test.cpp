@@ -56,22 +56,69 @@ Bytes Smf(int format, int division, const std::vector<Track>& tracks)
 
 } // namespace
 
-TEST(TonepadSmfRead, DivisionPicksTheTimeBaseAndStepsFollow)
+// The song counts in the file's own ticks: its time base is the division
+// wherever each metre of the file (and the default one) makes measures of
+// whole beats of whole steps that a gate can reach; a division of a few
+// ticks takes the smallest multiple that does; one so fine that a measure
+// would pass 65534 steps takes a divisor, or the finest time base, that
+// holds the measures, and the notes between its steps move, said.
+TEST(TonepadSmfRead, TheSongKeepsTheDivisionWhereverItsMeasuresCanBeCounted)
 {
     struct Case {
-        int division;
+        uint32_t division;
+        std::vector<std::pair<int, int>> metres; // stated at tick 0
         uint16_t timeBase;
-    } cases[] = {{48, 48}, {96, 96}, {384, 480}, {480, 480}, {1000, 960}, {1920, 960}};
+        const char* moved; // what is said of the notes that moved, or ""
+    } cases[] = {
+        {48, {}, 48, ""},
+        {96, {}, 96, ""},
+        {192, {}, 192, ""},
+        {384, {}, 384, ""},
+        {480, {}, 480, ""},
+        {1000, {}, 1000, ""},
+        {1920, {{6, 8}}, 1920, ""},
+        {16383, {}, 16383, ""},
+        {1, {}, 1, ""},
+        {5, {{3, 8}}, 10, ""},   // a beat of 2.5 ticks
+        {100, {{7, 64}}, 400, ""}, // a beat of 6.25 ticks
+        // A measure of 4/4 at 24000 would be 96000 steps: half the ticks,
+        // and the note on an odd one moves.
+        {24000, {}, 12000, "1 note moved to the step before, of the song's time base 12000 (the file's is 24000)."},
+        {24000, {{3, 4}, {2, 4}}, 12000, "1 note moved"},
+        // No divisor near: the finest time base that holds 4/4.
+        {32749, {}, 16383, "1 note moved"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.division);
+        const uint32_t d = c.division;
         Track t;
-        t.note(0, 0, 60, 100, static_cast<uint32_t>(c.division))        // a quarter note
-            .note(static_cast<uint32_t>(c.division) * 3, 0, 62, 90, static_cast<uint32_t>(c.division) / 2);
+        for (size_t i = 0; i < c.metres.size(); ++i)
+            t.meter(static_cast<uint32_t>(i) * 8 * d, c.metres[i].first, c.metres[i].second);
+        t.note(0, 0, 60, 100, d).note(3 * d, 0, 62, 90, d / 2 + 1).note(2 * d + 1, 0, 64, 80, 2);
         FileFixture f;
-        ASSERT_EQ(f.ReadSmf(Smf(1, c.division, {t})), 1);
+        ASSERT_EQ(f.ReadSmf(Smf(1, static_cast<int>(d), {t})), 1);
         EXPECT_EQ(f.m.song.timeBase, c.timeBase);
-        const uint32_t q = c.timeBase;
-        EXPECT_EQ(ModelNotes(f.m, 0), (std::vector<Note>{{0, 60, 100, 0, q}, {0, 62, 90, 3 * q, q / 2}}));
+        const std::string said = ::testing::PrintToString(f.m.approximations);
+        if (*c.moved)
+            EXPECT_NE(said.find(c.moved), std::string::npos) << said;
+        else
+            EXPECT_EQ(said.find("moved"), std::string::npos) << said;
+        EXPECT_EQ(f.m.leftOut, 0) << ::testing::PrintToString(f.notices);
+        // Written out again, at the song's time base, each note is at its
+        // tick counted in the song's steps (truncated: exact but where said).
+        const MidiFile out = ParseMidi(f.WriteSmf());
+        EXPECT_EQ(out.division, c.timeBase);
+        const uint64_t tb = c.timeBase;
+        auto at = [&](uint64_t tick) { return static_cast<uint32_t>(tick * tb / d); };
+        std::vector<Note> expected{{0, 60, 100, 0, at(d)},
+                                   {0, 64, 80, at(2 * d + 1), at(2 * d + 3) - at(2 * d + 1)},
+                                   {0, 62, 90, at(3 * d), at(3 * d + d / 2 + 1) - at(3 * d)}};
+        ASSERT_GE(out.tracks.size(), 2u);
+        std::vector<Note> written = NotesOf(out.tracks[1]);
+        auto order = [](const Note& a, const Note& b) { return std::tie(a.start, a.note) < std::tie(b.start, b.note); };
+        std::sort(written.begin(), written.end(), order);
+        std::sort(expected.begin(), expected.end(), order);
+        EXPECT_EQ(written, expected);
     }
 }
 
@@ -255,6 +302,97 @@ TEST(TonepadSmfRead, MetasBecomeSongValuesEventsAndComments)
     EXPECT_EQ(tempo->factor(), 96);
 }
 
+// Each meta event of a file comes back where it falls in the MIDI file
+// written from the song (a text at the start fills the song's or the
+// track's field, any later one is a comment there; a key is said once), or
+// what the song has no place for is said to be left out.
+TEST(TonepadSmfRead, EachMetaComesBackWhereItFallsOrIsSaidToBeLeftOut)
+{
+    using Metas = std::vector<std::pair<uint32_t, std::string>>;
+    auto metas = [](const MidiFile& f, uint8_t type) {
+        Metas out;
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if (e.isMeta(type) && e.text().find_first_not_of(' ') != std::string::npos)
+                    out.emplace_back(e.tick, e.text());
+        return out;
+    };
+    const std::string longTitle(70, 'T');
+    const std::string longName(40, 'N');
+    struct Case {
+        const char* what;
+        int format;
+        std::vector<Track> tracks;
+        std::vector<std::string> leftOut; // the notices, in order
+        const char* approximately;        // a line of the summary, or ""
+        uint8_t type;                     // the metas of this type come back as `back`
+        Metas back;
+    } cases[] = {
+        {"a text later in a note track is a comment there, not the title", 1,
+         {Track().note(0, 0, 60, 90, 480).text(960, "later")}, {}, "1 text kept as comment", 0x06,
+         {{960, "later"}}},
+        {"a copyright text later in the song", 1, {Track().note(0, 0, 60, 90, 480).meta(960, 0x02, "(c) later")}, {},
+         "1 copyright text kept as comment", 0x06, {{960, "(c) later"}}},
+        {"a track name later in a track that has none at its start", 1,
+         {Track().note(0, 0, 60, 90, 480).meta(960, 0x03, "Verse")}, {}, "1 track name kept as comment", 0x06,
+         {{960, "Verse"}}},
+        {"a title longer than the song's 64 bytes", 1, {Track().text(0, longTitle).note(0, 0, 60, 90, 480)},
+         {"The title text is cut to the 64 bytes of the song title."}, "", 0x01, {{0, longTitle.substr(0, 64)}}},
+        {"a track name longer than a track's 36 bytes", 1, {Track().name(longName).note(0, 0, 60, 90, 480)},
+         {"1 track name is cut to the 36 bytes of a track name."}, "", 0x03, {{0, longName.substr(0, 36)}}},
+        {"an SMPTE offset after the start", 1,
+         {Track().note(0, 0, 60, 90, 480).raw(960, {0xFF, 0x54, 0x05, 0x61, 2, 3, 4, 5})},
+         {"1 SMPTE offset after the start of the song is left out : a song has one, at its start."}, "", 0x54,
+         {{0, std::string(5, '\0')}}},
+        {"sequencer-specific data", 1,
+         {Track().meta(0, 0x7F, std::string_view("\x43\x7B\x00", 3)).meta(960, 0x7F, "x").note(0, 0, 60, 90, 480)},
+         {"2 sequencer-specific events (FF 7F) are left out : a song has no place for them."}, "", 0x7F, {}},
+        {"a sequence number", 1, {Track().meta(0, 0x00, std::string_view("\x00\x07", 2)).note(0, 0, 60, 90, 480)},
+         {"1 meta event of no kind a song holds (FF 00) is left out."}, "", 0x00, {}},
+        {"a key in a format-0 file", 0, {Track().key(0, 2, false).note(0, 0, 60, 90, 480)}, {}, "", 0x59,
+         {{0, std::string("\x02\x00", 2)}}},
+        {"the same key at the start of two tracks", 1,
+         {Track().key(0, -3, true).note(0, 0, 60, 90, 480), Track().key(0, -3, true).note(0, 1, 62, 90, 480)}, {}, "",
+         0x59, {{0, "\xFD\x01"}}},
+        {"a key change later in a note track", 1, {Track().note(0, 0, 60, 90, 480).key(1920, 1, false)}, {}, "", 0x59,
+         {{0, std::string(2, '\0')}, {1920, std::string("\x01\x00", 2)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(c.format, 480, c.tracks)), 1);
+        EXPECT_EQ(f.notices, c.leftOut);
+        EXPECT_EQ(f.m.leftOut, static_cast<int>(c.leftOut.size()));
+        const std::string said = ::testing::PrintToString(f.m.approximations);
+        if (*c.approximately) {
+            EXPECT_NE(said.find(c.approximately), std::string::npos) << said;
+        }
+        EXPECT_EQ(metas(ParseMidi(f.WriteSmf()), c.type), c.back);
+    }
+}
+
+// A channel prefix names the channel of the metas after it; a track of a
+// format-0 file separated by channel keeps its own channel whatever a
+// prefix names (it took the prefix's channel and played its notes there).
+TEST(TonepadSmfRead, AChannelPrefixNamesNoChannelForTheTracksOfOtherChannels)
+{
+    Track t;
+    t.meta(0, 0x20, std::string_view("\x00", 1)).text(0, "Title").note(0, 5, 60, 90, 480).note(0, 0, 64, 90, 480);
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(0, 480, {t})), 1);
+    EXPECT_EQ(f.Track(0)->channel, 0);
+    EXPECT_EQ(f.Track(5)->channel, 5);
+    const MidiFile out = ParseMidi(f.WriteSmf());
+    std::vector<Note> written;
+    for (size_t i = 1; i < out.tracks.size(); ++i)
+        for (const Note& n : NotesOf(out.tracks[i]))
+            written.push_back(n);
+    std::sort(written.begin(), written.end(), [](const Note& a, const Note& b) { return a.channel < b.channel; });
+    EXPECT_EQ(written, (std::vector<Note>{{0, 64, 90, 0, 480}, {5, 60, 90, 0, 480}}));
+    EXPECT_EQ(f.m.approximations,
+              std::vector<std::string>{"1 channel prefix (FF 20) is not kept : a track's events carry its channel."});
+}
+
 // A note whose note-off never comes sounds to the end of its track, as a
 // player lets it sound, instead of becoming an open note that plays nothing;
 // a notice says so once per track chunk, and nothing counts as left out.
@@ -357,6 +495,38 @@ TEST(TonepadSmfRead, AConductorTrackOfTextsBecomesTheMemoOtherwiseItStays)
         ASSERT_EQ(f.ReadSmf(Smf(1, 480, {conductor, notes})), 1);
         EXPECT_EQ(f.m.TrackCount(), 18);
         EXPECT_EQ(f.Event(0, 0).kind(), kKindTrackExclusive);
+    }
+}
+
+// A conductor track whose texts or keys the song's fields cannot hold
+// where they fall stays a track, so that each comes back at its time and
+// whole; one whose texts all fit the memo at the start becomes the memo.
+TEST(TonepadSmfRead, AConductorTrackStaysWhereTheMemoCannotHoldItsTextsOrKeys)
+{
+    Track notes;
+    notes.note(0, 0, 60, 100, 480);
+    Track thirteen;
+    for (int i = 0; i < 13; ++i)
+        thirteen.marker(0, "Line " + std::to_string(i + 1));
+    struct Case {
+        const char* what;
+        Track conductor;
+        bool stays;
+    } cases[] = {
+        {"a marker later in the song", Track().tempoBpm(0, 90).marker(1440, "Chorus"), true},
+        {"a key change later in the song", Track().key(0, 0, false).key(2880, 2, false), true},
+        {"thirteen texts: one more than the memo's lines", thirteen, true},
+        {"a text longer than a memo line", Track().marker(0, std::string(31, 'x')), true},
+        {"texts, a key and a metre at the start", Track().marker(0, "Intro").key(0, 1, false).meter(0, 3, 4), false},
+        {"a metre change later in the song (the song's metre list holds it)", Track().meter(0, 4, 4).meter(1920, 3, 4),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {c.conductor, notes})), 1);
+        EXPECT_EQ(f.m.TrackCount(), c.stays ? 18 : 17);
+        EXPECT_EQ(f.m.leftOut, 0) << ::testing::PrintToString(f.notices);
     }
 }
 
@@ -602,16 +772,29 @@ TEST(TonepadSmfRead, AnEventRunningPastTheEndOfItsTrackKeepsWhatCameBeforeAndSay
     }
 }
 
+// A track holds 29250 events: one of the file that needs more keeps what
+// it holds, and the rest is said to be left out (the other tracks are read
+// whole).
 TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)
 {
-    // 25000 quarter notes and their 6250 measure ends pass 29250 events.
+    // 25000 quarter notes and their 6250 measure ends pass 29250 events:
+    // 5850 measures of four notes fill the track.
     Track t;
     for (uint32_t i = 0; i < 25000; ++i)
         t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
+    Track after;
+    after.note(0, 1, 50, 100, 96);
     FileFixture f;
-    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t})), 0);
-    ASSERT_FALSE(f.notices.empty());
-    EXPECT_EQ(f.notices.front(), "Off Limit");
+    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t, after})), 1);
+    EXPECT_EQ(f.notices, std::vector<std::string>{"Track 0 is cut at tick 2246400 : a track holds 29250 events; the rest "
+                                                  "of it is left out."});
+    EXPECT_EQ(f.m.leftOut, 1);
+    EXPECT_EQ(f.Track(0)->eventCount, 29250);
+    const std::vector<Note> kept = ModelNotes(f.m, 0);
+    ASSERT_EQ(kept.size(), 23400u);
+    EXPECT_EQ(kept.back().start, 23399u * 96);
+    EXPECT_EQ(kept.back().length, 90u);
+    EXPECT_EQ(ModelNotes(f.m, 1).size(), 1u);
 }
 
 // What the sequencer makes of each fault of the chunk and event layer: the

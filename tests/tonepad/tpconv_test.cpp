@@ -220,6 +220,19 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
     smfbuild::Track roll;
     for (uint32_t i = 0; i < 4; ++i)
         roll.note(4 * i, 9, 38, 100, 2);
+    // Sequencer-specific data, which no song holds.
+    smfbuild::Track sequencer = whole;
+    sequencer.meta(0, 0x7F, "sequencer's own");
+    // A song of 500 notes written at 480 ticks a quarter note, its header
+    // saying 1: 240000 quarter notes pass the events a track holds.
+    smfbuild::Track relabelled;
+    for (uint32_t i = 0; i < 500; ++i)
+        relabelled.note(i * 480, 0, 60, 100, 400);
+    // Notes of 20 ticks at 30000 a quarter note, some on odd ticks: the
+    // song counts in 15000, and the odd ones move by half a tick.
+    smfbuild::Track fine;
+    for (uint32_t i = 0; i < 8; ++i)
+        fine.note(i * 30000 + i, 0, 60, 100, 20);
     std::vector<smfbuild::Track> many(120);
     for (auto& t : many)
         t.note(0, 0, 60, 100, 400);
@@ -229,6 +242,9 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
     Put(dir, "many.mid", smfbuild::File(1, 480, many));
     Put(dir, "twins.mid", smfbuild::File(1, 480, {twins}));
     Put(dir, "roll.mid", smfbuild::File(1, 480, {roll}));
+    Put(dir, "sequencer.mid", smfbuild::File(1, 480, {sequencer}));
+    Put(dir, "relabelled.mid", smfbuild::File(1, 1, {relabelled}));
+    Put(dir, "fine.mid", smfbuild::File(1, 30000, {fine}));
     const std::vector<smfdamage::DamagedFile> counted = smfdamage::CountedFiles();
     for (size_t i = 0; i < counted.size(); ++i)
         Put(dir, "counted" + std::to_string(i) + ".mid", counted[i].file);
@@ -252,6 +268,10 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
         {"twins.mid", 0, 2, ".rcp"},
         {"roll.mid", 0, 4, ".g36"},
         {"roll.mid", 3, -2, ".rcp"}, // merged at time base 48
+        {"sequencer.mid", 3, 8},    // the sequencer-specific data is left out
+        {"relabelled.mid", 3, -2},  // read up to the events a track holds
+        {"fine.mid", 0, 8},
+        {"fine.mid", 0, 8, ".g36"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.in) + " to " + c.to);

@@ -82,10 +82,12 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
 // Notes whose time falls between two steps of time base 48 are moved to the
 // next step; `rounding`, when given, counts them up: those that land on the
 // step of an earlier strike of their key (struck at another time in the
-// song, they now sound as one) as merged, the others as moved.
+// song, they now sound as one) as merged, the others as moved; and the
+// other events (texts, keys, commands) so moved.
 struct StepRounding {
     int64_t merged = 0;
     int64_t moved = 0;
+    int64_t othersMoved = 0;
 };
 std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
                                    std::string* refusal, bool* ok, StepRounding* rounding = nullptr);

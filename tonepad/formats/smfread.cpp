@@ -1,6 +1,7 @@
 #include "tonepad/formats/smfread.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,13 +16,55 @@
 
 namespace tonepad {
 
-uint16_t TimeBaseForDivision(uint32_t division)
+uint16_t TimeBaseForDivision(uint32_t division, const std::vector<FileMetre>& metres)
 {
-    static const uint16_t kList[] = {48, 60, 80, 96, 120, 160, 240, 480, 960};
-    for (uint16_t tb : kList)
-        if (tb >= division)
-            return tb;
-    return 960;
+    // A measure of each metre is a whole number of beats of whole steps,
+    // and no longer than a gate reaches.
+    auto holds = [&metres](uint32_t timeBase) {
+        for (const FileMetre& mt : metres)
+            if (timeBase * 4 % mt.denominator != 0 || MeasureSteps(mt.numerator, mt.denominator, timeBase) == 0)
+                return false;
+        return true;
+    };
+    if (division == 0)
+        return 48;
+    for (uint32_t timeBase = division; timeBase <= kMaxSongTimeBase; timeBase += division)
+        if (holds(timeBase))
+            return static_cast<uint16_t>(timeBase);
+    // Steps this fine make a measure longer than a gate reaches: the finest
+    // time base that holds the measures, or a divisor of the division not
+    // much coarser (which keeps the ticks on its grid where they are).
+    uint32_t finest = 0;
+    for (uint32_t timeBase = std::min(division - 1, kMaxSongTimeBase); timeBase >= 1 && !finest; --timeBase)
+        if (holds(timeBase))
+            finest = timeBase;
+    if (finest == 0)
+        return 48; // no time base holds them: the reader refuses the metre
+    for (uint32_t k = 2; division / k >= finest / 2 && division / k >= 1; ++k)
+        if (division % k == 0 && division / k <= finest && holds(division / k))
+            return static_cast<uint16_t>(division / k);
+    return static_cast<uint16_t>(finest);
+}
+
+std::vector<FileMetre> MetresOfFile(const uint8_t* image, const common::SmfJudgement& judged)
+{
+    std::vector<FileMetre> out;
+    for (const common::SmfTrackJudgement& c : judged.tracks) {
+        common::SmfTrackTokens tokens(image + c.body(), image + c.body() + c.readable,
+                                      common::SmfRunning::KeptOverMetaAndSysex);
+        common::SmfEvent e;
+        while (tokens.next(e) == common::SmfNext::Event) {
+            if (e.status != 0xFF || e.body.type != 0x58 || e.body.length != 4 || e.body.data[1] > 6)
+                continue;
+            const FileMetre mt{e.body.data[0], 1u << e.body.data[1]};
+            if (MetreIsValid(mt.numerator, mt.denominator) &&
+                std::none_of(out.begin(), out.end(), [&mt](const FileMetre& o) {
+                    return o.numerator == mt.numerator && o.denominator == mt.denominator;
+                }))
+                out.push_back(mt);
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -65,6 +108,20 @@ struct SongState {
     // Texts that become comments (a MIDI file gets them back as markers),
     // by meta type.
     uint32_t textsAsComments[16] = {};
+    // Meta events no song holds, left out: by type.
+    uint32_t metasLeftOut[256] = {};
+    // Channel prefixes, which name a channel the track's events carry.
+    uint32_t channelPrefixes = 0;
+    // Port changes after the start of a track, and SMPTE offsets after the
+    // start of the song: a track plays on one port, a song starts once.
+    uint32_t portChanges = 0;
+    uint32_t lateSmpte = 0;
+    // Texts cut to the song field they fill.
+    uint32_t namesCut = 0;
+    bool titleCut = false;
+    // Note-ons between two steps of the song's time base, moved to the
+    // step before.
+    uint64_t notesMoved = 0;
     // Notes struck and released at one step: they have no length.
     uint32_t noLength = 0;
 };
@@ -88,6 +145,8 @@ public:
 
 private:
     uint32_t timeBase() const { return m_.song.timeBase; }
+    // Whether the track's reading is still at its first step.
+    bool atStart() const { return position_ == start_; }
     bool separationPassOfOtherChannel() const { return mask_ != 0 && mask_ != 1; }
     bool broken(const std::string& what)
     {
@@ -127,6 +186,7 @@ private:
     int64_t converted_ = 0;
     int64_t remaining_ = 0; // steps left in the current measure
     int64_t position_ = 0;  // song steps of the track so far
+    int64_t start_ = 0;     // where the track's reading began
     uint8_t runningChannel_ = 0;
     int32_t floor_ = 0; // events before this index are never looked at again
     uint32_t onCount_[128] = {};
@@ -150,10 +210,17 @@ private:
     // the note where the file ends it.
     std::unordered_map<uint32_t, uint64_t> endedAt_;
     bool cut_ = false; // the track was cut short: the rest is left out
+    bool full_ = false; // the track holds the most events a track can
 };
 
 SeqEvent* TrackConverter::append()
 {
+    // A full track ends here: Run keeps what was read and says the rest is
+    // left out.
+    if (t_->eventCount >= kMaxTrackEvents) {
+        full_ = true;
+        return nullptr;
+    }
     SeqEvent* e = AppendEvent(m_, t_);
     if (e)
         e->clear();
@@ -294,17 +361,20 @@ Step TrackConverter::meta()
     };
     const bool song = s_.type == kReadSong;
     switch (type) {
+    // A text at the start of the song or track fills its field; any other
+    // (a second one, or one later in the song) is a comment where it falls.
     case 0x01:
-        if (song && !s_.titleTaken) {
+        if (song && !s_.titleTaken && atStart()) {
             PutTextField(reinterpret_cast<uint8_t*>(m_.song.title), 64,
                          std::string_view(reinterpret_cast<const char*>(d), len), ' ');
             s_.titleTaken = true;
+            s_.titleCut = len > 64;
             return Step::Next;
         }
         ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x02:
-        if (song && !s_.secondTaken) {
+        if (song && !s_.secondTaken && atStart()) {
             PutTextField(reinterpret_cast<uint8_t*>(m_.song.secondText), 64,
                          std::string_view(reinterpret_cast<const char*>(d), len), ' ');
             s_.secondTaken = true;
@@ -315,10 +385,12 @@ Step TrackConverter::meta()
         ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x03:
-        if (!memoTaken_) {
+        if (!memoTaken_ && atStart()) {
             PutTextField(reinterpret_cast<uint8_t*>(t_->memo), 36,
                          std::string_view(reinterpret_cast<const char*>(d), len), ' ');
             memoTaken_ = true;
+            if (len > 36)
+                ++s_.namesCut;
             return Step::Next;
         }
         ++s_.textsAsComments[type];
@@ -326,16 +398,26 @@ Step TrackConverter::meta()
     case 0x20:
         if (wrongLength(1))
             return Step::Fail;
-        if (t_->channel == 255) {
+        if (mask_ == 0 || mask_ == 1)
+            ++s_.channelPrefixes;
+        // A track of one channel of a format-0 file takes no other's.
+        if (t_->channel == 255 && (mask_ == 0 || (mask_ & (1u << (d[0] & 0x0F))))) {
             t_->channel = d[0] & 0x0F;
             runningChannel_ = static_cast<uint8_t>(t_->channel + t_->port * 16);
         }
         return Step::Next;
-    case 0x21:
+    case 0x21: {
         if (wrongLength(1))
             return Step::Fail;
-        t_->port = d[0] > 3 ? 0 : d[0];
+        // A track's port is where it starts; a later change would move the
+        // whole track (one that names the port it is on changes nothing).
+        const uint8_t port = d[0] > 3 ? 0 : d[0];
+        if (atStart())
+            t_->port = port;
+        else if (port != t_->port && (mask_ == 0 || mask_ == 1))
+            ++s_.portChanges;
         return Step::Next;
+    }
     case 0x2F:
         if (wrongLength(0))
             return Step::Fail;
@@ -393,7 +475,9 @@ Step TrackConverter::meta()
     case 0x54:
         if (wrongLength(5))
             return Step::Fail;
-        if (song) {
+        if (song && position_ != 0) {
+            ++s_.lateSmpte;
+        } else if (song) {
             uint8_t* sm = m_.song.smpte;
             sm[0] = (d[0] >> 5) & 3;
             sm[1] = d[0] & 0x1F;
@@ -441,15 +525,25 @@ Step TrackConverter::meta()
             keys.front().sharps = static_cast<int16_t>(sharps);
             keys.front().minor = d[1];
             s_.defaultKey = false;
-        } else {
+        } else if (std::none_of(keys.begin(), keys.end(), [&](const KeyChange& k) {
+                       return k.time == position_ && k.sharps == sharps && k.minor == d[1];
+                   })) {
+            // The same key at the same time in another track is the one
+            // key change already listed.
             m_.AddKeyChange(static_cast<uint32_t>(position_), keyByte);
         }
         return Step::Next;
     }
     default:
-        if (type >= 0x01 && type <= 0x0F && type != 0x06)
-            ++s_.textsAsComments[type];
-        return comment(d, len) ? Step::Next : Step::Fail;
+        // Texts of every kind are comments; the other metas (a sequence
+        // number, a sequencer's own data) are no text and have no place.
+        if (type >= 0x01 && type <= 0x0F) {
+            if (type != 0x06)
+                ++s_.textsAsComments[type];
+            return comment(d, len) ? Step::Next : Step::Fail;
+        }
+        ++s_.metasLeftOut[type];
+        return Step::Next;
     }
 }
 
@@ -698,6 +792,8 @@ Step TrackConverter::channelMessage(uint8_t status)
         return Step::Fail;
     switch (hi) {
     case 0x90:
+        if (ticks_ * timeBase() % s_.division != 0)
+            ++s_.notesMoved;
         e->setKind(d1);
         e->setVelocity(d2);
         e->setTag(value);
@@ -735,6 +831,7 @@ int TrackConverter::Run()
 {
     floor_ = t_->eventCount;
     position_ = s_.type == kReadAppend ? t_->length : 0;
+    start_ = position_;
     if (t_->channel != 255)
         runningChannel_ = static_cast<uint8_t>(t_->port * 16 + (t_->channel & 0x0F));
     const MetreChange* mc = m_.MetreAt(static_cast<uint32_t>(position_));
@@ -761,8 +858,11 @@ int TrackConverter::Run()
         const int64_t now = static_cast<int64_t>(ticks_ * timeBase() / s_.division);
         const int64_t d = now - converted_;
         converted_ = now;
-        if (!ensureDefaults() || !distribute(d))
+        if (!ensureDefaults() || !distribute(d)) {
+            if (full_)
+                break;
             return 0;
+        }
         if (p_ >= end_)
             break;
 
@@ -784,12 +884,18 @@ int TrackConverter::Run()
             broken(Format("a data byte %02X without a status", *p_));
             step = Step::Fail;
         }
-        if (step == Step::Fail)
+        if (step == Step::Fail && !full_)
             return 0;
-        if (step == Step::End)
+        if (step != Step::Next)
             break;
     }
-    if (cut_)
+    if (full_) {
+        const std::string which =
+            mask_ == 0 ? Format("Track %d", chunk_) : Format("Track %d's channel %d", chunk_, std::countr_zero(mask_) + 1);
+        m_.ShowLeftOut(Format("%s is cut at tick %llu : a track holds %d events; the rest of it is left out.",
+                              which.c_str(), static_cast<unsigned long long>(ticks_), kMaxTrackEvents));
+    }
+    if (cut_ || full_)
         closeOpenNotes();
     else
         endHangingNotes();
@@ -797,59 +903,57 @@ int TrackConverter::Run()
     return 1;
 }
 
-// A format-1 song's first track that holds nothing but texts, keys, metres,
-// measure ends and rests (its tempo at time 0 is the song's) is dropped, and
-// its texts become the song memo.
-bool IsConductorOnly(Model& m, TrackRecord* t)
+// A format-1 song's first track is dropped when all it holds has a place
+// in the song: nothing but texts, keys, measure ends and rests (its tempo
+// at time 0 is the song's tempo, its metres and keys are in the song's
+// lists), every text and key of it at its start, and its texts and its
+// name within the song memo (twelve lines of 30 bytes; the name becomes the
+// title when the file gave none, else the first line). `lines` then holds
+// the memo's lines. Otherwise the track stays, and each of its texts and
+// keys comes back where it falls.
+bool ConductorFitsTheMemo(Model& m, TrackRecord* t, std::vector<std::vector<uint8_t>>& lines)
 {
+    lines.clear();
+    if (const std::string_view name = TrimmedField(t->memo, sizeof t->memo);
+        !name.empty() && !TrimmedField(m.song.title, 64).empty())
+        lines.emplace_back(name.begin(), name.end());
+    int64_t time = 0;
     for (int32_t i = 0; i < t->eventCount; ++i) {
         const SeqEvent& e = *m.EventIfAny(t, i);
         const uint8_t k = e.kind();
         if (IsNote(k) ? (e.gate() > 0 && e.velocity() > 0)
                       : (k != kKindComment && k != kKindMusicKey && k != kKindMeasureEnd))
             return false;
+        if ((k == kKindComment || k == kKindMusicKey) && time > 0)
+            return false;
+        if (k == kKindComment)
+            lines.push_back(AttachedText(m, e));
+        if (IsTimed(k))
+            time += e.step();
     }
-    return true;
+    return lines.size() <= 12 &&
+        std::all_of(lines.begin(), lines.end(), [](const std::vector<uint8_t>& line) { return line.size() <= 30; });
 }
 
-// The conductor's texts become the song memo: twelve lines of 30 bytes.
-// Its name, which no song field is for, becomes the title when the file
-// gave none, else the first memo line. What finds no place is said.
-void TakeMemo(Model& m, TrackRecord* t)
+// The conductor's name and texts (ConductorFitsTheMemo) go to the title
+// and the memo.
+void TakeMemo(Model& m, TrackRecord* t, const std::vector<std::vector<uint8_t>>& lines)
 {
-    std::vector<std::vector<uint8_t>> lines;
     if (const std::string_view name = TrimmedField(t->memo, sizeof t->memo); !name.empty()) {
         if (TrimmedField(m.song.title, 64).empty()) {
             PutTextField(reinterpret_cast<uint8_t*>(m.song.title), 64, name, ' ');
             m.NoteApproximation("The first track's name becomes the song title.");
         } else {
-            lines.emplace_back(name.begin(), name.end());
             m.NoteApproximation("The first track's name becomes the first line of the song memo.");
         }
     }
-    for (int32_t i = 0; i < t->eventCount; ++i) {
-        const SeqEvent& e = *m.EventIfAny(t, i);
-        if (e.kind() == kKindComment)
-            lines.push_back(AttachedText(m, e));
-    }
-    int cut = 0;
-    const int taken = static_cast<int>(std::min<size_t>(lines.size(), 12));
-    for (int line = 0; line < taken; ++line) {
+    for (size_t line = 0; line < lines.size() && line < 12; ++line) {
         // Each line ends before its NUL already (AttachedText, TrimmedField).
-        const std::vector<uint8_t>& text = lines[static_cast<size_t>(line)];
-        if (text.size() > 30)
-            ++cut;
+        const std::vector<uint8_t>& text = lines[line];
         PutTextField(reinterpret_cast<uint8_t*>(m.song.memo[line]), 30,
                      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), ' ');
         m.song.memo[line][30] = 0;
     }
-    const int beyond = static_cast<int>(lines.size()) - taken;
-    if (beyond > 0)
-        m.ShowLeftOut(Format("%d text%s of the first track %s left out : the song memo holds 12 lines.", beyond,
-                             beyond == 1 ? "" : "s", beyond == 1 ? "is" : "are"));
-    if (cut > 0)
-        m.ShowLeftOut(Format("%d text%s of the first track %s cut to the 30 bytes of a memo line.", cut,
-                             cut == 1 ? "" : "s", cut == 1 ? "is" : "are"));
 }
 
 const char* TextKindName(int type, bool plural)
@@ -948,6 +1052,46 @@ void SaySongEnd(Model& m, const SongState& s)
                                drift > 0 ? "later" : "earlier"));
 }
 
+// Says what of the file the song has no place for (left out), or holds
+// otherwise than the file did, and the notes that moved to its steps.
+void SayWhatHasNoPlace(Model& m, const SongState& s)
+{
+    auto plural = [](uint64_t n, const char* one, const char* more) { return n == 1 ? one : more; };
+    if (const uint32_t n = s.metasLeftOut[0x7F]; n > 0)
+        m.ShowLeftOut(Format("%u sequencer-specific event%s (FF 7F) %s left out : a song has no place for %s.", n,
+                             plural(n, "", "s"), plural(n, "is", "are"), plural(n, "it", "them")));
+    uint32_t others = 0;
+    std::string types;
+    for (int type = 0; type < 256; ++type) {
+        if (type == 0x7F || s.metasLeftOut[type] == 0)
+            continue;
+        others += s.metasLeftOut[type];
+        types += Format("%sFF %02X", types.empty() ? "" : ", ", type);
+    }
+    if (others > 0)
+        m.ShowLeftOut(Format("%u meta event%s of no kind a song holds (%s) %s left out.", others,
+                             plural(others, "", "s"), types.c_str(), plural(others, "is", "are")));
+    if (s.portChanges > 0)
+        m.ShowLeftOut(Format("%u port change%s within a track %s left out : a track plays on the port it starts on.",
+                             s.portChanges, plural(s.portChanges, "", "s"), plural(s.portChanges, "is", "are")));
+    if (s.lateSmpte > 0)
+        m.ShowLeftOut(Format("%u SMPTE offset%s after the start of the song %s left out : a song has one, at its start.",
+                             s.lateSmpte, plural(s.lateSmpte, "", "s"), plural(s.lateSmpte, "is", "are")));
+    if (s.titleCut)
+        m.ShowLeftOut("The title text is cut to the 64 bytes of the song title.");
+    if (s.namesCut > 0)
+        m.ShowLeftOut(Format("%u track name%s %s cut to the 36 bytes of a track name.", s.namesCut,
+                             plural(s.namesCut, "", "s"), plural(s.namesCut, "is", "are")));
+    if (s.channelPrefixes > 0)
+        m.NoteApproximation(Format("%u channel prefix%s (FF 20) %s not kept : a track's events carry its channel.",
+                                   s.channelPrefixes, plural(s.channelPrefixes, "", "es"),
+                                   plural(s.channelPrefixes, "is", "are")));
+    if (s.notesMoved > 0)
+        m.NoteApproximation(Format("%llu note%s moved to the step before, of the song's time base %u (the file's is %u).",
+                                   static_cast<unsigned long long>(s.notesMoved), plural(s.notesMoved, "", "s"),
+                                   m.song.timeBase, s.division));
+}
+
 // What the song holds only approximately: texts turned into comments and
 // the tempos the song can hold.
 void SayApproximations(Model& m, const SongState& s)
@@ -1041,7 +1185,11 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     else
         PrepareTracks(m, needed, type);
     if (type == kReadSong) {
-        m.SetTimeBase(TimeBaseForDivision(division));
+        // The song counts in the file's own ticks wherever its measures can.
+        std::vector<FileMetre> metres = MetresOfFile(image.data(), judged);
+        if (MetreIsValid(m.setup.metreNumerator, m.setup.metreDenominator))
+            metres.push_back({m.setup.metreNumerator, m.setup.metreDenominator});
+        m.SetTimeBase(TimeBaseForDivision(division, metres));
         std::memset(m.song.busBlock, 64, sizeof m.song.busBlock);
     }
     // What the file loses: the tracks keep what comes before it.
@@ -1103,14 +1251,16 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
                                 c.declared == 1 ? "" : "s"));
     }
 
-    if (format == 1 && type == kReadSong && m.TrackCount() > 0 && IsConductorOnly(m, m.TrackByIndex(0))) {
-        TakeMemo(m, m.TrackByIndex(0));
+    std::vector<std::vector<uint8_t>> memo;
+    if (format == 1 && type == kReadSong && m.TrackCount() > 0 && ConductorFitsTheMemo(m, m.TrackByIndex(0), memo)) {
+        TakeMemo(m, m.TrackByIndex(0), memo);
         m.RemoveTrack(0);
     }
     if (s.noLength > 0)
         m.ShowLeftOut(Format("%u note%s struck and released at one step %s no length and %s left out.", s.noLength,
                              s.noLength == 1 ? "" : "s", s.noLength == 1 ? "has" : "have",
                              s.noLength == 1 ? "is" : "are"));
+    SayWhatHasNoPlace(m, s);
     if (type == kReadSong)
         SayApproximations(m, s);
     int64_t total = 0;
