@@ -602,16 +602,56 @@ TEST(TonepadSmfRead, AnEventRunningPastTheEndOfItsTrackKeepsWhatCameBeforeAndSay
     }
 }
 
+// A track keeps the events a track holds and the rest is left out, said
+// with how far the track runs and where it stops; the tracks after it are
+// read whole.
 TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)
 {
-    // 25000 quarter notes and their 6250 measure ends pass 29250 events.
-    Track t;
-    for (uint32_t i = 0; i < 25000; ++i)
-        t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
-    FileFixture f;
-    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t})), 0);
-    ASSERT_FALSE(f.notices.empty());
-    EXPECT_EQ(f.notices.front(), "Off Limit");
+    struct Case {
+        const char* what;
+        Track track;
+        std::string said;
+        size_t notes; // kept
+    } cases[] = {
+        // 25000 quarter notes and their 6250 measure ends pass 29250 events.
+        {"many notes",
+         [] {
+             Track t;
+             for (uint32_t i = 0; i < 25000; ++i)
+                 t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
+             return t;
+         }(),
+         "Track 1 runs to measure 6250 (tick 2399994), past the 29250 events a track holds : it is read up to "
+         "measure 5851, step 0 and left out from there.",
+         23400},
+        // Two notes 125 million ticks apart: the silence between them takes a
+        // rest and a measure end a measure.
+        {"a long silence", Track().note(0, 0, 60, 100, 96).note(125000000, 0, 62, 100, 96),
+         "Track 1 runs to measure 325522 (tick 125000096), past the 29250 events a track holds : it is read up to "
+         "measure 14626, step 0 and left out from there.",
+         1},
+        // A note held on through it sounds up to where the track stops.
+        {"a note held on", Track().note(0, 0, 60, 100, 20000000),
+         "Track 1 runs to measure 52084 (tick 20000000), past the 29250 events a track holds : it is read up to "
+         "measure 14626, step 0 and left out from there.",
+         SIZE_MAX},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Track first;
+        first.note(0, 0, 48, 100, 96);
+        FileFixture f;
+        EXPECT_EQ(f.ReadSmf(Smf(1, 96, {first, c.track})), 1);
+        EXPECT_EQ(f.notices, std::vector<std::string>{c.said});
+        EXPECT_EQ(f.m.leftOut, 1);
+        EXPECT_LE(f.m.TrackByIndex(1)->eventCount, kMaxTrackEvents);
+        const std::vector<std::vector<Note>> sounded = f.SoundedNotes(); // every note kept ends
+        ASSERT_GE(sounded.size(), 2u);
+        EXPECT_EQ(sounded[0].size(), 1u) << "the track before it is read whole";
+        if (c.notes != SIZE_MAX) {
+            EXPECT_EQ(sounded[1].size(), c.notes);
+        }
+    }
 }
 
 // What the sequencer makes of each fault of the chunk and event layer: the
