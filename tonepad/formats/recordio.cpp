@@ -262,8 +262,12 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
     while (left > 0) {
         const uint32_t n = std::min(left, form.recordsPerChunk);
         chunk.resize(static_cast<size_t>(n) * form.recordSize);
-        if (!file.ReadAt(offset, chunk.data(), chunk.size()))
+        if (!file.ReadAt(offset, chunk.data(), chunk.size())) {
+            // The bytes are there, but the system could not give them.
+            m.ShowNotice(Format("%s cannot be read at byte %llu of the file.", name.c_str(),
+                                static_cast<unsigned long long>(offset)));
             return false;
+        }
         const uint64_t chunkAt = offset;
         offset += chunk.size();
         left -= n;
