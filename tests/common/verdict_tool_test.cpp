@@ -7,6 +7,7 @@
 #include "smfdamage.h"
 #include "testutil.h"
 #include "tests/tonepad/songbytes.h"
+#include "tunecask/scan.h"
 
 #include <gtest/gtest.h>
 
@@ -125,32 +126,42 @@ TEST(OneVerdict, EveryDamagedFileOfTheSuiteGetsTheSameExitStatusFromTheThreeProg
 }
 
 // scorvexw opens a file of the RCP family by converting it through the
-// library: the print gives the verdict the conversion gave, as tpconv does.
-TEST(OneVerdict, TpconvAndThePrintGiveOneVerdictOnSequenceFiles)
+// library, and tunecask records one so: the print gives the verdict the
+// conversion gave, as tpconv does, and tunecask marks the row of a file read
+// in part (3) and gives a refused one no values (1).
+TEST(OneVerdict, TpconvThePrintAndTheCatalogueGiveOneVerdictOnSequenceFiles)
 {
     using namespace tonepadtest;
     RcpSong rcpSong;
     RcpTrack rcpTrack;
     rcpTrack.records = {{60, 48, 40, 100}, {62, 48, 40, 90}, {0xFD, 0, 0, 0}};
-    rcpSong.tracks = {rcpTrack};
+    rcpSong.tracks = {rcpTrack, rcpTrack};
     const Bytes rcp = RcpFile(rcpSong);
+    const size_t rcpFirst = tonepad::kRcpHeaderSize + tonepad::kRcpTrackHeaderSize;
     G36Song g36Song;
     G36Track g36Track;
     g36Track.records = {{60, 100, 96, 90}, {0xFD, 0, 0, 0}};
-    g36Song.tracks = {g36Track};
+    g36Song.tracks = {g36Track, g36Track};
     const Bytes g36 = G36File(g36Song);
+    const size_t g36First = tonepad::kG36HeaderSize + tonepad::kG36TrackHeaderSize;
+    auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); };
     struct Case {
         const char* what;
         const char* name;
         Bytes file;
         int status;
-        const char* said; // by both
+        const char* said; // by all three
     } cases[] = {
         {"a whole RCP file", "song.rcp", rcp, 0, nullptr},
         {"a whole G36 file", "song.g36", g36, 0, nullptr},
-        {"an RCP file whose track runs past the end", "song.rcp", Bytes(rcp.begin(), rcp.end() - 8), 1,
-         "Track 1 runs past the end of the file"},
-        {"a G36 file whose header is cut short", "song.g36", Bytes(g36.begin(), g36.begin() + 3000), 1,
+        {"an RCP file cut inside its first track's events", "song.rcp", cut(rcp, rcpFirst + 4 + 2), 3,
+         "This file is cut short : track 1 ends at byte 1462"},
+        {"a G36 file cut inside its second track's events", "song.g36", cut(g36, g36.size() - 8), 3,
+         "This file is cut short : track 2 ends at byte"},
+        {"an RCP file cut before its first note", "song.rcp", cut(rcp, rcpFirst + 3), 1,
+         "No note of it can be read."},
+        {"a G36 file cut before its first note", "song.g36", cut(g36, g36First), 1, "No note of it can be read."},
+        {"a G36 file whose header is cut short", "song.g36", cut(g36, 3000), 1,
          "The header is cut short : 3000 of 3224 bytes."},
     };
     for (const Case& c : cases) {
@@ -160,5 +171,18 @@ TEST(OneVerdict, TpconvAndThePrintGiveOneVerdictOnSequenceFiles)
         EXPECT_EQ(v.print.status, c.status) << v.print.output;
         EXPECT_TRUE(Says(v.tpconv, c.said)) << v.tpconv.output;
         EXPECT_TRUE(Says(v.print, c.said)) << v.print.output;
+        // tunecask's scan of the file, through the same library.
+        testutil::TempDir dir;
+        testutil::WriteFile(dir.file(c.name), std::string(c.file.begin(), c.file.end()));
+        tunecask::MusicTable table;
+        tunecask::MusicIndexer indexer(table, dir.file("tunecask.tmp"),
+                                       tunecask::TonepadConverter(std::string(SVX_BINARY_DIR) + "/bin/libtonepad.so"));
+        std::string why;
+        indexer.indexFile(dir.file(c.name), &why);
+        ASSERT_EQ(table.size(), 1u);
+        const tunecask::MusicRecord& row = table.at(0);
+        const bool values = row.tempo > 0 || row.numerator > 0;
+        EXPECT_EQ(why.empty() ? 0 : values ? 3 : 1, c.status) << why;
+        EXPECT_TRUE(c.said == nullptr || why.find(c.said) != std::string::npos) << why;
     }
 }

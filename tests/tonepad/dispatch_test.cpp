@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -151,6 +152,7 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
     Write(dir.file("empty.mid"), Bytes());
     Write(dir.file("cut.g36"), Bytes(g36.begin(), g36.begin() + 3000));
     Write(dir.file("track.rcp"), Bytes(rcp.begin(), rcp.end() - 8)); // the track's last record and end record
+    Write(dir.file("nonote.rcp"), Bytes(rcp.begin(), rcp.end() - 12)); // its note too
     Write(dir.file("counted.mid"), [] {
         Bytes b = smfbuild::File(1, 96, {smfbuild::Track().note(0, 0, 60, 90, 96)});
         b[11] = 4; // four tracks counted, one there
@@ -162,40 +164,50 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
         return b;
     }());
     ::mkfifo(dir.file("pipe.rcp").c_str(), 0666);
+    ::symlink("loop.rcp", dir.file("loop.rcp").c_str());
     struct Case {
         const char* name;
         const char* reason; // the first notice, when the file was there to be read
+        size_t said;        // notices in all
         const char* notice; // the last notice, which names the file
     } cases[] = {
-        {"missing.rcp", nullptr, "Not found "},
-        {"junk.r36", "The header is cut short : 100 of 1414 bytes.", "Not Loaded "},
-        {"empty.g36", "The file is empty.", "Not Loaded "},
-        {"empty.mid", "The file is empty.", "Not Loaded "},
-        {"cut.g36", "The header is cut short : 3000 of 3224 bytes.", "Not Loaded "},
-        {"track.rcp", "Track 1 runs past the end of the file : 56 bytes, 48 there.", "Not Loaded "},
-        {"pipe.rcp", nullptr, "Not found "}, // not a file: never waited on
-        {".", nullptr, "Not found "},
+        {"missing.rcp", nullptr, 1, "Not found "},
+        {"junk.r36", "The header is cut short : 100 of 1414 bytes.", 2, "Not Loaded "},
+        {"empty.g36", "The file is empty.", 2, "Not Loaded "},
+        {"empty.mid", "The file is empty.", 2, "Not Loaded "},
+        {"cut.g36", "The header is cut short : 3000 of 3224 bytes.", 2, "Not Loaded "},
+        // Damaged so that no note of it is left: nothing of it is read.
+        {"nonote.rcp",
+         "This file is cut short : track 1 ends at byte 1458, in measure 1 (step 0); the rest of it, 12 of the 56 "
+         "bytes its header gives, is left out.",
+         3, "Not Loaded "},
+        // There, but no file that can be read: why, before the name.
+        {"pipe.rcp", "It cannot be read : it is a FIFO, not a regular file.", 2, "Not Loaded "}, // never waited on
+        {".", "It cannot be read : it is a folder, not a file.", 2, "Not Loaded "},
+        {"loop.rcp", "It cannot be read : Too many levels of symbolic links.", 2, "Not Loaded "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FileFixture f;
         EXPECT_FALSE(AppendToClearedSong(f, dir.file(c.name)));
-        ASSERT_EQ(f.notices.size(), c.reason ? 2u : 1u);
+        ASSERT_EQ(f.notices.size(), c.said);
         if (c.reason) {
-            EXPECT_EQ(f.notices[0].rfind(c.reason, 0), 0u) << f.notices[0];
+            EXPECT_EQ(f.notices[0], c.reason);
         }
         EXPECT_EQ(f.notices.back().rfind(c.notice, 0), 0u) << f.notices.back();
         EXPECT_NE(f.notices.back().find(dir.file(c.name)), std::string::npos);
         EXPECT_EQ(f.m.TrackCount(), 36);
     }
-    // A MIDI file that lost a part (tracks its header counts, the end of a
-    // chunk) loads what it holds and says what it lost.
+    // A file that lost a part (tracks its header counts, the end of a chunk,
+    // the end of a track) loads what it holds and says what it lost.
     const struct {
         const char* name;
         const char* reason;
     } partial[] = {
         {"counted.mid", "This MIDI file is damaged : its header counts 4 tracks and it holds 1; "},
         {"chunk.mid", "This MIDI file is damaged : track 0 runs past the end of the file "},
+        {"track.rcp", "This file is cut short : track 1 ends at byte 1462, in measure 1 (step 480); the rest of it, 8 "
+                      "of the 56 bytes its header gives, is left out."},
     };
     for (const auto& c : partial) {
         SCOPED_TRACE(c.name);
@@ -208,11 +220,11 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
 }
 
 // An RCP or G36 file whose header counts more tracks than it holds, or that
-// ends inside a track's header, was cut: its tracks are read, the rest is
-// said to be left out, and a conversion of it is incomplete. A count that
-// is only the default (0 in the header) may ask for more tracks than an
-// old file holds: nothing is said of those.
-TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSaid)
+// ends inside a track's header or events, was cut: it is read up to its
+// last whole event, the rest is said to be left out, and a conversion of it
+// is incomplete. A count that is only the default (0 in the header) may ask
+// for more tracks than an old file holds: nothing is said of those.
+TEST(TonepadDispatch, ASequenceFileCutShortIsReadUpToTheCutWithTheRestSaid)
 {
     TempDir dir;
     RcpSong rcpSong = SmallRcp();
@@ -223,6 +235,7 @@ TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSa
     const Bytes g36 = G36File(g36Song);
     const Bytes rcpOne = RcpFile(SmallRcp());
     const Bytes g36One = G36File(SmallG36());
+    const Bytes rcpDefault = RcpFile(SmallRcp(0));
     const struct {
         const char* name;
         Bytes bytes;
@@ -236,6 +249,19 @@ TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSa
          "This file is cut short : track 2's header ends after 10 of its "},
         {"header.g36", Bytes(g36.begin(), g36.begin() + static_cast<std::ptrdiff_t>(g36One.size()) + 10),
          "This file is cut short : track 2's header ends after 10 of its "},
+        // Cut inside the first track's events, after its note: the note is
+        // read, the rest of the track and the track after it are not.
+        {"events.rcp", Bytes(rcp.begin(), rcp.begin() + static_cast<std::ptrdiff_t>(rcpOne.size()) - 6),
+         "This file is cut short : track 1 ends at byte 1462, in measure 1 (step 480); the rest of it, 8 of the 56 "
+         "bytes its header gives, is left out, and so is track 2."},
+        {"events.g36", Bytes(g36.begin(), g36.begin() + static_cast<std::ptrdiff_t>(g36One.size()) - 9),
+         "This file is cut short : track 1 ends at byte 3276, in measure 1 (step 480); the rest of it, 12 of the 64 "
+         "bytes its header gives, is left out, and so is track 2."},
+        // A count that is only the default: the tracks after the cut are
+        // none the file is known to have held.
+        {"default.rcp", Bytes(rcpDefault.begin(), rcpDefault.end() - 6),
+         "This file is cut short : track 1 ends at byte 1462, in measure 1 (step 480); the rest of it, 8 of the 56 "
+         "bytes its header gives, is left out."},
         {"whole.rcp", rcp, nullptr},
         {"whole.g36", g36, nullptr},
         {"default.r36", RcpFile(SmallRcp(0)), nullptr},
@@ -259,6 +285,88 @@ TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSa
     }
 }
 
+// A cut that falls while notes sound (a chord struck at one step, cut
+// before the step moves on) leaves them their gates as the file gives them:
+// a conversion ends each of them there, none is left sounding, and none is
+// cut down to nothing.
+TEST(TonepadDispatch, NotesSoundingAtTheCutKeepTheirGatesAndEnd)
+{
+    TempDir dir;
+    RcpSong s = SmallRcp();
+    s.tracks[0].records = {{60, 0, 96, 100}, {64, 0, 96, 100}, {67, 96, 96, 100}, {0xFD, 0, 0, 0}};
+    const Bytes rcp = RcpFile(s);
+    Write(dir.file("chord.rcp"), Bytes(rcp.begin(), rcp.end() - 12)); // the third note cut
+    const Converted converted = Convert(dir.file("chord.rcp"), dir.file("chord.mid"));
+    ASSERT_TRUE(converted.ok);
+    EXPECT_TRUE(converted.incomplete);
+    const MidiFile midi = ParseMidi(Read(dir.file("chord.mid")));
+    std::vector<Note> notes;
+    for (size_t t = 1; t < midi.tracks.size(); ++t)
+        for (const Note& n : NotesOf(midi.tracks[t]))
+            notes.push_back(n);
+    // Time base 48 read at 480: a gate of 96 is 960 ticks.
+    EXPECT_EQ(notes, (std::vector<Note>{{0, 60, 100, 0, 960}, {0, 64, 100, 0, 960}}));
+}
+
+// A track of more events than a track holds (29250) keeps the ones that
+// fit, and the rest is said with how many the track needs; the tracks after
+// it are read whole, and a conversion is written, incomplete.
+TEST(TonepadDispatch, ATrackPastTheEventsATrackHoldsKeepsWhatFitsAndTheRestIsSaid)
+{
+    TempDir dir;
+    // RCP: 8000 measures of four notes and a measure end (40000 events).
+    RcpSong rcpSong = SmallRcp();
+    RcpTrack rcpLong;
+    for (int m = 0; m < 8000; ++m) {
+        for (int n = 0; n < 4; ++n)
+            rcpLong.records.push_back({static_cast<uint8_t>(60 + n), 48, 40, 100});
+        rcpLong.records.push_back({0xFD, 0, 0, 0});
+    }
+    rcpSong.tracks.insert(rcpSong.tracks.begin(), rcpLong);
+    Bytes rcp = RcpFile(rcpSong);
+    // A track past 65535 bytes carries bits 16-17 of its size in the two low
+    // bits of the field.
+    const uint32_t size = 44 + 4 * 40000 + 4;
+    PutLe16(&rcp[kRcpHeaderSize], (size & 0xFFFC) | (size >> 16));
+    ASSERT_EQ(RcpTrackSize(&rcp[kRcpHeaderSize]), size);
+    // G36 at 3/4: 10000 measures of three notes and a measure end.
+    G36Song g36Song = SmallG36();
+    G36Track g36Long;
+    for (int m = 0; m < 10000; ++m) {
+        for (int n = 0; n < 3; ++n)
+            g36Long.records.push_back({static_cast<uint8_t>(60 + n), 100, 96, 90});
+        g36Long.records.push_back({0xFD, 0, 0, 0});
+    }
+    g36Song.tracks.insert(g36Song.tracks.begin(), g36Long);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* said;
+    } cases[] = {
+        {"long.rcp", rcp,
+         "Track 1 needs 40000 events and a track holds 29250 : it is read up to measure 5851, step 0; its last "
+         "10750 events are left out."},
+        {"long.g36", G36File(g36Song),
+         "Track 1 needs 40000 events and a track holds 29250 : it is read up to measure 7313, step 192; its last "
+         "10750 events are left out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(dir.file(c.name), c.bytes);
+        FileFixture f;
+        f.m.song.workFileName = dir.file(c.name);
+        ASSERT_TRUE(LoadSongFile(f.m, 0)) << (f.notices.empty() ? "" : f.notices[0]);
+        EXPECT_EQ(f.notices, std::vector<std::string>{c.said});
+        EXPECT_EQ(f.m.leftOut, 1);
+        EXPECT_EQ(f.m.TrackByIndex(0)->eventCount, kMaxTrackEvents);
+        EXPECT_EQ(f.m.TrackByIndex(1)->eventCount, 2) << "the track after it is read";
+        const Converted converted = Convert(dir.file(c.name), dir.file(std::string(c.name) + ".mid"));
+        EXPECT_TRUE(converted.ok);
+        EXPECT_TRUE(converted.incomplete);
+        EXPECT_EQ(converted.notices, std::vector<std::string>{c.said});
+    }
+}
+
 // A name without an extension is looked for with ".G36" only when nothing
 // goes by the name itself.
 TEST(TonepadDispatch, ANameThatIsThereIsReadAsItIs)
@@ -275,8 +383,8 @@ TEST(TonepadDispatch, ANameThatIsThereIsReadAsItIs)
     FileFixture g;
     g.m.song.workFileName = "/dev/zero";
     EXPECT_FALSE(LoadSongFile(g.m, 0));
-    ASSERT_EQ(g.notices.size(), 1u);
-    EXPECT_EQ(g.notices[0], "Not found /dev/zero");
+    EXPECT_EQ(g.notices, (std::vector<std::string>{"It cannot be read : it is a device, not a regular file.",
+                                                    "Not Loaded /dev/zero."}));
 }
 
 TEST(TonepadDispatch, AFileWithoutTheRcpIdentificationIsNotReadAsRcp)

@@ -772,29 +772,56 @@ TEST(TonepadSmfRead, AnEventRunningPastTheEndOfItsTrackKeepsWhatCameBeforeAndSay
     }
 }
 
-// A track holds 29250 events: one of the file that needs more keeps what
-// it holds, and the rest is said to be left out (the other tracks are read
-// whole).
+// A track keeps the events a track holds and the rest is left out, said
+// with how far the track runs and where it stops; the tracks after it are
+// read whole.
 TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)
 {
-    // 25000 quarter notes and their 6250 measure ends pass 29250 events:
-    // 5850 measures of four notes fill the track.
-    Track t;
-    for (uint32_t i = 0; i < 25000; ++i)
-        t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
-    Track after;
-    after.note(0, 1, 50, 100, 96);
-    FileFixture f;
-    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t, after})), 1);
-    EXPECT_EQ(f.notices, std::vector<std::string>{"Track 0 is cut at tick 2246400 : a track holds 29250 events; the rest "
-                                                  "of it is left out."});
-    EXPECT_EQ(f.m.leftOut, 1);
-    EXPECT_EQ(f.Track(0)->eventCount, 29250);
-    const std::vector<Note> kept = ModelNotes(f.m, 0);
-    ASSERT_EQ(kept.size(), 23400u);
-    EXPECT_EQ(kept.back().start, 23399u * 96);
-    EXPECT_EQ(kept.back().length, 90u);
-    EXPECT_EQ(ModelNotes(f.m, 1).size(), 1u);
+    struct Case {
+        const char* what;
+        Track track;
+        std::string said;
+        size_t notes; // kept
+    } cases[] = {
+        // 25000 quarter notes and their 6250 measure ends pass 29250 events.
+        {"many notes",
+         [] {
+             Track t;
+             for (uint32_t i = 0; i < 25000; ++i)
+                 t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
+             return t;
+         }(),
+         "Track 1 runs to measure 6250 (tick 2399994), past the 29250 events a track holds : it is read up to "
+         "measure 5851, step 0 and left out from there.",
+         23400},
+        // Two notes 125 million ticks apart: the silence between them takes a
+        // rest and a measure end a measure.
+        {"a long silence", Track().note(0, 0, 60, 100, 96).note(125000000, 0, 62, 100, 96),
+         "Track 1 runs to measure 325522 (tick 125000096), past the 29250 events a track holds : it is read up to "
+         "measure 14626, step 0 and left out from there.",
+         1},
+        // A note held on through it sounds up to where the track stops.
+        {"a note held on", Track().note(0, 0, 60, 100, 20000000),
+         "Track 1 runs to measure 52084 (tick 20000000), past the 29250 events a track holds : it is read up to "
+         "measure 14626, step 0 and left out from there.",
+         SIZE_MAX},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Track first;
+        first.note(0, 0, 48, 100, 96);
+        FileFixture f;
+        EXPECT_EQ(f.ReadSmf(Smf(1, 96, {first, c.track})), 1);
+        EXPECT_EQ(f.notices, std::vector<std::string>{c.said});
+        EXPECT_EQ(f.m.leftOut, 1);
+        EXPECT_LE(f.m.TrackByIndex(1)->eventCount, kMaxTrackEvents);
+        const std::vector<std::vector<Note>> sounded = f.SoundedNotes(); // every note kept ends
+        ASSERT_GE(sounded.size(), 2u);
+        EXPECT_EQ(sounded[0].size(), 1u) << "the track before it is read whole";
+        if (c.notes != SIZE_MAX) {
+            EXPECT_EQ(sounded[1].size(), c.notes);
+        }
+    }
 }
 
 // What the sequencer makes of each fault of the chunk and event layer: the

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "smfbuild.h"
@@ -323,6 +324,38 @@ TEST(Tpconv, AnInputThatIsNoRegularFileIsRefusedUnread)
         testutil::RunProgram(tpconv + "'" + dir.file("none.rcp") + "' '" + dir.file("out.mid") + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("none.rcp: no such file"), std::string::npos) << missing.output;
+}
+
+// A file that is there but may not be read is no missing file: the reason
+// is said, not "Not found". (Root reads anything: the test then runs tpconv
+// as nobody.)
+TEST(Tpconv, AnInputThatMayNotBeReadSaysWhy)
+{
+    std::string as;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "running as root without setpriv";
+        as = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    testutil::TempDir dir;
+    const std::string open = dir.file("open");
+    std::filesystem::create_directory(open);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
+    RcpSong s;
+    RcpTrack t;
+    t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
+    s.tracks = {t};
+    Put(dir, "open/locked.rcp", RcpFile(s));
+    std::filesystem::permissions(dir.file("open/locked.rcp"), std::filesystem::perms::none);
+    const testutil::ProgramRun run = testutil::RunProgram("cd '" + open + "' && " + as + "'" +
+                                                          std::string(SVX_BINARY_DIR) + "/bin/tpconv' locked.rcp out.mid");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("It cannot be read : Permission denied.\ntonepad: Not Loaded locked.rcp."),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Not found"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("open/out.mid")));
 }
 
 // An output that is the input, under its own name or through a link, would

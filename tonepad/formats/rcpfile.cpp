@@ -101,9 +101,9 @@ uint32_t SongTimeBaseFor(const Model& m, uint32_t fileTimeBase, const uint8_t* h
 } // namespace
 
 bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                 uint32_t fileTimeBase)
+                 uint32_t fileTimeBase, const std::string& name, BodyRead* read)
 {
-    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm);
+    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm, name, nullptr, read);
 }
 
 uint32_t RcpTrackSize(const uint8_t* header)

@@ -124,6 +124,11 @@ struct SongState {
     uint64_t notesMoved = 0;
     // Notes struck and released at one step: they have no length.
     uint32_t noLength = 0;
+    // The last track chunk said to need more events than a track holds, and
+    // the measure it was read up to (a format-0 chunk is read once per
+    // channel: each pass that stops elsewhere says so).
+    int fullTold = -1;
+    int32_t fullToldMeasure = 0;
 };
 
 enum class Step { Next, End, Fail };
@@ -133,8 +138,8 @@ public:
     // `chunk` is the number of the track chunk in the file (from 0, as the
     // programs number tracks), for notices.
     TrackConverter(Model& m, SongState& s, TrackRecord* t, uint32_t mask, const uint8_t* data, size_t size, int chunk)
-        : m_(m), s_(s), t_(t), mask_(mask), chunk_(chunk), p_(data), end_(data + size), open_(128 * 256, 0),
-          owed_(128 * 256, 0)
+        : m_(m), s_(s), t_(t), mask_(mask), chunk_(chunk), begin_(data), p_(data), end_(data + size),
+          open_(128 * 256, 0), owed_(128 * 256, 0)
     {
     }
 
@@ -168,6 +173,7 @@ private:
     uint32_t struckNowCount(uint8_t note, uint8_t tag);
     bool restrike(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
+    void sayFull();
     void closeOpenNotes();
     void endHangingNotes();
     uint16_t& openCount(uint8_t note, uint8_t tag) { return open_[note * 256u + tag]; }
@@ -178,6 +184,7 @@ private:
     TrackRecord* t_;
     uint32_t mask_;
     int chunk_;
+    const uint8_t* begin_;
     const uint8_t* p_;
     const uint8_t* end_;
 
@@ -210,13 +217,13 @@ private:
     // the note where the file ends it.
     std::unordered_map<uint32_t, uint64_t> endedAt_;
     bool cut_ = false; // the track was cut short: the rest is left out
-    bool full_ = false; // the track holds the most events a track can
+    bool full_ = false; // the track holds as many events as a track can
 };
 
 SeqEvent* TrackConverter::append()
 {
-    // A full track ends here: Run keeps what was read and says the rest is
-    // left out.
+    // A full track takes no more: the reading stops here, and Run says
+    // what is left out.
     if (t_->eventCount >= kMaxTrackEvents) {
         full_ = true;
         return nullptr;
@@ -718,6 +725,50 @@ Step TrackConverter::cutShort(const uint8_t* at, const std::string& what)
     return Step::End;
 }
 
+// The track holds as many events as a track can (long silences take a
+// measure end each): it keeps what it holds, and the rest is left out. Said
+// with how far the track runs, in the file's ticks and in measures at the
+// song's metres.
+void TrackConverter::sayFull()
+{
+    uint64_t ticks = 0;
+    common::SmfTrackTokens tokens(begin_, end_, common::SmfRunning::KeptOverMetaAndSysex);
+    common::SmfEvent ev;
+    while (tokens.next(ev) == common::SmfNext::Event) {
+        ticks += ev.delta;
+        if (ev.status == 0xFF && ev.body.type == 0x2F)
+            break;
+    }
+    const int64_t steps = static_cast<int64_t>(ticks * timeBase() / s_.division);
+    // The measures up to that step, metre by metre (each change starts a
+    // measure; the last one counts the measure the step ends in).
+    int64_t needed = 0;
+    const std::vector<MetreChange>& metres = m_.song.metres;
+    for (size_t i = 0; i < metres.size(); ++i) {
+        const int64_t from = metres[i].time;
+        const bool last = i + 1 == metres.size() || metres[i + 1].time >= steps;
+        const int64_t until = last ? steps : metres[i + 1].time;
+        const int64_t length = MeasureSteps(metres[i].numerator, metres[i].denominator, timeBase());
+        if (length > 0 && until > from)
+            needed += last ? (until - from + length - 1) / length : (until - from) / length;
+        if (last)
+            break;
+    }
+    needed = std::max<int64_t>(needed, 1);
+    int32_t measure = 1, number = 1, step = 0;
+    m_.PositionOf(t_, t_->eventCount, 0, &measure, &number, &step);
+    if (s_.fullTold == chunk_ && s_.fullToldMeasure == measure)
+        return;
+    s_.fullTold = chunk_;
+    s_.fullToldMeasure = measure;
+    const std::string track = mask_ == 0 ? Format("Track %d", chunk_)
+                                         : Format("Channel %d of track %d", std::countr_zero(mask_) + 1, chunk_);
+    m_.ShowLeftOut(Format("%s runs to measure %lld (tick %llu), past the %d events a track holds : it is read up "
+                          "to measure %d, step %d and left out from there.",
+                          track.c_str(), static_cast<long long>(needed), static_cast<unsigned long long>(ticks),
+                          kMaxTrackEvents, measure, step));
+}
+
 // A track cut short loses the note-offs of the notes still sounding, and a
 // track can end without them: they sound up to where the track ends (a note
 // struck right there, one step), as a player lets them sound, instead of
@@ -884,17 +935,15 @@ int TrackConverter::Run()
             broken(Format("a data byte %02X without a status", *p_));
             step = Step::Fail;
         }
-        if (step == Step::Fail && !full_)
+        if (step == Step::Fail && full_)
+            break;
+        if (step == Step::Fail)
             return 0;
         if (step != Step::Next)
             break;
     }
-    if (full_) {
-        const std::string which =
-            mask_ == 0 ? Format("Track %d", chunk_) : Format("Track %d's channel %d", chunk_, std::countr_zero(mask_) + 1);
-        m_.ShowLeftOut(Format("%s is cut at tick %llu : a track holds %d events; the rest of it is left out.",
-                              which.c_str(), static_cast<unsigned long long>(ticks_), kMaxTrackEvents));
-    }
+    if (full_)
+        sayFull();
     if (cut_ || full_)
         closeOpenNotes();
     else
