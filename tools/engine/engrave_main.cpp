@@ -116,13 +116,19 @@ std::string MarginRefusal(const PrintSettings& s, const SVX_ENGN& engine)
 }
 
 // The exit status once every page is written: 3 when the song lacks parts
-// of its file.
+// of its file, or a limit of the engine left a part of it out (both said
+// before).
 int Engraved(const engrave::Engraver& engraver, const std::string& song)
 {
-    if (!engraver.LeftOut())
-        return 0;
-    std::fprintf(stderr, "svx-engrave: %s engraved without what could not be read\n", song.c_str());
-    return 3;
+    if (engraver.LeftOut()) {
+        std::fprintf(stderr, "svx-engrave: %s engraved without what could not be read\n", song.c_str());
+        return 3;
+    }
+    if (!engraver.LimitsLeftOut().empty()) {
+        std::fprintf(stderr, "svx-engrave: %s engraved without what a score cannot hold\n", song.c_str());
+        return 3;
+    }
+    return 0;
 }
 
 } // namespace
