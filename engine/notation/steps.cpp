@@ -18,11 +18,6 @@
 
 namespace {
 
-// Pieces the cutting at beats may add in one layout. A real song needs a
-// small fraction of this; a crafted one of notes held for thousands of
-// measures is laid out with its long notes left whole past this point.
-constexpr long long kMaxBeatPieces = 1000000;
-
 uint8_t clampPitch(long long p)
 {
     return static_cast<uint8_t>(std::clamp<long long>(p, 0, 127));
@@ -304,7 +299,7 @@ void splitAtBeats(SvxNotationState* e, Track* t, long long& budget, bool& budget
                     notice.kind = ScoreLimit::BeatPieces;
                     notice.track = t->fileTrack;
                     notice.measure = n->measure + 1;
-                    notice.limit = kMaxBeatPieces;
+                    notice.limit = e->beatPieceBudget;
                     TellLeftOut(e, notice);
                     budgetShown = true;
                 }
@@ -744,7 +739,7 @@ void AdjustNotes(SvxNotationState* engine)
     if (!song)
         return;
     const int existing = trackCount(engine);
-    long long budget = kMaxBeatPieces;
+    long long budget = engine->beatPieceBudget;
     bool budgetShown = false;
     for (int i = 0;; ++i) {
         Track* t = GetTrack(engine, i);
