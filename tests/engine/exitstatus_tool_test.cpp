@@ -1,7 +1,10 @@
-// The two engravers, svx-engrave and scorvexw's command-line print ("/P"),
-// run as programs on songs that pass a limit of the score engine: each
-// writes its pages without what lies past the limit, says once what limit
-// was met and where, in its own language (English, Japanese), and exits 3.
+// The exit statuses of the two engravers, svx-engrave and scorvexw's
+// command-line print ("/P"), run as programs. On songs that pass a limit of
+// the score engine each writes its pages without what lies past the limit,
+// says once what limit was met and where, in its own language (English,
+// Japanese), and exits 3. A print that ends at once (a refused file) ends
+// cleanly: nothing of the program's start is left running to spoil its
+// status.
 #include "smfbuild.h"
 #include "testutil.h"
 
@@ -19,8 +22,8 @@ namespace {
 // scorvexw prints to SONG.pdf beside the song).
 testutil::ProgramRun RunIn(const testutil::TempDir& dir, const std::string& command)
 {
-    return testutil::RunProgram("cd '" + dir.path() + "' && HOME='" + dir.path() + "' XDG_CONFIG_HOME='" +
-                                dir.path() + "/config' QT_QPA_PLATFORM=offscreen " + command);
+    return testutil::RunProgram("cd '" + dir.path() + "' && export HOME='" + dir.path() + "' XDG_CONFIG_HOME='" +
+                                dir.path() + "/config' QT_QPA_PLATFORM=offscreen && " + command);
 }
 
 size_t Count(const std::string& text, const std::string& part)
@@ -40,7 +43,7 @@ smfbuild::Track Conductor()
 
 } // namespace
 
-TEST(EngraverLimits, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWhereAndExits3)
+TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWhereAndExits3)
 {
     std::vector<smfbuild::Track> many(70);
     for (smfbuild::Track& t : many)
@@ -113,4 +116,25 @@ TEST(EngraverLimits, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWhereAnd
         EXPECT_EQ(print.output.find(c.english), std::string::npos) << print.output;
         EXPECT_EQ(engrave.output.find("中断処理"), std::string::npos) << engrave.output;
     }
+}
+
+// The fonts' configuration loads on a thread while the program starts; a
+// print of a refused file ends before any text is measured. The load must
+// be over before Qt ends (whose font code loads the configuration again
+// to let it go): else the sanitized build's leak checker finds what the
+// two loads left and the status says so. The race is met only now and
+// then, more often under load: the prints run side by side, many times.
+TEST(EngraverExitStatus, APrintThatEndsAtOnceLeavesNothingBehind)
+{
+    Bytes refused = smfbuild::File(1, 480, {Conductor()});
+    refused[9] = 2; // format 2
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.file("song.mid"), std::string(refused.begin(), refused.end()));
+    const std::string print = "'" + std::string(SVX_BINARY_DIR) + "/bin/scorvexw' /P song.mid";
+    // Three shells print ten times each; each print says its status.
+    const std::string runs = "for i in 1 2 3 4 5 6 7 8 9 10; do " + print + "; echo \"status $?\"; done";
+    const testutil::ProgramRun run = RunIn(dir, "{ (" + runs + ") & (" + runs + ") & (" + runs + ") & wait; }");
+    EXPECT_EQ(Count(run.output, "status 1\n"), 30u) << run.output;
+    EXPECT_EQ(Count(run.output, "LeakSanitizer"), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "nothing was printed"), 30u) << run.output;
 }
