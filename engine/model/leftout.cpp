@@ -52,6 +52,8 @@ std::string LeftOutEnglish(const LeftOut& n)
         return format("Off Limit: the chord of %lld notes in track %d, measure %d has more than the %lld notes whose "
                       "heads and accidentals a chord sets apart; the other %lld may be drawn over them.",
                       n.count, n.track, n.measure, n.limit, n.count - n.limit);
+    case ScoreLimit::Memory:
+        return "Memory ran out while the song was laid out: what could not be had is left out.";
     case ScoreLimit::BeatPieces:
         return format("This song holds more notes than can be laid out in full: from track %d, measure %d on, its "
                       "long notes are not cut into tied notes at the beats and bar lines.",
@@ -75,7 +77,7 @@ void TellLeftOut(SvxModelState* e, const LeftOut& notice)
     told.told.push_back(notice.kind);
     if (e->leftOutSink)
         e->leftOutSink(notice);
-    else
+    else if (notice.kind != ScoreLimit::Memory)
         nError(e, LeftOutEnglish(notice), kCaptionAbort);
 }
 

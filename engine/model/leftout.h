@@ -46,6 +46,10 @@ enum class ScoreLimit {
     // Long notes are no longer cut at the beats after `limit` pieces, from
     // `track`, `measure` on: they stand whole, their ties not written.
     BeatPieces,
+    // The engine's pool could not give a block: what needed it is missing.
+    // The pool's own box ("Too many allocations") has said so; a caller
+    // without a sink hears nothing more.
+    Memory,
 };
 
 struct LeftOut {
@@ -65,9 +69,9 @@ using LeftOutSink = std::function<void(const LeftOut&)>;
 std::string LeftOutEnglish(const LeftOut& notice);
 
 // Tells `notice` to the engine's sink (its English words in an OK box with
-// the caption "中断処理" when it has none), unless a notice of that kind
-// was told for the engine's image before. Tells the engine too
-// (LimitLeftOut).
+// the caption "中断処理" when it has none; nothing more for Memory), unless
+// a notice of that kind was told for the engine's image before. Tells the
+// engine too (LimitLeftOut).
 void TellLeftOut(SvxModelState* engine, const LeftOut& notice);
 
 // Whether a limit left something out of the engine's image since it came.

@@ -149,3 +149,30 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
         steptest::ExpectSound(&s.engine);
     }
 }
+
+// A block the engine's pool cannot give leaves out whatever needed it: the
+// pool's box says so, and the caller's sink hears it once, so that a print
+// made without it does not pass for a whole one.
+TEST(LeftOut, ABlockThePoolCannotGiveIsHeardAsSomethingLeftOut)
+{
+    for (const bool sink : {true, false}) {
+        SCOPED_TRACE(sink ? "with a sink" : "without one");
+        platform::ScriptedMessages boxes;
+        NScorvexFilenames engine;
+        std::vector<LeftOut> heard;
+        if (sink)
+            engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+        engine.pool.failAllocationsForTest(true);
+        EXPECT_EQ(nalloc(&engine, 16), nullptr);
+        EXPECT_EQ(nallocUncleared(&engine, 16), nullptr);
+        engine.pool.failAllocationsForTest(false);
+        ASSERT_EQ(heard.size(), sink ? 1u : 0u);
+        if (sink) {
+            EXPECT_EQ(heard[0].kind, ScoreLimit::Memory);
+        }
+        EXPECT_TRUE(LimitLeftOut(&engine));
+        // The pool's own words, once for each block; nothing more.
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_EQ(boxes.shown()[1].text, "Too many allocations");
+    }
+}

@@ -44,6 +44,8 @@ std::string LeftOutJapanese(const LeftOut& n)
         return "Off Limit: トラック " + number(n.track) + " の " + number(n.measure) + " 小節目の和音は " +
                number(n.count) + " 音あり、符頭と臨時記号を並べられる " + number(n.limit) + " 音を超えています。残りの " +
                number(n.count - n.limit) + " 音はほかの音符に重なることがあります。";
+    case ScoreLimit::Memory:
+        return "楽譜を割り付ける途中でメモリーが足りなくなりました。確保できなかった部分は省きました。";
     case ScoreLimit::BeatPieces:
         return "この曲は音符が多く、すべては割り付けられません。トラック " + number(n.track) + " の " +
                number(n.measure) + " 小節目から後は、長い音符を拍と小節線で分けてタイで結んでいません。";
