@@ -44,6 +44,10 @@ std::string LeftOutEnglish(const LeftOut& n)
         return format("This MIDI file holds notes after measure %lld, the last a score can hold: they are left out "
                       "(first met in track %d).",
                       n.limit, n.track);
+    case ScoreLimit::MeasureText:
+        return format("Track %d has more lyrics or chord names in measure %d than the %lld bytes a measure keeps for "
+                      "a staff: the rest of them is left out.",
+                      n.track, n.measure, n.limit);
     case ScoreLimit::TimeSignatures:
     case ScoreLimit::KeySignatures:
         return format("This MIDI file has more than %lld %s signatures: those from measure %d on are left out.",

@@ -36,6 +36,9 @@ enum class ScoreLimit {
     LastTick,
     // Notes of `track` after the last measure a score holds (`limit`).
     Measures,
+    // Lyrics or chord names of `track` in `measure` longer than the `limit`
+    // bytes a measure keeps for a staff: the rest is left out.
+    MeasureText,
     // Time or key signatures past the `limit`th, the first at `measure`.
     TimeSignatures,
     KeySignatures,

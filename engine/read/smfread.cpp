@@ -1041,12 +1041,16 @@ private:
             std::string joined = x->text ? x->text : "";
             const size_t before = joined.size();
             joined = platform::Cp932Cut(joined + std::string(piece), kMaxMeasureText);
+            if (joined.size() < before + piece.size())
+                textPastLimit(m);
             if (joined.size() == before)
                 return;
             ReplaceEntryText(e_, x, joined);
             return;
         }
         const std::string cut = platform::Cp932Cut(piece, kMaxMeasureText);
+        if (cut.size() < piece.size())
+            textPastLimit(m);
         if (list == &Measure::lyrics)
             AddLyricText(e_, row, m, cut.c_str(), static_cast<int>(cut.size()));
         else
@@ -1128,6 +1132,18 @@ private:
         k.sharps = static_cast<uint8_t>(sf > 0 ? sf : 0);
         k.flats = static_cast<uint8_t>(sf < 0 ? -sf : 0);
         AddKey(e_, k);
+    }
+
+    // Lyrics or chord names of measure `m` (from 0) cut at the most a
+    // measure keeps for a staff.
+    void textPastLimit(int m)
+    {
+        LeftOut notice;
+        notice.kind = ScoreLimit::MeasureText;
+        notice.track = index_;
+        notice.measure = m + 1;
+        notice.limit = static_cast<long long>(kMaxMeasureText);
+        TellLeftOut(e_, notice);
     }
 
     // A time or key signature past the most a song keeps.

@@ -88,9 +88,10 @@ TEST(LeftOut, WithoutASinkTheEngineSaysItInEnglishInItsBox)
 }
 
 // The limits a song meets only at great cost (a thousand signatures, a
-// million pieces of notes) are met here in the engine alone, with its
-// budget made small where it has one; and a chord on a staff the steps
-// made names the song's track it came from.
+// million pieces of notes) or that the engravers' test does not meet are
+// met here in the engine alone, with its budget made small where it has
+// one; and a chord on a staff the steps made names the song's track it came
+// from.
 TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
 {
     // 1001 metres and keys, one a measure: the 1001st of each is past the
@@ -112,6 +113,12 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
         for (int key = 0; key < 120; ++key)
             piano.note(1920, channel, key, 100, 480);
     flute.name("Flute").note(0, 2, 72, 100, 480);
+    // 300 lyrics of four letters in measure 2, six bytes each with their
+    // marks: past the 1023 a measure keeps for a staff.
+    smfbuild::Track words;
+    words.note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 1920);
+    for (uint32_t k = 0; k < 300; ++k)
+        words.lyric(1920 + k * 6, "word");
     struct Case {
         const char* what;
         Bytes file;
@@ -123,6 +130,8 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
          {{ScoreLimit::TimeSignatures, -1, 1001, 0, 1000, 0}, {ScoreLimit::KeySignatures, -1, 1001, 0, 1000, 0}}},
         {"more pieces than a layout may cut", smfbuild::File(1, 480, {Conductor(), melody}),
          [](SVX_ENGN& e) { e.beatPieceBudget = 2; }, false, {{ScoreLimit::BeatPieces, 1, 1, 0, 2, 0}}},
+        {"lyrics past the bytes of a measure", smfbuild::File(1, 480, {Conductor(), words}), {}, false,
+         {{ScoreLimit::MeasureText, 1, 2, 0, 1023, 0}}},
         {"a chord of 240 notes on a piano's lower staff", smfbuild::File(1, 480, {Conductor(), piano, flute}), {},
          true, {{ScoreLimit::ChordNotes, 1, 2, 240, 200, 0}}},
     };

@@ -36,6 +36,9 @@ std::string LeftOutJapanese(const LeftOut& n)
     case ScoreLimit::Measures:
         return "この MIDI ファイルには楽譜が扱える最後の小節（" + number(n.limit) +
                " 小節目）より後の音符があります。それらは省きました（最初はトラック " + number(n.track) + "）。";
+    case ScoreLimit::MeasureText:
+        return "トラック " + number(n.track) + " の " + number(n.measure) + " 小節目の歌詞とコード名は、一段の一小節に入る " +
+               number(n.limit) + " バイトを超えています。残りは省きました。";
     case ScoreLimit::TimeSignatures:
     case ScoreLimit::KeySignatures:
         return std::string("この MIDI ファイルには") + (n.kind == ScoreLimit::KeySignatures ? "調号" : "拍子記号") +
