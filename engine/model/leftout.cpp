@@ -29,7 +29,7 @@ std::string LeftOutEnglish(const LeftOut& n)
 {
     switch (n.kind) {
     case ScoreLimit::Tracks:
-        if (n.named > 0 && n.named != n.count)
+        if (n.named >= 0 && n.named != n.count)
             return format("The header of this MIDI file names %lld tracks and the file holds %lld; only the first "
                           "%lld are read.",
                           n.named, n.count, n.limit);

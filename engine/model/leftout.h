@@ -25,7 +25,7 @@ struct SvxModelState;
 
 enum class ScoreLimit {
     // More tracks than a score lays out: `count` tracks in the file (the
-    // header names `named`, 0 when it names as many), `limit` are read.
+    // header names `named` when it names another count), `limit` are read.
     Tracks,
     // A song that costs more notes or work than any real song: the rest of
     // it, from `track` and `measure` on, is left out (`track` below 0: the
@@ -61,7 +61,7 @@ struct LeftOut {
     int measure = 0;       // from 1; 0 not said
     long long count = 0;   // what the song has, where the limit counts it
     long long limit = 0;   // the engine's limit
-    long long named = 0;   // Tracks: the count the header names
+    long long named = -1;  // Tracks: the count the header names, when it differs
 };
 
 // Hears what a limit left out of the song being laid out.

@@ -1638,8 +1638,9 @@ void ReadMThd(SvxReadState* e)
         // may give.
         LeftOut notice;
         notice.kind = ScoreLimit::Tracks;
-        notice.count = format != 0 && declared != present ? present : count;
-        notice.named = format != 0 && declared != present ? declared : 0;
+        notice.count = count;
+        if (format != 0 && declared != present)
+            notice.named = declared;
         notice.limit = kMaxSmfTracks;
         TellLeftOut(e, notice);
         count = kMaxSmfTracks;

@@ -127,13 +127,13 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
         std::vector<LeftOut> expected;
     } cases[] = {
         {"1001 time and key signatures", smfbuild::File(1, 480, {signatures}), {}, false,
-         {{ScoreLimit::TimeSignatures, -1, 1001, 0, 1000, 0}, {ScoreLimit::KeySignatures, -1, 1001, 0, 1000, 0}}},
+         {{ScoreLimit::TimeSignatures, -1, 1001, 0, 1000}, {ScoreLimit::KeySignatures, -1, 1001, 0, 1000}}},
         {"more pieces than a layout may cut", smfbuild::File(1, 480, {Conductor(), melody}),
-         [](SVX_ENGN& e) { e.beatPieceBudget = 2; }, false, {{ScoreLimit::BeatPieces, 1, 1, 0, 2, 0}}},
+         [](SVX_ENGN& e) { e.beatPieceBudget = 2; }, false, {{ScoreLimit::BeatPieces, 1, 1, 0, 2}}},
         {"lyrics past the bytes of a measure", smfbuild::File(1, 480, {Conductor(), words}), {}, false,
-         {{ScoreLimit::MeasureText, 1, 2, 0, 1023, 0}}},
+         {{ScoreLimit::MeasureText, 1, 2, 0, 1023}}},
         {"a chord of 240 notes on a piano's lower staff", smfbuild::File(1, 480, {Conductor(), piano, flute}), {},
-         true, {{ScoreLimit::ChordNotes, 1, 2, 240, 200, 0}}},
+         true, {{ScoreLimit::ChordNotes, 1, 2, 240, 200}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

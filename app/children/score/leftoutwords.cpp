@@ -20,7 +20,7 @@ std::string LeftOutJapanese(const LeftOut& n)
 {
     switch (n.kind) {
     case ScoreLimit::Tracks:
-        if (n.named > 0 && n.named != n.count)
+        if (n.named >= 0 && n.named != n.count)
             return "この MIDI ファイルのヘッダーは " + number(n.named) + " トラックとしていますが、ファイルには " +
                    number(n.count) + " トラックあります。読むのは最初の " + number(n.limit) + " トラックだけです。";
         return "この MIDI ファイルには " + number(n.count) + " トラックあります。読むのは最初の " + number(n.limit) +
