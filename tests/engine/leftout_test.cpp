@@ -119,6 +119,12 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
     words.note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 1920);
     for (uint32_t k = 0; k < 300; ++k)
         words.lyric(1920 + k * 6, "word");
+    // A track whose end alone stands past the latest tick a score holds
+    // (at 3000 ticks a quarter in the engine) loses nothing.
+    Bytes lateEnd = smfbuild::File(1, 1000, {Conductor()});
+    lateEnd[11] = 2;
+    const Bytes lateChunk = smfbuild::Track().note(0, 0, 60, 100, 1000).chunk(100000000);
+    lateEnd.insert(lateEnd.end(), lateChunk.begin(), lateChunk.end());
     struct Case {
         const char* what;
         Bytes file;
@@ -130,6 +136,7 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
          {{ScoreLimit::TimeSignatures, -1, 1001, 0, 1000}, {ScoreLimit::KeySignatures, -1, 1001, 0, 1000}}},
         {"more pieces than a layout may cut", smfbuild::File(1, 480, {Conductor(), melody}),
          [](SVX_ENGN& e) { e.beatPieceBudget = 2; }, false, {{ScoreLimit::BeatPieces, 1, 1, 0, 2}}},
+        {"an end of track past the latest tick", lateEnd, {}, false, {}},
         {"lyrics past the bytes of a measure", smfbuild::File(1, 480, {Conductor(), words}), {}, false,
          {{ScoreLimit::MeasureText, 1, 2, 0, 1023}}},
         {"a chord of 240 notes on a piano's lower staff", smfbuild::File(1, 480, {Conductor(), piano, flute}), {},
