@@ -208,6 +208,10 @@ struct Track {
     uint32_t stepMarks;      // kStep* bits
     int32_t step1Count;      // note count after STEP1
     int8_t songRow;          // staff row before the print mask, -1 none (KeepSongRows)
+    // The song's track whose notes these are (from 0, in the order the
+    // reader made them): a copy made for a staff of its own keeps its
+    // source's, so that what is said of its notes names the song's track.
+    int32_t fileTrack;
 };
 
 // Dan link bits.

@@ -131,12 +131,13 @@ bool spend(SvxReadState* e, long long steps)
     g.work += steps;
     if (g.work <= e->readerWorkBudget)
         return true;
-    g.leftOut = true;
     if (!g.reportedTooLarge) {
         g.reportedTooLarge = true;
-        const int track = g.readingTrack;
-        const int measure = track >= 0 ? measureWhileReading(e, g.readingTick) + 1 : 0;
-        TellOnceAboutImage(e, common::ScoreCutMessage(track, measure), kCaptionFileError);
+        LeftOut notice;
+        notice.kind = ScoreLimit::SongSize;
+        notice.track = g.readingTrack;
+        notice.measure = notice.track >= 0 ? measureWhileReading(e, g.readingTick) + 1 : 0;
+        TellLeftOut(e, notice);
     }
     return false;
 }
@@ -260,7 +261,12 @@ public:
             if (!spend(e_, 1))
                 break;
             const uint32_t delta = s_.ReadVarLen();
-            now_ = std::min(now_ + static_cast<long long>(delta) * g.divisionFactor, kMaxTick);
+            const long long next = now_ + static_cast<long long>(delta) * g.divisionFactor;
+            if (next > kMaxTick) {
+                passLastTick();
+                break;
+            }
+            now_ = next;
             g.readingTick = now_;
             int32_t* open = e_->syncTimes[std::clamp(e_->syncTimeCount, 0, 99)];
             if (now_ > open[0])
@@ -281,6 +287,25 @@ public:
     }
 
 private:
+    // The track runs on past the latest tick a score holds: the notes still
+    // sounding end there and the rest of the chunk is left out, said with
+    // where (a chunk that holds no more than its end event loses nothing).
+    void passLastTick()
+    {
+        constexpr size_t kEndEvent = 3; // FF 2F 00
+        if (s_.Size() - std::min(s_.Position(), s_.Size()) <= kEndEvent)
+            return;
+        for (std::vector<Note*>& notes : sounding_)
+            for (Note* n : notes)
+                if (n->len <= 0 && n->tick < kMaxTick)
+                    setLength(n, kMaxTick - n->tick);
+        LeftOut notice;
+        notice.kind = ScoreLimit::LastTick;
+        notice.track = index_;
+        notice.measure = measureWhileReading(e_, kMaxTick) + 1;
+        TellLeftOut(e_, notice);
+    }
+
     // ---- Indexes of the track's notes ----
 
     size_t keyIndex(const Note* n) const
@@ -1016,12 +1041,16 @@ private:
             std::string joined = x->text ? x->text : "";
             const size_t before = joined.size();
             joined = platform::Cp932Cut(joined + std::string(piece), kMaxMeasureText);
+            if (joined.size() < before + piece.size())
+                textPastLimit(m);
             if (joined.size() == before)
                 return;
             ReplaceEntryText(e_, x, joined);
             return;
         }
         const std::string cut = platform::Cp932Cut(piece, kMaxMeasureText);
+        if (cut.size() < piece.size())
+            textPastLimit(m);
         if (list == &Measure::lyrics)
             AddLyricText(e_, row, m, cut.c_str(), static_cast<int>(cut.size()));
         else
@@ -1036,7 +1065,7 @@ private:
         spend(e_, song_->meterCount);
         bool adding = index_ == 0 && !hasText_;
         if (adding && song_->meterCount >= kMaxSignatures) {
-            reportSignature("time signature beyond the 1000th");
+            signaturesPastLimit(ScoreLimit::TimeSignatures);
             adding = false;
         }
         const bool usable = numerator >= 1 && power >= 1 && power <= 7;
@@ -1087,7 +1116,7 @@ private:
             return;
         spend(e_, song_->keyCount);
         if (song_->keyCount >= kMaxSignatures) {
-            reportSignature("key signature beyond the 1000th");
+            signaturesPastLimit(ScoreLimit::KeySignatures);
             return;
         }
         if (sf < -7 || sf > 7) {
@@ -1103,6 +1132,28 @@ private:
         k.sharps = static_cast<uint8_t>(sf > 0 ? sf : 0);
         k.flats = static_cast<uint8_t>(sf < 0 ? -sf : 0);
         AddKey(e_, k);
+    }
+
+    // Lyrics or chord names of measure `m` (from 0) cut at the most a
+    // measure keeps for a staff.
+    void textPastLimit(int m)
+    {
+        LeftOut notice;
+        notice.kind = ScoreLimit::MeasureText;
+        notice.track = index_;
+        notice.measure = m + 1;
+        notice.limit = static_cast<long long>(kMaxMeasureText);
+        TellLeftOut(e_, notice);
+    }
+
+    // A time or key signature past the most a song keeps.
+    void signaturesPastLimit(ScoreLimit kind)
+    {
+        LeftOut notice;
+        notice.kind = kind;
+        notice.measure = measureNow() + 1;
+        notice.limit = kMaxSignatures;
+        TellLeftOut(e_, notice);
     }
 
     void reportSignature(const char* what)
@@ -1585,16 +1636,13 @@ void ReadMThd(SvxReadState* e)
     if (count > kMaxSmfTracks) {
         // Said with the tracks the file holds, not the count its header
         // may give.
+        LeftOut notice;
+        notice.kind = ScoreLimit::Tracks;
+        notice.count = count;
         if (format != 0 && declared != present)
-            std::snprintf(text, sizeof text,
-                          "The header of this MIDI file names %d tracks and the file holds %d; only the first %d are "
-                          "read.",
-                          declared, present, kMaxSmfTracks);
-        else
-            std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
-                          kMaxSmfTracks);
-        TellOnceAboutImage(e, text, kCaptionFileError);
-        g.leftOut = true;
+            notice.named = declared;
+        notice.limit = kMaxSmfTracks;
+        TellLeftOut(e, notice);
         count = kMaxSmfTracks;
     }
     if (count <= 0) {

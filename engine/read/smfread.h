@@ -22,8 +22,8 @@
 // of other kinds are passed over, as the format asks), divisions of 0 or
 // below are refused, bytes that are no chunk end the reading, and a file
 // whose events would cost more work than any real song is read only up to
-// that point. Each refusal and cut says so in a message; nothing is ever
-// written.
+// that point. Each refusal says so in a message, each cut at a limit is
+// told to the engine's sink (model/leftout.h); nothing is ever written.
 //
 // Module-wide state (division factor, track count, next-chunk offset, XF
 // flag, split point, per-track note counts) belongs to the song being read:
@@ -179,9 +179,10 @@ bool GetXFFlag(const SvxReadState* engine);
 int GetTrackNoteCount(const SvxReadState* engine, int index);
 // Whether track 0 had notes.
 bool Track0HasNotes(const SvxReadState* engine);
-// Whether the song read lacks a part of its file (a damaged part, tracks
-// past kMaxSmfTracks, the rest of a song too large to lay out): each was
-// said in a message.
+// Whether the song read lacks a damaged part of its file: each was said in
+// a message. What the engine's limits leave out (tracks past
+// kMaxSmfTracks, the rest of a song too large to lay out, ...) is told to
+// the engine's sink instead (model/leftout.h, LimitLeftOut).
 bool ReadLeftOut(const SvxReadState* engine);
 // The "SyncTime:" marks of the engine's song: (tick, seconds) pairs; the
 // count of closed entries is engine->syncTimeCount.

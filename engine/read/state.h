@@ -22,7 +22,7 @@ struct SmfReaderState {
     // The song's file as the rule of all the suite's readers judges it; each
     // track chunk is read as far as it lets.
     common::SmfJudgement judged;
-    bool leftOut = false;         // a part of the song was left out (and said)
+    bool leftOut = false;         // a damaged part of the file was left out (and said)
     bool reportedSignature = false;
     bool reportedTooLarge = false;
     long long work = 0;

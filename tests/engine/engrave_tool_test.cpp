@@ -374,9 +374,12 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
         const char* what;
         Bytes file;
         const char* said;
+        const char* closing;
     } cases[] = {
-        {"70 tracks", smfbuild::File(1, 480, many), "only the first 64 are read"},
-        {"bytes that are no chunk after the track", damaged, "holds no MIDI data"},
+        {"70 tracks", smfbuild::File(1, 480, many), "only the first 64 are read",
+         "song.mid engraved without what a score cannot hold"},
+        {"bytes that are no chunk after the track", damaged, "holds no MIDI data",
+         "song.mid engraved without what could not be read"},
     };
     for (const Case& c : cases) {
         for (const bool pdf : {true, false}) {
@@ -387,8 +390,7 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
                 Engrave(dir, pdf ? "--pdf out.pdf song.mid" : "--dpi 20 --png page song.mid");
             EXPECT_EQ(run.status, 3) << run.output;
             EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
-            EXPECT_NE(run.output.find("song.mid engraved without what could not be read"), std::string::npos)
-                << run.output;
+            EXPECT_NE(run.output.find(c.closing), std::string::npos) << run.output;
             EXPECT_TRUE(std::filesystem::exists(dir.file(pdf ? "out.pdf" : "page-p1.png")));
         }
     }

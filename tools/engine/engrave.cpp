@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace engrave {
 
@@ -38,6 +39,10 @@ Engraver::Engraver()
     engine_ = std::make_unique<NScorvexFilenames>();
     engine_->settingsStore = store_.get();
     engine_->musicFont = musicFont_.get();
+    engine_->leftOutSink = [this](const ::LeftOut& notice) {
+        limits_.push_back(notice);
+        std::fprintf(stderr, "svx-engrave: %s\n", LeftOutEnglish(notice).c_str());
+    };
     engine_->OpenSettings(&settings_);
 }
 
