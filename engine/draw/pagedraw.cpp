@@ -564,7 +564,7 @@ bool contains(const NWordsRect* r, int x, int y)
 
 void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, int y, int width, int height)
 {
-    if (!engine || kind < 1 || kind > 3)
+    if (!engine || kind < kWordsRectLyric || kind > kWordsRectMarker)
         return;
     // The row among the rows laid out becomes the song's own row: the rows
     // the steps added (tablatures, lower piano staves) do not count, and
@@ -582,7 +582,7 @@ void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, i
     x += leftMargin(engine);
     y += topMargin(engine);
     insertRect(engine, kind, row, measure, x, y, x + width, y + height);
-    if (kind == 2)
+    if (kind == kWordsRectChord)
         return;
     // Lyrics and markers of measures that later measures repeat: one more
     // rectangle for each repeat, each one text height lower.
@@ -621,25 +621,25 @@ int HitTestWordsRect(SvxDrawState* engine, int x, int y, int* row, int* measure)
             *measure = r->measure;
         return result;
     };
-    static const int kOrder[3] = {1, 3, 2};
+    static const int kOrder[3] = {kWordsRectLyric, kWordsRectMarker, kWordsRectChord};
     for (int kind : kOrder)
         for (const NWordsRect* r = engine->wordsRects[kind - 1]; r; r = r->next)
             if (contains(r, x, y))
                 return report(r, kind);
     // Between a chord name and the lyric line under it.
-    for (const NWordsRect* c = engine->wordsRects[1]; c; c = c->next) {
+    for (const NWordsRect* c = engine->wordsRects[kWordsRectChord - 1]; c; c = c->next) {
         if (x < c->left || x > c->right || y < c->bottom)
             continue;
-        for (const NWordsRect* l = engine->wordsRects[0]; l; l = l->next)
+        for (const NWordsRect* l = engine->wordsRects[kWordsRectLyric - 1]; l; l = l->next)
             if (l->row == c->row && l->measure == c->measure && y < l->top)
-                return report(c, 4);
+                return report(c, kWordsBelowChord);
     }
     return 0;
 }
 
 bool GetWordsRect(SvxDrawState* engine, int kind, int row, int measure, int* left, int* top, int* right, int* bottom)
 {
-    if (!engine || kind < 1 || kind > 3)
+    if (!engine || kind < kWordsRectLyric || kind > kWordsRectMarker)
         return false;
     for (const NWordsRect* r = engine->wordsRects[kind - 1]; r; r = r->next) {
         if (r->row == row && r->measure == measure) {

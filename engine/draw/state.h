@@ -155,7 +155,15 @@ struct NCanvas {
 };
 
 // ---------------------------------------------------------------------------
-// Hit rectangles of drawn lyrics (kind 1), chord names (2) and markers (3)
+// Hit rectangles of drawn lyrics, chord names and markers
+
+// The kinds of hit rectangle (the lists of wordsRects, from 1).
+constexpr int kWordsRectLyric = 1;
+constexpr int kWordsRectChord = 2;
+constexpr int kWordsRectMarker = 3;
+// What a hit test finds besides them: the room between a chord name and the
+// lyric line of its row and measure.
+constexpr int kWordsBelowChord = 4;
 
 struct NWordsRect {
     NWordsRect* next;
@@ -203,7 +211,7 @@ struct SvxDrawState : SvxLayoutState {
     // lines each took.
     struct RowTextFolding {
         struct Text {
-            int kind;  // 3 chord name, 4 lyric
+            int kind;  // kMeasureTextChord or kMeasureTextLyric
             int row;   // staff row
             int measure;
             std::string text; // empty: it stands as written

@@ -84,7 +84,7 @@ int ChordPartsRoom(SvxLayoutState* engine, int row, int first, int last)
     for (int m = first; m <= last; ++m)
         if (Shown(MeasureAt(engine, m)))
             if (const char* c = GetChordText(engine, row, m))
-                room = std::max(room, engine->measure->PartsRoom(3, c));
+                room = std::max(room, engine->measure->PartsRoom(kMeasureTextChord, c));
     return room;
 }
 

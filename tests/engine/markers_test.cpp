@@ -149,7 +149,7 @@ TEST(FileMarkers, EveryMarkerIsDrawnOverItsNoteAndInItsMeasuresHitRectangle)
             }
             // A click on it finds the marker of its measure.
             int row = -1, measure = -1;
-            EXPECT_EQ(HitTestWordsRect(&e.engine, x + 5, at[0].args[1] + 5, &row, &measure), 3);
+            EXPECT_EQ(HitTestWordsRect(&e.engine, x + 5, at[0].args[1] + 5, &row, &measure), kWordsRectMarker);
             EXPECT_EQ(measure, m);
             EXPECT_EQ(row, 0);
         }
