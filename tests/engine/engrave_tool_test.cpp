@@ -393,3 +393,59 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
         }
     }
 }
+
+namespace {
+
+// The faces whose glyphs a PDF holds as fonts.
+std::vector<std::string> FontsOf(const std::string& pdf)
+{
+    std::vector<std::string> names;
+    static const std::regex kFont("/FontName /[A-Z]{6}\\+([A-Za-z0-9_-]+)");
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), kFont); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[1]);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A song whose lyrics need a second face (they were written in UTF-8 and are
+// read in the Japanese code page: the first face lacks the replacement
+// characters of the broken ones) is one PDF, whoever engraves it how often:
+// the pages' content and the fonts' codes once followed an order of the
+// text's pieces that changed from run to run.
+TEST(SvxEngrave, ASongWhoseTextsFallBackToASecondFaceGivesTheSamePdfEveryTime)
+{
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track melody;
+    melody.name("Melody");
+    const char* const words[] = {"さく 1", "らさ 2", "くら 3", "やよ 4"};
+    for (int k = 0; k < 16; ++k) {
+        const uint32_t at = static_cast<uint32_t>(k) * 480;
+        melody.note(at, 0, 60 + k % 8, 100, 480).lyric(at, words[k % 4]);
+    }
+    const Bytes song = smfbuild::File(1, 480, {conductor, melody});
+    testutil::TempDir dir;
+    std::filesystem::create_directories(dir.file("config/SVX"));
+    // Both are given the song by the same name, which the PDF is titled with.
+    testutil::WriteFile(dir.file("song.mid"), std::string(song.begin(), song.end()));
+    const std::string env = "XDG_CONFIG_HOME='" + dir.file("config") + "' CUPS_SERVER='" + dir.file("no-cups.sock") +
+                            "' QT_QPA_PLATFORM=offscreen ";
+    const testutil::ProgramRun program =
+        testutil::RunProgram("cd '" + dir.path() + "' && " + env + "'" + SCORVEXW + "' /P '" + dir.file("song.mid") + "'");
+    ASSERT_EQ(program.status, 0) << program.output;
+    const std::string printed = testutil::ReadFile(dir.file("song.pdf"));
+    const std::vector<std::string> fonts = FontsOf(printed);
+    if (fonts.size() < 3)
+        GTEST_SKIP() << "no second face for the broken characters is installed: " << fonts.size() << " fonts";
+    for (int run = 1; run <= 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string out = dir.file("out" + std::to_string(run) + ".pdf");
+        const testutil::ProgramRun engraver = testutil::RunProgram(env + "'" + SVX_BINARY_DIR +
+                                                                   "/bin/svx-engrave' --pdf '" + out + "' '" +
+                                                                   dir.file("song.mid") + "'");
+        ASSERT_EQ(engraver.status, 0) << engraver.output;
+        EXPECT_TRUE(testutil::ReadFile(out) == printed) << "not the program's PDF";
+    }
+}
