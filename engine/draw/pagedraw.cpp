@@ -423,8 +423,6 @@ void DrawPage(SvxDrawState* engine, int page)
     Song* song = SongOf(engine);
     if (!sys || !song)
         return;
-    // The text model may have changed since the last page.
-    engine->wordsRectIndex.repeatsMade = false;
     PageState* first = FindPageState(engine, page);
     engine->drawing = 0;
     engine->drawingPage = page;
@@ -533,28 +531,6 @@ void insertRect(SvxDrawState* engine, int kind, int row, int measure, int left, 
     last[key] = r;
 }
 
-// The measures after `measure` whose texts repeat it, in order.
-const std::vector<int32_t>* repeatsOf(SvxDrawState* engine, const NMidiText* text, int measure)
-{
-    auto& index = engine->wordsRectIndex;
-    if (!index.repeatsMade) {
-        // The text model does not change while a page is drawn.
-        index.repeatsMade = true;
-        index.repeatsOf.clear();
-        int32_t at = 0;
-        for (const TextRepeat* r = text->pRepeat; r; r = r->next, ++at) {
-            if (r->source < 0 || r->source >= at)
-                continue;
-            if (static_cast<size_t>(r->source) >= index.repeatsOf.size())
-                index.repeatsOf.resize(static_cast<size_t>(r->source) + 1);
-            index.repeatsOf[static_cast<size_t>(r->source)].push_back(at);
-        }
-    }
-    if (measure < 0 || static_cast<size_t>(measure) >= index.repeatsOf.size())
-        return nullptr;
-    return &index.repeatsOf[static_cast<size_t>(measure)];
-}
-
 bool contains(const NWordsRect* r, int x, int y)
 {
     return r->left <= x && x <= r->right && r->top <= y && y <= r->bottom;
@@ -601,7 +577,7 @@ void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, i
         }
         return;
     }
-    const std::vector<int32_t>* repeats = repeatsOf(engine, text, measure);
+    const std::vector<int32_t>* repeats = layout::TextRepeatsOf(engine, measure);
     if (!repeats)
         return;
     for (int32_t index : *repeats) {

@@ -188,12 +188,9 @@ struct SvxDrawState : SvxLayoutState {
     NCanvas display;
     NWordsRect* wordsRects[3] = {};           // lyrics, chord names, markers
     // Finding places in those lists without walking them: per kind the last
-    // rectangle of each (measure, row); and the measures that repeat each
-    // measure's texts (made from the text model once per page drawn).
+    // rectangle of each (measure, row).
     struct {
         std::map<std::pair<int32_t, int32_t>, NWordsRect*> last[3];
-        std::vector<std::vector<int32_t>> repeatsOf;
-        bool repeatsMade = false;
     } wordsRectIndex;
     struct {
         int left, top, right, bottom;

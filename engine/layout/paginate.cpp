@@ -535,6 +535,8 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
     // lay out at any size.
     if (!sys || !song || layout::MeasureCount(engine) <= 0)
         return kLayoutAbandoned;
+    // The text model may have changed since the layout before.
+    engine->textRepeats.found = false;
     const PrintSettings& st = song->settings;
     sys->pageWidth = static_cast<unsigned>(std::max(0, W));
     sys->pageHeight = H;

@@ -212,3 +212,27 @@ TEST(FileMarkers, MarkersBeyondWhatTheirMeasuresTextHoldsAreSaidToBeLeftOut)
     EXPECT_NE(e.boxes.shown()[0].text.find("17 markers are left out, the first in measure 1"), std::string::npos)
         << e.boxes.shown()[0].text;
 }
+
+TEST(FileMarkers, AMarkerOfARepeatedMeasureIsFoundUnderItsRepeatsOfTheLayoutDrawn)
+{
+    // Measure 3 shows measure 1 again: the marker's hit rectangle is stacked
+    // for it, one text height lower. Another repeat in the text, laid out
+    // again, is found there instead.
+    Engine e;
+    e.load(SongWithMarkers({{0, "Intro"}}, 6), "Repeat 1,1,3,3\r\n");
+    e.engrave();
+    int left = 0, bottom = 0;
+    ASSERT_TRUE(GetWordsRect(&e.engine, kWordsRectMarker, 0, 0, &left, nullptr, nullptr, &bottom));
+    int row = -1, measure = -1;
+    EXPECT_EQ(HitTestWordsRect(&e.engine, left + 1, bottom + 1, &row, &measure), kWordsRectMarker);
+    EXPECT_EQ(measure, 2);
+
+    std::string text = e.engine.GetMidiText()->GetText();
+    const size_t at = text.find("Repeat 1,1,3,3");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "Repeat 1,1,5,5");
+    ASSERT_EQ(e.engine.CalcPage(&e.dc, &e.settings, text.c_str()), 1);
+    e.engine.PrintPage(&e.dc, 1, 0, 0);
+    EXPECT_EQ(HitTestWordsRect(&e.engine, left + 1, bottom + 1, &row, &measure), kWordsRectMarker);
+    EXPECT_EQ(measure, 4);
+}
