@@ -107,5 +107,6 @@ void PlaceFileMarkers(SvxReadState* e)
                       kMarkerTextRoom, g.markersLeftOut, g.markersLeftOut == 1 ? " is" : "s are", g.markerLostAt + 1);
         TellOnceAboutImage(e, said, kCaptionFileError);
         g.leftOut = true;
+        e->toldAboutImage.leftOut = true;
     }
 }

@@ -1513,6 +1513,7 @@ void TellOnceAboutImage(SvxReadState* e, const std::string& text, const char* ca
         told.image = e->image.data();
         told.serial = e->imageSerial;
         told.texts.clear();
+        told.leftOut = false;
     }
     if (std::find(told.texts.begin(), told.texts.end(), text) != told.texts.end())
         return;
@@ -1759,5 +1760,7 @@ SyncPoint GetSyncPoint(SvxReadState* engine, int index)
 
 bool ReadLeftOut(const SvxReadState* engine)
 {
-    return engine->reader.leftOut;
+    const auto& told = engine->toldAboutImage;
+    const bool toldOfThisImage = told.image == engine->image.data() && told.serial == engine->imageSerial;
+    return engine->reader.leftOut || (told.leftOut && toldOfThisImage);
 }

@@ -52,6 +52,10 @@ struct SvxReadState : SvxModelState {
         const uint8_t* image = nullptr;
         uint64_t serial = 0;  // imageSerial of that image
         std::vector<std::string> texts;
+        // Something told was left out for good: the song's markers go into
+        // its settings text when it is first read, and later reads of the
+        // image take them from there.
+        bool leftOut = false;
     } toldAboutImage;
     std::string readerMessage;                // "unexpected data found :" report
     int syncTimeCount = 0;                    // "SyncTime:" marks seen by the SMF reader

@@ -427,7 +427,8 @@ TEST(SvxEngrave, ASongThatIsNoFileToReadIsNamed)
 }
 
 // Pages written of a song that lacks parts of its file (a damaged part,
-// tracks past the 64 a score lays out) exit 3, after saying what is missing.
+// tracks past the 64 a score lays out, markers past what a measure's text
+// holds) exit 3, after saying what is missing.
 TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
 {
     std::vector<smfbuild::Track> many(70);
@@ -437,6 +438,9 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
     notes.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480);
     Bytes damaged = smfbuild::File(1, 480, {notes});
     damaged.insert(damaged.end(), {0x00, 0x01, 0x02, 0x03}); // bytes that are no chunk
+    smfbuild::Track markers;
+    for (int k = 0; k < 40; ++k)
+        markers.marker(0, "marker-" + std::to_string(100 + k));
     struct Case {
         const char* what;
         Bytes file;
@@ -444,6 +448,8 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
     } cases[] = {
         {"70 tracks", smfbuild::File(1, 480, many), "only the first 64 are read"},
         {"bytes that are no chunk after the track", damaged, "holds no MIDI data"},
+        {"more markers in a measure than its text holds", smfbuild::File(1, 480, {markers, notes}),
+         "17 markers are left out"},
     };
     for (const Case& c : cases) {
         for (const bool pdf : {true, false}) {

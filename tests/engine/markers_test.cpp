@@ -201,7 +201,11 @@ TEST(FileMarkers, MarkersBeyondWhatTheirMeasuresTextHoldsAreSaidToBeLeftOut)
     for (int k = 0; k < 40; ++k)
         markers.emplace_back(0, "marker-" + std::to_string(100 + k));
     Engine e;
-    e.load(SongWithMarkers(markers));
+    // Loaded once, as the program opens a song: its text is made from it.
+    e.image = SongWithMarkers(markers);
+    ASSERT_NE(e.engine.LoadFile(e.home.file("song.mid").c_str(), &e.settings, nullptr, e.image.data(),
+                                static_cast<long>(e.image.size())),
+              nullptr);
     EXPECT_TRUE(ReadLeftOut(&e.engine)) << "the song's reading left them out";
     e.readLists();
     std::string kept;
@@ -211,6 +215,7 @@ TEST(FileMarkers, MarkersBeyondWhatTheirMeasuresTextHoldsAreSaidToBeLeftOut)
     ASSERT_EQ(e.boxes.shown().size(), 1u);
     EXPECT_NE(e.boxes.shown()[0].text.find("17 markers are left out, the first in measure 1"), std::string::npos)
         << e.boxes.shown()[0].text;
+    EXPECT_TRUE(ReadLeftOut(&e.engine)) << "nor does a reading of the text bring them back";
 }
 
 TEST(FileMarkers, AMarkerOfARepeatedMeasureIsFoundUnderItsRepeatsOfTheLayoutDrawn)
