@@ -36,10 +36,12 @@ void PlaceFileMarkers(SvxReadState* e)
     System* sys = e->system;
     if (!sys || !SongOf(e))
         return;
-    // A measure's markers come together (an XF chunk may bring more later),
-    // each measure's in the order of the file.
-    std::stable_sort(markers.begin(), markers.end(),
-                     [](const auto& a, const auto& b) { return a.measure < b.measure; });
+    // By measure and tick: a chunk's markers come in time order, but an XF
+    // chunk after the first may bring more for the measures before; markers
+    // at one tick stay in the order of the file.
+    std::stable_sort(markers.begin(), markers.end(), [](const auto& a, const auto& b) {
+        return a.measure != b.measure ? a.measure < b.measure : a.tick < b.tick;
+    });
 
     // The note starts of the first staff in each measure that has markers.
     std::map<int, std::vector<long long>> starts;

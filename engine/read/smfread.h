@@ -150,10 +150,12 @@ constexpr size_t kMarkerTextRoom = 255;
 // first note of the first staff that starts at or after its tick, as chord
 // names given at their ticks do (a ';' for the measure's first note and one
 // for each note start before the marker's own; a first marker at or before
-// the measure's first note start stays at the measure's start). Markers at one
-// tick are one piece, a blank apart; the markers of a measure of which one
-// has separators of its own are only kept apart by a blank. Markers that
-// the measure's text cannot hold (kMarkerTextRoom) are left out, and said.
+// the measure's first note start stays at the measure's start). Markers at
+// one tick are one piece, a blank apart; the markers of a measure of which
+// one has separators of its own are only kept apart by a blank. Markers
+// that the measure's text cannot hold (kMarkerTextRoom) are left out, and
+// said; the song then counts as read with parts left out (ReadLeftOut),
+// for every later reading of the same image too.
 void PlaceFileMarkers(SvxReadState* engine);
 
 // Copies the chunk that starts at `offset` of the image (its 8-byte header
@@ -194,7 +196,8 @@ int GetTrackNoteCount(const SvxReadState* engine, int index);
 // Whether track 0 had notes.
 bool Track0HasNotes(const SvxReadState* engine);
 // Whether the song read lacks a part of its file (a damaged part, tracks
-// past kMaxSmfTracks, the rest of a song too large to lay out): each was
+// past kMaxSmfTracks, the rest of a song too large to lay out, markers its
+// settings text could not hold when the image was first read): each was
 // said in a message.
 bool ReadLeftOut(const SvxReadState* engine);
 // The "SyncTime:" marks of the engine's song: (tick, seconds) pairs; the
