@@ -34,31 +34,31 @@ std::vector<uint8_t> PlainSong(int measures)
     return smfbuild::File(1, 480, {conductor, melody});
 }
 
-// The settings are read from a folder of the benchmark's own.
-void OwnSettingsFolder()
+// A folder of the benchmark's own, which holds the settings too.
+const std::string& OwnFolder()
 {
-    static const bool made = [] {
+    static const std::string folder = [] {
         char dir[] = "/tmp/svx-bench-XXXXXX";
-        if (mkdtemp(dir)) {
-            ::setenv("HOME", dir, 1);
-            ::setenv("XDG_CONFIG_HOME", (std::string(dir) + "/.config").c_str(), 1);
-        }
-        return true;
+        if (!mkdtemp(dir))
+            return std::string("/tmp");
+        ::setenv("HOME", dir, 1);
+        ::setenv("XDG_CONFIG_HOME", (std::string(dir) + "/.config").c_str(), 1);
+        return std::string(dir);
     }();
-    (void)made;
+    return folder;
 }
 
 // An engine with the song loaded and laid out on a recording A4 device.
 struct LaidOut {
     explicit LaidOut(int measures)
     {
-        OwnSettingsFolder();
+        const std::string path = OwnFolder() + "/plain.mid";
         song = PlainSong(measures);
         engine.OpenSettings(&settings);
         engine.SetDevice(&dc);
         engine.SetCanvas(&dc);
         const char* text =
-            engine.LoadFile("/tmp/plain.mid", &settings, nullptr, song.data(), static_cast<long>(song.size()));
+            engine.LoadFile(path.c_str(), &settings, nullptr, song.data(), static_cast<long>(song.size()));
         pages = text ? engine.CalcPage(&dc, &settings, text) : 0;
     }
     std::vector<uint8_t> song;
