@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,13 +58,14 @@ struct Engine : enginetest::A4Engine {
         dc.clear();
         engine.PrintPage(&dc, 1, 0, 0);
     }
+    // The marker of the first staff in the text's lists.
     std::string marker(int measure) { return engine.GetMidiText()->GetMarker(1, measure); }
-    // The texts drawn with that text, left to right.
     // The middle of a text drawn (left-aligned, of one-byte letters).
     static int centre(const platform::DcRecord& r)
     {
         return r.args[0] + platform::RecordingDC::SingleWidth(r.state.font) * static_cast<int>(r.text.size()) / 2;
     }
+    // The texts drawn with that text, left to right.
     std::vector<platform::DcRecord> drawn(const std::string& text) const
     {
         std::vector<platform::DcRecord> out;
@@ -100,7 +100,7 @@ TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
          {{1920, "X"}, {1920 + 720, "Y"}},
          "",
          "X;;;Y"},
-        {"after the last note: beyond it", {{1920 + 1800, "Z"}}, "", ";;;;;;;;Z"},
+        {"after the last note: past it", {{1920 + 1800, "Z"}}, "", ";;;;;;;;Z"},
         {"with separators of their own", {{0, "A|B"}, {960, "C"}}, "A|B C", ""},
         {"in the order of their ticks across the measures", {{1920, "2"}, {0, "1"}}, "1", "2"},
     };
