@@ -890,12 +890,17 @@ private:
     }
 
     // A marker is kept with its tick until every track is read
-    // (PlaceFileMarkers). What its measure's text cannot hold is not kept:
-    // a marker after the first takes a byte more at least, to stand apart.
+    // (PlaceFileMarkers), without the blanks it ends with (a fixed-width
+    // field's padding, which the page does not show; a marker of blanks
+    // alone shows nothing and is passed over). What its measure's text
+    // cannot hold is not kept: a marker after the first takes a byte more at
+    // least, to stand apart.
     void marker(const char* text)
     {
         const int m = measureNow();
-        const size_t n = std::strlen(text);
+        size_t n = std::strlen(text);
+        while (n > 0 && text[n - 1] == ' ')
+            --n;
         if (m < 0 || m >= 0xFFFF || n == 0)
             return;
         const bool sameMeasure = !g.markers.empty() && g.markers.back().measure == m;
@@ -906,7 +911,7 @@ private:
                 g.markerLostAt = m;
             return;
         }
-        g.markers.push_back({m, now_, text});
+        g.markers.push_back({m, now_, std::string(text, n)});
     }
 
     void unexpected(int type)

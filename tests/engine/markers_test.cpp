@@ -85,7 +85,7 @@ TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
     // then eighths. A marker after the first takes a ";" for the measure's
     // first note and one for each note start before its own; markers at one
     // tick are one piece; markers with separators of their own are only
-    // kept apart by a blank.
+    // kept apart by a blank; the blanks a marker ends with are not kept.
     struct Case {
         const char* what;
         Markers markers;
@@ -102,6 +102,10 @@ TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
          "X;;;Y"},
         {"after the last note: past it", {{1920 + 1800, "Z"}}, "", ";;;;;;;;Z"},
         {"with separators of their own", {{0, "A|B"}, {960, "C"}}, "A|B C", ""},
+        {"padded with blanks, or blank throughout (memo lines of a converted file)",
+         {{0, "Intro     "}, {0, "          "}, {480, "B  "}},
+         "Intro;;B",
+         ""},
         {"in the order of their ticks across the measures", {{1920, "2"}, {0, "1"}}, "1", "2"},
     };
     for (const Case& c : cases) {
