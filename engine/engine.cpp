@@ -402,7 +402,6 @@ void SVX_ENGN::CloseSettings(PrintSettings* settings)
         head = nullptr;
     for (auto& last : wordsRectIndex.last)
         last.clear();
-    wordsRectIndex.repeatsMade = false;
     pool.FreeAll();
 }
 

@@ -56,6 +56,10 @@ std::string LeftOutEnglish(const LeftOut& n)
         return format("Off Limit: the chord of %lld notes in track %d, measure %d has more than the %lld notes whose "
                       "heads and accidentals a chord sets apart; the other %lld may be drawn over them.",
                       n.count, n.track, n.measure, n.limit, n.count - n.limit);
+    case ScoreLimit::Markers:
+        return format("This MIDI file has more markers in a measure than its text holds (%lld bytes): %lld marker%s "
+                      "left out, the first in measure %d.",
+                      n.limit, n.count, n.count == 1 ? " is" : "s are", n.measure);
     case ScoreLimit::Memory:
         return "Memory ran out while the song was laid out: what could not be had is left out.";
     case ScoreLimit::BeatPieces:

@@ -49,6 +49,9 @@ enum class ScoreLimit {
     // Long notes are no longer cut at the beats after `limit` pieces, from
     // `track`, `measure` on: they stand whole, their ties not written.
     BeatPieces,
+    // Markers of a measure past the `limit` bytes its text holds: `count`
+    // markers are left out, the first in `measure`.
+    Markers,
     // The engine's pool could not give a block: what needed it is missing.
     // The pool's own box ("Too many allocations") has said so; a caller
     // without a sink hears nothing more.

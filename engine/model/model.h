@@ -144,6 +144,12 @@ struct MeasureText {
     char* text;              // own NUL-terminated copy (pool), null when the copy failed
 };
 
+// The kinds of measure text, as a row's texts are placed and drawn; each is
+// drawn in the score font of its number.
+constexpr int kMeasureTextChord = 3;
+constexpr int kMeasureTextLyric = 4;
+constexpr int kMeasureTextMarker = 13;
+
 // Measure flag bits.
 constexpr uint32_t kMeasureLineFeed = 0x00400000;       // line break before it ("LINEFEED")
 constexpr uint32_t kMeasureRepeatCopy = 0x00800000;     // a repeated copy that is not printed

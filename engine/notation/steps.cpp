@@ -587,6 +587,8 @@ int ReadAllTracks(SvxNotationState* engine)
         t->step1Count = t->note_count;
         t->stepMarks |= kStep1Done;
     }
+    // The file's markers stand on the notes of the first staff, now read.
+    PlaceFileMarkers(engine);
     return common::ClampTo<int32_t>(end);
 }
 

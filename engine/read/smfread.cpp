@@ -94,9 +94,8 @@ constexpr long long kMaxSongNotes = common::kScoreMaxNotes;
 constexpr int kMaxWarnings = 20;
 // Length of a measure's lyric or chord text for one row.
 constexpr size_t kMaxMeasureText = 1023;
-// Markers of one measure, and time or key signatures of one song: far more
-// than any song has (each one added costs a walk through those before it).
-constexpr int kMaxMarkersPerMeasure = 32;
+// Time or key signatures of one song: far more than any song has (each one
+// added costs a walk through those before it).
 constexpr int kMaxSignatures = 1000;
 // The report of an unexpected event goes into a buffer of this many bytes.
 constexpr size_t kReportBuffer = 256;
@@ -915,19 +914,29 @@ private:
         }
     }
 
+    // A marker is kept with its tick until every track is read
+    // (PlaceFileMarkers), without the blanks it ends with (a fixed-width
+    // field's padding, which the page does not show; a marker of blanks
+    // alone shows nothing and is passed over). What its measure's text
+    // cannot hold is not kept: a marker after the first takes a byte more at
+    // least, to stand apart.
     void marker(const char* text)
     {
         const int m = measureNow();
-        if (m < 0 || m >= 0xFFFF)
+        size_t n = std::strlen(text);
+        while (n > 0 && text[n - 1] == ' ')
+            --n;
+        if (m < 0 || m >= 0xFFFF || n == 0)
             return;
-        if (Measure* ms = m < GetMeasureCount(e_) ? GetMeasure(e_, m) : nullptr) {
-            int count = 0;
-            for (const MeasureText* x = ms->markers; x; x = x->next)
-                ++count;
-            if (count >= kMaxMarkersPerMeasure)
-                return;
+        const bool sameMeasure = !g.markers.empty() && g.markers.back().measure == m;
+        g.markerRunBytes = sameMeasure ? g.markerRunBytes + 1 + n : n;
+        if (g.markerRunBytes > kMarkerTextRoom) {
+            ++g.markersLeftOut;
+            if (g.markerLostAt < 0)
+                g.markerLostAt = m;
+            return;
         }
-        AddMarker(e_, 0, m, text, static_cast<int>(std::strlen(text)));
+        g.markers.push_back({m, now_, std::string(text, n)});
     }
 
     void unexpected(int type)

@@ -142,6 +142,22 @@ int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track);
 // on an emptied note list.
 int read_midifile(SvxReadState* engine, int index);
 
+// The most a measure's markers take as one text: what the settings text
+// holds of one text.
+constexpr size_t kMarkerTextRoom = 255;
+// Puts the markers of the file (read with track 0) into their measures, as
+// one text per measure, once every track is read: each marker stands on the
+// first note of the first staff that starts at or after its tick, as chord
+// names given at their ticks do (a ';' for the measure's first note and one
+// for each note start before the marker's own; a first marker at or before
+// the measure's first note start stays at the measure's start). Markers at
+// one tick are one piece, a blank apart; the markers of a measure of which
+// one has separators of its own are only kept apart by a blank. Markers
+// that the measure's text cannot hold (kMarkerTextRoom) are left out, and
+// said; the song then counts as read with parts left out (ReadLeftOut),
+// for every later reading of the same image too.
+void PlaceFileMarkers(SvxReadState* engine);
+
 // Copies the chunk that starts at `offset` of the image (its 8-byte header
 // included, at most up to the end of the image) into the stream and returns
 // the offset of the next chunk, which always lies after `offset` (the image

@@ -32,7 +32,8 @@ public:
             tweak(engine.system->song->settings);
     }
 
-    // Reads track 0, then every other track; the result of track 0.
+    // Reads track 0, then every other track, and puts the file's markers
+    // into their measures; the result of track 0.
     int read()
     {
         const int r = read_midifile(&engine, 0);
@@ -40,6 +41,7 @@ public:
             return r;
         for (int i = 1; i < GetSmfTrackCount(&engine); ++i)
             read_midifile(&engine, i);
+        PlaceFileMarkers(&engine);
         return r;
     }
 

@@ -47,6 +47,9 @@ std::string LeftOutJapanese(const LeftOut& n)
         return "Off Limit: トラック " + number(n.track) + " の " + number(n.measure) + " 小節目の和音は " +
                number(n.count) + " 音あり、符頭と臨時記号を並べられる " + number(n.limit) + " 音を超えています。残りの " +
                number(n.count - n.limit) + " 音はほかの音符に重なることがあります。";
+    case ScoreLimit::Markers:
+        return "この MIDI ファイルには、一小節のテキストに入る " + number(n.limit) + " バイトを超えるマーカーがあります。" +
+               number(n.count) + " 個のマーカーを省きました（最初は " + number(n.measure) + " 小節目）。";
     case ScoreLimit::Memory:
         return "楽譜を割り付ける途中でメモリーが足りなくなりました。確保できなかった部分は省きました。";
     case ScoreLimit::BeatPieces:
