@@ -178,8 +178,10 @@ std::string BadMetaWhat(const SmfBadMeta& m, const SmfLossWords& words)
         return Printf(words.wrongLength, name, static_cast<unsigned>(m.length),
                       static_cast<unsigned>(SmfMetaLength(m.type)));
     }
-    case SmfMetaFault::Tempo:
-        return Printf(words.tempo, static_cast<unsigned>(readBigEndian(m.data, 3)));
+    case SmfMetaFault::Tempo: {
+        const uint32_t us = readBigEndian(m.data, 3);
+        return Printf(words.tempo, static_cast<unsigned>((60000000u + us / 2) / us));
+    }
     case SmfMetaFault::Metre: {
         const unsigned power = m.data[1];
         const std::string denominator = power <= 15 ? std::to_string(1u << power) : "2^" + std::to_string(power);
@@ -394,7 +396,7 @@ const SmfLossWords kSmfLossEnglish = {
     .inXf = "its chunk \"%s\" at byte %llu",
     .moreBadMetas = "%d more meta events of a length or value no reader takes are left out",
     .wrongLength = "a %s of %u bytes instead of %u",
-    .tempo = "a tempo of %u microseconds a quarter note, faster than 32767 a minute",
+    .tempo = "a tempo of %u quarter notes a minute, faster than 32767",
     .metre = "a time signature %u/%s, which no score holds",
     .keySharps = "a key signature of %d sharps, which names no key",
     .keyMode = "a key signature of mode %u, neither major nor minor",

@@ -191,7 +191,7 @@ struct SmfLossWords {
     // bytes, the bytes of its type, unsigned each), or of a value no reader
     // takes (the value).
     const char* wrongLength;
-    const char* tempo;         // microseconds a quarter note (unsigned)
+    const char* tempo;         // quarter notes a minute, rounded (unsigned)
     const char* metre;         // numerator (unsigned), denominator (a string: "8", "2^137", "1")
     const char* keySharps;     // sharps, negative for flats (int)
     const char* keyMode;       // the mode byte (unsigned)
