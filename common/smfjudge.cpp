@@ -466,6 +466,16 @@ std::vector<std::string> SmfSkipClauses(const SmfJudgement& j, const SmfLossWord
     return out;
 }
 
+const char* const kSmfFormat0English = "This format-0 MIDI file holds %d track chunks: the first is split by "
+                                       "channel, each of the others is read as a track of its own.";
+
+std::string SmfFormat0Note(const SmfJudgement& j, const char* words)
+{
+    if (j.refusal != SmfRefusal::None || j.format != 0 || j.tracks.size() < 2)
+        return {};
+    return Printf(words, static_cast<int>(j.tracks.size()));
+}
+
 const SmfRefusalWords kSmfRefusalEnglish = {
     .empty = "The file is empty.",
     .notSmf = "This is NOT standard MIDI file. It does not begin with \"MThd\".",

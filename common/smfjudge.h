@@ -239,6 +239,14 @@ struct SmfRefusalWords {
 
 extern const SmfRefusalWords kSmfRefusalEnglish;
 
+// A format-0 file of more than one track chunk loses nothing, but is read
+// as no reader reads a plain one: its first chunk is split by channel, each
+// chunk after it read as a track of its own. The sentence that says so, in
+// the words given (a printf format given the chunks, an int); empty for any
+// other file.
+extern const char* const kSmfFormat0English;
+std::string SmfFormat0Note(const SmfJudgement& j, const char* words = kSmfFormat0English);
+
 // Why the file is refused, a sentence (empty when it is not).
 std::string SmfRefusalText(const SmfJudgement& j, const SmfRefusalWords& words = kSmfRefusalEnglish);
 

@@ -581,6 +581,13 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         if (reader.full)
             break; // the rest of the file is left out
     }
+    // A format-0 file of several track chunks is read chunk by chunk (and
+    // saved as format 1).
+    const std::string format0 = common::SmfFormat0Note(
+        judged, "このフォーマット 0 のファイルにはトラックのチャンクが %d 個あります。チャンクごとに一つのトラックとして読みました"
+                "（保存するとフォーマット 1 になります）。");
+    if (!format0.empty())
+        TellReadNotice(format0);
     if (beyondLimit)
         damage.push_back("曲のトラックは " + std::to_string(kSmfMaxTracks) + " までです。このファイルの最初の " +
                          std::to_string(song.trackCount - firstTarget) + " トラックだけを読みました。");

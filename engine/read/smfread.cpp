@@ -1586,13 +1586,8 @@ void ReadMThd(SvxReadState* e)
     const int present = static_cast<int>(g.judged.tracks.size());
     const int declared = g.judged.declared;
     int count = format == 0 ? kFormat0Tracks + std::max(present - 1, 0) : present;
-    if (format == 0 && present > 1) {
-        std::snprintf(text, sizeof text,
-                      "This format-0 MIDI file holds %d track chunks: the first is split by channel, each of the "
-                      "others is read as a track of its own.",
-                      present);
-        TellOnceAboutImage(e, text, kCaptionFileError);
-    }
+    if (const std::string note = common::SmfFormat0Note(g.judged); !note.empty())
+        TellOnceAboutImage(e, note, kCaptionFileError);
     if (count > kMaxSmfTracks) {
         // Said with the tracks the file holds, not the count its header
         // may give.

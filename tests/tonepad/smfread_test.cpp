@@ -438,7 +438,7 @@ TEST(TonepadSmfRead, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a header counting 0 with tracks A and B */
         "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 0",
         /* a format-0 header counting 1 with tracks A and B */
-        "result 1 track 1: ch1 60@0+480 track 17: ch2 62@0+480 left out 0\nnotice: This format 0 file holds 2 track chunks : the first is separated by channel, the others are read as tracks 17 on.",
+        "result 1 track 1: ch1 60@0+480 track 17: ch2 62@0+480 left out 0\nnotice: This format-0 MIDI file holds 2 track chunks: the first is split by channel, each of the others is read as a track of its own.",
         /* a header counting 3 with tracks A and B */
         "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 1\nnotice: This MIDI file is damaged : its header counts 3 tracks and it holds 2; what comes before is read.",
         /* a header counting 1 with track A, then bytes that are no chunk */

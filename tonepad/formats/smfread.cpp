@@ -954,9 +954,7 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
             }
         } else {
             if (format == 0 && i == 1)
-                m.ShowNotice(Format("This format 0 file holds %d track chunks : the first is separated by channel, "
-                                    "the others are read as tracks %d on.",
-                                    present, index + (type == kReadTracks19 ? 19 : 1)));
+                m.ShowNotice(common::SmfFormat0Note(judged));
             reset(t);
             TrackConverter conv(m, s, t, 0, data, size, i);
             if (c.loss != common::SmfTrackLoss::None)
