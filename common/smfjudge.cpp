@@ -304,9 +304,10 @@ SmfJudgement JudgeSmf(const uint8_t* image, uint64_t size)
         return j;
     }
 
-    // The chunks: as common::SmfFindTrackChunk walks them, each chunk of
-    // another kind passed over by its length; a track chunk whose length
-    // overruns its end into the next chunk is left at that chunk.
+    // The chunks, each of another kind passed over by its length (as the
+    // format asks); a track chunk whose length overruns its end into the
+    // next chunk is left at that chunk. Every reader walks the chunks found
+    // here, not a walk of its own.
     uint64_t offset = j.chunksAt;
     while (offset < size) {
         SmfChunk c;

@@ -961,7 +961,7 @@ TEST(SmfChunks, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a header counting 0 with tracks A and B */
         "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
         /* a format-0 header counting 1 with tracks A and B */
-        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このフォーマット 0 のファイルにはトラックのチャンクが 2 個あります。チャンクごとに一つのトラックとして読みました（保存するとフォーマット 1 になります）。\n",
         /* a header counting 3 with tracks A and B */
         "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nヘッダーには 3 トラックとありますが、読めたのは 2 トラックです。残りの 1 トラックはファイルにありません。\n",
         /* a header counting 1 with track A, then bytes that are no chunk */
