@@ -75,7 +75,6 @@ const char* drumSetName(int program)
 // ---------------------------------------------------------------------------
 // Messages
 
-const char* const kMsgNotSmf = "This is NOT standard MIDI file.";
 const char* const kCaptionReader = "CheckTrackBlock";
 // 無効なノートＯＦＦ情報があります。
 const char* const kMsgInvalidNoteOff = "\x96\xb3\x8c\xf8\x82\xc8\x83\x6d\x81\x5b\x83\x67\x82\x6e\x82\x65\x82\x65"
@@ -249,9 +248,8 @@ public:
     {
         uint8_t tag[4];
         s_.ReadBytes(tag, sizeof tag);
-        const bool accepted = std::memcmp(tag, "MTrk", 4) == 0 ||
-                              (g.xf && (std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0));
-        if (!accepted)
+        xfChunk_ = g.xf && (std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0);
+        if (std::memcmp(tag, "MTrk", 4) != 0 && !xfChunk_)
             return tag[3];
         s_.Skip(4);
         g.readingTrack = index_;
@@ -277,6 +275,8 @@ public:
             const int status = s_.Get(0);
             if (status == 0xFF)
                 meta();
+            else if (xfChunk_)
+                skipEvent(); // an XF chunk holds texts (the rest is said left out)
             else if (status >= 0xF0)
                 sysex();
             else
@@ -769,6 +769,22 @@ private:
         }
     }
 
+    // Passes over a channel message or an exclusive.
+    void skipEvent()
+    {
+        const int first = s_.Get(0);
+        if (first >= 0xF0) {
+            s_.Get(1);
+            s_.Skip(s_.ReadVarLen());
+            return;
+        }
+        bool taken = false;
+        const uint8_t status = running_.statusOf(static_cast<uint8_t>(first), taken);
+        if (taken)
+            s_.Get(1);
+        s_.Skip(static_cast<uint64_t>(common::SmfChannelDataBytes(status)));
+    }
+
     void sysex()
     {
         s_.Get(1);
@@ -830,14 +846,30 @@ private:
             if (m >= 0 && m < 0xFFFF)
                 song_->songMeasureCount = std::max(song_->songMeasureCount, static_cast<int32_t>(m) + 1);
         }
+        // The meta events of a fixed length are taken as the rule of all the
+        // suite's readers takes them (common::SmfMetaUsable): the file's
+        // judgement has said what it leaves out.
+        if (const int fixed = common::SmfMetaLength(static_cast<uint8_t>(type)); fixed >= 0) {
+            const uint32_t n = s_.ReadVarLen();
+            if (n != static_cast<uint32_t>(fixed)) {
+                s_.Skip(n);
+                return;
+            }
+            uint8_t d[8] = {};
+            s_.ReadBytes(d, n);
+            if (!common::SmfMetaUsable(static_cast<uint8_t>(type), d, n))
+                return;
+            if (type == 0x51)
+                tempo(common::readBigEndian(d, 3));
+            else if (type == 0x58)
+                timeSignature(d[0], d[1]);
+            else if (type == 0x59)
+                keySignature(static_cast<int8_t>(d[0]), d[1]);
+            return; // channel and port prefixes, the SMPTE offset: not used
+        }
         switch (type) {
         case 0x00:
-        case 0x20:
-        case 0x21:
             s_.Skip(s_.ReadVarLen());
-            return;
-        case 0x54:
-            s_.Skip(static_cast<uint64_t>(s_.Get(1)));
             return;
         case 0x01:
         case 0x03:
@@ -887,31 +919,23 @@ private:
             return;
         }
         case 0x2F:
-            if (s_.Get(1) == 0)
-                ended_ = true;
-            return;
-        case 0x51: {
-            if (s_.Get(1) != 3)
-                return;
-            uint32_t us = s_.ReadBigEndian(3);
-            if (us == 0)
-                us = 500000; // a tempo of 0 counts as 120 beats per minute
-            if (song_->tempo == 0)
-                song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(60000000u / us, 1, 0xFFFF));
-            return;
-        }
-        case 0x58:
-            if (s_.Get(1) == 4)
-                timeSignature();
-            return;
-        case 0x59:
-            if (s_.Get(1) == 2)
-                keySignature();
+            // The track ends here, whatever the event holds.
+            s_.Skip(s_.ReadVarLen());
+            ended_ = true;
             return;
         default:
             unexpected(type);
             return;
         }
+    }
+
+    // The song's tempo is its first (microseconds a quarter note).
+    void tempo(uint32_t us)
+    {
+        if (us == 0)
+            us = common::kSmfDefaultTempo;
+        if (song_->tempo == 0)
+            song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(60000000u / us, 1, 0xFFFF));
     }
 
     // A marker is kept with its tick until every track is read
@@ -1066,21 +1090,17 @@ private:
             AddChordText(e_, row, m, cut.c_str(), static_cast<int>(cut.size()));
     }
 
-    void timeSignature()
+    void timeSignature(int numerator, int power)
     {
-        const int numerator = s_.Get(1);
-        const int power = s_.Get(1);
-        s_.Skip(2);
         spend(e_, song_->meterCount);
         bool adding = index_ == 0 && !hasText_;
         if (adding && song_->meterCount >= kMaxSignatures) {
             signaturesPastLimit(ScoreLimit::TimeSignatures);
             adding = false;
         }
-        const bool usable = numerator >= 1 && power >= 1 && power <= 7;
         // A first metre after the start: the measures before it are 4/4
         // (they would otherwise count back from it into negative numbers).
-        if (adding && usable && song_->meterCount == 0 && now_ > 0) {
+        if (adding && song_->meterCount == 0 && now_ > 0) {
             Meter common{};
             common.numerator = 4;
             common.denominator = 4;
@@ -1106,32 +1126,21 @@ private:
         if (!adding)
             return;
         rec.numerator = static_cast<uint8_t>(numerator);
-        rec.denominator = static_cast<uint8_t>(usable ? 1 << power : 0);
-        if (!usable || !AddMeter(e_, rec)) {
+        rec.denominator = static_cast<uint8_t>(1 << power);
+        if (!AddMeter(e_, rec)) {
             char what[96];
-            if (power <= 7)
-                std::snprintf(what, sizeof what, "time signature %d/%d", numerator, 1 << power);
-            else
-                std::snprintf(what, sizeof what, "time signature %d/2^%d", numerator, power);
+            std::snprintf(what, sizeof what, "time signature %d/%d", numerator, 1 << power);
             reportSignature(what);
         }
     }
 
-    void keySignature()
+    void keySignature(int sf, int mode)
     {
-        const int sf = static_cast<int8_t>(s_.Get(1));
-        const int mode = s_.Get(1);
         if (index_ != 0 || hasText_)
             return;
         spend(e_, song_->keyCount);
         if (song_->keyCount >= kMaxSignatures) {
             signaturesPastLimit(ScoreLimit::KeySignatures);
-            return;
-        }
-        if (sf < -7 || sf > 7) {
-            char what[64];
-            std::snprintf(what, sizeof what, "key signature of %d sharps", sf);
-            reportSignature(what);
             return;
         }
         Key k{};
@@ -1383,6 +1392,7 @@ private:
     } onsets_;
     bool ended_ = false;
     bool stopped_ = false;
+    bool xfChunk_ = false; // an XF chunk: its texts are read, nothing else
     std::vector<std::vector<Note*>> byKey_;   // per channel slot and pitch, in list order
     std::vector<uint64_t> keyChanges_;        // per key: changes of its notes that a run may not outlive
     std::vector<PassedRun> passedRuns_;       // per key: the run a note-off walked over last
@@ -1503,6 +1513,11 @@ void reportLosses(SvxReadState* e)
         TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + (refused ? "." : ". What comes before is read."),
                            kCaptionFileError);
     }
+    // What is left out while the rest is read.
+    for (const std::string& clause : common::SmfSkipClauses(g.judged)) {
+        g.leftOut = !refused;
+        TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + ".", kCaptionFileError);
+    }
 }
 
 } // namespace
@@ -1602,12 +1617,8 @@ void ReadMThd(SvxReadState* e)
         return;
     switch (g.judged.refusal) {
     case common::SmfRefusal::NotSmf:
-        TellOnceAboutImage(e, kMsgNotSmf, kCaptionFileError);
-        return;
     case common::SmfRefusal::HeaderCut:
     case common::SmfRefusal::HeaderLength:
-        TellOnceAboutImage(e, "The header of this MIDI file is damaged.", kCaptionFileError);
-        return;
     case common::SmfRefusal::Format:
     case common::SmfRefusal::Division:
         TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
@@ -1618,7 +1629,6 @@ void ReadMThd(SvxReadState* e)
     }
     const int format = g.judged.format;
     const int division = g.judged.division;
-    char text[256];
     // Never below 24 ticks a quarter note: even a division of 1 is laid out.
     const int factor = DivisionFactorFor(division);
     const int scaled = division * factor;
@@ -1635,13 +1645,8 @@ void ReadMThd(SvxReadState* e)
     const int present = static_cast<int>(g.judged.tracks.size());
     const int declared = g.judged.declared;
     int count = format == 0 ? kFormat0Tracks + std::max(present - 1, 0) : present;
-    if (format == 0 && present > 1) {
-        std::snprintf(text, sizeof text,
-                      "This format-0 MIDI file holds %d track chunks: the first is split by channel, each of the "
-                      "others is read as a track of its own.",
-                      present);
-        TellOnceAboutImage(e, text, kCaptionFileError);
-    }
+    if (const std::string note = common::SmfFormat0Note(g.judged); !note.empty())
+        TellOnceAboutImage(e, note, kCaptionFileError);
     if (count > kMaxSmfTracks) {
         // Said with the tracks the file holds, not the count its header
         // may give.
@@ -1720,7 +1725,7 @@ int read_midifile(SvxReadState* e, int index)
     if (chunkNumber < g.judged.tracks.size()) {
         const common::SmfTrackJudgement& chunk = g.judged.tracks[chunkNumber];
         s.Assign(e->image.data() + chunk.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + chunk.readable));
-        after = static_cast<size_t>(chunk.body() + chunk.length);
+        after = static_cast<size_t>(chunk.next);
     }
 
     if (t->notes)
@@ -1749,11 +1754,17 @@ int read_midifile(SvxReadState* e, int index)
     }
 
     if (index == 0) {
-        // XF chunks after the first chunk belong to track 0.
+        // XF chunks after the first chunk belong to track 0, each read as far
+        // as the rule lets (its texts only).
         size_t offset = after;
         while (offset < e->image.size() && e->image[offset] == 'X') {
             g.xf = true;
-            const size_t next = CopyChunk(e, s, offset);
+            size_t next = CopyChunk(e, s, offset);
+            if (const common::SmfTrackJudgement* xf = g.judged.xfAt(offset)) {
+                s.Assign(e->image.data() + xf->start,
+                         static_cast<size_t>(common::kSmfChunkHeaderBytes + xf->readable));
+                next = static_cast<size_t>(xf->next);
+            }
             CheckTrackBlock(e, s, t);
             if (next <= offset)
                 break;

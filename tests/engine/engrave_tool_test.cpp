@@ -412,8 +412,8 @@ TEST(SvxEngrave, ASongThatIsNoFileToReadIsNamed)
         {"pipe.mid", "svx-engrave: pipe.mid is a FIFO, not a regular file"},
         {"folder.mid", "svx-engrave: folder.mid is a folder, not a regular file"},
         {"/dev/zero", "svx-engrave: /dev/zero is a device, not a regular file"},
-        {"empty.mid", "svx-engrave: empty.mid is empty"},
-        {"short.mid", "svx-engrave: short.mid is not a Standard MIDI File: it holds 4 bytes"},
+        {"empty.mid", "The file is empty."},
+        {"short.mid", "The header of this MIDI file is cut short: the file holds 4 of its 14 bytes."},
         {"none.mid", "svx-engrave: none.mid: no such file"},
     };
     for (const Case& c : cases) {

@@ -168,11 +168,14 @@ TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
     struct Case {
         double bpm;     // the file's tempo change; the song tempo is 120
         uint8_t factor; // x 120 / 64
-    } cases[] = {{112, 60}, {112.5, 60}, {150, 80}, {119, 63}, {60.2, 32}, {478, 255}};
+    } cases[] = {{112, 60}, {112.5, 60}, {150, 80}, {119, 63}, {60.2, 32}, {478, 255},
+                 // Beyond what a factor holds: the nearest it holds (the
+                 // drift this makes is said with the approximations).
+                 {1000, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);
         Track t;
-        t.tempoBpm(0, 120).tempoBpm(1920, c.bpm).note(0, 0, 60, 100, 480);
+        t.tempoBpm(0, 120).tempoBpm(1920, c.bpm).note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 1920);
         FileFixture f;
         ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
         const SeqEvent* tempo = nullptr;
@@ -181,6 +184,7 @@ TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
                 tempo = &f.Event(0, i);
         ASSERT_NE(tempo, nullptr);
         EXPECT_EQ(tempo->factor(), c.factor);
+        EXPECT_EQ(f.m.approximations.size(), c.bpm > 500 ? 1u : 0u);
     }
 }
 
@@ -604,7 +608,7 @@ TEST(TonepadSmfRead, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a header counting 0 with tracks A and B */
         "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 0",
         /* a format-0 header counting 1 with tracks A and B */
-        "result 1 track 1: ch1 60@0+480 track 17: ch2 62@0+480 left out 0\nnotice: This format 0 file holds 2 track chunks : the first is separated by channel, the others are read as tracks 17 on.",
+        "result 1 track 1: ch1 60@0+480 track 17: ch2 62@0+480 left out 0\nnotice: This format-0 MIDI file holds 2 track chunks: the first is split by channel, each of the others is read as a track of its own.",
         /* a header counting 3 with tracks A and B */
         "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 1\nnotice: This MIDI file is damaged : its header counts 3 tracks and it holds 2; what comes before is read.",
         /* a header counting 1 with track A, then bytes that are no chunk */
@@ -643,25 +647,24 @@ TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
         const char* notice; // the first notice
     } cases[] = {
         {"format 2", withTrack(header(2, 480), end), "Not Supported Format."},
-        {"SMPTE time", withTrack(header(1, 0xE728), end), "Not Supported Format."},
-        {"division 0", withTrack(header(1, 0), end), "Not Supported Format."},
-        {"header length 7", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 7, 0, 1, 0, 1, 1, 0xE0, 0},
-         "Not Supported Format : a header of 7 bytes."},
-        {"no header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0}, "Not Supported Format : no MIDI header."},
+        {"SMPTE time", withTrack(header(1, 0xE728), end),
+         "This MIDI file counts its time in SMPTE frames (25 frames a second, 40 ticks a frame); only files that count "
+         "ticks per quarter note can be read."},
+        {"division 0", withTrack(header(1, 0), end),
+         "This MIDI file has a time division of 0 ticks per quarter note; it cannot be read."},
+        {"header length 5", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 5, 0, 1, 0, 1, 1},
+         "The header of this MIDI file is 5 bytes long; a header holds at least 6."},
+        {"no header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0},
+         "This is NOT standard MIDI file. It does not begin with \"MThd\"."},
         {"empty file", Bytes{}, "The file is empty."},
-        {"header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}, "The header is cut short : 9 of 14 bytes."},
+        {"header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0},
+         "The header of this MIDI file is cut short: the file holds 9 of its 14 bytes."},
         {"chunk past the end", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0},
          "This MIDI file is damaged : track 0 runs past the end of the file (its chunk gives 256 bytes, the file holds 1)."},
         {"chunk header cut short", counting(2, withTrack(header(1, 480), end), {'M', 'T', 'r'}),
          "This MIDI file is damaged : it ends inside a chunk header at byte 26."},
         {"more tracks counted than there are", counting(3, withTrack(header(1, 480), end), {}),
          "This MIDI file is damaged : its header counts 3 tracks and it holds 1."},
-        {"tempo meta of length 2", withTrack(header(1, 480), {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Data : meta event 51 of length 2"},
-        {"time signature 4/2^40", withTrack(header(1, 480), {0x00, 0xFF, 0x58, 0x04, 4, 40, 24, 8, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Metre 4/2^40."},
-        {"key of 9 sharps", withTrack(header(1, 480), {0x00, 0xFF, 0x59, 0x02, 9, 0, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Key 9."},
         {"data byte without a status", withTrack(header(1, 480), {0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}),
          "This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before "
          "it."},
@@ -678,6 +681,50 @@ TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
         EXPECT_EQ(f.ReadSmf(c.file), 0);
         ASSERT_FALSE(f.notices.empty());
         EXPECT_EQ(f.notices.front(), c.notice);
+    }
+}
+
+// A meta event of a length or value no reader takes is left out where it
+// stands, as every program leaves it out: the song is read, and what is
+// left out said.
+TEST(TonepadSmfRead, AMetaEventNoReaderTakesIsLeftOutAndTheSongRead)
+{
+    struct Case {
+        const char* what;
+        Bytes meta; // FF, type, length, data
+        const char* said; // null: nothing is left out
+        size_t notes = 1;
+    } cases[] = {
+        {"a tempo of 2 bytes", {0xFF, 0x51, 0x02, 0x07, 0xA1}, "a tempo of 2 bytes instead of 3"},
+        {"a tempo of 1 microsecond", {0xFF, 0x51, 0x03, 0x00, 0x00, 0x01},
+         "a tempo of 60000000 quarter notes a minute, faster than 32767"},
+        {"a metre 4/2^40", {0xFF, 0x58, 0x04, 4, 40, 24, 8}, "a time signature 4/2^40, which no score holds"},
+        {"a metre 0/4", {0xFF, 0x58, 0x04, 0, 2, 24, 8}, "a time signature 0/4, which no score holds"},
+        {"a metre of 5 bytes", {0xFF, 0x58, 0x05, 3, 2, 24, 8, 0}, "a time signature of 5 bytes instead of 4"},
+        {"a key of 9 sharps", {0xFF, 0x59, 0x02, 9, 0}, "a key signature of 9 sharps, which names no key"},
+        {"a key in mode 255", {0xFF, 0x59, 0x02, 0xFF, 0xFF}, "a key signature of mode 255, neither major nor minor"},
+        // The end of the track, whatever it holds: the note after it is no
+        // event of the track.
+        {"an end of track with a byte", {0xFF, 0x2F, 0x01, 0x00}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Track t;
+        t.raw(0, c.meta).note(0, 0, 60, 100, 480);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
+        EXPECT_EQ(ModelNotes(f.m, 0).size(), c.notes);
+        if (!c.said) {
+            EXPECT_EQ(f.m.leftOut, 0);
+            continue;
+        }
+        EXPECT_EQ(f.m.leftOut, 1);
+        ASSERT_FALSE(f.notices.empty());
+        EXPECT_EQ(f.notices[0], "This MIDI file is damaged : at tick 0 (byte 23) track 0 has " + std::string(c.said) +
+                                    ": it is left out.");
+        // Neither the song's metre nor its key takes the value.
+        EXPECT_EQ(f.m.song.metres.front().numerator, 4);
+        EXPECT_EQ(f.m.song.keys.empty() ? 0 : f.m.song.keys.front().sharps, 0);
     }
 }
 
@@ -877,13 +924,13 @@ TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
         /* running status after a sysex */
         "result 1 events 3 kinds N 98 | notes 1 60@0+480 left out 0",
         /* a meta in running status after a meta */
-        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 28 (tick 0): a data byte 51 with no status before it.\nnotice: No note of it can be read.",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 28 (tick 0): a data byte 51 with no status before it.\nnotice: This MIDI file is damaged and no note of it can be read.",
         /* a data byte before any status */
-        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before it.\nnotice: No note of it can be read.",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before it.\nnotice: This MIDI file is damaged and no note of it can be read.",
         /* a system common status */
         "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 27 (tick 0): status F2, whose length no MIDI file gives; what comes before is read.",
         /* no track chunk: the events follow the header bare */
-        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : from byte 14 on it holds no MIDI data.\nnotice: No note of it can be read.",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : from byte 14 on it holds no MIDI data.\nnotice: This MIDI file is damaged and no note of it can be read.",
         /* an unknown chunk before the track */
         "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
         /* an unknown chunk running past the end after the track */

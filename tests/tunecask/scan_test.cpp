@@ -312,10 +312,12 @@ TEST(Rescan, AKnownFileThatCanNoLongerBeReadKeepsItsRowAndSaysWhy)
         std::function<void(const std::string&)> damage;
         const char* reason; // the start of the reason given
     } cases[] = {
-        {"cut inside its first track", "cut.mid", write(song.substr(0, 40)), "the first track is cut short"},
-        {"cut after its header", "header.mid", write(song.substr(0, 14)), "the file ends before its first track"},
-        {"no longer a MIDI file", "text.mid", write("not music any more"), "no Standard MIDI File header"},
-        {"emptied", "empty.mid", write(""), "no Standard MIDI File header"},
+        {"cut inside its first track", "cut.mid", write(song.substr(0, 40)),
+         "This MIDI file is damaged: track 0 runs past the end of the file"},
+        {"cut after its header", "header.mid", write(song.substr(0, 14)),
+         "This MIDI file is damaged: its header counts 2 tracks and it holds 0"},
+        {"no longer a MIDI file", "text.mid", write("not music any more"), "This is NOT standard MIDI file."},
+        {"emptied", "empty.mid", write(""), "The file is empty."},
         {"no right to read it", "locked.mid", [](const std::string& p) { ::chmod(p.c_str(), 0); },
          "cannot be opened: Permission denied"},
         {"gone between the listing and the reading", "gone.mid",
@@ -353,15 +355,25 @@ TEST(Rescan, AKnownFileThatCanNoLongerBeReadKeepsItsRowAndSaysWhy)
     }
     EXPECT_EQ(table.size(), std::size(cases));
 
-    // A new file cut short: its row has what came before the cut.
-    testutil::WriteFile(folder + "new.mid", song.substr(0, song.find("Nocturne") + 8 + 6));
+    // A new file cut short after its first note: its row has what came
+    // before the cut (a file cut before any note is refused by every
+    // program, and gives nothing).
+    const size_t firstNote = song.find("\x90\x3C\x64", song.find("Nocturne"));
+    ASSERT_NE(firstNote, std::string::npos);
+    testutil::WriteFile(folder + "new.mid", song.substr(0, firstNote + 3));
     std::string why;
     bool kept = true;
     indexer.indexFile(folder + "new.mid", &why, &kept);
     EXPECT_FALSE(kept);
-    EXPECT_EQ(why.rfind("the first track is cut short", 0), 0u) << why;
+    EXPECT_EQ(why.rfind("This MIDI file is damaged: track 0 runs past the end of the file", 0), 0u) << why;
     EXPECT_EQ(table.find(folder, "new.mid")->title, "Nocturne");
-    EXPECT_EQ(table.find(folder, "new.mid")->numerator, 0);
+    EXPECT_EQ(table.find(folder, "new.mid")->numerator, 3);
+    EXPECT_EQ(table.find(folder, "new.mid")->tempo, 72);
+    testutil::WriteFile(folder + "refused.mid", song.substr(0, song.find("Nocturne") + 8 + 6));
+    indexer.indexFile(folder + "refused.mid", &why, &kept);
+    EXPECT_EQ(why.rfind("This MIDI file is damaged: track 0 runs past the end of the file", 0), 0u) << why;
+    EXPECT_NE(why.find("No note of it can be read."), std::string::npos) << why;
+    EXPECT_EQ(table.find(folder, "refused.mid")->title, "");
 }
 
 TEST(ScanFolderTree, OwnFilesBeforeSubfoldersAndUnlistableFoldersSkipped)

@@ -360,12 +360,11 @@ Step TrackConverter::meta()
     p_ = tokens.pos();
     if (separationPassOfOtherChannel() && type != 0x20 && type != 0x21 && type != 0x2F)
         return Step::Next;
-    auto wrongLength = [&](uint32_t want) {
-        if (len == want)
-            return false;
-        broken(Format("meta event %02X of length %u", type, len));
-        return true;
-    };
+    // A meta event of a length or value that no reader of the suite takes
+    // is left out, as every reader leaves it out (said with what the file
+    // loses).
+    if (!common::SmfMetaUsable(type, d, len))
+        return Step::Next;
     const bool song = s_.type == kReadSong;
     switch (type) {
     // A text at the start of the song or track fills its field; any other
@@ -403,8 +402,6 @@ Step TrackConverter::meta()
         ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x20:
-        if (wrongLength(1))
-            return Step::Fail;
         if (mask_ == 0 || mask_ == 1)
             ++s_.channelPrefixes;
         // A track of one channel of a format-0 file takes no other's.
@@ -414,8 +411,6 @@ Step TrackConverter::meta()
         }
         return Step::Next;
     case 0x21: {
-        if (wrongLength(1))
-            return Step::Fail;
         // A track's port is where it starts; a later change would move the
         // whole track (one that names the port it is on changes nothing).
         const uint8_t port = d[0] > 3 ? 0 : d[0];
@@ -426,8 +421,7 @@ Step TrackConverter::meta()
         return Step::Next;
     }
     case 0x2F:
-        if (wrongLength(0))
-            return Step::Fail;
+        // The end of the track, whatever it holds.
         endHangingNotes();
         if (t_->eventCount > 0 && remaining_ >= 1) {
             if (!addStep(remaining_))
@@ -439,18 +433,13 @@ Step TrackConverter::meta()
         }
         return Step::End;
     case 0x51: {
-        if (wrongLength(3))
-            return Step::Fail;
         uint32_t us = common::readBigEndian(d, 3);
         // To the nearest whole tempo (a file's 90 is 666667 microseconds);
-        // a tempo of 0 counts as 500000 microseconds.
+        // a tempo of 0 counts as 500000 microseconds. The rule holds it to
+        // 32767 a minute.
         uint32_t tempo = us ? (60000000u + us / 2) / us : 120;
         if (us == 0 && song)
             ++s_.zeroTempos;
-        if (tempo < 1 || tempo > 0xFFFF) {
-            broken(Format("tempo of %u microseconds", us));
-            return Step::Fail;
-        }
         if (song)
             s_.tempos.push_back({position_, us ? us : 500000, position_ == 0 ? 0 : -1, ticks_});
         if (position_ == 0 && song) {
@@ -463,11 +452,10 @@ Step TrackConverter::meta()
         // would become 59 and play 110.
         const uint64_t product = static_cast<uint64_t>(us ? us : 500000) * m_.song.songTempo;
         const uint64_t nearest = product ? (uint64_t{60000000} * 64 + product / 2) / product : 64;
-        const int32_t factor = static_cast<int32_t>(std::min<uint64_t>(nearest, 256));
-        if (factor < 1 || factor > 255) {
-            m_.ShowNotice(Format("Not Supported Tempo Change %u (song tempo %u).", tempo, m_.song.songTempo));
-            return Step::Fail;
-        }
+        // A change beyond what a factor holds (1 to 255 64ths of the song's
+        // tempo) is held at the nearest it holds: the song's time then drifts
+        // from the file's, which is said with the approximations.
+        const int32_t factor = static_cast<int32_t>(std::clamp<uint64_t>(nearest, 1, 255));
         SeqEvent* e = append();
         if (!e)
             return Step::Fail;
@@ -480,8 +468,6 @@ Step TrackConverter::meta()
         return Step::Next;
     }
     case 0x54:
-        if (wrongLength(5))
-            return Step::Fail;
         if (song && position_ != 0) {
             ++s_.lateSmpte;
         } else if (song) {
@@ -492,15 +478,13 @@ Step TrackConverter::meta()
         }
         return Step::Next;
     case 0x58: {
-        if (wrongLength(4))
-            return Step::Fail;
+        // The rule gives denominators of 2 to 64, which every time base
+        // steps through.
         const uint32_t numerator = d[0];
-        const uint32_t denominator = d[1] <= 6 ? 1u << d[1] : 0;
+        const uint32_t denominator = 1u << d[1];
         const int32_t len58 = MeasureSteps(numerator, denominator, timeBase());
-        if (!MetreIsValid(numerator, denominator) || len58 == 0) {
-            m_.ShowNotice(Format("Not Supported Metre %u/2^%u.", numerator, d[1]));
-            return Step::Fail;
-        }
+        if (!MetreIsValid(numerator, denominator) || len58 == 0)
+            return Step::Next;
         std::vector<MetreChange>& metres = m_.song.metres;
         if (position_ == 0 && s_.defaultMetre && !metres.empty() && metres.front().time == 0) {
             metres.front().numerator = static_cast<uint16_t>(numerator);
@@ -514,13 +498,7 @@ Step TrackConverter::meta()
         return Step::Next;
     }
     case 0x59: {
-        if (wrongLength(2))
-            return Step::Fail;
         const int sharps = static_cast<int8_t>(d[0]);
-        if (sharps < -7 || sharps > 7 || d[1] > 1) {
-            m_.ShowNotice(Format("Not Supported Key %d%s.", sharps, d[1] ? " minor" : ""));
-            return Step::Fail;
-        }
         SeqEvent* e = append();
         if (!e)
             return Step::Fail;
@@ -1188,31 +1166,20 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     switch (judged.refusal) {
     case common::SmfRefusal::None:
         break;
-    case common::SmfRefusal::NotSmf:
-        if (image.empty())
-            m.ShowNotice("The file is empty.");
-        else if (image.size() < 14 && std::memcmp(image.data(), "MThd", std::min<size_t>(4, image.size())) == 0)
-            m.ShowNotice(Format("The header is cut short : %zu of 14 bytes.", image.size()));
-        else
-            m.ShowNotice("Not Supported Format : no MIDI header.");
-        return 0;
-    case common::SmfRefusal::HeaderCut:
-        m.ShowNotice(Format("The header is cut short : %llu of 14 bytes.",
-                            static_cast<unsigned long long>(image.size() - judged.headerAt)));
-        return 0;
-    case common::SmfRefusal::HeaderLength:
-        m.ShowNotice(Format("Not Supported Format : a header of %llu bytes.",
-                            static_cast<unsigned long long>(judged.headerLength)));
-        return 0;
     case common::SmfRefusal::Format:
-    case common::SmfRefusal::Division:
-        // SMPTE time (or none at all) has no quarter note to count in.
         m.ShowNotice("Not Supported Format.");
+        m.ShowNotice(common::SmfRefusalText(judged));
         return 0;
     case common::SmfRefusal::NothingRead:
         for (const std::string& clause : common::SmfLossClauses(judged))
             m.ShowNotice("This MIDI file is damaged : " + clause + ".");
-        m.ShowNotice("No note of it can be read.");
+        for (const std::string& clause : common::SmfSkipClauses(judged))
+            m.ShowNotice("This MIDI file is damaged : " + clause + ".");
+        m.ShowNotice(common::SmfRefusalText(judged));
+        return 0;
+    default:
+        // Said as every program of the suite says it.
+        m.ShowNotice(common::SmfRefusalText(judged));
         return 0;
     }
     const uint32_t format = static_cast<uint32_t>(judged.format);
@@ -1244,6 +1211,8 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     // What the file loses: the tracks keep what comes before it.
     for (const std::string& clause : common::SmfLossClauses(judged))
         m.ShowLeftOut("This MIDI file is damaged : " + clause + "; what comes before is read.");
+    for (const std::string& clause : common::SmfSkipClauses(judged))
+        m.ShowLeftOut("This MIDI file is damaged : " + clause + ".");
 
     for (const common::SmfTrackJudgement& c : judged.tracks) {
         const int i = c.number;
@@ -1285,9 +1254,7 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
             }
         } else {
             if (format == 0 && i == 1)
-                m.ShowNotice(Format("This format 0 file holds %d track chunks : the first is separated by channel, "
-                                    "the others are read as tracks %d on.",
-                                    present, index + (type == kReadTracks19 ? 19 : 1)));
+                m.ShowNotice(common::SmfFormat0Note(judged));
             reset(t);
             TrackConverter conv(m, s, t, 0, data, size, i);
             if (c.loss != common::SmfTrackLoss::None)
