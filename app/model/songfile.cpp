@@ -210,15 +210,14 @@ std::string WhyNotASongFile(const std::string& path)
     return "通常のファイルではありません。読み込みません。";
 }
 
-std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path, bool* gsReset, std::string* why)
+bool ReadSongFileInto(const Context& ctx, TSONG& song, const std::string& path, int mode, std::string* why)
 {
-    say(ctx, "read " + path);
     if (why)
         why->clear();
     if (std::string refusal = WhyNotASongFile(path); !refusal.empty()) {
         if (why)
             *why = refusal;
-        return nullptr;
+        return false;
     }
     std::string source = path;
     std::string temp;
@@ -229,13 +228,13 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
         if (temp.empty()) {
             if (why)
                 *why = "一時ファイルを作れません（" + ctx.tempFolder + "）: " + errnoText();
-            return nullptr;
+            return false;
         }
         if (!ctx.converter || !ctx.converter(temp, path)) {
             ::unlink(temp.c_str());
             if (why)
                 *why = "RCP 系のファイルを読むには libtonepad.so がプログラムのフォルダーに必要です。";
-            return nullptr;
+            return false;
         }
         source = temp;
         if (ctx.conversionLeftOut)
@@ -255,13 +254,12 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
             else
                 *why = "ファイルが空か、読めません。";
         }
-        return nullptr;
+        return false;
     }
-    auto song = std::make_unique<TSONG>();
-    int ok = readSMF(ctx.host, *song, reinterpret_cast<const uint8_t*>(image), size, kSmfNewSong);
+    int ok = readSMF(ctx.host, song, reinterpret_cast<const uint8_t*>(image), size, mode);
     common::FreeBlock(image);
     if (!ok)
-        return nullptr; // the reader has told why
+        return false; // the reader has told why
     if (!leftOut.empty()) {
         if (ctx.host)
             ctx.host->PartsLeftOut();
@@ -269,6 +267,15 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
             TellReadNotice("このファイルは変換の途中で読めないところがありました。読めたところまでを取り込みました。\n" +
                            leftOut);
     }
+    return true;
+}
+
+std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path, bool* gsReset, std::string* why)
+{
+    say(ctx, "read " + path);
+    auto song = std::make_unique<TSONG>();
+    if (!ReadSongFileInto(ctx, *song, path, kSmfNewSong, why))
+        return nullptr;
     if (gsReset)
         *gsReset = HasGsReset(*song);
     return song;

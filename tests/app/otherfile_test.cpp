@@ -166,13 +166,13 @@ TEST_F(OtherFile, ASequenceFileNotConvertedChangesNothingAndOneConvertedInPartIs
     for (const char* command : kCommands) {
         SCOPED_TRACE(command);
         auto e = Opened(FAKE_TONEPAD);
+        const bool add = std::string(command) == "FileAddItem";
         const int tracks = e->Song()->trackCount;
-        const size_t notes = NoteKeys(*e->Song()).size();
+        const uint32_t end = e->Song()->EndBarline();
         testutil::ScopedEnv inPart("FAKE_TONEPAD_LEFT_OUT", leftOut);
         const std::vector<std::string> said = Run(*e, command, rcp);
         EXPECT_EQ(Saying(said, leftOut), 1) << said.size() << " messages";
-        EXPECT_GT(NoteKeys(*e->Song()).size(), notes);
-        EXPECT_EQ(e->Song()->trackCount > tracks, std::string(command) == "FileAddItem");
+        EXPECT_FALSE(NoteKeys(*e->Song(), add ? tracks : 0, add ? 0 : end).empty());
     }
 }
 
@@ -193,6 +193,7 @@ TEST_F(OtherFile, TheLibraryConvertsTheFilesAddedAndAppended)
     G36Song g36Song;
     G36Track g36Track;
     g36Track.records = {{65, 100, 96, 90}, {67, 100, 96, 90}, {0xFD, 0, 0, 0}};
+    g36Song.playBias = 0; // played as written
     g36Song.tracks = {g36Track};
     const Bytes g36 = G36File(g36Song);
     const size_t rcpFirst = tonepad::kRcpHeaderSize + tonepad::kRcpTrackHeaderSize;
