@@ -69,6 +69,27 @@ mode_t modeFor(const std::string& target)
     return 0666 & ~mask;
 }
 
+// Why nothing is found at `path`: missing, or there and out of reach.
+std::string WhyNothingToRead(const std::string& path)
+{
+    switch (const int error = platform::PathLookupError(path)) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR: {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return "シンボリックリンクの指す先がありません。読み込みません。";
+        return "ファイルがありません。";
+    }
+    case ELOOP:
+        return "シンボリックリンクが循環していて、ファイルにたどり着けません。読み込みません。";
+    case EACCES:
+        return "ファイルのあるフォルダーを開く権限がありません。読み込みません。";
+    default:
+        return std::string("ファイルを調べられません（") + std::strerror(error) + "）。読み込みません。";
+    }
+}
+
 } // namespace
 
 std::string TemporaryFileName(const std::string& tempFolder)
@@ -195,7 +216,7 @@ std::string WhyNotASongFile(const std::string& path)
     case platform::PathKind::Regular:
         return {};
     case platform::PathKind::Missing:
-        return "ファイルがありません。";
+        return WhyNothingToRead(path);
     case platform::PathKind::Folder:
         return "フォルダーです。曲のファイルを選んでください。";
     case platform::PathKind::Fifo:
