@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -291,7 +293,7 @@ TEST_F(SongFiles, APathThatReachesNoFileIsSaidAsWhatItIs)
         {"a file taken for a folder", songs + "plain.mid/song.mid", "ファイルがありません。"},
         {"a loop of links", songs + "loop-a.mid", "シンボリックリンクが循環していて"},
         {"a link to nothing", songs + "dangling.mid", "シンボリックリンクの指す先がありません。"},
-        {"a name too long", songs + std::string(300, 'x') + ".mid", "ファイルを調べられません（File name too long）"},
+        {"a name too long", songs + std::string(300, 'x') + ".mid", std::string("ファイルを調べられません（") + std::strerror(ENAMETOOLONG) + "）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 TEST(Folders, ProgramFolderHoldsTheRunningExecutable)
@@ -52,7 +54,7 @@ TEST(Folders, OnlyARegularFileIsOneToRead)
         {fifo.path(), platform::PathKind::Fifo, fifo.path() + " is a FIFO, not a regular file"},
         {"/dev/null", platform::PathKind::Device, "/dev/null is a device, not a regular file"},
         {dir.file("loop.mid"), platform::PathKind::Missing,
-         dir.file("loop.mid") + ": Too many levels of symbolic links"},
+         dir.file("loop.mid") + ": " + std::strerror(ELOOP)}, // "Too many levels of symbolic links"
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::KindOfPath(c.path), c.kind) << c.path;
