@@ -100,6 +100,14 @@ uint32_t TempoMicroseconds(uint32_t tempo)
     return (60000000u + tempo / 2) / tempo;
 }
 
+uint32_t FactorMicroseconds(uint16_t songTempo, uint16_t factor)
+{
+    TempoClock clock;
+    clock.TempoRampStart(songTempo, factor, 0, 48);
+    clock.TempoRampStep();
+    return clock.Microseconds();
+}
+
 uint32_t ClockTempo(uint32_t clockValue, uint32_t timeBase)
 {
     uint64_t d = static_cast<uint64_t>(clockValue ? clockValue : 1) * (timeBase ? timeBase : 1);
