@@ -1405,7 +1405,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
 // land on one step of time base 48 (an RCP file), a change between two
 // steps of a time base coarser than the file's. Each is said with its count
 // (the song plays on: kept approximately), and the file back holds the
-// tempos that were said.
+// tempos that were said; changes in two tracks all come back.
 TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
 {
     using smfbuild::Track;
@@ -1425,6 +1425,13 @@ TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
     const Bytes fine = smfbuild::File(
         1, 30000,
         {Track().tempoBpm(0, 120).tempoBpm(30001, 96).note(0, 0, 60, 90, 30000).note(60000, 0, 62, 90, 30000)});
+
+    // A change to 150 in the first track, back to 120 in the second: each
+    // track's tempos come back, whichever track changed the tempo before.
+    const Bytes twoTracks = smfbuild::File(
+        1, 480,
+        {Track().tempoBpm(0, 120).tempoBpm(1920, 150).note(1920, 0, 60, 90, 480),
+         Track().note(0, 0, 64, 90, 480).tempoBpm(3840, 120).note(5760, 0, 64, 90, 480)});
 
     // Where the tempo in force takes another value (the last of one tick
     // counts), in quarter notes, and that tempo to the nearest whole one.
@@ -1466,6 +1473,9 @@ TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
          {"0/1 120", "193/48 90"}},
         {"two changes on one step of time base 48", oneStep, "g36", {}, {"0/1 120", "1921/480 150", "385/96 90"}},
         {"two changes on one step of time base 48", oneStep, "mid", {}, {"0/1 120", "1921/480 150", "385/96 90"}},
+        {"changes in two tracks", twoTracks, "mid", {}, {"0/1 120", "4/1 150", "8/1 120"}},
+        {"changes in two tracks", twoTracks, "g36", {}, {"0/1 120", "4/1 150", "8/1 120"}},
+        {"changes in two tracks", twoTracks, "rcp", {}, {"0/1 120", "4/1 150", "8/1 120"}},
         {"a change between two steps of the song", fine, "mid",
          {"Kept approximately : 1 tempo change moved to the step before, of the song's time base 15000 (the file's is "
           "30000)."},

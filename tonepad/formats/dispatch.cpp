@@ -186,18 +186,28 @@ bool SavePlayFile(Model& m, const std::string& path)
 namespace {
 
 // Where the last note of a file written ends, in seconds: the file read
-// back (as the programs read it), by its own tempos. Nothing when it cannot
+// back by the reader of its identification text (else as a MIDI file,
+// whatever its name), a MIDI file by its own tempos. Nothing when it cannot
 // be read.
 std::optional<double> WrittenEndSeconds(const std::string& path)
 {
     Model back;
     back.noticeSink = [](const std::string&) {};
     back.Start();
-    back.ClearSong(36);
-    back.song.workFileName = path;
+    back.ClearSong(0);
     std::optional<double> end;
-    if (LoadSongFile(back, 0))
-        end = back.sourceEnd ? back.sourceEnd->seconds : SongEndSeconds(back);
+    SongFileReader file;
+    if (file.Open(path)) {
+        int r;
+        switch (SniffSongHeader(file)) {
+        case 1: r = ReadRcpSong(back, file, 18, kReadSong); break;
+        case 2: r = ReadG36Song(back, file, 36, kReadSong); break;
+        default: r = ReadSmfSong(back, file, kReadSong); break;
+        }
+        file.Close();
+        if (r)
+            end = back.sourceEnd ? back.sourceEnd->seconds : SongEndSeconds(back);
+    }
     back.Shutdown();
     return end;
 }
