@@ -1403,7 +1403,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
 // Tempo changes that come back as one tempo: two changes that round to one
 // 64th of the song's tempo (the song holds its later tempos so), two that
 // land on one step of time base 48 (an RCP file), a change between two
-// steps of a time base coarser than the file's. Each is said with its count
+// steps of a time base coarser than the file's; and a change beyond the
+// fastest tempo a change plays at. Each is said with its count
 // (the song plays on: kept approximately), and the file back holds the
 // tempos that were said; changes in two tracks all come back.
 TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
@@ -1432,6 +1433,16 @@ TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
         1, 480,
         {Track().tempoBpm(0, 120).tempoBpm(1920, 150).note(1920, 0, 60, 90, 480),
          Track().note(0, 0, 64, 90, 480).tempoBpm(3840, 120).note(5760, 0, 64, 90, 480)});
+
+    // 320 quarter notes a minute, past the fastest tempo change a song plays
+    // (a quarter note 12.5 ms longer: the end is not said).
+    const Bytes tooFast = smfbuild::File(
+        1, 480, {Track().tempoBpm(0, 120).tempoBpm(1920, 320).note(0, 0, 60, 90, 480).note(1920, 0, 62, 90, 480)});
+
+    // 8.57 quarter notes a minute, past the slowest: the two quarter notes
+    // after it 1.4 s shorter, which the end says.
+    const Bytes tooSlow = smfbuild::File(
+        1, 480, {Track().tempoBpm(0, 120).tempo(1920, 7000000).note(0, 0, 60, 90, 480).note(2400, 0, 62, 90, 480)});
 
     // Where the tempo in force takes another value (the last of one tick
     // counts), in quarter notes, and that tempo to the nearest whole one.
@@ -1476,6 +1487,15 @@ TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
         {"changes in two tracks", twoTracks, "mid", {}, {"0/1 120", "4/1 150", "8/1 120"}},
         {"changes in two tracks", twoTracks, "g36", {}, {"0/1 120", "4/1 150", "8/1 120"}},
         {"changes in two tracks", twoTracks, "rcp", {}, {"0/1 120", "4/1 150", "8/1 120"}},
+        {"a change faster than a song plays", tooFast, "mid",
+         {"Kept approximately : 1 tempo change outside 9.5 to 300 quarter notes a minute is held at the nearest of the "
+          "two : the song plays its tempo changes within them."},
+         {"0/1 120", "4/1 300"}},
+        {"a change slower than a song plays", tooSlow, "mid",
+         {"Kept approximately : 1 tempo change outside 9.5 to 300 quarter notes a minute is held at the nearest",
+          "Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : the "
+          "song ends 1.430 s earlier than the file."},
+         {"0/1 120", "4/1 10"}},
         {"a change between two steps of the song", fine, "mid",
          {"Kept approximately : 1 tempo change moved to the step before, of the song's time base 15000 (the file's is "
           "30000)."},

@@ -1049,11 +1049,14 @@ Model::SourceEnd FileEnd(const Model& m, const SongState& s)
 // the song holds otherwise: `merged`, played at the tempo before them (the
 // song holds the tempos after its first in 64ths of its own, and two
 // changes that round to one factor are one tempo); `moved`, between two
-// steps of the song's time base, to the step before. A tempo that another
-// one replaces on the same step of the song (moved there) is not merged.
+// steps of the song's time base, to the step before; `limited`, beyond
+// the fastest or slowest tempo the clock plays a change at, held at it. A
+// tempo that another one replaces on the same step of the song (moved there)
+// is not merged.
 struct TempoChangesHeld {
     uint32_t merged = 0;
     uint32_t moved = 0;
+    uint32_t limited = 0;
 };
 TempoChangesHeld HeldTempoChanges(const Model& m, const SongState& s)
 {
@@ -1073,6 +1076,8 @@ TempoChangesHeld HeldTempoChanges(const Model& m, const SongState& s)
             continue;
         const uint32_t plays = k.factor > 0 ? FactorMicroseconds(songTempo, static_cast<uint16_t>(k.factor))
                                             : TempoMicroseconds(songTempo);
+        if (change && k.factor > 0 && !TempoWithinClock(k.microseconds))
+            ++out.limited;
         if (change && k.at > 0 && plays == held)
             ++out.merged;
         held = plays;
@@ -1153,6 +1158,10 @@ void SayApproximations(Model& m, const SongState& s)
         m.NoteApproximation(Format("%u tempo change%s come%s back merged with the tempo before %s : the song holds "
                                    "later tempos in 64ths of its tempo (%u quarter notes a minute).",
                                    n, n == 1 ? "" : "s", n == 1 ? "s" : "", n == 1 ? "it" : "them", m.song.songTempo));
+    if (const uint32_t n = tempos.limited; n > 0)
+        m.NoteApproximation(Format("%u tempo change%s outside 9.5 to 300 quarter notes a minute %s held at the nearest "
+                                   "of the two : the song plays its tempo changes within them.",
+                                   n, n == 1 ? "" : "s", n == 1 ? "is" : "are"));
     if (const uint32_t n = tempos.moved; n > 0)
         m.NoteApproximation(Format("%u tempo change%s moved to the step before, of the song's time base %u (the file's "
                                    "is %u).",

@@ -69,5 +69,9 @@ uint32_t TempoMicroseconds(uint32_t tempo);
 // quarter note, within the clock's limits (a song tempo below 10 counts as
 // 10; the product of tempo and factor lies in 611..19200).
 uint32_t FactorMicroseconds(uint16_t songTempo, uint16_t factor);
+// Whether a tempo (microseconds per quarter note) lies within the fastest
+// and the slowest tempo the clock plays a change at (300 and 611/64 quarter
+// notes a minute, as FactorMicroseconds gives them out).
+bool TempoWithinClock(uint32_t microseconds);
 
 } // namespace tonepad
