@@ -172,6 +172,9 @@ TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
                  // Beyond what a factor holds: the nearest it holds (the
                  // drift this makes is said with the approximations).
                  {1000, 255}};
+    // A change faster than the 300 quarter notes a minute the tempo clock
+    // plays is held there, and said.
+    auto said = [](double bpm) { return bpm > 300 ? 1u : 0u; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);
         Track t;
@@ -184,7 +187,7 @@ TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
                 tempo = &f.Event(0, i);
         ASSERT_NE(tempo, nullptr);
         EXPECT_EQ(tempo->factor(), c.factor);
-        EXPECT_EQ(f.m.approximations.size(), c.bpm > 500 ? 1u : 0u);
+        EXPECT_EQ(f.m.approximations.size(), said(c.bpm));
     }
 }
 
