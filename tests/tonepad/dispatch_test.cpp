@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <numeric>
 
 #include "filefixture.h"
@@ -1091,7 +1092,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     struct Case {
         const char* what;
         Bytes in;
-        const char* middle; // the extension of the file in between
+        const char* middles; // the extension of the file in between; several
+                             // (blank apart) run the case through each
         bool incomplete;    // notes or events left out or merged
         std::vector<std::string> said; // what each line said holds, in order (approximations last)
         std::function<void(const MidiFile& before, const MidiFile& after)> check;
@@ -1190,10 +1192,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              .note(0, 0, 60, 90, 480).meta(960, 0x21, std::string_view("\x02", 1)).note(960, 0, 62, 90, 480)});
 
     const Case cases[] = {
-        {"twins, the louder first", twinsLouderFirst, "rcp", false, {}, sameAttacks},
-        {"twins, the louder first", twinsLouderFirst, "g36", false, {}, sameAttacks},
-        {"twins, the louder last", twinsLouderLast, "rcp", false, {}, sameAttacks},
-        {"twins, the louder last", twinsLouderLast, "g36", false, {}, sameAttacks},
+        {"twins, the louder first", twinsLouderFirst, "rcp g36", false, {}, sameAttacks},
+        {"twins, the louder last", twinsLouderLast, "rcp g36", false, {}, sameAttacks},
         {"three metre marks", threeMetres, "rcp", false, {},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}, {3360, metre(7, 3)}}));
@@ -1250,15 +1250,9 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              EXPECT_EQ(attacks(after).size(), attacks(before).size());
          }},
         {"a roll finer than a step", rollFile, "g36", false, {}, sameAttacks},
-        {"a note held across a bar line on one of two channels", twoChannels, "rcp", false, {}, sameAttacks},
-        {"a note held across a bar line on one of two channels", twoChannels, "g36", false, {}, sameAttacks},
-        {"a note longer than a gate on one of two channels", longNote, "rcp", false, {}, sameAttacks},
-        {"a note longer than a gate on one of two channels", longNote, "g36", false, {}, sameAttacks},
-        {"a drifting tempo", driftFile, "rcp", false,
-         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
-          "the song ends 0.146 s later than the file."},
-         sameAttacks},
-        {"a drifting tempo", driftFile, "g36", false,
+        {"a note held across a bar line on one of two channels", twoChannels, "rcp g36", false, {}, sameAttacks},
+        {"a note longer than a gate on one of two channels", longNote, "rcp g36", false, {}, sameAttacks},
+        {"a drifting tempo", driftFile, "rcp g36", false,
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
           "the song ends 0.146 s later than the file."},
          sameAttacks},
@@ -1282,36 +1276,16 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
           "the song ends 0.146 s later than the file."},
          sameAttacks},
-        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "mid", false, {}, sameAttacks},
-        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "rcp", false, {}, sameAttacks},
-        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "g36", false, {}, sameAttacks},
-        {"a third strike of a key while two sound", twinsThenThird, "mid", false,
+        {"two strikes of a key at one tick held over a bar line", twinsOverBar, "mid rcp g36", false, {}, sameAttacks},
+        {"a third strike of a key while two sound", twinsThenThird, "mid rcp g36", false,
          {"Kept approximately : 3 notes end where their key is struck again, or at the first note-off after.",
           "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
          sameAttacks},
-        {"a third strike of a key while two sound", twinsThenThird, "rcp", false,
-         {"Kept approximately : 3 notes end where their key is struck again, or at the first note-off after.",
-          "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
-         sameAttacks},
-        {"a third strike of a key while two sound", twinsThenThird, "g36", false,
-         {"Kept approximately : 3 notes end where their key is struck again, or at the first note-off after.",
-          "Kept approximately : Notes end where their key is struck again : the song ends 0.250 s earlier than the file."},
-         sameAttacks},
-        {"two notes of one key that overlap", overlap, "mid", false,
+        {"two notes of one key that overlap", overlap, "mid rcp g36", false,
          {"Kept approximately : 2 notes end where their key is struck again, or at the first note-off after.",
           "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
          sameAttacks},
-        {"two notes of one key that overlap", overlap, "rcp", false,
-         {"Kept approximately : 2 notes end where their key is struck again, or at the first note-off after.",
-          "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
-         sameAttacks},
-        {"two notes of one key that overlap", overlap, "g36", false,
-         {"Kept approximately : 2 notes end where their key is struck again, or at the first note-off after.",
-          "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
-         sameAttacks},
-        {"the loudest and the softest note", loudAndSoft, "rcp", false, {}, sameAttacks},
-        {"the loudest and the softest note", loudAndSoft, "g36", false, {}, sameAttacks},
-        {"the loudest and the softest note", loudAndSoft, "mid", false, {}, sameAttacks},
+        {"the loudest and the softest note", loudAndSoft, "rcp g36 mid", false, {}, sameAttacks},
         {"a song 19 ms early", lateBy(190), "mid", false, {}, sameAttacks},
         {"a song 21 ms early", lateBy(210), "mid", false,
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
@@ -1321,22 +1295,12 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : Notes and tempos move to the steps of time base 48 of an RCP file : the song ends "
           "0.033 s later than the file."},
          sameAttacks},
-        {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "g36", false, {}, sameAttacks},
-        {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "mid", false, {}, sameAttacks},
+        {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "g36 mid", false, {}, sameAttacks},
 
-        {"a marker, a key change and a text later in the song", laterEvents, "rcp", false,
-         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
-        {"a marker, a key change and a text later in the song", laterEvents, "g36", false,
-         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
-        {"a marker, a key change and a text later in the song", laterEvents, "mid", false,
+        {"a marker, a key change and a text later in the song", laterEvents, "rcp g36 mid", false,
          {"Kept approximately : 1 text kept as comment"}, sameAttacks},
         {"a conductor track with a tempo change", conductorWithTempo, "g36", false, {}, sameAttacks},
-        {"a time base of 192", division192, "g36", false, {},
-         [&](const MidiFile& before, const MidiFile& after) {
-             EXPECT_EQ(after.division, 192);
-             sameAttacks(before, after);
-         }},
-        {"a time base of 192", division192, "mid", false, {},
+        {"a time base of 192", division192, "g36 mid", false, {},
          [&](const MidiFile& before, const MidiFile& after) {
              EXPECT_EQ(after.division, 192);
              sameAttacks(before, after);
@@ -1354,9 +1318,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              for (const auto& [channel, key, velocity, tick] : attacks(after))
                  EXPECT_EQ(tick % 2, 0u) << "at the ticks of the file, counted twice";
          }},
-        {"sequencer-specific data", sequencerData, "g36", true,
-         {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
-        {"sequencer-specific data", sequencerData, "mid", true,
+        {"sequencer-specific data", sequencerData, "g36 mid", true,
          {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
         {"a marker between two steps of time base 48", markerOffTheGrid, "rcp", false,
          {"Kept approximately : 1 event other than notes moved to the next step of time base 48 (the song's time base "
@@ -1370,11 +1332,11 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              EXPECT_EQ(metas(after, 0x21).front(), (std::pair<uint32_t, std::string>{0, "\x01"})) << "the port it starts on";
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
+    auto run = [&](const Case& c, const std::string& through) {
+        SCOPED_TRACE(std::string(c.what) + " through ." + through);
         TempDir dir;
         Write(dir.file("in.mid"), c.in);
-        const std::string middle = dir.file(std::string("song.") + c.middle);
+        const std::string middle = dir.file("song." + through);
         std::vector<std::string> said;
         auto say = [&](const std::string& s) { said.push_back(s); };
         const ConvertOutcome there = ConvertSongFile(dir.file("in.mid"), middle, say, say);
@@ -1386,7 +1348,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         const ConvertOutcome home =
             ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { back.push_back(s); });
         EXPECT_EQ(home, ConvertOutcome::kWhole) << ::testing::PrintToString(back);
-        if (std::string(c.middle) == "mid")
+        if (through == "mid")
             ExpectEveryNoteEnded(ParseMidi(Read(middle)), "the file in between");
         ExpectEveryNoteEnded(ParseMidi(Read(dir.file("out.mid"))), "the file back");
 
@@ -1397,6 +1359,11 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))), WhereEventsFall(ParseMidi(c.in), movedTo48 ? 48 : 0));
         if (c.check)
             c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
+    };
+    for (const Case& c : cases) {
+        std::istringstream middles(c.middles);
+        for (std::string through; middles >> through;)
+            run(c, through);
     }
 }
 
