@@ -59,6 +59,26 @@ bool MarkedDamaged(const Bytes& file)
     return !tunecask::ReadMusicInfo(file.data(), file.size()).damage.empty();
 }
 
+// Checks that the three programs give `file` one exit status, each saying
+// what it holds in its own words (English from tpconv and svx-engrave,
+// Japanese from scorvexw; null: not checked), and that the music database
+// marks it damaged exactly when it is not read whole.
+void ExpectOneVerdict(const Bytes& file, int status, const char* tpconv, const char* engrave, const char* print)
+{
+    const Verdicts v = RunAll(file);
+    EXPECT_EQ(v.tpconv.status, status) << v.tpconv.output;
+    EXPECT_EQ(v.engrave.status, status) << v.engrave.output;
+    EXPECT_EQ(v.print.status, status) << v.print.output;
+    EXPECT_TRUE(Says(v.tpconv, tpconv)) << v.tpconv.output;
+    EXPECT_TRUE(Says(v.engrave, engrave)) << v.engrave.output;
+    EXPECT_TRUE(Says(v.print, print)) << v.print.output;
+    EXPECT_EQ(MarkedDamaged(file), status != 0);
+    if (status == 0) {
+        for (const testutil::ProgramRun* run : {&v.tpconv, &v.engrave, &v.print})
+            EXPECT_EQ(run->output.find("damaged"), std::string::npos) << run->output;
+    }
+}
+
 } // namespace
 
 TEST(OneVerdict, TheThreeProgramsGiveOneExitStatusOnEachDamagedFileAndSayWhy)
@@ -99,18 +119,7 @@ TEST(OneVerdict, TheThreeProgramsGiveOneExitStatusOnEachDamagedFileAndSayWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Verdicts v = RunAll(c.file);
-        EXPECT_EQ(v.tpconv.status, c.status) << v.tpconv.output;
-        EXPECT_EQ(v.engrave.status, c.status) << v.engrave.output;
-        EXPECT_EQ(v.print.status, c.status) << v.print.output;
-        EXPECT_TRUE(Says(v.tpconv, c.tpconv)) << v.tpconv.output;
-        EXPECT_TRUE(Says(v.engrave, c.engrave)) << v.engrave.output;
-        EXPECT_TRUE(Says(v.print, c.print)) << v.print.output;
-        EXPECT_EQ(MarkedDamaged(c.file), c.status != 0);
-        if (c.status == 0) {
-            for (const testutil::ProgramRun* run : {&v.tpconv, &v.engrave, &v.print})
-                EXPECT_EQ(run->output.find("damaged"), std::string::npos) << run->output;
-        }
+        ExpectOneVerdict(c.file, c.status, c.tpconv, c.engrave, c.print);
     }
 }
 
@@ -145,13 +154,7 @@ TEST(OneVerdict, AMetaEventNoReaderTakesIsLeftOutByAllThreeAndSaid)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes file = Join({Header(1), Chunk("MTrk", Join({{0x00}, c.meta, kNoteOn, kNoteOffAt480, kEnd}))});
-        const Verdicts v = RunAll(file);
-        for (const testutil::ProgramRun* run : {&v.tpconv, &v.engrave, &v.print})
-            EXPECT_EQ(run->status, 3) << run->output;
-        EXPECT_TRUE(Says(v.tpconv, c.english)) << v.tpconv.output;
-        EXPECT_TRUE(Says(v.engrave, c.english)) << v.engrave.output;
-        EXPECT_TRUE(Says(v.print, c.japanese)) << v.print.output;
-        EXPECT_TRUE(MarkedDamaged(file));
+        ExpectOneVerdict(file, 3, c.english, c.english, c.japanese);
     }
 }
 
@@ -207,14 +210,7 @@ TEST(OneVerdict, HeadersChunkLengthsAndXfChunksGetOneVerdictInOneSetOfWords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Verdicts v = RunAll(c.file);
-        EXPECT_EQ(v.tpconv.status, c.status) << v.tpconv.output;
-        EXPECT_EQ(v.engrave.status, c.status) << v.engrave.output;
-        EXPECT_EQ(v.print.status, c.status) << v.print.output;
-        EXPECT_TRUE(Says(v.tpconv, c.english)) << v.tpconv.output;
-        EXPECT_TRUE(Says(v.engrave, c.english)) << v.engrave.output;
-        EXPECT_TRUE(Says(v.print, c.japanese)) << v.print.output;
-        EXPECT_EQ(MarkedDamaged(c.file), c.status != 0);
+        ExpectOneVerdict(c.file, c.status, c.english, c.english, c.japanese);
     }
 }
 
