@@ -4,6 +4,7 @@
 #include "app/mainwindow/smfmain.h"
 
 #include "app/children/score/stuff.h"
+#include "app/children/score/trackrecords.h"
 #include "app/mainwindow/texts.h"
 #include "app/widgets/qtext.h"
 #include "app/model/config.h"
@@ -208,11 +209,16 @@ void TSmfEditor::ReadOtherFile(int mode)
         return;
     }
     ShowStatus(ShownPath(*chosen));
+    const TrackRecordLayout before = RecordLayoutOf(*song_);
+    const int count = song_->trackCount;
     const bool read = readSMF(this, *song_, reinterpret_cast<const uint8_t*>(image), size, mode) == 1;
     common::FreeBlock(image);
     if (!read)
         return;
     song_->MarkChanged();
+    // The song's own tracks stay where they were (a medley appends to them
+    // in place); the file's new tracks come behind them.
+    SettingsTextFollows(before, OriginsAfterAppend(count, song_->trackCount));
     // New tracks, and a medley's names and ends: the list and the windows
     // show the song as it is now.
     RefreshChildren();
