@@ -24,12 +24,19 @@
 
 int main(int argc, char** argv)
 {
-    // Text is first measured once the song is read; the fonts' configuration
-    // loads meanwhile.
+    // Text is first measured once the main window is made; the fonts'
+    // configuration loads meanwhile, and is loaded before Qt's font code
+    // first runs: before a box is shown, and before the window is shown or
+    // its messages are handled.
     platform::FontConfigWarmUp fonts;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("SCORVEX"));
     platform::InstallQtMessageBoxes();
+    platform::MessageHandler boxes = platform::SetMessageHandler({});
+    platform::SetMessageHandler([&fonts, boxes](const platform::MessageRequest& request) {
+        fonts.Finish();
+        return boxes(request);
+    });
     // QApplication has taken its own options out of argv.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool commandLinePrint = !arguments.empty() && arguments[0] == "/P";
@@ -51,6 +58,7 @@ int main(int argc, char** argv)
         options.settings = &settings;
         options.musicFont = &musicFont.Font();
         TSmfEditor editor(options);
+        fonts.Finish();
         // Made after the main window, shown by nobody: DebugPrint traces
         // into it only while a developer shows it.
         TDebugWindow debugWindow;

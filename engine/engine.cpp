@@ -1,6 +1,7 @@
 #include "svx.h"
 
 #include "common/filehelp.h"
+#include "common/smfjudge.h"
 #include "draw/enginedc.h"
 #include "draw/fonts.h"
 #include "draw/printsettings.h"
@@ -99,20 +100,17 @@ void SVX_ENGN::SetMidiText(NMidiText* text)
 
 namespace {
 
-// The kept image of a MIDI file, or nothing when it is unusable: more than 8
-// bytes, an optional 128-byte file header (MacBinary), then "MT".
-bool acceptImage(const uint8_t* data, size_t length, std::vector<uint8_t>& kept)
+// The image of a MIDI file to keep, the file whole (offsets are said alike
+// by every program): a file that every reader of the suite refuses by its
+// header (common::JudgeSmf) is not kept, and `why` says why.
+bool acceptImage(const uint8_t* data, size_t length, std::vector<uint8_t>& kept, std::string& why)
 {
-    if (!data || length <= 8)
+    const common::SmfJudgement judged = common::JudgeSmf(data, length);
+    if (judged.refusal != common::SmfRefusal::None && judged.refusal != common::SmfRefusal::NothingRead) {
+        why = common::SmfRefusalText(judged);
         return false;
-    size_t skip = 0;
-    if (length > 128 && !(data[0] == 'M' && data[1] == 'T'))
-        skip = 128;
-    const uint8_t* p = data + skip;
-    const size_t n = length - skip;
-    if (n < 2 || p[0] != 'M' || p[1] != 'T')
-        return false;
-    kept.assign(p, p + n);
+    }
+    kept.assign(data, data + length);
     return true;
 }
 
@@ -124,18 +122,22 @@ const char* SVX_ENGN::LoadFile(const char* path, PrintSettings* settings, const 
     // An empty path keeps the image and the paths as they are.
     if (path && *path) {
         std::vector<uint8_t> kept;
+        std::string why = kMsgNotFoundMidi;
         bool ok = false;
         if (data) {
-            ok = size > 0 && acceptImage(static_cast<const uint8_t*>(data), static_cast<size_t>(size), kept);
-        } else if (common::FileSize(path) > 8) {
+            ok = acceptImage(static_cast<const uint8_t*>(data), static_cast<size_t>(std::max(size, 0L)), kept, why);
+        } else if (common::FileSize(path) == 0) {
+            ok = acceptImage(nullptr, 0, kept, why); // said as an empty file
+        } else {
             size_t n = 0;
             char* buf = common::ReadWholeFile(path, &n);
-            ok = acceptImage(reinterpret_cast<const uint8_t*>(buf), n, kept);
+            if (buf)
+                ok = acceptImage(reinterpret_cast<const uint8_t*>(buf), n, kept, why);
             common::FreeBlock(buf);
         }
         if (!ok) {
             // Nothing changes: the previous image, paths, text and layout stay.
-            nError(this, kMsgNotFoundMidi, kCaptionFileError);
+            nError(this, why, kCaptionFileError);
             return nullptr;
         }
         ResetReadyToPrint();
@@ -402,7 +404,6 @@ void SVX_ENGN::CloseSettings(PrintSettings* settings)
         head = nullptr;
     for (auto& last : wordsRectIndex.last)
         last.clear();
-    wordsRectIndex.repeatsMade = false;
     pool.FreeAll();
 }
 

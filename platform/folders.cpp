@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -133,13 +134,25 @@ const char* PathKindName(PathKind kind)
     return "something else";
 }
 
+int PathLookupError(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
 std::string WhyNotRegularFile(const std::string& path)
 {
     const PathKind kind = KindOfPath(path);
     if (kind == PathKind::Regular)
         return {};
-    if (kind == PathKind::Missing)
-        return path + ": no such file";
+    if (kind == PathKind::Missing) {
+        // Something there that cannot be reached (a loop of links, a folder
+        // that may not be searched) is no missing file.
+        const int error = PathLookupError(path);
+        if (error == 0 || error == ENOENT || error == ENOTDIR)
+            return path + ": no such file";
+        return path + ": " + std::strerror(error);
+    }
     if (kind == PathKind::Other)
         return path + " is not a regular file";
     return path + " is " + PathKindName(kind) + ", not a regular file";

@@ -33,9 +33,14 @@ PathKind KindOfPath(const std::string& path);
 // The kind in words for a message ("a folder", "a FIFO"); null for a
 // regular file or nothing at all.
 const char* PathKindName(PathKind kind);
+// Why KindOfPath found nothing at `path`: the error of looking the path up
+// (ENOENT or ENOTDIR: nothing there; ELOOP: a loop of symbolic links;
+// EACCES: a folder on the way may not be searched), 0 when something is
+// there now.
+int PathLookupError(const std::string& path);
 // Empty when `path` is a regular file; else why it is not read, in English
 // for the tools' messages ("x: no such file", "x is a FIFO, not a regular
-// file").
+// file", "x: Too many levels of symbolic links").
 std::string WhyNotRegularFile(const std::string& path);
 bool FolderExists(const std::string& path);
 // Whether both paths name one existing file (the same device and inode):

@@ -13,9 +13,11 @@
  * The call returns nothing. A conversion that fails writes nothing: no
  * output file appears and an existing one is left as it was. A conversion
  * whose input is partly unreadable (a track cut short inside an event), or
- * whose output cannot hold some of its notes or events (notes merged on the
- * steps of an RCP file, a copyright text an RCP file has no place for),
- * writes what it can and says what was left out or merged, with how many.
+ * too long for the song (a track past 29250 events), or whose output cannot
+ * hold some of its notes or events (notes merged on the steps of an RCP
+ * file, a copyright text an RCP file has no place for), writes what it can
+ * and says what was left out or merged, with how many. A damaged input of
+ * which no note can be read is refused.
  * The notices go to standard error, or, while the caller shows a window, to
  * nobody: the caller says them (_TonepadLastError) over its own window.
  * What the output holds only approximately (a tempo a little off, a lyric

@@ -253,10 +253,14 @@ bool MusicIndexer::convertToSmf(const std::string& path, std::string& reason)
         reason = "cannot replace " + tempFile_;
         return false;
     }
+    reason.clear();
     convert_(path, tempFile_, reason);
     struct stat st;
     if (::lstat(tempFile_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        reason.clear();
+        // Read up to where it is damaged: what the file was converted from
+        // is not whole, and its row says so as a damaged MIDI file's does.
+        if (!reason.empty())
+            reason = "parts of it are left out (" + reason + ")";
         return true;
     }
     if (reason.empty())
@@ -278,7 +282,7 @@ int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason, 
         if (convertToSmf(path, reason)) {
             info = ReadMusicInfoFile(tempFile_);
             ::unlink(tempFile_.c_str());
-            if (!info.damage.empty())
+            if (reason.empty() && !info.damage.empty())
                 reason = "the converted file: " + info.damage;
         }
     } else {

@@ -58,7 +58,9 @@ public:
 private:
     // Converts `path` into the temporary file. True only when the library
     // wrote the file during this call: a file left from an earlier
-    // conversion is removed first and never read. Else `reason` says why.
+    // conversion is removed first and never read. Else `reason` says why;
+    // after a file was written, it says what the conversion left out of
+    // `path` (empty when nothing).
     bool convertToSmf(const std::string& path, std::string& reason);
 
     MusicTable& table_;

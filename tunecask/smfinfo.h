@@ -2,7 +2,11 @@
 // first time signature, the first tempo and the last key signature of its
 // first track. A first track read to its end without a time signature or a
 // tempo has the format's defaults, 4/4 and 120; a file whose first track
-// could not be read whole keeps 0 for what it did not give.
+// could not be read whole keeps 0 for what it did not give. The file is
+// judged whole, as every program of the suite judges it (common::JudgeSmf):
+// one they refuse gives no values, one they read with parts left out is
+// marked damaged, and a value they leave out (common/smfmeta.h) is never
+// shown, nor a default in its place.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +27,9 @@ struct MusicInfo {
     int numerator = 0;
     int denominator = 0;
     int tempo = 0; // quarter notes per minute
-    // Empty when the header and the first track were read to the track's
-    // end; else why not (English): the values above are then only what
-    // came before the fault, and may be none at all.
+    // Empty when the file is read whole; else why not (English, in the
+    // words the programs use): the values above are then only what the
+    // first track gave before any fault of its own, and may be none at all.
     std::string damage;
 };
 
@@ -38,9 +42,10 @@ std::string KeyName(int sharps, int minor);
 // truncated part stays.
 MusicInfo ReadMusicInfo(const uint8_t* data, size_t size);
 
-// Reads a file from disk. Only the header and the first track are read. A
-// file that cannot be opened, or is not a regular file, gives empty values
-// and says why in `damage`.
+// Reads a file from disk. Its values come from the header and the first
+// track only. A file that cannot be opened, is not a regular file or is
+// larger than common::kMaxWholeFile gives empty values and says why in
+// `damage`.
 MusicInfo ReadMusicInfoFile(const std::string& path);
 
 // A title as the table keeps it: cut at the first NUL, control characters

@@ -9,8 +9,14 @@ Converter TonepadConverter(std::string libraryPath)
     return [libraryPath = std::move(libraryPath)](const std::string& input, const std::string& output,
                                                   std::string& reason) {
         std::string error;
-        if (!common::CallTonepad(libraryPath, input, output, &error)) {
+        int32_t outcome = TONEPAD_NOT_CONVERTED;
+        if (!common::CallTonepad(libraryPath, common::kTonepadConvert, output, input, &error, &outcome)) {
             reason = error;
+            return;
+        }
+        // A whole conversion has nothing to say.
+        if (outcome == TONEPAD_CONVERTED) {
+            reason.clear();
             return;
         }
         // The library's notices are code page 932 text, one a line.

@@ -20,12 +20,14 @@ using common::TonepadIfFunction;
 
 // Converts `input` into `output`; whether a file was written is for the
 // caller to check. When none was, `reason` (UTF-8) says why, as far as the
-// converter knows.
+// converter knows. When one was, `reason` is empty for a conversion of the
+// whole file, else it says what of the input was left out (a file read up
+// to where it is damaged).
 using Converter = std::function<void(const std::string& input, const std::string& output, std::string& reason)>;
 
 // A Converter over the library at `libraryPath`: the reason is why the
 // library could not be called, or what the library said (its notices, one
-// after the other).
+// after the other) of a conversion it refused or wrote with parts left out.
 Converter TonepadConverter(std::string libraryPath);
 
 } // namespace tunecask

@@ -106,16 +106,13 @@ songfile::Converter TSmfEditor::ConverterFor(LibraryConversion& into)
     };
 }
 
-std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset)
+songfile::Context TSmfEditor::ReadingContext(SmfHost* host, LibraryConversion& conversion)
 {
     songfile::Context ctx;
-    report.templates = Templates();
-    ctx.host = &report;
-    ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
+    ctx.host = host;
     ctx.tempFolder = Settings().GetSettingsFolder();
     // A refused conversion is told with the library's own reason, and one
     // that left parts of the file out with what it left out.
-    LibraryConversion conversion;
     ctx.converter = ConverterFor(conversion);
     ctx.conversionReason = [&conversion] { return platform::Cp932ToUtf8(conversion.reason); };
     ctx.conversionLeftOut = [&conversion](bool* said) {
@@ -126,6 +123,15 @@ std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostL
                                          : platform::Cp932ToUtf8(conversion.reason);
     };
     ctx.clock = options_.clock;
+    return ctx;
+}
+
+std::unique_ptr<TSONG> TSmfEditor::ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset)
+{
+    report.templates = Templates();
+    LibraryConversion conversion;
+    songfile::Context ctx = ReadingContext(&report, conversion);
+    ctx.status = [this](const std::string& s) { ShowStatus(ShownPath(s)); };
     std::string why;
     std::unique_ptr<TSONG> song = songfile::ReadSongFile(ctx, path, gsReset, &why);
     if (!song && !why.empty())
@@ -197,24 +203,20 @@ void TSmfEditor::ReadOtherFile(int mode)
     if (!chosen)
         return;
     openFolder_ = platform::FolderOf(*chosen);
-    // The chosen file is read into the song; the song's own file stays the
-    // one a save writes.
-    std::string refusal = songfile::WhyNotASongFile(*chosen);
-    size_t size = 0;
-    char* image = refusal.empty() ? common::ReadWholeFile(chosen->c_str(), &size) : nullptr;
-    if (!image) {
-        Report((refusal.empty() ? std::string("ファイルが空か、読めません。") : refusal) + "\n" +
-                   platform::PathForDisplay(*chosen),
-               false);
-        return;
-    }
+    // The chosen file is read into the song as opening reads a file (a
+    // sequence file converted through the library); the song's own file
+    // stays the one a save writes. A file that gives nothing leaves the
+    // song as it was.
     ShowStatus(ShownPath(*chosen));
     const TrackRecordLayout before = RecordLayoutOf(*song_);
     const int count = song_->trackCount;
-    const bool read = readSMF(this, *song_, reinterpret_cast<const uint8_t*>(image), size, mode) == 1;
-    common::FreeBlock(image);
-    if (!read)
+    LibraryConversion conversion;
+    std::string why;
+    if (!songfile::ReadSongFileInto(ReadingContext(this, conversion), *song_, *chosen, mode, &why)) {
+        if (!why.empty())
+            Report(why + "\n" + platform::PathForDisplay(*chosen), false);
         return;
+    }
     song_->MarkChanged();
     // The song's own tracks stay where they were (a medley appends to them
     // in place); the file's new tracks come behind them.

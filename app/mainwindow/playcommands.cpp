@@ -174,14 +174,21 @@ void TSmfEditor::curClick(int silencedTrack)
         if (songfile::IsSequenceFile(path)) {
             // A sequence file plays as the Standard MIDI File it converts to.
             const std::string converted = songfile::MakeTempFile(Settings().GetSettingsFolder(), "svx_play", ".mid");
-            if (!converted.empty() && CallTonepad(1, converted, path) && common::FileSize(converted.c_str()) > 0) {
+            LibraryConversion conversion;
+            const bool called = !converted.empty() && ConverterFor(conversion)(converted, path);
+            if (called && common::FileSize(converted.c_str()) > 0) {
                 playCopy_ = converted;
                 path = converted;
             } else {
                 if (!converted.empty())
                     ::unlink(converted.c_str());
                 path.clear();
-                why = "RCP 系のファイルを演奏するには libtonepad.so がプログラムのフォルダーに必要です。";
+                // The library is there and refused the file: its reason, not
+                // that it is missing.
+                if (called)
+                    why = "RCP 系のファイルを変換できませんでした。\n" + platform::Cp932ToUtf8(conversion.reason);
+                else
+                    why = "RCP 系のファイルを演奏するには libtonepad.so がプログラムのフォルダーに必要です。";
             }
         }
         if (!path.empty() && (gsReset_ || silencedTrack > 0)) {

@@ -12,6 +12,7 @@
 #include "app/widgets/qtext.h"
 #include "common/filehelp.h"
 #include "common/tonepadcall.h"
+#include "engine/model/leftout.h"
 #include "engine/model/settings.h"
 #include "engine/read/smfread.h"
 #include "platform/cp932.h"
@@ -629,12 +630,21 @@ void TSmfEditor::AppMessage(QEvent::Type type)
 
 namespace {
 
-// Whether the score window's engine laid out its song without parts of it
-// (too many tracks, more than a score holds).
+// Whether the score window's engine laid out its song without damaged parts
+// of its image.
 bool ScoreLeftOutParts(TMyForm* scoreWindow)
 {
     auto* score = qobject_cast<TStuffChild*>(scoreWindow);
     return score && score->Engine() && ReadLeftOut(score->Engine());
+}
+
+// Whether a limit of the score window's engine left a part of its song out
+// (tracks past the 64th, notes past the last measure, a chord too large to
+// set apart, ...): the window has said what.
+bool ScoreMetLimits(TMyForm* scoreWindow)
+{
+    auto* score = qobject_cast<TStuffChild*>(scoreWindow);
+    return score && score->Engine() && LimitLeftOut(score->Engine());
 }
 
 } // namespace
@@ -673,6 +683,9 @@ void TSmfEditor::OpenPrintAndClose()
             // Printed, but not all of the file: the messages before said
             // what is missing, and the status says it to a script.
             std::fprintf(stderr, "scorvexw: /P: %s: printed without what could not be read\n", shown.c_str());
+            exitCode_ = 3;
+        } else if (ScoreMetLimits(score)) {
+            std::fprintf(stderr, "scorvexw: /P: %s: printed without what a score cannot hold\n", shown.c_str());
             exitCode_ = 3;
         }
     }

@@ -375,6 +375,10 @@ private:
     };
     // The converter of a song file command, keeping its result in `into`.
     songfile::Converter ConverterFor(LibraryConversion& into);
+    // How every command that reads a song file reads it: the reader reports
+    // to `host`, a sequence file is converted through ConverterFor(`conversion`),
+    // and what the library refused or left out is told in its own words.
+    songfile::Context ReadingContext(SmfHost* host, LibraryConversion& conversion);
     // Reading a song file without touching the window (what the reader
     // reports goes to `report`); null, with the reason shown, on failure.
     std::unique_ptr<TSONG> ReadNewSong(const std::string& path, SmfHostLog& report, bool* gsReset);

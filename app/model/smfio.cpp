@@ -37,6 +37,9 @@ struct TrackReader {
     long long notes = 0;
     long long events = 0;
     int chunkNumber = 0;
+    // The chunk is an XF chunk: its texts are read, its other events left
+    // out (the file's judgement says so).
+    bool xfChunk = false;
     bool full = false;
     int fullChunk = 0;
     uint32_t fullTick = 0;
@@ -132,6 +135,11 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
                 append(new TMETA(tick, 0, nullptr, 0x2F));
                 return 1;
             }
+            // A meta event of a length or value no reader of the suite takes
+            // is left out, as every reader leaves it out (said with what the
+            // file loses).
+            if (!common::SmfMetaUsable(type, body.data, body.length))
+                continue;
             TMETA* m = MakeMeta(tick, type, n, body.data);
             append(m);
             if (type == 0x03) {
@@ -156,7 +164,7 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
                     }
                 }
             } else if (type == 0x59) {
-                if (n >= 2) {
+                {
                     auto* k = new TKEY;
                     k->tick = tick;
                     k->sharps = static_cast<int8_t>(m->DataByte(0));
@@ -173,7 +181,8 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
             common::SmfBody body;
             if (tokens.sysexBody(body) != common::SmfBodyRead::Ok)
                 return fail();
-            append(new TEXCLUSIVE(tick, static_cast<int32_t>(body.length), body.data, b));
+            if (!r.xfChunk)
+                append(new TEXCLUSIVE(tick, static_cast<int32_t>(body.length), body.data, b));
             continue;
         }
 
@@ -183,6 +192,8 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
         uint8_t d[2];
         if (!tokens.channelData(running, d))
             return fail();
+        if (r.xfChunk)
+            continue;
         uint8_t d1 = d[0];
         uint8_t d2 = d[1];
         auto& reg = track.registers;
@@ -254,21 +265,24 @@ void CountHeld(const TSONG& song, long long& notes, long long& events)
     }
 }
 
-bool IsXfChunkId(const uint8_t* p)
-{
-    return std::memcmp(p, "XFIH", 4) == 0 || std::memcmp(p, "XFKM", 4) == 0;
-}
-
-// The chunks read into tracks: the file's own, and the XF information chunks.
-bool IsTrackChunk(const common::SmfChunk& c)
-{
-    return c.is("MTrk") || IsXfChunkId(c.id);
-}
-
 // A track that holds one of the XF information chunks.
 bool IsXfPseudoTrack(const TTRACK& t)
 {
     return t.name.compare(0, 4, "XFIH") == 0 || t.name.compare(0, 4, "XFKM") == 0;
+}
+
+// A track written back as the XF chunk it was read from: a track after the
+// first, named by an XF chunk's id, that holds texts only (as every reader
+// takes an XF chunk). Any other track is written as a track chunk, so that
+// nothing of it is left out when the file is read again.
+bool WrittenAsXfChunk(const TTRACK& t, int index)
+{
+    if (index == 0 || !IsXfPseudoTrack(t))
+        return false;
+    for (const TEVENT* e = t.events; e; e = e->next)
+        if (e->status != 0xFF)
+            return false;
+    return true;
 }
 
 // The header values, metres and keys of a song, which a read changes before
@@ -360,7 +374,50 @@ const common::SmfLossWords kLossSentences = {
     .noData = "ファイルの %llu バイト目から後は MIDI のデータではありません。",
     .otherCut = "ファイルの %2$llu バイト目のチャンク「%1$s」がファイルの終わりを越えています。",
     .missing = "ヘッダーには %d トラックとありますが、読めたのは %d トラックです。残りの %d トラックはファイルにありません。",
+    .xfStops = "ファイルの %2$llu バイト目のチャンク「%1$s」は %3$llu バイト目（ティック %4$llu）から後を読めません：%5$s。",
+    .xfNonMeta = "ファイルの %2$llu バイト目のチャンク「%1$s」には、このチャンクに置けない音符などのイベントが %3$d "
+                 "個あります（最初は %4$llu バイト目）。これらは取り込みません。",
+    .overrun = "トラック %d のチャンクの長さ（%u バイト）がトラックの終わりを越えて次のチャンクに入っています。%llu "
+               "バイト目の次のチャンクから読み続けました。",
+    .badMeta = "%1$s のティック %3$llu（%4$llu バイト目）にある%2$sは取り込みません。",
+    .inTrack = "トラック %d",
+    .inXf = "ファイルの %2$llu バイト目のチャンク「%1$s」",
+    .moreBadMetas = "ほかに、長さか値を読めないメタイベントが %d 個あり、取り込みません。",
+    .wrongLength = "%1$s（%2$u バイト。正しくは %3$u バイト）",
+    .tempo = "テンポ（毎分 %u 拍。32767 を超えています）",
+    .metre = "拍子記号 %u/%s（楽譜にできません）",
+    .keySharps = "調号（シャープ %d 個。どの調にもなりません）",
+    .keyMode = "調号（モード %u。長調でも短調でもありません）",
+    .channel = "チャンネルプレフィックス %u（チャンネルになりません）",
+    .nameChannel = "チャンネルプレフィックス",
+    .namePort = "ポート指定",
+    .nameTempo = "テンポ",
+    .nameSmpte = "SMPTE オフセット",
+    .nameMetre = "拍子記号",
+    .nameKey = "調号",
 };
+
+// Why a file is refused, a sentence each (common::SmfRefusalText).
+const common::SmfRefusalWords kRefusalSentences = {
+    .empty = "ファイルが空です。",
+    .notSmf = "このファイルはスタンダードMIDIファイルではありません（先頭に MThd がありません）。",
+    .headerCut = "ファイルがヘッダーの途中で切れています（ヘッダーの %2$llu バイトのうち %1$llu バイトしかありません）。",
+    .headerLength = "ヘッダーの長さが %llu バイトです。ヘッダーは 6 バイト以上なければなりません。",
+    .format = "フォーマット %d のMIDIファイルには対応していません。",
+    .smpte = "SMPTE タイムコード（毎秒 %d フレーム、1 フレーム %d ティック）で時間を数えるMIDIファイルには対応していません。"
+             "4分音符あたりのティック数で書かれたファイルだけを読めます。",
+    .noDivision = "分解能が 0 のMIDIファイルは読めません。4分音符あたりのティック数が要ります。",
+    .nothingRead = "このファイルは壊れていて、音符を一つも読めません。",
+};
+
+// Every clause of what a file loses, in the program's words.
+std::vector<std::string> DamageSentences(const common::SmfJudgement& judged, int firstTrack)
+{
+    std::vector<std::string> out = common::SmfLossClauses(judged, kLossSentences, firstTrack);
+    for (std::string& clause : common::SmfSkipClauses(judged, kLossSentences, firstTrack))
+        out.push_back(std::move(clause));
+    return out;
+}
 
 } // namespace
 
@@ -390,69 +447,60 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     if (!host)
         host = &none;
 
-    size_t off;
-    if (size >= 4 && std::memcmp(image, "MThd", 4) == 0) {
-        off = 0;
-    } else if (size >= 132 && std::memcmp(image + 128, "MThd", 4) == 0) {
-        off = 128;
-    } else {
-        TellReadNotice("このファイルはスタンダードMIDIファイルではありません（先頭に MThd がありません）。");
+    // The file is judged by the rule of all the suite's readers: what it
+    // refuses is refused here in the program's words, the parts it loses are
+    // left out and said (tracks numbered as the track list shows them), and
+    // each chunk is read as far as it lets.
+    const common::SmfJudgement judged = common::JudgeSmf(image, size);
+    const std::string refusal = common::SmfRefusalText(judged, kRefusalSentences);
+    if (judged.refusal == common::SmfRefusal::NotSmf) {
+        TellReadNotice(refusal);
         return 0;
     }
 
+    // The header label tells as much of the header as there is.
     std::string label = "MThd ";
-    auto refuse = [&](const std::string& why, bool red) {
+    auto refuse = [&](bool red) {
         host->SetHeaderLabel(label, red ? kLabelRed : kLabelBlue);
-        TellReadNotice(why);
+        TellReadNotice(refusal);
         return 0;
     };
-    if (size - off < 8)
-        return refuse("ファイルがヘッダーの途中で切れています。", false);
-    uint32_t headerLength = common::readBigEndian(image + off + 4, 4);
-    label += std::to_string(headerLength) + "bytes ";
-    if (headerLength != 6)
-        return refuse("ヘッダーの長さが " + std::to_string(headerLength) + " バイトです。6 バイトのヘッダーしか読めません。",
-                      false);
-    if (size - off < 14)
-        return refuse("ファイルがヘッダーの途中で切れています。", false);
-    int format = static_cast<int>(common::readBigEndian(image + off + 8, 2));
+    const uint64_t there = size - judged.headerAt;
+    if (there < common::kSmfChunkHeaderBytes)
+        return refuse(false);
+    label += std::to_string(judged.headerLength) + "bytes ";
+    if (judged.refusal == common::SmfRefusal::HeaderLength || judged.refusal == common::SmfRefusal::HeaderCut)
+        return refuse(false);
+    const int format = judged.format;
     label += "Format" + std::to_string(format) + " ";
-    if (format != 0 && format != 1) {
+    if (judged.refusal == common::SmfRefusal::Format) {
         label += kNotSupported;
-        return refuse("フォーマット " + std::to_string(format) + " のMIDIファイルには対応していません。", true);
+        return refuse(true);
     }
-    int n = static_cast<int>(common::readBigEndian(image + off + 10, 2));
-    label += std::to_string(n) + "tracks ";
-    int division = static_cast<int16_t>(common::readBigEndian(image + off + 12, 2));
+    label += std::to_string(judged.declared) + "tracks ";
+    const int division = judged.division;
     label += "TB=" + std::to_string(division) + " ";
-    if (off == 128)
+    if (judged.headerAt == 128)
         label += platform::Utf8ToCp932("(MAC binary 付き)");
-    if (division <= 0) {
+    if (judged.refusal == common::SmfRefusal::Division) {
         label += kNotSupported;
-        return refuse("分解能 " + std::to_string(division) +
-                          "（SMPTE タイムコード）のMIDIファイルには対応していません。4分音符あたりのティック数で書かれたファイルだけを読めます。",
-                      true);
+        return refuse(true);
     }
     host->SetHeaderLabel(label, kLabelBlue);
-    // The file is judged by the rule of all the suite's readers: a damaged
-    // file of which no note can be read is refused, the parts it loses are
-    // left out and said (tracks numbered as the track list shows them), and
-    // each track chunk is read as far as it lets.
-    const common::SmfJudgement judged = common::JudgeSmf(image, size);
     const int firstTrack = mode == kSmfAddTracks ? song.trackCount : 0;
     if (judged.refusal == common::SmfRefusal::NothingRead) {
-        std::string text = "このファイルは壊れていて、音符を一つも読めません。";
-        for (const std::string& d : common::SmfLossClauses(judged, kLossSentences, firstTrack))
+        std::string text = refusal;
+        for (const std::string& d : DamageSentences(judged, firstTrack))
             text += "\n" + d;
         TellReadNotice(text);
         return 0;
     }
 
     // The file's tracks are the track chunks it holds, whatever its header
-    // counts: a header that counts fewer (or none) hides none of them.
-    const common::SmfTrackCount present =
-        common::SmfCountTrackChunks(common::SmfImageHeaders{image}, size, off + 14, IsTrackChunk, kSmfMaxTracks + 1);
-    if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + present.tracks > kSmfMaxTracks) {
+    // counts: a header that counts fewer (or none) hides none of them. Each
+    // XF chunk takes a track of its own.
+    const std::vector<const common::SmfTrackJudgement*> chunks = judged.chunksInOrder();
+    if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + static_cast<long>(chunks.size()) > kSmfMaxTracks) {
         TellReadNotice("トラックが " + std::to_string(kSmfMaxTracks) +
              " を超えるため追加できません（MIDIファイルに書けるトラックは " + std::to_string(kSmfMaxTracks) +
              " までです）。");
@@ -482,12 +530,11 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         host->ClearTrackList();
     }
 
-    // Tracks are made for the chunks the file holds, not for more that the
-    // header may promise; those no chunk reached are dropped again below.
+    // Tracks are made for the chunks the file holds as they come, in their
+    // order (an XF chunk's named by its id), so that a song saved reads back
+    // the same; a medley's track chunks go behind the song's own tracks.
     const int oldCount = song.trackCount;
     const int firstTarget = mode == kSmfAddTracks ? song.trackCount : 0;
-    const int made = std::min(present.tracks, kSmfMaxTracks - firstTarget);
-    song.AddTracksUpTo(firstTarget + made, TTRACK::kNoName);
     // A medley starts at the first barline behind the song's latest event.
     // The song's own tracks take the file's material only once all of it
     // was read and found fit to be saved: until then it goes into tracks of
@@ -501,75 +548,49 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         appended.resize(own.size());
     }
 
-    std::vector<bool> reached(static_cast<size_t>(std::max(song.trackCount, 0)), false);
-    auto reach = [&](int index) {
-        if (static_cast<size_t>(index) >= reached.size())
-            reached.resize(static_cast<size_t>(index) + 1, false);
-        reached[static_cast<size_t>(index)] = true;
-    };
-    int sequenceRead = 0; // chunks read into the file's own tracks (not XF)
-
-    // The file's n-th track chunk goes to track first + n (walked along, not
-    // looked up), an XF chunk that follows a chunk to the track added for it. Chunks of other
-    // kinds are passed over, as the format asks. What the file holds of a
-    // damaged track is kept (its end added); the user is told of every
-    // damage at the end.
-    size_t pos = off + 14;
-    TTRACK* sequence = song.TrackAt(firstTarget);
-    TTRACK* xf = nullptr;
-    int xfIndex = -1;
-    std::vector<std::string> damage = common::SmfLossClauses(judged, kLossSentences, firstTrack);
-    for (int i = 0;; ++i) {
-        common::SmfChunk chunk;
-        const common::SmfFound found =
-            common::SmfFindTrackChunk(common::SmfImageHeaders{image}, size, pos, IsTrackChunk, chunk);
-        if (found == common::SmfFound::End)
-            break;
-        if (found == common::SmfFound::NoChunk)
-            break; // the judgement has said what it loses
-        // An XF chunk goes to the track made for it; the file's own tracks
-        // walk along the tracks made for them.
-        TTRACK* target = xf ? xf : sequence;
-        const int index = xf ? xfIndex : firstTarget + sequenceRead;
-        if (!xf && sequence) {
-            ++sequenceRead;
-            sequence = sequence->next;
-        }
-        xf = nullptr;
-        if (!target) {
-            damage.push_back("曲のトラックは " + std::to_string(kSmfMaxTracks) + " までです。このファイルの最初の " +
-                             std::to_string(made) + " トラックだけを読みました。");
-            break;
-        }
-        if (static_cast<size_t>(index) < appended.size()) {
+    // What the file holds of a damaged track is kept (its end added); the
+    // user is told of every damage at the end.
+    std::vector<std::string> damage = DamageSentences(judged, firstTrack);
+    bool beyondLimit = false;
+    int sequenceRead = 0; // track chunks read (not XF)
+    for (const common::SmfTrackJudgement* chunk : chunks) {
+        TTRACK* target = nullptr;
+        int index = 0;
+        if (!chunk->xf() && static_cast<size_t>(sequenceRead) < own.size()) {
+            index = sequenceRead;
             std::unique_ptr<TTRACK>& more = appended[static_cast<size_t>(index)];
             if (!more)
-                more = std::make_unique<TTRACK>(target->name);
+                more = std::make_unique<TTRACK>(own[static_cast<size_t>(index)]->name);
             target = more.get();
+        } else if (song.trackCount < kSmfMaxTracks) {
+            target = song.AddTrack(chunk->xf() ? std::string(chunk->id, 4) : TTRACK::kNoName);
+            index = song.trackCount - 1;
         }
-        // A track chunk is read as far as the judgement lets (an XF chunk
-        // whole, as far as the file holds it).
-        const common::SmfTrackJudgement* judgedTrack = judged.trackAt(chunk.start);
-        const size_t chunkSize = judgedTrack ? static_cast<size_t>(judgedTrack->readable) : chunk.length;
-        // An empty chunk (as a track without events is written) holds nothing.
+        if (!target) {
+            beyondLimit = true;
+            break;
+        }
+        if (!chunk->xf())
+            ++sequenceRead;
+        // A chunk is read as far as the judgement lets; an empty chunk (as
+        // a track without events is written) holds nothing.
         reader.chunkNumber = index;
-        if (chunkSize > 0)
-            ReadTrack(reader, image + chunk.body(), chunkSize, *target);
-        reach(index);
+        reader.xfChunk = chunk->xf();
+        if (chunk->readable > 0)
+            ReadTrack(reader, image + chunk->body(), static_cast<size_t>(chunk->readable), *target);
         if (reader.full)
             break; // the rest of the file is left out
-        pos = chunk.next();
-        if (size - pos >= 4 && IsXfChunkId(image + pos) && song.trackCount < kSmfMaxTracks) {
-            xf = song.AddTrack(std::string(reinterpret_cast<const char*>(image + pos), 4));
-            xfIndex = song.trackCount - 1;
-        }
     }
-    // The song holds the tracks that were read: a track this read made for a
-    // chunk that never came goes again (from the last, so that the indices
-    // below stay), and the list shows the new tracks in their order.
-    for (int index = song.trackCount - 1; index >= oldCount; --index)
-        if (static_cast<size_t>(index) >= reached.size() || !reached[static_cast<size_t>(index)])
-            song.DeleteTrack(index);
+    // A format-0 file of several track chunks is read chunk by chunk (and
+    // saved as format 1).
+    const std::string format0 = common::SmfFormat0Note(
+        judged, "このフォーマット 0 のファイルにはトラックのチャンクが %d 個あります。チャンクごとに一つのトラックとして読みました"
+                "（保存するとフォーマット 1 になります）。");
+    if (!format0.empty())
+        TellReadNotice(format0);
+    if (beyondLimit)
+        damage.push_back("曲のトラックは " + std::to_string(kSmfMaxTracks) + " までです。このファイルの最初の " +
+                         std::to_string(song.trackCount - firstTarget) + " トラックだけを読みました。");
 
     // Whatever is read can be saved: a file that would leave a pause longer
     // than a file holds (a division converted upwards, a medley that starts
@@ -610,7 +631,11 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         song.tempo = 120;
     song.Rebuild(templates);
     if (!damage.empty()) {
-        std::string text = "このファイルは壊れています。読めたところまでを取り込みました。";
+        // Losses end what is read of a track or of the file; otherwise only
+        // the parts named are left out.
+        std::string text = common::SmfLossClauses(judged).empty() && !beyondLimit
+                               ? "このファイルは壊れています。次のものを除いて取り込みました。"
+                               : "このファイルは壊れています。読めたところまでを取り込みました。";
         for (const std::string& d : damage)
             text += "\n" + d;
         TellReadNotice(text);
@@ -674,16 +699,17 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer, st
     if (!host)
         host = &none;
 
-    // Format 0 holds one track; XF pseudo-tracks follow it under their ids.
+    // Format 0 holds one track; XF pseudo-tracks follow the tracks under
+    // their ids, and the header counts the track chunks alone.
     int tracks = 0;
-    bool onlyXfBehindFirst = true;
+    int trackChunks = 0;
     for (TTRACK* t = song.tracks; t && tracks < song.trackCount; t = t->next, ++tracks)
-        if (tracks > 0 && !IsXfPseudoTrack(*t))
-            onlyXfBehindFirst = false;
+        if (!WrittenAsXfChunk(*t, tracks))
+            ++trackChunks;
     if (tracks > static_cast<int>(kSmfMaxTracks))
         return refuse("the song has " + std::to_string(tracks) + " tracks, more than a MIDI file can hold (" +
                       std::to_string(kSmfMaxTracks) + ")");
-    bool format0 = song.format == 0 && onlyXfBehindFirst;
+    bool format0 = song.format == 0 && trackChunks <= 1;
     int format = song.format == 0 && !format0 ? 1 : song.format;
 
     host->SetStatusText("writeSMF header");
@@ -691,7 +717,7 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer, st
     std::memcpy(header, "MThd", 4);
     common::putBigEndian(header + 4, 4, 6);
     common::putBigEndian(header + 8, 2, static_cast<uint32_t>(format));
-    common::putBigEndian(header + 10, 2, static_cast<uint32_t>(format0 ? std::min(tracks, 1) : tracks));
+    common::putBigEndian(header + 10, 2, static_cast<uint32_t>(trackChunks));
     common::putBigEndian(header + 12, 2, static_cast<uint32_t>(song.division));
     if (!out.WriteAt(0, header, sizeof header))
         return 0;
@@ -702,7 +728,8 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer, st
         host->SetStatusText("writeSMF track" + std::to_string(i));
         long long chunkStart = out.Size();
         size_t pending = 0;
-        if (format0 && i > 0)
+        const bool xfChunk = WrittenAsXfChunk(*t, i);
+        if (xfChunk)
             std::memcpy(buffer, t->name.data(), 4); // an XF id
         else
             std::memcpy(buffer, "MTrk", 4);
@@ -747,9 +774,8 @@ int writeSMF(SmfHost* host, const TSONG& song, SmfSink& out, uint8_t* buffer, st
                 return 0;
         }
         // A track must end with its end-of-track event, or no reader takes
-        // it: a track with no event at all too (an XF chunk behind a
-        // format-0 track is not a track and stays as it was).
-        const bool xfChunk = format0 && i > 0;
+        // it: a track with no event at all too (an XF chunk is not a track
+        // and stays as it was).
         if (last ? !last->IsEndOfTrack() : !xfChunk) {
             if (pending + 4 > kSmfBufferSize && !flush())
                 return 0;

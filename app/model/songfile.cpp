@@ -69,6 +69,27 @@ mode_t modeFor(const std::string& target)
     return 0666 & ~mask;
 }
 
+// Why nothing is found at `path`: missing, or there and out of reach.
+std::string WhyNothingToRead(const std::string& path)
+{
+    switch (const int error = platform::PathLookupError(path)) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR: {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return "シンボリックリンクの指す先がありません。読み込みません。";
+        return "ファイルがありません。";
+    }
+    case ELOOP:
+        return "シンボリックリンクが循環していて、ファイルにたどり着けません。読み込みません。";
+    case EACCES:
+        return "ファイルのあるフォルダーを開く権限がありません。読み込みません。";
+    default:
+        return std::string("ファイルを調べられません（") + std::strerror(error) + "）。読み込みません。";
+    }
+}
+
 } // namespace
 
 std::string TemporaryFileName(const std::string& tempFolder)
@@ -195,7 +216,7 @@ std::string WhyNotASongFile(const std::string& path)
     case platform::PathKind::Regular:
         return {};
     case platform::PathKind::Missing:
-        return "ファイルがありません。";
+        return WhyNothingToRead(path);
     case platform::PathKind::Folder:
         return "フォルダーです。曲のファイルを選んでください。";
     case platform::PathKind::Fifo:
@@ -210,15 +231,14 @@ std::string WhyNotASongFile(const std::string& path)
     return "通常のファイルではありません。読み込みません。";
 }
 
-std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path, bool* gsReset, std::string* why)
+bool ReadSongFileInto(const Context& ctx, TSONG& song, const std::string& path, int mode, std::string* why)
 {
-    say(ctx, "read " + path);
     if (why)
         why->clear();
     if (std::string refusal = WhyNotASongFile(path); !refusal.empty()) {
         if (why)
             *why = refusal;
-        return nullptr;
+        return false;
     }
     std::string source = path;
     std::string temp;
@@ -229,13 +249,13 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
         if (temp.empty()) {
             if (why)
                 *why = "一時ファイルを作れません（" + ctx.tempFolder + "）: " + errnoText();
-            return nullptr;
+            return false;
         }
         if (!ctx.converter || !ctx.converter(temp, path)) {
             ::unlink(temp.c_str());
             if (why)
                 *why = "RCP 系のファイルを読むには libtonepad.so がプログラムのフォルダーに必要です。";
-            return nullptr;
+            return false;
         }
         source = temp;
         if (ctx.conversionLeftOut)
@@ -255,13 +275,12 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
             else
                 *why = "ファイルが空か、読めません。";
         }
-        return nullptr;
+        return false;
     }
-    auto song = std::make_unique<TSONG>();
-    int ok = readSMF(ctx.host, *song, reinterpret_cast<const uint8_t*>(image), size, kSmfNewSong);
+    int ok = readSMF(ctx.host, song, reinterpret_cast<const uint8_t*>(image), size, mode);
     common::FreeBlock(image);
     if (!ok)
-        return nullptr; // the reader has told why
+        return false; // the reader has told why
     if (!leftOut.empty()) {
         if (ctx.host)
             ctx.host->PartsLeftOut();
@@ -269,6 +288,15 @@ std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path,
             TellReadNotice("このファイルは変換の途中で読めないところがありました。読めたところまでを取り込みました。\n" +
                            leftOut);
     }
+    return true;
+}
+
+std::unique_ptr<TSONG> ReadSongFile(const Context& ctx, const std::string& path, bool* gsReset, std::string* why)
+{
+    say(ctx, "read " + path);
+    auto song = std::make_unique<TSONG>();
+    if (!ReadSongFileInto(ctx, *song, path, kSmfNewSong, why))
+        return nullptr;
     if (gsReset)
         *gsReset = HasGsReset(*song);
     return song;

@@ -79,6 +79,19 @@ std::string WhyNotASongFile(const std::string& path);
 // nothing to print.
 bool HasNotes(const TSONG& song);
 
+// Reads the file at `path` into `song` as the SMF reader's `mode` says
+// (kSmfNewSong into an empty song, kSmfAddTracks, kSmfMedley): a file of the
+// RCP family is converted through the library first, as every command that
+// reads a song file converts it. False when the file gives nothing to read
+// (missing, empty or unreadable, an RCP-family file the library could not
+// convert, or an image the SMF reader refuses): the song is then as it was,
+// and `why` tells the user why (empty when the SMF reader has told it
+// already). What a conversion left out of the file is said as the reader
+// says what it leaves out of a damaged MIDI file: the host hears
+// PartsLeftOut, and the user is told what is missing (unless the converter
+// has told it). Progress goes to no status: the caller says what it reads.
+bool ReadSongFileInto(const Context& ctx, TSONG& song, const std::string& path, int mode, std::string* why = nullptr);
+
 // Reads the file at `path` into a new song (the reader refills the track
 // list through the host). Null when the file gives no usable song: missing,
 // empty or unreadable, an RCP-family file the library could not convert, or

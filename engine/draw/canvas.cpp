@@ -185,6 +185,4 @@ void ClearWordsRects(SvxDrawState* engine)
     }
     for (auto& last : engine->wordsRectIndex.last)
         last.clear();
-    engine->wordsRectIndex.repeatsOf.clear();
-    engine->wordsRectIndex.repeatsMade = false;
 }

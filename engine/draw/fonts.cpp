@@ -247,7 +247,9 @@ int PartsRoom(SvxDrawState* engine, const char* text, int n)
 bool DrawTextBitmap(SvxDrawState* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
                     platform::DeviceContext* target, int x, int y, int width, int height, int targetDpi)
 {
-    const int n = kind == 1 ? 4 : kind == 2 ? 3 : 13;
+    const int n = kind == kWordsRectLyric   ? kMeasureTextLyric
+                  : kind == kWordsRectChord ? kMeasureTextChord
+                                            : kMeasureTextMarker;
     if (!validFont(engine, n) || !textBitmap || !text)
         return false;
     NLogFont* font = engine->fonts[n];

@@ -51,12 +51,12 @@ int PutTextWidth(SvxDrawState* engine, const char* text, int n);
 // lowered part, as far as those parts stand above and below the line (a
 // fifth of its height each way); else 0.
 int PartsRoom(SvxDrawState* engine, const char* text, int n);
-// Draws a lyric (kind 1, font 4), a chord name (kind 2, font 3) or a marker
-// (other kinds, font 13) at the top-left of the text bitmap, then whitens
-// the rectangle (x, y, width, height) of the target, scaled from the
-// engine's resolution to the target's and by the current reduction, and
-// ANDs the bitmap's area (0, 0, width, height) into it. False when nothing
-// could be drawn.
+// Draws a lyric (kWordsRectLyric), a chord name (kWordsRectChord) or a
+// marker (other kinds), each in the font of its kMeasureText*, at the
+// top-left of the text bitmap, then whitens the rectangle (x, y, width,
+// height) of the target, scaled from the engine's resolution to the
+// target's and by the current reduction, and ANDs the bitmap's area (0, 0,
+// width, height) into it. False when nothing could be drawn.
 bool DrawTextBitmap(SvxDrawState* engine, int kind, const char* text, platform::DeviceContext* textBitmap,
                     platform::DeviceContext* target, int x, int y, int width, int height, int targetDpi);
 

@@ -109,7 +109,7 @@ bool DrawMeasure::FoldRowTexts(int m)
     for (const SvxDrawState::RowTextFolding::Text& f : folding.texts) {
         if (f.text.empty())
             continue;
-        const bool done = f.kind == 3 ? ReplaceChordText(engine_, f.row, f.measure, f.text.c_str())
+        const bool done = f.kind == kMeasureTextChord ? ReplaceChordText(engine_, f.row, f.measure, f.text.c_str())
                                       : ReplaceLyricText(engine_, f.row, f.measure, f.text.c_str());
         changed = changed || done;
     }

@@ -956,9 +956,10 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
 {
     if (!engine || !text || !*text)
         return {};
-    const int font = kind == 13 ? 13 : kind == 3 ? 3 : 4;
+    // Each kind has the font of its number; anything else is a lyric.
+    const int font = kind == kMeasureTextMarker || kind == kMeasureTextChord ? kind : kMeasureTextLyric;
     std::string source = text;
-    if (kind == 3 && track && track->capo != 0) {
+    if (kind == kMeasureTextChord && track && track->capo != 0) {
         const Measure* ms = layout::MeasureAt(engine, m);
         const int key = ms && ms->key ? ms->key->keyIndex : 7;
         source = TransposeChordName(text, key, track->capo);
@@ -970,7 +971,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
         first = nullptr;
     // A chord name's lines of a row take the room of the row's raised and
     // lowered parts: those stay within it, under the texts over it.
-    const int partsRoom = kind == 3 && row ? row->partsRoom : 0;
+    const int partsRoom = kind == kMeasureTextChord && row ? row->partsRoom : 0;
     const int lineHeight = TextHeight(engine, font, " ") + partsRoom;
     const int halfHead = GlyphWidth(engine, GLYPH_QUARTER) / 2;
     // Neighbouring pieces, of this text or of the row's texts before it on
@@ -987,7 +988,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
         int end = RowTextEnds::kNothing;
     };
     std::vector<std::vector<Piece>> asDrawn = cutText(source), asWritten = cutText(text);
-    const bool mayFold = row && kind != 13 && asWritten.size() == asDrawn.size();
+    const bool mayFold = row && kind != kMeasureTextMarker && asWritten.size() == asDrawn.size();
     std::vector<Line> lines;
     for (size_t li = 0; li < asDrawn.size(); ++li)
         lines.push_back(

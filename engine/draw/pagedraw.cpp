@@ -423,8 +423,6 @@ void DrawPage(SvxDrawState* engine, int page)
     Song* song = SongOf(engine);
     if (!sys || !song)
         return;
-    // The text model may have changed since the last page.
-    engine->wordsRectIndex.repeatsMade = false;
     PageState* first = FindPageState(engine, page);
     engine->drawing = 0;
     engine->drawingPage = page;
@@ -533,28 +531,6 @@ void insertRect(SvxDrawState* engine, int kind, int row, int measure, int left, 
     last[key] = r;
 }
 
-// The measures after `measure` whose texts repeat it, in order.
-const std::vector<int32_t>* repeatsOf(SvxDrawState* engine, const NMidiText* text, int measure)
-{
-    auto& index = engine->wordsRectIndex;
-    if (!index.repeatsMade) {
-        // The text model does not change while a page is drawn.
-        index.repeatsMade = true;
-        index.repeatsOf.clear();
-        int32_t at = 0;
-        for (const TextRepeat* r = text->pRepeat; r; r = r->next, ++at) {
-            if (r->source < 0 || r->source >= at)
-                continue;
-            if (static_cast<size_t>(r->source) >= index.repeatsOf.size())
-                index.repeatsOf.resize(static_cast<size_t>(r->source) + 1);
-            index.repeatsOf[static_cast<size_t>(r->source)].push_back(at);
-        }
-    }
-    if (measure < 0 || static_cast<size_t>(measure) >= index.repeatsOf.size())
-        return nullptr;
-    return &index.repeatsOf[static_cast<size_t>(measure)];
-}
-
 bool contains(const NWordsRect* r, int x, int y)
 {
     return r->left <= x && x <= r->right && r->top <= y && y <= r->bottom;
@@ -564,7 +540,7 @@ bool contains(const NWordsRect* r, int x, int y)
 
 void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, int y, int width, int height)
 {
-    if (!engine || kind < 1 || kind > 3)
+    if (!engine || kind < kWordsRectLyric || kind > kWordsRectMarker)
         return;
     // The row among the rows laid out becomes the song's own row: the rows
     // the steps added (tablatures, lower piano staves) do not count, and
@@ -582,7 +558,7 @@ void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, i
     x += leftMargin(engine);
     y += topMargin(engine);
     insertRect(engine, kind, row, measure, x, y, x + width, y + height);
-    if (kind == 2)
+    if (kind == kWordsRectChord)
         return;
     // Lyrics and markers of measures that later measures repeat: one more
     // rectangle for each repeat, each one text height lower.
@@ -601,7 +577,7 @@ void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, i
         }
         return;
     }
-    const std::vector<int32_t>* repeats = repeatsOf(engine, text, measure);
+    const std::vector<int32_t>* repeats = layout::TextRepeatsOf(engine, measure);
     if (!repeats)
         return;
     for (int32_t index : *repeats) {
@@ -621,25 +597,25 @@ int HitTestWordsRect(SvxDrawState* engine, int x, int y, int* row, int* measure)
             *measure = r->measure;
         return result;
     };
-    static const int kOrder[3] = {1, 3, 2};
+    static const int kOrder[3] = {kWordsRectLyric, kWordsRectMarker, kWordsRectChord};
     for (int kind : kOrder)
         for (const NWordsRect* r = engine->wordsRects[kind - 1]; r; r = r->next)
             if (contains(r, x, y))
                 return report(r, kind);
     // Between a chord name and the lyric line under it.
-    for (const NWordsRect* c = engine->wordsRects[1]; c; c = c->next) {
+    for (const NWordsRect* c = engine->wordsRects[kWordsRectChord - 1]; c; c = c->next) {
         if (x < c->left || x > c->right || y < c->bottom)
             continue;
-        for (const NWordsRect* l = engine->wordsRects[0]; l; l = l->next)
+        for (const NWordsRect* l = engine->wordsRects[kWordsRectLyric - 1]; l; l = l->next)
             if (l->row == c->row && l->measure == c->measure && y < l->top)
-                return report(c, 4);
+                return report(c, kWordsBelowChord);
     }
     return 0;
 }
 
 bool GetWordsRect(SvxDrawState* engine, int kind, int row, int measure, int* left, int* top, int* right, int* bottom)
 {
-    if (!engine || kind < 1 || kind > 3)
+    if (!engine || kind < kWordsRectLyric || kind > kWordsRectMarker)
         return false;
     for (const NWordsRect* r = engine->wordsRects[kind - 1]; r; r = r->next) {
         if (r->row == row && r->measure == measure) {

@@ -94,15 +94,16 @@ int GetDrawingPage(const SvxDrawState* engine);
 int GetDrawingPageFirstMeasure(const SvxDrawState* engine);
 
 // ---------------------------------------------------------------------------
-// Hit rectangles of the texts drawn: kind 1 lyrics, 2 chord names, 3 markers.
+// Hit rectangles of the texts drawn, of the kinds kWordsRect* (draw/state.h).
 
 // Records the rectangle of a text of laid-out row `row` (mapped to the
 // song's own row through the row mask) in measure `measure`; lyrics and
 // markers of a measure that later measures repeat get one more rectangle
 // per repeat, each one text height lower.
 void AddWordsRect(SvxDrawState* engine, int kind, int row, int measure, int x, int y, int width, int height);
-// 0 nothing, 1 a lyric, 2 a chord name, 3 a marker, 4 between a chord name
-// and the lyric line of the same row and measure; the row and measure are
+// 0 nothing, or the kind found: kWordsRectLyric, kWordsRectChord,
+// kWordsRectMarker, or kWordsBelowChord between a chord name and the lyric
+// line of the same row and measure; the row and measure are
 // written only for a result above 0.
 int HitTestWordsRect(SvxDrawState* engine, int x, int y, int* row, int* measure);
 // The first rectangle of that kind, row and measure; false (outputs
@@ -189,7 +190,7 @@ struct RowTextEnds {
     std::map<int, int> byTop; // where the next text may start
 };
 
-// Places a marker (kind 13), chord name (3) or lyric (4) of measure m on the
+// Places a marker, chord name or lyric (kMeasureText*) of measure m on the
 // notes of the measure, from `first` (the track's first note at or after
 // the measure). A piece keeps at least a space from the piece before it on
 // its line, of this text and, with `row`, of the row's texts before it;

@@ -593,15 +593,18 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                             {kind, i, m, std::move(placed), std::move(verses.at), std::move(verses.took)});
                     };
                     if (marker)
-                        DrawMeasureText(engine, 13, first, marker, m, xm + 20, top - dan.upper - h13, t, &rowTexts);
+                        DrawMeasureText(engine, kMeasureTextMarker, first, marker, m, xm + 20, top - dan.upper - h13,
+                                        t, &rowTexts);
                     if (chord)
-                        place(3, chord, top - dan.upper);
+                        place(kMeasureTextChord, chord, top - dan.upper);
                     if (lyric)
-                        place(4, lyric, lyricTop);
+                        place(kMeasureTextLyric, lyric, lyricTop);
                     if (!folding) {
-                        AddWordsRect(engine, 3, i, m, xm + 20, top - dan.upper - h13, width, h13);
-                        AddWordsRect(engine, 2, i, m, xm + 20, top - dan.upper, width, spaceHeight(engine, 3));
-                        AddWordsRect(engine, 1, i, m, xm + 20, lyricTop, width, spaceHeight(engine, 4));
+                        AddWordsRect(engine, kWordsRectMarker, i, m, xm + 20, top - dan.upper - h13, width, h13);
+                        AddWordsRect(engine, kWordsRectChord, i, m, xm + 20, top - dan.upper, width,
+                                     spaceHeight(engine, kMeasureTextChord));
+                        AddWordsRect(engine, kWordsRectLyric, i, m, xm + 20, lyricTop, width,
+                                     spaceHeight(engine, kMeasureTextLyric));
                     }
                 }
                 if (!folding)

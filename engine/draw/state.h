@@ -155,7 +155,15 @@ struct NCanvas {
 };
 
 // ---------------------------------------------------------------------------
-// Hit rectangles of drawn lyrics (kind 1), chord names (2) and markers (3)
+// Hit rectangles of drawn lyrics, chord names and markers
+
+// The kinds of hit rectangle (the lists of wordsRects, from 1).
+constexpr int kWordsRectLyric = 1;
+constexpr int kWordsRectChord = 2;
+constexpr int kWordsRectMarker = 3;
+// What a hit test finds besides them: the room between a chord name and the
+// lyric line of its row and measure.
+constexpr int kWordsBelowChord = 4;
 
 struct NWordsRect {
     NWordsRect* next;
@@ -180,12 +188,9 @@ struct SvxDrawState : SvxLayoutState {
     NCanvas display;
     NWordsRect* wordsRects[3] = {};           // lyrics, chord names, markers
     // Finding places in those lists without walking them: per kind the last
-    // rectangle of each (measure, row); and the measures that repeat each
-    // measure's texts (made from the text model once per page drawn).
+    // rectangle of each (measure, row).
     struct {
         std::map<std::pair<int32_t, int32_t>, NWordsRect*> last[3];
-        std::vector<std::vector<int32_t>> repeatsOf;
-        bool repeatsMade = false;
     } wordsRectIndex;
     struct {
         int left, top, right, bottom;
@@ -203,7 +208,7 @@ struct SvxDrawState : SvxLayoutState {
     // lines each took.
     struct RowTextFolding {
         struct Text {
-            int kind;  // 3 chord name, 4 lyric
+            int kind;  // kMeasureTextChord or kMeasureTextLyric
             int row;   // staff row
             int measure;
             std::string text; // empty: it stands as written

@@ -1,6 +1,7 @@
 #include "layout/layoututil.h"
 
 #include "model/measure.h"
+#include "model/miditext.h"
 
 #include <algorithm>
 #include <vector>
@@ -60,6 +61,28 @@ bool MeterDiffers(const Measure* a, const Measure* b)
            a->meter->scale != b->meter->scale;
 }
 
+const std::vector<int32_t>* TextRepeatsOf(SvxLayoutState* engine, int measure)
+{
+    auto& repeats = engine->textRepeats;
+    if (!repeats.found) {
+        repeats.found = true;
+        repeats.of.clear();
+        const NMidiText* text = engine->GetMidiText();
+        int32_t at = 0;
+        for (const TextRepeat* r = text ? text->pRepeat : nullptr; r; r = r->next, ++at) {
+            if (r->source < 0 || r->source >= at)
+                continue;
+            if (static_cast<size_t>(r->source) >= repeats.of.size())
+                repeats.of.resize(static_cast<size_t>(r->source) + 1);
+            repeats.of[static_cast<size_t>(r->source)].push_back(at);
+        }
+    }
+    if (measure < 0 || static_cast<size_t>(measure) >= repeats.of.size() ||
+        repeats.of[static_cast<size_t>(measure)].empty())
+        return nullptr;
+    return &repeats.of[static_cast<size_t>(measure)];
+}
+
 Track* RowTrack(SvxLayoutState* engine, int row)
 {
     if (!engine || !engine->system)
@@ -84,7 +107,7 @@ int ChordPartsRoom(SvxLayoutState* engine, int row, int first, int last)
     for (int m = first; m <= last; ++m)
         if (Shown(MeasureAt(engine, m)))
             if (const char* c = GetChordText(engine, row, m))
-                room = std::max(room, engine->measure->PartsRoom(3, c));
+                room = std::max(room, engine->measure->PartsRoom(kMeasureTextChord, c));
     return room;
 }
 

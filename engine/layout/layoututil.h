@@ -41,6 +41,12 @@ KeySigns KeyOf(SvxLayoutState* engine, int m, int capo);
 // True when the two measures' metres are written differently.
 bool MeterDiffers(const Measure* a, const Measure* b);
 
+// The measures after `measure` that the settings text shows as repeats of
+// it, in order; null when there are none. They are found in the text model
+// once for a layout (MIDI_step4 lets the next layout find them anew), as
+// the text model does not change while a layout's pages are drawn.
+const std::vector<int32_t>* TextRepeatsOf(SvxLayoutState* engine, int measure);
+
 // The first track (in track order) on staff row `row`, or null.
 Track* RowTrack(SvxLayoutState* engine, int row);
 // The staff line interval of a track's staff (20, or scaled for tablature).

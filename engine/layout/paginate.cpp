@@ -313,10 +313,10 @@ void rowHeights(SvxLayoutState* engine, int R)
                 continue;
             if (const char* c = GetChordText(engine, i, m)) {
                 const int lines = static_cast<int>(layout::TextLines(c).size());
-                chord = std::max(chord, engine->measure->TextHeight(3, c) + lines * room);
+                chord = std::max(chord, engine->measure->TextHeight(kMeasureTextChord, c) + lines * room);
             }
             if (const char* w = GetLyricText(engine, i, m))
-                lyric = std::max(lyric, engine->measure->TextHeight(4, w));
+                lyric = std::max(lyric, engine->measure->TextHeight(kMeasureTextLyric, w));
         }
         dan.upper += chord;
         if (dan.upper < L)
@@ -397,11 +397,12 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
     const int toEdge = available - 15 - lead;
     struct Kind {
         MeasureText* Measure::*list;
-        int font;
+        int font; // the kind's (kMeasureText*)
         const char* (*text)(SvxModelState*, int row, int m);
     };
     bool changed = false;
-    for (const Kind kind : {Kind{&Measure::chords, 3, GetChordText}, Kind{&Measure::lyrics, 4, GetLyricText}}) {
+    for (const Kind kind : {Kind{&Measure::chords, kMeasureTextChord, GetChordText},
+                            Kind{&Measure::lyrics, kMeasureTextLyric, GetLyricText}}) {
         const int gap = measure.TextWidth(kind.font, " ");
         const int least = measure.TextWidth(kind.font, "MMMM");
         auto textAt = [&](size_t k, int row) { return kind.text(engine, row, starts[k].measure); };
@@ -534,6 +535,8 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
     // lay out at any size.
     if (!sys || !song || layout::MeasureCount(engine) <= 0)
         return kLayoutAbandoned;
+    // The text model may have changed since the layout before.
+    engine->textRepeats.found = false;
     const PrintSettings& st = song->settings;
     sys->pageWidth = static_cast<unsigned>(std::max(0, W));
     sys->pageHeight = H;

@@ -199,6 +199,7 @@ bool AllocTracks(SvxModelState* engine, int n)
             nError(engine, "\n***\nAllocattion(TRACK) failed.\n***", kAbort);
             return false;
         }
+        t->fileTrack = song->trackCount;
         *tail = t;
         tail = &t->next;
         ++song->trackCount;

@@ -144,6 +144,12 @@ struct MeasureText {
     char* text;              // own NUL-terminated copy (pool), null when the copy failed
 };
 
+// The kinds of measure text, as a row's texts are placed and drawn; each is
+// drawn in the score font of its number.
+constexpr int kMeasureTextChord = 3;
+constexpr int kMeasureTextLyric = 4;
+constexpr int kMeasureTextMarker = 13;
+
 // Measure flag bits.
 constexpr uint32_t kMeasureLineFeed = 0x00400000;       // line break before it ("LINEFEED")
 constexpr uint32_t kMeasureRepeatCopy = 0x00800000;     // a repeated copy that is not printed
@@ -208,6 +214,10 @@ struct Track {
     uint32_t stepMarks;      // kStep* bits
     int32_t step1Count;      // note count after STEP1
     int8_t songRow;          // staff row before the print mask, -1 none (KeepSongRows)
+    // The song's track whose notes these are (from 0, in the order the
+    // reader made them): a copy made for a staff of its own keeps its
+    // source's, so that what is said of its notes names the song's track.
+    int32_t fileTrack;
 };
 
 // Dan link bits.

@@ -7,6 +7,7 @@
 // and drawing remember lives here, so two engine objects work side by side.
 #pragma once
 
+#include "model/leftout.h"
 #include "model/measure.h"
 #include "model/model.h"
 #include "model/settings.h"
@@ -84,6 +85,15 @@ struct SvxModelState {
         return *ownSettings;
     }
     std::unique_ptr<SettingsStore> ownSettings;
+    // Who hears what a limit of the engine left out of the song (unset: the
+    // engine's own box), and the limits told about `image` so far: each is
+    // told once for an image (see model/leftout.h).
+    LeftOutSink leftOutSink;
+    struct {
+        const uint8_t* image = nullptr;
+        uint64_t serial = 0;  // imageSerial of that image
+        std::vector<ScoreLimit> told;
+    } limitsTold;
 };
 
 // The song of the engine's layout; null when there is none.

@@ -1,5 +1,6 @@
 #include "model/support.h"
 
+#include "model/leftout.h"
 #include "model/state.h"
 
 #include "platform/cp932.h"
@@ -142,16 +143,34 @@ void* nalloc(NMemory& pool, size_t size)
     return p;
 }
 
+namespace {
+
+// What needed the block that could not be had is missing from the song's
+// pages: the engine's caller hears of it.
+void tellMemoryRanOut(SvxModelState* engine)
+{
+    LeftOut notice;
+    notice.kind = ScoreLimit::Memory;
+    TellLeftOut(engine, notice);
+}
+
+} // namespace
+
 void* nalloc(SvxModelState* engine, size_t size)
 {
-    return nalloc(engine->pool, size);
+    void* p = nalloc(engine->pool, size);
+    if (!p)
+        tellMemoryRanOut(engine);
+    return p;
 }
 
 void* nallocUncleared(SvxModelState* engine, size_t size)
 {
     void* p = engine->pool.AllocUncleared(size == 0 ? 1 : size);
-    if (!p)
+    if (!p) {
         nError(nullptr, "Too many allocations", "nalloc");
+        tellMemoryRanOut(engine);
+    }
     return p;
 }
 

@@ -56,4 +56,9 @@ struct SvxNotationState : SvxReadState {
     // lies ahead of it (the drum lengths' next onset) knows it unchanged
     // while this stays.
     long long startsMoved = 0;
+    // Pieces the cutting of notes at the beats may add in one layout. A real
+    // song needs a small fraction of this; a crafted one of notes held for
+    // thousands of measures is laid out with its long notes left whole past
+    // this point (told: ScoreLimit::BeatPieces).
+    long long beatPieceBudget = 1000000;
 };

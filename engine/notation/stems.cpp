@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* const kAbort = "\x92\x86\x92\x66\x8F\x88\x97\x9D"; // 中断処理
-
 // How far back a slash mark looks for the direction of the chord it repeats.
 constexpr int kMaxSlashWalk = 4096;
 
@@ -45,29 +43,26 @@ Note* firstOfMeasure(Track* t, int m)
 
 // The members of the chord that starts with `n`: n and the following notes
 // of its start that are sounding notes. At most kMaxChordNotes are taken;
-// `overflow` tells whether more were there.
-void chordOf(Note* n, std::vector<Note*>& members, bool& overflow)
+// the result is how many the chord has.
+long long chordOf(Note* n, std::vector<Note*>& members)
 {
     members.clear();
-    overflow = false;
+    long long count = 0;
     for (Note* m = n; m && m->tick == n->tick; m = m->next) {
         if (m->len <= 0 || (m->flags & kNoteRest))
             continue;
-        if (static_cast<int>(members.size()) == kMaxChordNotes) {
-            overflow = true;
-            break;
-        }
-        members.push_back(m);
+        if (++count <= kMaxChordNotes)
+            members.push_back(m);
     }
+    return count;
 }
 
 // Calls f(track, members) for every chord of the measure on every printed
-// track; with `report`, a chord of more than kMaxChordNotes shows the
-// message (once per call).
+// track; with `report`, a chord of more than kMaxChordNotes is told (the
+// engine tells it once for the song).
 template <class F>
 void forEachChord(SvxNotationState* e, int m, bool report, F f)
 {
-    bool shown = false;
     std::vector<Note*> members;
     for (Track* t = e->system->tracks; t; t = t->next) {
         if (t->dan_no < 0)
@@ -77,11 +72,15 @@ void forEachChord(SvxNotationState* e, int m, bool report, F f)
                 n = n->next;
                 continue;
             }
-            bool overflow = false;
-            chordOf(n, members, overflow);
-            if (overflow && report && !shown) {
-                nError(e, "Off Limit\n", kAbort);
-                shown = true;
+            const long long count = chordOf(n, members);
+            if (count > kMaxChordNotes && report) {
+                LeftOut notice;
+                notice.kind = ScoreLimit::ChordNotes;
+                notice.track = t->fileTrack;
+                notice.measure = m + 1;
+                notice.count = count;
+                notice.limit = kMaxChordNotes;
+                TellLeftOut(e, notice);
             }
             f(t, members);
             const int tick = n->tick;

@@ -13,7 +13,8 @@ struct Track;
 struct Note;
 
 // The most members of a chord that heads and accidentals are arranged for;
-// a larger chord shows "Off Limit\n" and its further members are left alone.
+// a larger chord is told (ScoreLimit::ChordNotes) and its further members
+// stay where they are, maybe over the others.
 constexpr int kMaxChordNotes = 200;
 // Beam slots: one per unit of a beat.
 constexpr int kBeamSlots = 50;

@@ -18,13 +18,6 @@
 
 namespace {
 
-const char* const kAbort = "\x92\x86\x92\x66\x8F\x88\x97\x9D"; // 中断処理
-
-// Pieces the cutting at beats may add in one layout. A real song needs a
-// small fraction of this; a crafted one of notes held for thousands of
-// measures is laid out with its long notes left whole past this point.
-constexpr long long kMaxBeatPieces = 1000000;
-
 uint8_t clampPitch(long long p)
 {
     return static_cast<uint8_t>(std::clamp<long long>(p, 0, 127));
@@ -302,10 +295,12 @@ void splitAtBeats(SvxNotationState* e, Track* t, long long& budget, bool& budget
                 continue;
             if (budget <= 0) {
                 if (!budgetShown) {
-                    TellOnceAboutImage(e,
-                                       "This song holds more notes than can be laid out in full: "
-                                       "the rest of its long notes are not cut at the beats.",
-                                       kAbort);
+                    LeftOut notice;
+                    notice.kind = ScoreLimit::BeatPieces;
+                    notice.track = t->fileTrack;
+                    notice.measure = n->measure + 1;
+                    notice.limit = e->beatPieceBudget;
+                    TellLeftOut(e, notice);
                     budgetShown = true;
                 }
                 continue;
@@ -538,11 +533,13 @@ void leaveOutNotesPastTable(SvxNotationState* e, Track* t, long long tableEnd)
         }
         n = next;
     }
-    if (leftOut)
-        TellOnceAboutImage(e,
-                           "This MIDI file holds notes after measure " + std::to_string(common::kScoreMaxMeasures) +
-                               ", the last a score can hold: they are left out.",
-                           kCaptionFileError);
+    if (leftOut) {
+        LeftOut notice;
+        notice.kind = ScoreLimit::Measures;
+        notice.track = t->fileTrack;
+        notice.limit = common::kScoreMaxMeasures;
+        TellLeftOut(e, notice);
+    }
 }
 
 } // namespace
@@ -590,6 +587,8 @@ int ReadAllTracks(SvxNotationState* engine)
         t->step1Count = t->note_count;
         t->stepMarks |= kStep1Done;
     }
+    // The file's markers stand on the notes of the first staff, now read.
+    PlaceFileMarkers(engine);
     return common::ClampTo<int32_t>(end);
 }
 
@@ -742,7 +741,7 @@ void AdjustNotes(SvxNotationState* engine)
     if (!song)
         return;
     const int existing = trackCount(engine);
-    long long budget = kMaxBeatPieces;
+    long long budget = engine->beatPieceBudget;
     bool budgetShown = false;
     for (int i = 0;; ++i) {
         Track* t = GetTrack(engine, i);

@@ -75,7 +75,6 @@ const char* drumSetName(int program)
 // ---------------------------------------------------------------------------
 // Messages
 
-const char* const kMsgNotSmf = "This is NOT standard MIDI file.";
 const char* const kCaptionReader = "CheckTrackBlock";
 // 無効なノートＯＦＦ情報があります。
 const char* const kMsgInvalidNoteOff = "\x96\xb3\x8c\xf8\x82\xc8\x83\x6d\x81\x5b\x83\x67\x82\x6e\x82\x65\x82\x65"
@@ -94,9 +93,8 @@ constexpr long long kMaxSongNotes = common::kScoreMaxNotes;
 constexpr int kMaxWarnings = 20;
 // Length of a measure's lyric or chord text for one row.
 constexpr size_t kMaxMeasureText = 1023;
-// Markers of one measure, and time or key signatures of one song: far more
-// than any song has (each one added costs a walk through those before it).
-constexpr int kMaxMarkersPerMeasure = 32;
+// Time or key signatures of one song: far more than any song has (each one
+// added costs a walk through those before it).
 constexpr int kMaxSignatures = 1000;
 // The report of an unexpected event goes into a buffer of this many bytes.
 constexpr size_t kReportBuffer = 256;
@@ -131,12 +129,13 @@ bool spend(SvxReadState* e, long long steps)
     g.work += steps;
     if (g.work <= e->readerWorkBudget)
         return true;
-    g.leftOut = true;
     if (!g.reportedTooLarge) {
         g.reportedTooLarge = true;
-        const int track = g.readingTrack;
-        const int measure = track >= 0 ? measureWhileReading(e, g.readingTick) + 1 : 0;
-        TellOnceAboutImage(e, common::ScoreCutMessage(track, measure), kCaptionFileError);
+        LeftOut notice;
+        notice.kind = ScoreLimit::SongSize;
+        notice.track = g.readingTrack;
+        notice.measure = notice.track >= 0 ? measureWhileReading(e, g.readingTick) + 1 : 0;
+        TellLeftOut(e, notice);
     }
     return false;
 }
@@ -249,9 +248,8 @@ public:
     {
         uint8_t tag[4];
         s_.ReadBytes(tag, sizeof tag);
-        const bool accepted = std::memcmp(tag, "MTrk", 4) == 0 ||
-                              (g.xf && (std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0));
-        if (!accepted)
+        xfChunk_ = g.xf && (std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0);
+        if (std::memcmp(tag, "MTrk", 4) != 0 && !xfChunk_)
             return tag[3];
         s_.Skip(4);
         g.readingTrack = index_;
@@ -260,7 +258,12 @@ public:
             if (!spend(e_, 1))
                 break;
             const uint32_t delta = s_.ReadVarLen();
-            now_ = std::min(now_ + static_cast<long long>(delta) * g.divisionFactor, kMaxTick);
+            const long long next = now_ + static_cast<long long>(delta) * g.divisionFactor;
+            if (next > kMaxTick) {
+                passLastTick();
+                break;
+            }
+            now_ = next;
             g.readingTick = now_;
             int32_t* open = e_->syncTimes[std::clamp(e_->syncTimeCount, 0, 99)];
             if (now_ > open[0])
@@ -272,6 +275,8 @@ public:
             const int status = s_.Get(0);
             if (status == 0xFF)
                 meta();
+            else if (xfChunk_)
+                skipEvent(); // an XF chunk holds texts (the rest is said left out)
             else if (status >= 0xF0)
                 sysex();
             else
@@ -281,6 +286,25 @@ public:
     }
 
 private:
+    // The track runs on past the latest tick a score holds: the notes still
+    // sounding end there and the rest of the chunk is left out, said with
+    // where (a chunk that holds no more than its end event loses nothing).
+    void passLastTick()
+    {
+        constexpr size_t kEndEvent = 3; // FF 2F 00
+        if (s_.Size() - std::min(s_.Position(), s_.Size()) <= kEndEvent)
+            return;
+        for (std::vector<Note*>& notes : sounding_)
+            for (Note* n : notes)
+                if (n->len <= 0 && n->tick < kMaxTick)
+                    setLength(n, kMaxTick - n->tick);
+        LeftOut notice;
+        notice.kind = ScoreLimit::LastTick;
+        notice.track = index_;
+        notice.measure = measureWhileReading(e_, kMaxTick) + 1;
+        TellLeftOut(e_, notice);
+    }
+
     // ---- Indexes of the track's notes ----
 
     size_t keyIndex(const Note* n) const
@@ -745,6 +769,22 @@ private:
         }
     }
 
+    // Passes over a channel message or an exclusive.
+    void skipEvent()
+    {
+        const int first = s_.Get(0);
+        if (first >= 0xF0) {
+            s_.Get(1);
+            s_.Skip(s_.ReadVarLen());
+            return;
+        }
+        bool taken = false;
+        const uint8_t status = running_.statusOf(static_cast<uint8_t>(first), taken);
+        if (taken)
+            s_.Get(1);
+        s_.Skip(static_cast<uint64_t>(common::SmfChannelDataBytes(status)));
+    }
+
     void sysex()
     {
         s_.Get(1);
@@ -806,14 +846,30 @@ private:
             if (m >= 0 && m < 0xFFFF)
                 song_->songMeasureCount = std::max(song_->songMeasureCount, static_cast<int32_t>(m) + 1);
         }
+        // The meta events of a fixed length are taken as the rule of all the
+        // suite's readers takes them (common::SmfMetaUsable): the file's
+        // judgement has said what it leaves out.
+        if (const int fixed = common::SmfMetaLength(static_cast<uint8_t>(type)); fixed >= 0) {
+            const uint32_t n = s_.ReadVarLen();
+            if (n != static_cast<uint32_t>(fixed)) {
+                s_.Skip(n);
+                return;
+            }
+            uint8_t d[8] = {};
+            s_.ReadBytes(d, n);
+            if (!common::SmfMetaUsable(static_cast<uint8_t>(type), d, n))
+                return;
+            if (type == 0x51)
+                tempo(common::readBigEndian(d, 3));
+            else if (type == 0x58)
+                timeSignature(d[0], d[1]);
+            else if (type == 0x59)
+                keySignature(static_cast<int8_t>(d[0]), d[1]);
+            return; // channel and port prefixes, the SMPTE offset: not used
+        }
         switch (type) {
         case 0x00:
-        case 0x20:
-        case 0x21:
             s_.Skip(s_.ReadVarLen());
-            return;
-        case 0x54:
-            s_.Skip(static_cast<uint64_t>(s_.Get(1)));
             return;
         case 0x01:
         case 0x03:
@@ -863,26 +919,9 @@ private:
             return;
         }
         case 0x2F:
-            if (s_.Get(1) == 0)
-                ended_ = true;
-            return;
-        case 0x51: {
-            if (s_.Get(1) != 3)
-                return;
-            uint32_t us = s_.ReadBigEndian(3);
-            if (us == 0)
-                us = 500000; // a tempo of 0 counts as 120 beats per minute
-            if (song_->tempo == 0)
-                song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(60000000u / us, 1, 0xFFFF));
-            return;
-        }
-        case 0x58:
-            if (s_.Get(1) == 4)
-                timeSignature();
-            return;
-        case 0x59:
-            if (s_.Get(1) == 2)
-                keySignature();
+            // The track ends here, whatever the event holds.
+            s_.Skip(s_.ReadVarLen());
+            ended_ = true;
             return;
         default:
             unexpected(type);
@@ -890,19 +929,38 @@ private:
         }
     }
 
+    // The song's tempo is its first (microseconds a quarter note).
+    void tempo(uint32_t us)
+    {
+        if (us == 0)
+            us = common::kSmfDefaultTempo;
+        if (song_->tempo == 0)
+            song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(60000000u / us, 1, 0xFFFF));
+    }
+
+    // A marker is kept with its tick until every track is read
+    // (PlaceFileMarkers), without the blanks it ends with (a fixed-width
+    // field's padding, which the page does not show; a marker of blanks
+    // alone shows nothing and is passed over). What its measure's text
+    // cannot hold is not kept: a marker after the first takes a byte more at
+    // least, to stand apart.
     void marker(const char* text)
     {
         const int m = measureNow();
-        if (m < 0 || m >= 0xFFFF)
+        size_t n = std::strlen(text);
+        while (n > 0 && text[n - 1] == ' ')
+            --n;
+        if (m < 0 || m >= 0xFFFF || n == 0)
             return;
-        if (Measure* ms = m < GetMeasureCount(e_) ? GetMeasure(e_, m) : nullptr) {
-            int count = 0;
-            for (const MeasureText* x = ms->markers; x; x = x->next)
-                ++count;
-            if (count >= kMaxMarkersPerMeasure)
-                return;
+        const bool sameMeasure = !g.markers.empty() && g.markers.back().measure == m;
+        g.markerRunBytes = sameMeasure ? g.markerRunBytes + 1 + n : n;
+        if (g.markerRunBytes > kMarkerTextRoom) {
+            ++g.markersLeftOut;
+            if (g.markerLostAt < 0)
+                g.markerLostAt = m;
+            return;
         }
-        AddMarker(e_, 0, m, text, static_cast<int>(std::strlen(text)));
+        g.markers.push_back({m, now_, std::string(text, n)});
     }
 
     void unexpected(int type)
@@ -1016,33 +1074,33 @@ private:
             std::string joined = x->text ? x->text : "";
             const size_t before = joined.size();
             joined = platform::Cp932Cut(joined + std::string(piece), kMaxMeasureText);
+            if (joined.size() < before + piece.size())
+                textPastLimit(m);
             if (joined.size() == before)
                 return;
             ReplaceEntryText(e_, x, joined);
             return;
         }
         const std::string cut = platform::Cp932Cut(piece, kMaxMeasureText);
+        if (cut.size() < piece.size())
+            textPastLimit(m);
         if (list == &Measure::lyrics)
             AddLyricText(e_, row, m, cut.c_str(), static_cast<int>(cut.size()));
         else
             AddChordText(e_, row, m, cut.c_str(), static_cast<int>(cut.size()));
     }
 
-    void timeSignature()
+    void timeSignature(int numerator, int power)
     {
-        const int numerator = s_.Get(1);
-        const int power = s_.Get(1);
-        s_.Skip(2);
         spend(e_, song_->meterCount);
         bool adding = index_ == 0 && !hasText_;
         if (adding && song_->meterCount >= kMaxSignatures) {
-            reportSignature("time signature beyond the 1000th");
+            signaturesPastLimit(ScoreLimit::TimeSignatures);
             adding = false;
         }
-        const bool usable = numerator >= 1 && power >= 1 && power <= 7;
         // A first metre after the start: the measures before it are 4/4
         // (they would otherwise count back from it into negative numbers).
-        if (adding && usable && song_->meterCount == 0 && now_ > 0) {
+        if (adding && song_->meterCount == 0 && now_ > 0) {
             Meter common{};
             common.numerator = 4;
             common.denominator = 4;
@@ -1068,32 +1126,21 @@ private:
         if (!adding)
             return;
         rec.numerator = static_cast<uint8_t>(numerator);
-        rec.denominator = static_cast<uint8_t>(usable ? 1 << power : 0);
-        if (!usable || !AddMeter(e_, rec)) {
+        rec.denominator = static_cast<uint8_t>(1 << power);
+        if (!AddMeter(e_, rec)) {
             char what[96];
-            if (power <= 7)
-                std::snprintf(what, sizeof what, "time signature %d/%d", numerator, 1 << power);
-            else
-                std::snprintf(what, sizeof what, "time signature %d/2^%d", numerator, power);
+            std::snprintf(what, sizeof what, "time signature %d/%d", numerator, 1 << power);
             reportSignature(what);
         }
     }
 
-    void keySignature()
+    void keySignature(int sf, int mode)
     {
-        const int sf = static_cast<int8_t>(s_.Get(1));
-        const int mode = s_.Get(1);
         if (index_ != 0 || hasText_)
             return;
         spend(e_, song_->keyCount);
         if (song_->keyCount >= kMaxSignatures) {
-            reportSignature("key signature beyond the 1000th");
-            return;
-        }
-        if (sf < -7 || sf > 7) {
-            char what[64];
-            std::snprintf(what, sizeof what, "key signature of %d sharps", sf);
-            reportSignature(what);
+            signaturesPastLimit(ScoreLimit::KeySignatures);
             return;
         }
         Key k{};
@@ -1103,6 +1150,28 @@ private:
         k.sharps = static_cast<uint8_t>(sf > 0 ? sf : 0);
         k.flats = static_cast<uint8_t>(sf < 0 ? -sf : 0);
         AddKey(e_, k);
+    }
+
+    // Lyrics or chord names of measure `m` (from 0) cut at the most a
+    // measure keeps for a staff.
+    void textPastLimit(int m)
+    {
+        LeftOut notice;
+        notice.kind = ScoreLimit::MeasureText;
+        notice.track = index_;
+        notice.measure = m + 1;
+        notice.limit = static_cast<long long>(kMaxMeasureText);
+        TellLeftOut(e_, notice);
+    }
+
+    // A time or key signature past the most a song keeps.
+    void signaturesPastLimit(ScoreLimit kind)
+    {
+        LeftOut notice;
+        notice.kind = kind;
+        notice.measure = measureNow() + 1;
+        notice.limit = kMaxSignatures;
+        TellLeftOut(e_, notice);
     }
 
     void reportSignature(const char* what)
@@ -1323,6 +1392,7 @@ private:
     } onsets_;
     bool ended_ = false;
     bool stopped_ = false;
+    bool xfChunk_ = false; // an XF chunk: its texts are read, nothing else
     std::vector<std::vector<Note*>> byKey_;   // per channel slot and pitch, in list order
     std::vector<uint64_t> keyChanges_;        // per key: changes of its notes that a run may not outlive
     std::vector<PassedRun> passedRuns_;       // per key: the run a note-off walked over last
@@ -1443,6 +1513,11 @@ void reportLosses(SvxReadState* e)
         TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + (refused ? "." : ". What comes before is read."),
                            kCaptionFileError);
     }
+    // What is left out while the rest is read.
+    for (const std::string& clause : common::SmfSkipClauses(g.judged)) {
+        g.leftOut = !refused;
+        TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + ".", kCaptionFileError);
+    }
 }
 
 } // namespace
@@ -1542,12 +1617,8 @@ void ReadMThd(SvxReadState* e)
         return;
     switch (g.judged.refusal) {
     case common::SmfRefusal::NotSmf:
-        TellOnceAboutImage(e, kMsgNotSmf, kCaptionFileError);
-        return;
     case common::SmfRefusal::HeaderCut:
     case common::SmfRefusal::HeaderLength:
-        TellOnceAboutImage(e, "The header of this MIDI file is damaged.", kCaptionFileError);
-        return;
     case common::SmfRefusal::Format:
     case common::SmfRefusal::Division:
         TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
@@ -1558,7 +1629,6 @@ void ReadMThd(SvxReadState* e)
     }
     const int format = g.judged.format;
     const int division = g.judged.division;
-    char text[256];
     // Never below 24 ticks a quarter note: even a division of 1 is laid out.
     const int factor = DivisionFactorFor(division);
     const int scaled = division * factor;
@@ -1575,26 +1645,18 @@ void ReadMThd(SvxReadState* e)
     const int present = static_cast<int>(g.judged.tracks.size());
     const int declared = g.judged.declared;
     int count = format == 0 ? kFormat0Tracks + std::max(present - 1, 0) : present;
-    if (format == 0 && present > 1) {
-        std::snprintf(text, sizeof text,
-                      "This format-0 MIDI file holds %d track chunks: the first is split by channel, each of the "
-                      "others is read as a track of its own.",
-                      present);
-        TellOnceAboutImage(e, text, kCaptionFileError);
-    }
+    if (const std::string note = common::SmfFormat0Note(g.judged); !note.empty())
+        TellOnceAboutImage(e, note, kCaptionFileError);
     if (count > kMaxSmfTracks) {
         // Said with the tracks the file holds, not the count its header
         // may give.
+        LeftOut notice;
+        notice.kind = ScoreLimit::Tracks;
+        notice.count = count;
         if (format != 0 && declared != present)
-            std::snprintf(text, sizeof text,
-                          "The header of this MIDI file names %d tracks and the file holds %d; only the first %d are "
-                          "read.",
-                          declared, present, kMaxSmfTracks);
-        else
-            std::snprintf(text, sizeof text, "This MIDI file has %d tracks; only the first %d are read.", count,
-                          kMaxSmfTracks);
-        TellOnceAboutImage(e, text, kCaptionFileError);
-        g.leftOut = true;
+            notice.named = declared;
+        notice.limit = kMaxSmfTracks;
+        TellLeftOut(e, notice);
         count = kMaxSmfTracks;
     }
     if (count <= 0) {
@@ -1663,7 +1725,7 @@ int read_midifile(SvxReadState* e, int index)
     if (chunkNumber < g.judged.tracks.size()) {
         const common::SmfTrackJudgement& chunk = g.judged.tracks[chunkNumber];
         s.Assign(e->image.data() + chunk.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + chunk.readable));
-        after = static_cast<size_t>(chunk.body() + chunk.length);
+        after = static_cast<size_t>(chunk.next);
     }
 
     if (t->notes)
@@ -1692,11 +1754,17 @@ int read_midifile(SvxReadState* e, int index)
     }
 
     if (index == 0) {
-        // XF chunks after the first chunk belong to track 0.
+        // XF chunks after the first chunk belong to track 0, each read as far
+        // as the rule lets (its texts only).
         size_t offset = after;
         while (offset < e->image.size() && e->image[offset] == 'X') {
             g.xf = true;
-            const size_t next = CopyChunk(e, s, offset);
+            size_t next = CopyChunk(e, s, offset);
+            if (const common::SmfTrackJudgement* xf = g.judged.xfAt(offset)) {
+                s.Assign(e->image.data() + xf->start,
+                         static_cast<size_t>(common::kSmfChunkHeaderBytes + xf->readable));
+                next = static_cast<size_t>(xf->next);
+            }
             CheckTrackBlock(e, s, t);
             if (next <= offset)
                 break;

@@ -22,8 +22,8 @@
 // of other kinds are passed over, as the format asks), divisions of 0 or
 // below are refused, bytes that are no chunk end the reading, and a file
 // whose events would cost more work than any real song is read only up to
-// that point. Each refusal and cut says so in a message; nothing is ever
-// written.
+// that point. Each refusal says so in a message, each cut at a limit is
+// told to the engine's sink (model/leftout.h); nothing is ever written.
 //
 // Module-wide state (division factor, track count, next-chunk offset, XF
 // flag, split point, per-track note counts) belongs to the song being read:
@@ -142,6 +142,22 @@ int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track);
 // on an emptied note list.
 int read_midifile(SvxReadState* engine, int index);
 
+// The most a measure's markers take as one text: what the settings text
+// holds of one text.
+constexpr size_t kMarkerTextRoom = 255;
+// Puts the markers of the file (read with track 0) into their measures, as
+// one text per measure, once every track is read: each marker stands on the
+// first note of the first staff that starts at or after its tick, as chord
+// names given at their ticks do (a ';' for the measure's first note and one
+// for each note start before the marker's own; a first marker at or before
+// the measure's first note start stays at the measure's start). Markers at
+// one tick are one piece, a blank apart; the markers of a measure of which
+// one has separators of its own are only kept apart by a blank. Markers
+// that the measure's text cannot hold (kMarkerTextRoom) are left out, and
+// said; the song then counts as read with parts left out (ReadLeftOut),
+// for every later reading of the same image too.
+void PlaceFileMarkers(SvxReadState* engine);
+
 // Copies the chunk that starts at `offset` of the image (its 8-byte header
 // included, at most up to the end of the image) into the stream and returns
 // the offset of the next chunk, which always lies after `offset` (the image
@@ -179,9 +195,10 @@ bool GetXFFlag(const SvxReadState* engine);
 int GetTrackNoteCount(const SvxReadState* engine, int index);
 // Whether track 0 had notes.
 bool Track0HasNotes(const SvxReadState* engine);
-// Whether the song read lacks a part of its file (a damaged part, tracks
-// past kMaxSmfTracks, the rest of a song too large to lay out): each was
-// said in a message.
+// Whether the song read lacks a damaged part of its file: each was said in
+// a message. What the engine's limits leave out (tracks past
+// kMaxSmfTracks, the rest of a song too large to lay out, ...) is told to
+// the engine's sink instead (model/leftout.h, LimitLeftOut).
 bool ReadLeftOut(const SvxReadState* engine);
 // The "SyncTime:" marks of the engine's song: (tick, seconds) pairs; the
 // count of closed entries is engine->syncTimeCount.

@@ -22,7 +22,7 @@ struct SmfReaderState {
     // The song's file as the rule of all the suite's readers judges it; each
     // track chunk is read as far as it lets.
     common::SmfJudgement judged;
-    bool leftOut = false;         // a part of the song was left out (and said)
+    bool leftOut = false;         // a damaged part of the file was left out (and said)
     bool reportedSignature = false;
     bool reportedTooLarge = false;
     long long work = 0;
@@ -30,6 +30,18 @@ struct SmfReaderState {
     int readingTrack = -1;   // the track being read (from 0) and the time read up to
     long long readingTick = 0;
     int warnings = 0;
+    // The file's markers as they were read, each at its measure and tick:
+    // they go into the measures' texts once every track is read
+    // (PlaceFileMarkers), standing on the notes of the first staff.
+    struct FileMarker {
+        int measure;
+        long long tick;
+        std::string text;
+    };
+    std::vector<FileMarker> markers;
+    size_t markerRunBytes = 0;  // of the last measure's markers kept
+    int markersLeftOut = 0;     // more than their measure's text holds
+    int markerLostAt = -1;      // the first measure that lost one
 };
 
 struct SvxReadState : SvxModelState {

@@ -776,11 +776,15 @@ private:
 
 int FileDivision(SvxReadState* engine)
 {
+    // The header at the start of the image, or behind a 128-byte file header.
     const std::vector<uint8_t>& image = engine->image;
-    if (image.size() >= 14 && std::memcmp(image.data(), "MThd", 4) == 0) {
-        const int d = static_cast<int16_t>(static_cast<uint16_t>(image[12] << 8 | image[13]));
-        if (d > 0)
-            return d;
+    for (const size_t at : {size_t{0}, size_t{128}}) {
+        if (image.size() >= at + 14 && std::memcmp(image.data() + at, "MThd", 4) == 0) {
+            const int d = static_cast<int16_t>(static_cast<uint16_t>(image[at + 12] << 8 | image[at + 13]));
+            if (d > 0)
+                return d;
+            break;
+        }
     }
     return engine->system && engine->system->song ? engine->system->song->division : 0;
 }

@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (read_midifile(&engine, 0) >= 0) {
         for (int i = 1; i < GetSmfTrackCount(&engine); ++i)
             read_midifile(&engine, i);
+        PlaceFileMarkers(&engine);
         int end = 0;
         for (Track* t = engine.system->tracks; t; t = t->next)
             for (Note* n = t->notes; n; n = n->next)

@@ -11,6 +11,12 @@ FontConfigWarmUp::FontConfigWarmUp()
 
 FontConfigWarmUp::~FontConfigWarmUp()
 {
+    Finish();
+}
+
+void FontConfigWarmUp::Finish()
+{
+    std::lock_guard<std::mutex> lock(finishing_);
     if (loader_.joinable())
         loader_.join();
 }

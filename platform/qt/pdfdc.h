@@ -141,6 +141,7 @@ private:
                    std::hash<int>()(k.font.height * 7 + k.font.weight);
         }
     };
+    static bool runBefore(const ShapedRun& a, const ShapedRun& b);
     const Shaped& shape(std::string_view text);
     void textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth);
 

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <zlib.h>
@@ -179,6 +180,21 @@ pdf::Document::SubsetMaker subsetOnAnotherThread(const QRawFont& raw)
 // ---------------------------------------------------------------------------
 // Text
 
+// The order of the runs of one piece of text: by where their first glyph
+// stands, then by face and by glyphs (runs of one face at one place).
+bool PdfDeviceContext::runBefore(const ShapedRun& a, const ShapedRun& b)
+{
+    const long long ax = *std::min_element(a.x64.begin(), a.x64.end());
+    const long long bx = *std::min_element(b.x64.begin(), b.x64.end());
+    if (ax != bx)
+        return ax < bx;
+    const QString af = a.raw.familyName() + QLatin1Char('\n') + a.raw.styleName();
+    const QString bf = b.raw.familyName() + QLatin1Char('\n') + b.raw.styleName();
+    if (af != bf)
+        return af < bf;
+    return a.glyphs < b.glyphs;
+}
+
 const QFont& PdfDeviceContext::font()
 {
     if (fontDirty_) {
@@ -305,6 +321,11 @@ const PdfDeviceContext::Shaped& PdfDeviceContext::shape(std::string_view text)
                     if (!r.glyphs.empty())
                         item.runs.push_back(std::move(r));
                 }
+                // A piece that falls back to another face comes as a run
+                // per face, in an order Qt does not keep from one run of the
+                // program to the next; the page's content and the fonts'
+                // codes follow it, so the runs go in an order of their own.
+                std::stable_sort(item.runs.begin(), item.runs.end(), runBefore);
                 sh.items.push_back(std::move(item));
             }
         }

@@ -1,10 +1,12 @@
 // The MIDI event classes: what each kind shows and writes, labels, copies.
 #include "apptest.h"
+#include "common/smfmeta.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 
 using namespace apptest;
@@ -150,6 +152,15 @@ TEST(EventClasses, TextsAndBytesOfEveryKind)
         messages.push_back(c.read);
         TTRACK* t = ReadMessages(song, messages);
         TEVENT* e = LastBeforeEnd(t);
+        // A meta event of a length or value that the file reader leaves out
+        // still comes from a pattern of bytes (the event grid's insert).
+        std::unique_ptr<TEVENT> made;
+        if (c.read[0] == 0xFF && !common::SmfMetaUsable(c.read[1], c.read.data() + 3,
+                                                        static_cast<uint32_t>(c.read.size() - 3))) {
+            EXPECT_EQ(e, nullptr) << "the reader leaves it out";
+            made.reset(eventFromBytes(c.read.data(), c.read.size()));
+            e = made.get();
+        }
         ASSERT_NE(e, nullptr);
         // The mangled name of a class in the global namespace: length, name.
         EXPECT_EQ(std::string(typeid(*e).name()), std::to_string(std::strlen(c.cls)) + c.cls);

@@ -125,7 +125,10 @@ TEST(SmfHeader, LabelTellsWhatTheHeaderHolds)
          "MThd 6bytes Format1 1tracks TB=480 " + mac, eventcolour::kBlue},
         {"format 2", Join({Header(2, 1, 480), body}), 0, "MThd 6bytes Format2  : Sorry! Not Supported.",
          eventcolour::kRed},
-        {"header of 8", Join({Header(1, 1, 480, 8), Bytes{0, 0}, body}), 0, "MThd 8bytes ", eventcolour::kBlue},
+        // A longer header is read, its extra bytes passed over.
+        {"header of 8", Join({Header(1, 1, 480, 8), Bytes{0, 0}, body}), 1, "MThd 8bytes Format1 1tracks TB=480 ",
+         eventcolour::kBlue},
+        {"header of 5", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 5, 0, 1, 0, 1, 1}, 0, "MThd 5bytes ", eventcolour::kBlue},
         {"time code", Join({Header(1, 1, 0xE728), body}), 0,
          "MThd 6bytes Format1 1tracks TB=-6360  : Sorry! Not Supported.", eventcolour::kRed},
         {"division 0", Join({Header(1, 1, 0), body}), 0, "MThd 6bytes Format1 1tracks TB=0  : Sorry! Not Supported.",
@@ -452,6 +455,103 @@ TEST(SmfXf, XfChunksBecomePseudoTracksAndGoBackUnderTheirIds)
     EXPECT_EQ(three->TrackAt(1)->eventCount, 3); // untouched apart from its end
 }
 
+// An XF chunk holds texts: a note, an exclusive or a message with a status
+// byte among its data in one is left out (and said), so that what the
+// program saves reads back the same, in any format; a track of another
+// name, or one that holds more than texts, is written as a track chunk.
+TEST(SmfXf, AnXfChunkGivesItsTextsOnlyAndTheSongReadsBackTheSame)
+{
+    Bytes main = Track().name("main").note(0, 0, 60, 64, 10).chunk();
+    const Bytes xfkm = Chunk("XFKM", {0x00, 0x90, 0x48, 0x40, 0x00, 0xFF, 0x05, 0x01, 'a', 0x00, 0xF0, 0x01, 0xF7,
+                                      0x00, 0x90, 0x3C, 0xC0, 0x00, 0xFF, 0x2F, 0x00});
+    const Bytes xfih = Chunk("XFIH", {0x00, 0xB0, 0x07, 0x64, 0x00, 0xFF, 0x01, 0x02, 'h', 'd', 0x00, 0xFF, 0x2F, 0x00});
+    for (const int format : {0, 1}) {
+        SCOPED_TRACE(format);
+        const Bytes image = Join({Header(format, 1, 480), main, xfih, xfkm});
+        platform::ScriptedMessages msgs;
+        SmfHostLog host;
+        auto song = Read(image, &host);
+        ASSERT_EQ(song->trackCount, 3);
+        EXPECT_TRUE(host.leftOut);
+        // The texts, and the end of each chunk: nothing else.
+        EXPECT_EQ(Dump(*song).substr(Dump(*song).find("track 1")),
+                  "track 1 'XFIH' 2\n  0 1:0:0 FF 01 02 68 64\n  0 1:0:0 FF 2F 00\n"
+                  "track 2 'XFKM' 2\n  0 1:0:0 FF 05 01 61\n  0 1:0:0 FF 2F 00\n");
+        ASSERT_EQ(msgs.shown().size(), 1u);
+        const std::string told = platform::Cp932ToUtf8(msgs.shown()[0].text);
+        EXPECT_NE(told.find("ファイルの 42 バイト目のチャンク「XFIH」には、このチャンクに置けない音符などのイベントが 1 個"),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find("ファイルの 64 バイト目のチャンク「XFKM」は 86 バイト目（ティック 0）から後を読めません"),
+                  std::string::npos)
+            << told;
+        const Bytes saved = Write(*song);
+        EXPECT_EQ(saved[11], 1) << "the header counts the track chunk alone";
+        auto back = Read(saved);
+        EXPECT_EQ(Dump(*back), Dump(*song));
+        EXPECT_EQ(Write(*back), saved);
+    }
+    // A track named like an XF chunk that holds notes is a track.
+    Track named;
+    named.name("XFKM").note(0, 0, 62, 64, 10);
+    auto song = Read(smfbuild::File(1, 480, {Track().note(0, 0, 60, 64, 10), named}));
+    ASSERT_EQ(song->trackCount, 2);
+    song->TrackAt(1)->name = "XFKM";
+    const Bytes saved = Write(*song);
+    auto back = Read(saved);
+    EXPECT_EQ(Dump(*back), Dump(*song));
+}
+
+// Meta events of a length or value no reader takes are left out of the
+// song, said in the program's words; the rest is read.
+TEST(SmfRead, MetaEventsNoReaderTakesAreLeftOutOfTheSong)
+{
+    Track t;
+    t.raw(0, {0xFF, 0x59, 0x02, 0xF0, 0x00}).raw(0, {0xFF, 0x58, 0x04, 0x02, 0x89, 0x18, 0x08});
+    t.raw(0, {0xFF, 0x51, 0x03, 0x00, 0x00, 0x01}).raw(0, {0xFF, 0x58, 0x05, 0x03, 0x02, 0x18, 0x08, 0x00});
+    t.raw(0, {0xFF, 0x59, 0x02, 0xFF, 0xFF}).note(0, 0, 60, 64, 480);
+    platform::ScriptedMessages msgs;
+    SmfHostLog host;
+    auto song = Read(smfbuild::File(1, 480, {t}), &host);
+    ASSERT_EQ(song->trackCount, 1);
+    EXPECT_TRUE(host.leftOut);
+    EXPECT_EQ(Dump(*song), "division 480 tempo 120\ntrack 0 '(no name)' 3\n  0 1:0:0 90 3C 40\n"
+                           "  480 1:1:0 90 3C 00\n  480 1:1:0 FF 2F 00\n");
+    EXPECT_EQ(song->keys, nullptr);
+    ASSERT_NE(song->meters, nullptr);
+    EXPECT_EQ(song->meters->numerator, 4); // the 4/4 of a new song
+    EXPECT_EQ(song->meters->next, nullptr);
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    EXPECT_EQ(platform::Cp932ToUtf8(msgs.shown()[0].text),
+              "このファイルは壊れています。次のものを除いて取り込みました。\n"
+              "トラック 0 のティック 0（23 バイト目）にある調号（シャープ -16 個。どの調にもなりません）は取り込みません。\n"
+              "ほかに、長さか値を読めないメタイベントが 4 個あり、取り込みません。");
+}
+
+// A track chunk whose length runs past its end into the next chunk loses
+// none of the tracks after it.
+TEST(SmfChunks, ATrackLengthThatRunsIntoTheNextChunkLosesNoTrack)
+{
+    const Bytes first = Track().name("a").note(0, 0, 60, 64, 10).chunk();
+    const Bytes second = Track().name("b").note(0, 0, 62, 64, 10).chunk();
+    for (const uint32_t longer : {5u, 0x100000u}) {
+        SCOPED_TRACE(longer);
+        Bytes image = Join({Header(1, 2, 480), first, second});
+        const uint32_t length = static_cast<uint32_t>(first.size() - 8) + longer;
+        for (int i = 0; i < 4; ++i)
+            image[18 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        platform::ScriptedMessages msgs;
+        SmfHostLog host;
+        auto song = Read(image, &host);
+        EXPECT_EQ(host.trackList, (std::vector<std::string>{"Tr.0 a", "Tr.1 b"}));
+        EXPECT_TRUE(host.leftOut);
+        ASSERT_EQ(msgs.shown().size(), 1u);
+        EXPECT_NE(platform::Cp932ToUtf8(msgs.shown()[0].text)
+                      .find("トラック 0 のチャンクの長さ（" + std::to_string(length) + " バイト）がトラックの終わりを越えて"),
+                  std::string::npos);
+    }
+}
+
 TEST(SmfChunks, ADamagedFileKeepsWhatCanBeReadAndSaysWhatWasWrong)
 {
     platform::ScriptedMessages msgs;
@@ -563,7 +663,7 @@ TEST(SmfChunks, TheSongHoldsTheTracksTheFileHoldsWhateverTheHeaderPromises)
         {"a file cut inside its fourth track", {}, kSmfNewSong, cutInFourth, {"Tr.0 p", "Tr.1 p", "Tr.2 p", "Tr.3 p"}, 4,
          "残りの 8 トラックはファイルにありません"},
         {"an XF chunk between the tracks", {}, kSmfNewSong, Join({Header(1, 3, 480), part("a", 60), xfih, part("b", 61)}),
-         {"Tr.0 a", "Tr.1 b", "Tr.2 XFIH"}, 3, "読めたのは 2 トラックです"},
+         {"Tr.0 a", "Tr.1 XFIH", "Tr.2 b"}, 3, "読めたのは 2 トラックです"},
         {"added tracks", Join({Header(1, 2, 480), part("s", 50), part("t", 51)}), kSmfAddTracks,
          Join({Header(1, 6, 480), part("a", 60), part("b", 61)}), {"Tr.2 a", "Tr.3 b"}, 4, "読めたのは 2 トラックです"},
         {"a medley onto fewer tracks", Join({Header(1, 1, 480), part("s", 50)}), kSmfMedley,
@@ -861,7 +961,7 @@ TEST(SmfChunks, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a header counting 0 with tracks A and B */
         "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
         /* a format-0 header counting 1 with tracks A and B */
-        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\n",
+        "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このフォーマット 0 のファイルにはトラックのチャンクが 2 個あります。チャンクごとに一つのトラックとして読みました（保存するとフォーマット 1 になります）。\n",
         /* a header counting 3 with tracks A and B */
         "result 1\ndivision 480 tempo 120\ntrack 0 'A' 4\n  0 1:0:0 FF 03 01 41\n  0 1:0:0 90 3C 40\n  480 1:1:0 80 3C 00\n  480 1:1:0 FF 2F 00\ntrack 1 'B' 4\n  0 1:0:0 FF 03 01 42\n  0 1:0:0 91 3E 40\n  480 1:1:0 81 3E 00\n  480 1:1:0 FF 2F 00\ntold: このファイルは壊れています。読めたところまでを取り込みました。\nヘッダーには 3 トラックとありますが、読めたのは 2 トラックです。残りの 1 トラックはファイルにありません。\n",
         /* a header counting 1 with track A, then bytes that are no chunk */

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -272,6 +274,34 @@ TEST_F(SongFiles, AFifoIsRefusedWithoutBeingOpened)
     EXPECT_FALSE(fifo.opened());
     EXPECT_NE(WhyNotASongFile(songs).find("フォルダー"), std::string::npos);
     EXPECT_TRUE(WhyNotASongFile(testutil::SourcePath("sample/01-twinkle.mid")).empty());
+}
+
+// A path that leads to no file is said as what it is: a loop of symbolic
+// links or a link to nothing is no missing file.
+TEST_F(SongFiles, APathThatReachesNoFileIsSaidAsWhatItIs)
+{
+    std::filesystem::create_symlink(songs + "loop-b.mid", songs + "loop-a.mid");
+    std::filesystem::create_symlink(songs + "loop-a.mid", songs + "loop-b.mid");
+    std::filesystem::create_symlink(songs + "gone.mid", songs + "dangling.mid");
+    WriteFile(songs + "plain.mid", "MThd");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {"a missing file", songs + "missing.mid", "ファイルがありません。"},
+        {"a file taken for a folder", songs + "plain.mid/song.mid", "ファイルがありません。"},
+        {"a loop of links", songs + "loop-a.mid", "シンボリックリンクが循環していて"},
+        {"a link to nothing", songs + "dangling.mid", "シンボリックリンクの指す先がありません。"},
+        {"a name too long", songs + std::string(300, 'x') + ".mid", std::string("ファイルを調べられません（") + std::strerror(ENAMETOOLONG) + "）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WhyNotASongFile(c.path).rfind(c.why, 0), 0u) << WhyNotASongFile(c.path);
+        std::string why;
+        EXPECT_EQ(ReadSongFile(ctx, c.path, nullptr, &why), nullptr);
+        EXPECT_EQ(why, WhyNotASongFile(c.path));
+    }
 }
 
 TEST_F(SongFiles, ReadRefusesWhatGivesNoSongAndSaysWhy)

@@ -259,10 +259,12 @@ TEST_F(ScoreEngine, TheCommandLinePrintOfASongOfMoreTracksThanAScoreHoldsSaysSo)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(p.ExitCode(), 3);
-    bool said = false;
+    // Said once, in the program's words.
+    int said = 0;
     for (const auto& b : boxes.shown())
-        said = said || b.text.find("only the first 64 are read") != std::string::npos;
-    EXPECT_TRUE(said);
+        said += platform::Cp932ToUtf8(b.text) ==
+                "この MIDI ファイルには 70 トラックあります。読むのは最初の 64 トラックだけです。";
+    EXPECT_EQ(said, 1);
     EXPECT_GE(PdfPageCount(songs + "many.pdf"), 1);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();

@@ -717,6 +717,26 @@ TEST_F(Window, PrintSwitchTellsWhyTheConverterRefusedASong)
     EXPECT_EQ(converted->ExitCode(), 0);
 }
 
+// A sequence file plays as the MIDI file the library converts it to. When
+// the library is there and refuses the file (it was damaged since it was
+// opened), its reason is said, not that the library is missing.
+TEST_F(Window, PlayingASequenceFileTheLibraryRefusesSaysItsReason)
+{
+    const std::string rcp = songs + "tune.rcp";
+    WriteFile(rcp, "FAKERCP\n" + ReadFile(twinkle));
+    auto e = Make({}, true);
+    e->show();
+    Open(*e, rcp);
+    ASSERT_NE(e->Song(), nullptr);
+    const std::string reason = "This file is cut short : track 1 ends at byte 1462";
+    testutil::ScopedEnv refuse("FAKE_TONEPAD_REASON", reason);
+    const size_t before = boxes.shown().size();
+    e->Item("cur")->trigger();
+    EXPECT_EQ(BoxesSaying(reason, before), 1) << boxes.shown().size() - before << " messages";
+    EXPECT_EQ(BoxesSaying("libtonepad.so", before), 0);
+    EXPECT_EQ(e->PlayerHandle(), 0);
+}
+
 // The library converted the sequence file but left parts of it out (a
 // track it could not read): the song is read without them, as one from a
 // damaged MIDI file. The print says so by its status; an open in the window

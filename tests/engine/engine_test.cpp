@@ -91,6 +91,9 @@ RecordingDC Printer600()
 
 } // namespace
 
+// A file is kept whole, behind a 128-byte file header too, so that every
+// offset is said as the other programs say it; a file every program refuses
+// by its header is not kept, and the reason is the one they all give.
 TEST(EngineLoadFile, AcceptsAnSmfBehindAnOptionalMacBinaryHeaderAndRefusesTheRest)
 {
     testutil::TempDir dir;
@@ -98,21 +101,23 @@ TEST(EngineLoadFile, AcceptsAnSmfBehindAnOptionalMacBinaryHeaderAndRefusesTheRes
     std::string mac(128, '\0');
     mac[1] = 5;
     std::string mt300 = "MT" + std::string(298, 'x');
+    const std::string notSmf = "This is NOT standard MIDI file. It does not begin with \"MThd\".";
     struct Case {
         const char* name;
         std::string bytes;
-        bool ok;
-        std::string kept;
+        const char* said; // null: kept whole
     } cases[] = {
-        {"plain.mid", song, true, song},
-        {"macbinary.mid", mac + song, true, song},
-        {"long.mid", mt300, true, mt300},                    // MT: kept whole although above 128 bytes
-        {"nine.mid", std::string("MThd\0\0\0\x06\0", 9), true, std::string("MThd\0\0\0\x06\0", 9)},
-        {"eight.mid", std::string("MThd\0\0\0\x06", 8), false, ""},
-        {"noMT.mid", std::string(200, 'R'), false, ""},
-        {"shortNoMT.mid", "RIFF" + std::string(96, 'x'), false, ""},
-        {"macNoMT.mid", mac + "RIFF" + std::string(20, 'x'), false, ""},
-        {"empty.mid", "", false, ""},
+        {"plain.mid", song, nullptr},
+        {"macbinary.mid", mac + song, nullptr},
+        {"long.mid", mt300, notSmf.c_str()},
+        {"nine.mid", std::string("MThd\0\0\0\x06\0", 9),
+         "The header of this MIDI file is cut short: the file holds 9 of its 14 bytes."},
+        {"eight.mid", std::string("MThd\0\0\0\x06", 8),
+         "The header of this MIDI file is cut short: the file holds 8 of its 14 bytes."},
+        {"noMT.mid", std::string(200, 'R'), notSmf.c_str()},
+        {"shortNoMT.mid", "RIFF" + std::string(96, 'x'), notSmf.c_str()},
+        {"macNoMT.mid", mac + "RIFF" + std::string(20, 'x'), notSmf.c_str()},
+        {"empty.mid", "", "The file is empty."},
     };
     for (const Case& c : cases) {
         for (bool fromMemory : {false, true}) {
@@ -124,16 +129,16 @@ TEST(EngineLoadFile, AcceptsAnSmfBehindAnOptionalMacBinaryHeaderAndRefusesTheRes
             testutil::WriteFile(path, c.bytes);
             const char* text = engine.LoadFile(path.c_str(), &ps, "TEXT", fromMemory ? c.bytes.data() : nullptr,
                                                static_cast<long>(c.bytes.size()));
-            if (c.ok) {
+            if (!c.said) {
                 ASSERT_NE(text, nullptr);
                 EXPECT_STREQ(text, "TEXT");
                 EXPECT_TRUE(boxes.shown().empty());
-                EXPECT_EQ(Bytes(engine.GetImage(), engine.GetImageLength()), c.kept);
+                EXPECT_EQ(Bytes(engine.GetImage(), engine.GetImageLength()), c.bytes);
                 EXPECT_EQ(engine.GetMidiFileName(), path);
             } else {
                 EXPECT_EQ(text, nullptr);
                 ASSERT_EQ(boxes.shown().size(), 1u);
-                EXPECT_EQ(boxes.shown()[0].text, "Not found MIDI File.");
+                EXPECT_EQ(boxes.shown()[0].text, c.said);
                 EXPECT_EQ(boxes.shown()[0].caption, "FILE ERROR");
                 EXPECT_EQ(engine.GetImage(), nullptr);
                 EXPECT_EQ(engine.GetMidiText(), nullptr);
@@ -144,7 +149,8 @@ TEST(EngineLoadFile, AcceptsAnSmfBehindAnOptionalMacBinaryHeaderAndRefusesTheRes
     NScorvexFilenames engine;
     PrintSettings ps = DefaultPrintSettings();
     EXPECT_EQ(engine.LoadFile(dir.file("missing.mid").c_str(), &ps, "T", nullptr, 0), nullptr);
-    EXPECT_EQ(boxes.shown().size(), 1u);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Not found MIDI File.");
 }
 
 TEST(EngineLoadFile, AFailedLoadKeepsThePreviousImageTextAndLayout)

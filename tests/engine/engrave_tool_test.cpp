@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <string>
 #include <utility>
@@ -157,12 +161,12 @@ bool Have(const char* tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The pages of `pdf` rendered in grey at a low resolution, one PGM image a
-// page: what a reader sees, without the file's title and dates.
-std::vector<std::string> RenderedPages(const std::string& pdf)
+// The files of the pages of `pdf` rendered in grey by pdftoppm with
+// `options`, one a page, in page order; `name` tells them from others.
+std::vector<std::string> RenderedPageFiles(const std::string& pdf, const std::string& options, const std::string& name)
 {
-    const std::string stem = pdf + ".page";
-    if (std::system(("pdftoppm -r 24 -gray '" + pdf + "' '" + stem + "' 2>/dev/null").c_str()) != 0)
+    const std::string stem = pdf + "." + name;
+    if (std::system(("pdftoppm " + options + " -gray '" + pdf + "' '" + stem + "' 2>/dev/null").c_str()) != 0)
         return {};
     std::vector<std::string> files;
     const std::filesystem::path folder = std::filesystem::path(pdf).parent_path();
@@ -172,8 +176,15 @@ std::vector<std::string> RenderedPages(const std::string& pdf)
             files.push_back(e.path().string());
     // pdftoppm numbers the pages with as many digits as the last one needs.
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The pages of `pdf` rendered in grey at a low resolution, one PGM image a
+// page: what a reader sees, without the file's title and dates.
+std::vector<std::string> RenderedPages(const std::string& pdf)
+{
     std::vector<std::string> pages;
-    for (const std::string& f : files)
+    for (const std::string& f : RenderedPageFiles(pdf, "-r 24", "page"))
         pages.push_back(testutil::ReadFile(f));
     return pages;
 }
@@ -204,6 +215,51 @@ std::pair<int, int> PngSize(const std::string& png)
         return v;
     };
     return {be32(16), be32(20)};
+}
+
+// How far two renderings of one page (image files in grey) disagree: the
+// pixels of ink (darker than mid-grey) in either with no pixel of the other
+// darker than a light grey within two pixels, against the pixels of ink of
+// both. Two rasterizers put the edges of a line or a glyph's stroke a pixel
+// or two apart (antialiasing, the hinting and emboldening of small texts),
+// never more. Sizes may differ by a pixel (A4 is no whole number of pixels
+// at most resolutions); more, and the pages disagree everywhere.
+struct InkCount {
+    long long apart = 0;
+    long long ink = 0;
+};
+InkCount InkApart(const std::string& pathA, const std::string& pathB)
+{
+    const QImage a = QImage(QString::fromStdString(pathA)).convertToFormat(QImage::Format_Grayscale8);
+    const QImage b = QImage(QString::fromStdString(pathB)).convertToFormat(QImage::Format_Grayscale8);
+    if (a.isNull() || b.isNull() || std::abs(a.width() - b.width()) > 1 || std::abs(a.height() - b.height()) > 1)
+        return {std::numeric_limits<long long>::max(), 0};
+    constexpr int kInk = 128;
+    constexpr int kTouched = 224;
+    constexpr int kReach = 2;
+    const int width = std::min(a.width(), b.width());
+    const int height = std::min(a.height(), b.height());
+    InkCount count;
+    auto unmatched = [&](const QImage& from, const QImage& in) {
+        for (int y = 0; y < height; ++y) {
+            const uchar* row = from.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                if (row[x] >= kInk)
+                    continue;
+                ++count.ink;
+                bool near = false;
+                for (int ny = std::max(0, y - kReach); ny <= std::min(height - 1, y + kReach) && !near; ++ny) {
+                    const uchar* other = in.constScanLine(ny);
+                    for (int nx = std::max(0, x - kReach); nx <= std::min(width - 1, x + kReach) && !near; ++nx)
+                        near = other[nx] < kTouched;
+                }
+                count.apart += near ? 0 : 1;
+            }
+        }
+    };
+    unmatched(a, b);
+    unmatched(b, a);
+    return count;
 }
 
 } // namespace
@@ -281,15 +337,26 @@ TEST(SvxEngrave, APdfHasThePagesOfTheProgramsPrint)
             EXPECT_FALSE(printed[0] == builtinFontPages[0]) << "the font of the settings folder was not used";
         }
 
+        // The PNG images are the program's pages on A4 sheets: the PDF's
+        // pages rendered at their resolution, but for what two rasterizers
+        // make of an edge.
+        constexpr int kDpi = 72;
         const testutil::ProgramRun images =
             testutil::RunProgram("cd '" + dir.file("engraver") + "' && " + env + "'" + SVX_BINARY_DIR +
-                                 "/bin/svx-engrave' " + textOption + "--dpi 30 --png page song.mid");
+                                 "/bin/svx-engrave' " + textOption + "--dpi " + std::to_string(kDpi) +
+                                 " --png page song.mid");
         ASSERT_EQ(images.status, 0) << images.output;
         EXPECT_EQ(PagesOf(images.output), static_cast<int>(printed.size())) << images.output;
+        const std::vector<std::string> sheets =
+            RenderedPageFiles(dir.file("program/song.pdf"), "-r " + std::to_string(kDpi) + " -png", "sheet");
+        ASSERT_EQ(sheets.size(), printed.size());
         for (size_t p = 1; p <= printed.size(); ++p) {
-            const std::pair<int, int> a4At30{248, 351};
-            EXPECT_EQ(PngSize(testutil::ReadFile(dir.file("engraver/page-p" + std::to_string(p) + ".png"))), a4At30)
-                << "page " << p;
+            const std::string png = dir.file("engraver/page-p" + std::to_string(p) + ".png");
+            const std::pair<int, int> a4At72{595, 842};
+            EXPECT_EQ(PngSize(testutil::ReadFile(png)), a4At72) << "page " << p;
+            const InkCount ink = InkApart(png, sheets[p - 1]);
+            EXPECT_GT(ink.ink, 0) << "page " << p;
+            EXPECT_LE(ink.apart * 10000, ink.ink) << "page " << p << ": " << ink.apart << " of " << ink.ink;
         }
         // Neither run wrote the settings file.
         if (!c.ini.empty()) {
@@ -345,8 +412,8 @@ TEST(SvxEngrave, ASongThatIsNoFileToReadIsNamed)
         {"pipe.mid", "svx-engrave: pipe.mid is a FIFO, not a regular file"},
         {"folder.mid", "svx-engrave: folder.mid is a folder, not a regular file"},
         {"/dev/zero", "svx-engrave: /dev/zero is a device, not a regular file"},
-        {"empty.mid", "svx-engrave: empty.mid is empty"},
-        {"short.mid", "svx-engrave: short.mid is not a Standard MIDI File: it holds 4 bytes"},
+        {"empty.mid", "The file is empty."},
+        {"short.mid", "The header of this MIDI file is cut short: the file holds 4 of its 14 bytes."},
         {"none.mid", "svx-engrave: none.mid: no such file"},
     };
     for (const Case& c : cases) {
@@ -360,7 +427,8 @@ TEST(SvxEngrave, ASongThatIsNoFileToReadIsNamed)
 }
 
 // Pages written of a song that lacks parts of its file (a damaged part,
-// tracks past the 64 a score lays out) exit 3, after saying what is missing.
+// tracks past the 64 a score lays out, markers past what a measure's text
+// holds) exit 3, after saying what is missing.
 TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
 {
     std::vector<smfbuild::Track> many(70);
@@ -370,13 +438,21 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
     notes.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480);
     Bytes damaged = smfbuild::File(1, 480, {notes});
     damaged.insert(damaged.end(), {0x00, 0x01, 0x02, 0x03}); // bytes that are no chunk
+    smfbuild::Track markers;
+    for (int k = 0; k < 40; ++k)
+        markers.marker(0, "marker-" + std::to_string(100 + k));
     struct Case {
         const char* what;
         Bytes file;
         const char* said;
+        const char* closing;
     } cases[] = {
-        {"70 tracks", smfbuild::File(1, 480, many), "only the first 64 are read"},
-        {"bytes that are no chunk after the track", damaged, "holds no MIDI data"},
+        {"70 tracks", smfbuild::File(1, 480, many), "only the first 64 are read",
+         "song.mid engraved without what a score cannot hold"},
+        {"bytes that are no chunk after the track", damaged, "holds no MIDI data",
+         "song.mid engraved without what could not be read"},
+        {"more markers in a measure than its text holds", smfbuild::File(1, 480, {markers, notes}),
+         "17 markers are left out", "song.mid engraved without what a score cannot hold"},
     };
     for (const Case& c : cases) {
         for (const bool pdf : {true, false}) {
@@ -387,9 +463,64 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
                 Engrave(dir, pdf ? "--pdf out.pdf song.mid" : "--dpi 20 --png page song.mid");
             EXPECT_EQ(run.status, 3) << run.output;
             EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
-            EXPECT_NE(run.output.find("song.mid engraved without what could not be read"), std::string::npos)
-                << run.output;
+            EXPECT_NE(run.output.find(c.closing), std::string::npos) << run.output;
             EXPECT_TRUE(std::filesystem::exists(dir.file(pdf ? "out.pdf" : "page-p1.png")));
         }
+    }
+}
+
+namespace {
+
+// The faces whose glyphs a PDF holds as fonts.
+std::vector<std::string> FontsOf(const std::string& pdf)
+{
+    std::vector<std::string> names;
+    static const std::regex kFont("/FontName /[A-Z]{6}\\+([A-Za-z0-9_-]+)");
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), kFont); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[1]);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A song whose lyrics need a second face (they were written in UTF-8 and are
+// read in the Japanese code page: the first face lacks the replacement
+// characters of the broken ones) is one PDF, whoever engraves it how often:
+// the pages' content and the fonts' codes once followed an order of the
+// text's pieces that changed from run to run.
+TEST(SvxEngrave, ASongWhoseTextsFallBackToASecondFaceGivesTheSamePdfEveryTime)
+{
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4);
+    smfbuild::Track melody;
+    melody.name("Melody");
+    const char* const words[] = {"さく 1", "らさ 2", "くら 3", "やよ 4"};
+    for (int k = 0; k < 16; ++k) {
+        const uint32_t at = static_cast<uint32_t>(k) * 480;
+        melody.note(at, 0, 60 + k % 8, 100, 480).lyric(at, words[k % 4]);
+    }
+    const Bytes song = smfbuild::File(1, 480, {conductor, melody});
+    testutil::TempDir dir;
+    std::filesystem::create_directories(dir.file("config/SVX"));
+    // Both are given the song by the same name, which the PDF is titled with.
+    testutil::WriteFile(dir.file("song.mid"), std::string(song.begin(), song.end()));
+    const std::string env = "XDG_CONFIG_HOME='" + dir.file("config") + "' CUPS_SERVER='" + dir.file("no-cups.sock") +
+                            "' QT_QPA_PLATFORM=offscreen ";
+    const testutil::ProgramRun program =
+        testutil::RunProgram("cd '" + dir.path() + "' && " + env + "'" + SCORVEXW + "' /P '" + dir.file("song.mid") + "'");
+    ASSERT_EQ(program.status, 0) << program.output;
+    const std::string printed = testutil::ReadFile(dir.file("song.pdf"));
+    const std::vector<std::string> fonts = FontsOf(printed);
+    if (fonts.size() < 3)
+        GTEST_SKIP() << "no second face for the broken characters is installed: " << fonts.size() << " fonts";
+    for (int run = 1; run <= 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string out = dir.file("out" + std::to_string(run) + ".pdf");
+        const testutil::ProgramRun engraver = testutil::RunProgram(env + "'" + SVX_BINARY_DIR +
+                                                                   "/bin/svx-engrave' --pdf '" + out + "' '" +
+                                                                   dir.file("song.mid") + "'");
+        ASSERT_EQ(engraver.status, 0) << engraver.output;
+        EXPECT_TRUE(testutil::ReadFile(out) == printed) << "not the program's PDF";
     }
 }

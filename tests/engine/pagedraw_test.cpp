@@ -200,19 +200,19 @@ TEST(PageDrawHitTest, LyricsFirstThenMarkersThenChordsAndTheGapBelowAChord)
     f.settings().leftMargin = 10;
     f.settings().topMargin = 20;
     // Measure 1, row 0: marker over the chord name, the lyric lower down.
-    AddWordsRect(&f.engine, 3, 0, 1, 100, 280, 200, 30);  // page 110..310 x 300..330
-    AddWordsRect(&f.engine, 2, 0, 1, 100, 300, 200, 40);  // 320..360
-    AddWordsRect(&f.engine, 1, 0, 1, 100, 500, 200, 40);  // 520..560
-    AddWordsRect(&f.engine, 1, 2, 4, 400, 300, 100, 40);  // another row and measure
+    AddWordsRect(&f.engine, kWordsRectMarker, 0, 1, 100, 280, 200, 30);  // page 110..310 x 300..330
+    AddWordsRect(&f.engine, kWordsRectChord, 0, 1, 100, 300, 200, 40);  // 320..360
+    AddWordsRect(&f.engine, kWordsRectLyric, 0, 1, 100, 500, 200, 40);  // 520..560
+    AddWordsRect(&f.engine, kWordsRectLyric, 2, 4, 400, 300, 100, 40);  // another row and measure
     struct Case {
         int x, y, result, row, measure;
     } cases[] = {
-        {150, 540, 1, 0, 1},   // on the lyric
-        {150, 325, 3, 0, 1},   // marker and chord overlap: the marker
-        {150, 340, 2, 0, 1},   // the chord alone
-        {310, 360, 2, 0, 1},   // edges count
-        {150, 400, 4, 0, 1},   // between the chord and its lyric
-        {450, 330, 1, 2, 4},
+        {150, 540, kWordsRectLyric, 0, 1},   // on the lyric
+        {150, 325, kWordsRectMarker, 0, 1},  // marker and chord overlap: the marker
+        {150, 340, kWordsRectChord, 0, 1},   // the chord alone
+        {310, 360, kWordsRectChord, 0, 1},   // edges count
+        {150, 400, kWordsBelowChord, 0, 1},  // between the chord and its lyric
+        {450, 330, kWordsRectLyric, 2, 4},
         {150, 600, 0, -7, -7}, // below everything
         {50, 400, 0, -7, -7},  // left of the chord
     };
@@ -223,13 +223,13 @@ TEST(PageDrawHitTest, LyricsFirstThenMarkersThenChordsAndTheGapBelowAChord)
         EXPECT_EQ(measure, c.measure) << c.x << "," << c.y;
     }
     int l = 0, t = 0, r = 0, b = 0;
-    ASSERT_TRUE(GetWordsRect(&f.engine, 2, 0, 1, &l, &t, &r, &b));
+    ASSERT_TRUE(GetWordsRect(&f.engine, kWordsRectChord, 0, 1, &l, &t, &r, &b));
     EXPECT_EQ(l, 110);
     EXPECT_EQ(t, 320);
     EXPECT_EQ(r, 310);
     EXPECT_EQ(b, 360);
     int untouched = 99;
-    EXPECT_FALSE(GetWordsRect(&f.engine, 2, 0, 2, &untouched, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(GetWordsRect(&f.engine, kWordsRectChord, 0, 2, &untouched, nullptr, nullptr, nullptr));
     EXPECT_EQ(untouched, 99);
     ClearWordsRects(&f.engine);
     EXPECT_EQ(HitTestWordsRect(&f.engine, 150, 540, nullptr, nullptr), 0);
@@ -243,14 +243,14 @@ TEST(PageDrawHitTest, LyricsOfARepeatedMeasureStackAndRowsMapThroughTheMask)
     model->GetMeasure(5)->source = 2;
     model->GetMeasure(8)->source = 2;
     model->GetMeasure(9)->source = 3;
-    AddWordsRect(&f.engine, 1, 0, 2, 100, 500, 200, 40);
-    AddWordsRect(&f.engine, 2, 0, 2, 100, 300, 200, 40);
+    AddWordsRect(&f.engine, kWordsRectLyric, 0, 2, 100, 500, 200, 40);
+    AddWordsRect(&f.engine, kWordsRectChord, 0, 2, 100, 300, 200, 40);
     std::vector<std::pair<int, int>> lyric;
-    for (const NWordsRect* r = f.engine.wordsRects[0]; r; r = r->next)
+    for (const NWordsRect* r = f.engine.wordsRects[kWordsRectLyric - 1]; r; r = r->next)
         lyric.emplace_back(r->measure, r->top);
     EXPECT_EQ(lyric, (std::vector<std::pair<int, int>>{{2, 500}, {5, 540}, {8, 580}}));
     int count = 0;
-    for (const NWordsRect* r = f.engine.wordsRects[1]; r; r = r->next)
+    for (const NWordsRect* r = f.engine.wordsRects[kWordsRectChord - 1]; r; r = r->next)
         ++count;
     EXPECT_EQ(count, 1); // chord names are not repeated
 
@@ -260,9 +260,9 @@ TEST(PageDrawHitTest, LyricsOfARepeatedMeasureStackAndRowsMapThroughTheMask)
     mask.set(3);
     SetRowMask(&f.engine, &mask);
     f.engine.workRowMask = mask;
-    AddWordsRect(&f.engine, 3, 1, 7, 0, 0, 10, 10);
+    AddWordsRect(&f.engine, kWordsRectMarker, 1, 7, 0, 0, 10, 10);
     int row = -1, measure = -1;
-    EXPECT_EQ(HitTestWordsRect(&f.engine, 5, 5, &row, &measure), 3);
+    EXPECT_EQ(HitTestWordsRect(&f.engine, 5, 5, &row, &measure), kWordsRectMarker);
     EXPECT_EQ(row, 3);
     EXPECT_EQ(measure, 7);
 }
@@ -736,7 +736,7 @@ TEST(PageDrawText, SemicolonsPutSyllablesOnNotesAndPassTiedNotes)
     tied->tie = -1;
     f.note(0, 960, 480, 4, kGlyphFilled, 1, 70, 140);
     f.note(0, 1440, 480, 4, kGlyphFilled, 1, 70, 200);
-    DrawMeasureText(&f.engine, 4, f.track()->notes, ";a;b;c", 0, 100, 300, f.track());
+    DrawMeasureText(&f.engine, kMeasureTextLyric, f.track()->notes, ";a;b;c", 0, 100, 300, f.track());
     const auto t = f.texts();
     ASSERT_EQ(t.size(), 3u);
     // One-byte pieces are centred on their note (23 wide: 11 left of it).
@@ -752,7 +752,7 @@ TEST(PageDrawText, APieceOfAnyLengthStaysWhole)
     DrawFixture f;
     f.note(0, 0, 480, 4);
     const std::string longPiece(300, 'w');
-    DrawMeasureText(&f.engine, 4, f.track()->notes, (longPiece + "|x").c_str(), 0, 100, 300, f.track());
+    DrawMeasureText(&f.engine, kMeasureTextLyric, f.track()->notes, (longPiece + "|x").c_str(), 0, 100, 300, f.track());
     const auto t = f.texts();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].text, longPiece);
@@ -765,7 +765,7 @@ TEST(PageDrawText, TrailBytesAreNoSeparatorsAndLinesStackDown)
     DrawFixture f;
     f.note(0, 0, 480, 4, kGlyphFilled, 1, 70, 20);
     // "ポ" ends in 0x7C ('|'), "ソ" in 0x5C ('\'): neither cuts the text.
-    DrawMeasureText(&f.engine, 13, f.track()->notes, "\x83\x7C\x83\x5Cn \\nxyz", 0, 100, 300, f.track());
+    DrawMeasureText(&f.engine, kMeasureTextMarker, f.track()->notes, "\x83\x7C\x83\x5Cn \\nxyz", 0, 100, 300, f.track());
     const auto t = f.texts();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].text, "\x83\x7C\x83\x5Cn"); // the blank before the line break is dropped

@@ -32,7 +32,8 @@ public:
             tweak(engine.system->song->settings);
     }
 
-    // Reads track 0, then every other track; the result of track 0.
+    // Reads track 0, then every other track, and puts the file's markers
+    // into their measures; the result of track 0.
     int read()
     {
         const int r = read_midifile(&engine, 0);
@@ -40,6 +41,7 @@ public:
             return r;
         for (int i = 1; i < GetSmfTrackCount(&engine); ++i)
             read_midifile(&engine, i);
+        PlaceFileMarkers(&engine);
         return r;
     }
 
@@ -642,6 +644,54 @@ TEST(SmfRead, XfFilesGiveTheirTitleLyricsAndChunks)
     EXPECT_STREQ(sr.song()->title, "");
 }
 
+// An XF chunk holds texts: a note or an exclusive in it is left out (said),
+// its lyrics read into track 0 as ever.
+TEST(SmfRead, AnXfChunkGivesItsTextsAndLeavesItsNotesOut)
+{
+    smfbuild::Track t;
+    t.meta(0, 0x07, "$Lyrc1:1:L1").note(0, 0, 60, 100, 480);
+    Bytes file = smfbuild::File(0, 480, {t});
+    smfbuild::Track xf;
+    xf.note(0, 0, 72, 100, 480).lyric(0, "la").sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    Append(file, Retagged(xf, "XFKM"));
+    Reader r(file);
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_EQ(r.notes(0, true), "0:480p60");
+    EXPECT_STREQ(GetLyricText(&r.engine, 0, 0), ";la");
+    EXPECT_TRUE(r.shown("its chunk \"XFKM\" at byte 50 holds notes or other events that such a chunk does not hold "
+                        "(3 of them, the first at byte 65): they are left out"))
+        << (r.boxes.shown().empty() ? "" : r.boxes.shown()[0].text);
+    EXPECT_TRUE(ReadLeftOut(&r.engine));
+}
+
+// A track chunk whose length runs past its end event into the next chunk
+// loses none of the tracks after it: they are read from where that chunk
+// begins, and the damage is said.
+TEST(SmfRead, ATrackLengthThatRunsIntoTheNextChunkLosesNoTrack)
+{
+    smfbuild::Track conductor, a, b;
+    conductor.tempo(0, 500000);
+    a.note(0, 0, 60, 100, 480);
+    b.note(0, 1, 64, 100, 960);
+    for (const uint32_t longer : {3u, 0x10000u}) {
+        SCOPED_TRACE(longer);
+        Bytes file = smfbuild::File(1, 480, {conductor, a, b});
+        const uint32_t length = static_cast<uint32_t>(conductor.chunk().size() - 8) + longer;
+        file[18] = static_cast<uint8_t>(length >> 24);
+        file[19] = static_cast<uint8_t>(length >> 16);
+        file[20] = static_cast<uint8_t>(length >> 8);
+        file[21] = static_cast<uint8_t>(length);
+        Reader r(file);
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_EQ(r.song()->trackCount, 3);
+        EXPECT_EQ(r.notes(1), "0:480");
+        EXPECT_EQ(r.notes(2), "0:960");
+        EXPECT_TRUE(r.shown("the chunk of track 0 gives " + std::to_string(length) +
+                            " bytes, which run past the track's end into the next chunk at byte 33"));
+        EXPECT_TRUE(ReadLeftOut(&r.engine));
+    }
+}
+
 TEST(SmfRead, SyncTimeMarksStopAtTheLastEntry)
 {
     smfbuild::Track t = Named();
@@ -710,8 +760,9 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
         {"not a MIDI file", [] { return Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 0, 0, 0}; }, -1,
          "This is NOT standard MIDI file.", {}},
         {"a header of another length", [&] { Bytes b = good; b[7] = 8; return b; }, -1, "damaged", {}},
-        {"a header cut short", [] { return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}; }, -1, "damaged", {}},
-        {"division 0", [&] { return header(1, 1, 0); }, -1, "SMPTE", {}},
+        {"a header cut short", [] { return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}; }, -1,
+         "The header of this MIDI file is cut short: the file holds 10 of its 14 bytes.", {}},
+        {"division 0", [&] { return header(1, 1, 0); }, -1, "a time division of 0", {}},
         {"a negative (SMPTE) division", [&] { Bytes b = good; b[12] = 0xE7; b[13] = 0x28; return b; }, -1, "SMPTE",
          {}},
         {"division 1", [&] { Bytes b = good; b[12] = 0; b[13] = 1; return b; }, 0, nullptr,
@@ -736,11 +787,12 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
              t.tempo(0, 0).note(0, 0, 60, 100, 480);
              return smfbuild::File(1, 480, {t});
          }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.song()->tempo, 120); }},
+        // Values no reader holds are left out where they stand (and said).
         {"tempo 1 microsecond", [] {
              smfbuild::Track t;
              t.tempo(0, 1).note(0, 0, 60, 100, 480);
              return smfbuild::File(1, 480, {t});
-         }, 0, nullptr, [](Reader& r) { EXPECT_EQ(r.song()->tempo, 0xFFFF); }},
+         }, 0, "a tempo of 60000000 quarter notes a minute", [](Reader& r) { EXPECT_EQ(r.song()->tempo, 0); }},
         {"a metre of x/1", [] {
              smfbuild::Track t;
              t.raw(0, {0xFF, 0x58, 0x04, 3, 0, 24, 8}).note(0, 0, 60, 100, 480);
@@ -752,6 +804,23 @@ TEST(SmfRead, HostileFilesAreBoundedAndReported)
              t.note(0, 0, 60, 100, 480);
              return smfbuild::File(1, 480, {t});
          }, 0, "2^40", [](Reader& r) { EXPECT_EQ(GetMeterCount(&r.engine), 0); }},
+        {"a key in mode 255", [] {
+             smfbuild::Track t;
+             t.raw(0, {0xFF, 0x59, 0x02, 0xFF, 0xFF}).note(0, 0, 60, 100, 480);
+             return smfbuild::File(1, 480, {t});
+         }, 0, "a key signature of mode 255", [](Reader& r) { EXPECT_EQ(GetKeyCount(&r.engine), 0); }},
+        // A meta event of another length is passed over by its length: its
+        // bytes are never read as events.
+        {"a metre of 5 bytes and a tempo of 2", [] {
+             smfbuild::Track t;
+             t.raw(0, {0xFF, 0x58, 0x05, 3, 2, 0x90, 0x40, 0x7F}).raw(0, {0xFF, 0x51, 0x02, 0x90, 0x41});
+             t.note(0, 0, 60, 100, 480);
+             return smfbuild::File(1, 480, {t});
+         }, 0, "a time signature of 5 bytes instead of 4", [](Reader& r) {
+             EXPECT_EQ(GetMeterCount(&r.engine), 0);
+             EXPECT_EQ(r.song()->tempo, 0);
+             EXPECT_EQ(r.notes(0), "0:480");
+         }},
         {"a key of 9 sharps", [] {
              smfbuild::Track t;
              t.raw(0, {0xFF, 0x59, 0x02, 9, 0}).note(0, 0, 60, 100, 480);

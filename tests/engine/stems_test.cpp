@@ -185,7 +185,9 @@ TEST(Stems, AChordOfMoreThanTwoHundredNotesIsCutShort)
     h.measures(1920);
     StemAndBeam(h);
     ASSERT_EQ(h.boxes.shown().size(), 1u);
-    EXPECT_EQ(h.boxes.shown()[0].text, "Off Limit\n");
+    EXPECT_EQ(h.boxes.shown()[0].text, "Off Limit: the chord of 230 notes in track 0, measure 1 has more than the 200 "
+                                       "notes whose heads and accidentals a chord sets apart; the other 30 may be "
+                                       "drawn over them.");
 }
 
 TEST(Stems, FlipChordStem)

@@ -706,7 +706,8 @@ TEST(Steps, NotesPastTheLastMeasureAreLeftOutAndSaid)
     // The measure table holds 65535 measures: notes that start after them
     // are never laid out. They are left out (once said), and the song ends
     // with the last note kept, not with 65535 empty measures.
-    const std::string said = "This MIDI file holds notes after measure 65535, the last a score can hold: they are left out.";
+    const std::string said = "This MIDI file holds notes after measure 65535, the last a score can hold: they are left out "
+                             "(first met in track 1).";
     struct Case {
         const char* name;
         std::vector<uint32_t> starts; // of quarter notes, in measures of 4/4 from 0
@@ -770,7 +771,7 @@ TEST(Steps, AChordOfHundredsOfNotes)
     steptest::ExpectSound(&s.engine);
     bool offLimit = false;
     for (const auto& box : s.boxes.shown())
-        offLimit = offLimit || box.text == "Off Limit\n";
+        offLimit = offLimit || box.text.rfind("Off Limit: the chord of 256 notes in track 1, measure 1 ", 0) == 0;
     EXPECT_TRUE(offLimit);
     // Every note of the tablature is on one of its six strings.
     Track* strings = s.track(s.tracks() - 1);

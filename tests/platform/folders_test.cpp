@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 TEST(Folders, ProgramFolderHoldsTheRunningExecutable)
@@ -40,6 +42,7 @@ TEST(Folders, OnlyARegularFileIsOneToRead)
     std::filesystem::create_directory(dir.file("folder"));
     testutil::Fifo fifo(dir.file("fifo.mid"));
     ASSERT_TRUE(fifo.made());
+    std::filesystem::create_symlink(dir.file("loop.mid"), dir.file("loop.mid"));
     struct Case {
         std::string path;
         platform::PathKind kind;
@@ -50,6 +53,8 @@ TEST(Folders, OnlyARegularFileIsOneToRead)
         {dir.file("folder"), platform::PathKind::Folder, dir.file("folder") + " is a folder, not a regular file"},
         {fifo.path(), platform::PathKind::Fifo, fifo.path() + " is a FIFO, not a regular file"},
         {"/dev/null", platform::PathKind::Device, "/dev/null is a device, not a regular file"},
+        {dir.file("loop.mid"), platform::PathKind::Missing,
+         dir.file("loop.mid") + ": " + std::strerror(ELOOP)}, // "Too many levels of symbolic links"
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::KindOfPath(c.path), c.kind) << c.path;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
 
 #include "filefixture.h"
 #include "smfbuild.h"
@@ -150,6 +152,7 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
     Write(dir.file("empty.mid"), Bytes());
     Write(dir.file("cut.g36"), Bytes(g36.begin(), g36.begin() + 3000));
     Write(dir.file("track.rcp"), Bytes(rcp.begin(), rcp.end() - 8)); // the track's last record and end record
+    Write(dir.file("nonote.rcp"), Bytes(rcp.begin(), rcp.end() - 12)); // its note too
     Write(dir.file("counted.mid"), [] {
         Bytes b = smfbuild::File(1, 96, {smfbuild::Track().note(0, 0, 60, 90, 96)});
         b[11] = 4; // four tracks counted, one there
@@ -161,40 +164,50 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
         return b;
     }());
     ::mkfifo(dir.file("pipe.rcp").c_str(), 0666);
+    ::symlink("loop.rcp", dir.file("loop.rcp").c_str());
     struct Case {
         const char* name;
         const char* reason; // the first notice, when the file was there to be read
+        size_t said;        // notices in all
         const char* notice; // the last notice, which names the file
     } cases[] = {
-        {"missing.rcp", nullptr, "Not found "},
-        {"junk.r36", "The header is cut short : 100 of 1414 bytes.", "Not Loaded "},
-        {"empty.g36", "The file is empty.", "Not Loaded "},
-        {"empty.mid", "The file is empty.", "Not Loaded "},
-        {"cut.g36", "The header is cut short : 3000 of 3224 bytes.", "Not Loaded "},
-        {"track.rcp", "Track 1 runs past the end of the file : 56 bytes, 48 there.", "Not Loaded "},
-        {"pipe.rcp", nullptr, "Not found "}, // not a file: never waited on
-        {".", nullptr, "Not found "},
+        {"missing.rcp", nullptr, 1, "Not found "},
+        {"junk.r36", "The header is cut short : 100 of 1414 bytes.", 2, "Not Loaded "},
+        {"empty.g36", "The file is empty.", 2, "Not Loaded "},
+        {"empty.mid", "The file is empty.", 2, "Not Loaded "},
+        {"cut.g36", "The header is cut short : 3000 of 3224 bytes.", 2, "Not Loaded "},
+        // Damaged so that no note of it is left: nothing of it is read.
+        {"nonote.rcp",
+         "This file is cut short : track 1 ends at byte 1458, in measure 1 (step 0); the rest of it, 12 of the 56 "
+         "bytes its header gives, is left out.",
+         3, "Not Loaded "},
+        // There, but no file that can be read: why, before the name.
+        {"pipe.rcp", "It cannot be read : it is a FIFO, not a regular file.", 2, "Not Loaded "}, // never waited on
+        {".", "It cannot be read : it is a folder, not a file.", 2, "Not Loaded "},
+        {"loop.rcp", "It cannot be read : Too many levels of symbolic links.", 2, "Not Loaded "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FileFixture f;
         EXPECT_FALSE(AppendToClearedSong(f, dir.file(c.name)));
-        ASSERT_EQ(f.notices.size(), c.reason ? 2u : 1u);
+        ASSERT_EQ(f.notices.size(), c.said);
         if (c.reason) {
-            EXPECT_EQ(f.notices[0].rfind(c.reason, 0), 0u) << f.notices[0];
+            EXPECT_EQ(f.notices[0], c.reason);
         }
         EXPECT_EQ(f.notices.back().rfind(c.notice, 0), 0u) << f.notices.back();
         EXPECT_NE(f.notices.back().find(dir.file(c.name)), std::string::npos);
         EXPECT_EQ(f.m.TrackCount(), 36);
     }
-    // A MIDI file that lost a part (tracks its header counts, the end of a
-    // chunk) loads what it holds and says what it lost.
+    // A file that lost a part (tracks its header counts, the end of a chunk,
+    // the end of a track) loads what it holds and says what it lost.
     const struct {
         const char* name;
         const char* reason;
     } partial[] = {
         {"counted.mid", "This MIDI file is damaged : its header counts 4 tracks and it holds 1; "},
         {"chunk.mid", "This MIDI file is damaged : track 0 runs past the end of the file "},
+        {"track.rcp", "This file is cut short : track 1 ends at byte 1462, in measure 1 (step 480); the rest of it, 8 "
+                      "of the 56 bytes its header gives, is left out."},
     };
     for (const auto& c : partial) {
         SCOPED_TRACE(c.name);
@@ -207,11 +220,11 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
 }
 
 // An RCP or G36 file whose header counts more tracks than it holds, or that
-// ends inside a track's header, was cut: its tracks are read, the rest is
-// said to be left out, and a conversion of it is incomplete. A count that
-// is only the default (0 in the header) may ask for more tracks than an
-// old file holds: nothing is said of those.
-TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSaid)
+// ends inside a track's header or events, was cut: it is read up to its
+// last whole event, the rest is said to be left out, and a conversion of it
+// is incomplete. A count that is only the default (0 in the header) may ask
+// for more tracks than an old file holds: nothing is said of those.
+TEST(TonepadDispatch, ASequenceFileCutShortIsReadUpToTheCutWithTheRestSaid)
 {
     TempDir dir;
     RcpSong rcpSong = SmallRcp();
@@ -222,6 +235,7 @@ TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSa
     const Bytes g36 = G36File(g36Song);
     const Bytes rcpOne = RcpFile(SmallRcp());
     const Bytes g36One = G36File(SmallG36());
+    const Bytes rcpDefault = RcpFile(SmallRcp(0));
     const struct {
         const char* name;
         Bytes bytes;
@@ -235,6 +249,19 @@ TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSa
          "This file is cut short : track 2's header ends after 10 of its "},
         {"header.g36", Bytes(g36.begin(), g36.begin() + static_cast<std::ptrdiff_t>(g36One.size()) + 10),
          "This file is cut short : track 2's header ends after 10 of its "},
+        // Cut inside the first track's events, after its note: the note is
+        // read, the rest of the track and the track after it are not.
+        {"events.rcp", Bytes(rcp.begin(), rcp.begin() + static_cast<std::ptrdiff_t>(rcpOne.size()) - 6),
+         "This file is cut short : track 1 ends at byte 1462, in measure 1 (step 480); the rest of it, 8 of the 56 "
+         "bytes its header gives, is left out, and so is track 2."},
+        {"events.g36", Bytes(g36.begin(), g36.begin() + static_cast<std::ptrdiff_t>(g36One.size()) - 9),
+         "This file is cut short : track 1 ends at byte 3276, in measure 1 (step 480); the rest of it, 12 of the 64 "
+         "bytes its header gives, is left out, and so is track 2."},
+        // A count that is only the default: the tracks after the cut are
+        // none the file is known to have held.
+        {"default.rcp", Bytes(rcpDefault.begin(), rcpDefault.end() - 6),
+         "This file is cut short : track 1 ends at byte 1462, in measure 1 (step 480); the rest of it, 8 of the 56 "
+         "bytes its header gives, is left out."},
         {"whole.rcp", rcp, nullptr},
         {"whole.g36", g36, nullptr},
         {"default.r36", RcpFile(SmallRcp(0)), nullptr},
@@ -258,6 +285,88 @@ TEST(TonepadDispatch, ASequenceFileCutBeforeTheTracksItCountsIsReadWithTheRestSa
     }
 }
 
+// A cut that falls while notes sound (a chord struck at one step, cut
+// before the step moves on) leaves them their gates as the file gives them:
+// a conversion ends each of them there, none is left sounding, and none is
+// cut down to nothing.
+TEST(TonepadDispatch, NotesSoundingAtTheCutKeepTheirGatesAndEnd)
+{
+    TempDir dir;
+    RcpSong s = SmallRcp();
+    s.tracks[0].records = {{60, 0, 96, 100}, {64, 0, 96, 100}, {67, 96, 96, 100}, {0xFD, 0, 0, 0}};
+    const Bytes rcp = RcpFile(s);
+    Write(dir.file("chord.rcp"), Bytes(rcp.begin(), rcp.end() - 12)); // the third note cut
+    const Converted converted = Convert(dir.file("chord.rcp"), dir.file("chord.mid"));
+    ASSERT_TRUE(converted.ok);
+    EXPECT_TRUE(converted.incomplete);
+    const MidiFile midi = ParseMidi(Read(dir.file("chord.mid")));
+    std::vector<Note> notes;
+    for (size_t t = 1; t < midi.tracks.size(); ++t)
+        for (const Note& n : NotesOf(midi.tracks[t]))
+            notes.push_back(n);
+    // Time base 48 read at 480: a gate of 96 is 960 ticks.
+    EXPECT_EQ(notes, (std::vector<Note>{{0, 60, 100, 0, 960}, {0, 64, 100, 0, 960}}));
+}
+
+// A track of more events than a track holds (29250) keeps the ones that
+// fit, and the rest is said with how many the track needs; the tracks after
+// it are read whole, and a conversion is written, incomplete.
+TEST(TonepadDispatch, ATrackPastTheEventsATrackHoldsKeepsWhatFitsAndTheRestIsSaid)
+{
+    TempDir dir;
+    // RCP: 8000 measures of four notes and a measure end (40000 events).
+    RcpSong rcpSong = SmallRcp();
+    RcpTrack rcpLong;
+    for (int m = 0; m < 8000; ++m) {
+        for (int n = 0; n < 4; ++n)
+            rcpLong.records.push_back({static_cast<uint8_t>(60 + n), 48, 40, 100});
+        rcpLong.records.push_back({0xFD, 0, 0, 0});
+    }
+    rcpSong.tracks.insert(rcpSong.tracks.begin(), rcpLong);
+    Bytes rcp = RcpFile(rcpSong);
+    // A track past 65535 bytes carries bits 16-17 of its size in the two low
+    // bits of the field.
+    const uint32_t size = 44 + 4 * 40000 + 4;
+    PutLe16(&rcp[kRcpHeaderSize], (size & 0xFFFC) | (size >> 16));
+    ASSERT_EQ(RcpTrackSize(&rcp[kRcpHeaderSize]), size);
+    // G36 at 3/4: 10000 measures of three notes and a measure end.
+    G36Song g36Song = SmallG36();
+    G36Track g36Long;
+    for (int m = 0; m < 10000; ++m) {
+        for (int n = 0; n < 3; ++n)
+            g36Long.records.push_back({static_cast<uint8_t>(60 + n), 100, 96, 90});
+        g36Long.records.push_back({0xFD, 0, 0, 0});
+    }
+    g36Song.tracks.insert(g36Song.tracks.begin(), g36Long);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* said;
+    } cases[] = {
+        {"long.rcp", rcp,
+         "Track 1 needs 40000 events and a track holds 29250 : it is read up to measure 5851, step 0; its last "
+         "10750 events are left out."},
+        {"long.g36", G36File(g36Song),
+         "Track 1 needs 40000 events and a track holds 29250 : it is read up to measure 7313, step 192; its last "
+         "10750 events are left out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(dir.file(c.name), c.bytes);
+        FileFixture f;
+        f.m.song.workFileName = dir.file(c.name);
+        ASSERT_TRUE(LoadSongFile(f.m, 0)) << (f.notices.empty() ? "" : f.notices[0]);
+        EXPECT_EQ(f.notices, std::vector<std::string>{c.said});
+        EXPECT_EQ(f.m.leftOut, 1);
+        EXPECT_EQ(f.m.TrackByIndex(0)->eventCount, kMaxTrackEvents);
+        EXPECT_EQ(f.m.TrackByIndex(1)->eventCount, 2) << "the track after it is read";
+        const Converted converted = Convert(dir.file(c.name), dir.file(std::string(c.name) + ".mid"));
+        EXPECT_TRUE(converted.ok);
+        EXPECT_TRUE(converted.incomplete);
+        EXPECT_EQ(converted.notices, std::vector<std::string>{c.said});
+    }
+}
+
 // A name without an extension is looked for with ".G36" only when nothing
 // goes by the name itself.
 TEST(TonepadDispatch, ANameThatIsThereIsReadAsItIs)
@@ -274,8 +383,8 @@ TEST(TonepadDispatch, ANameThatIsThereIsReadAsItIs)
     FileFixture g;
     g.m.song.workFileName = "/dev/zero";
     EXPECT_FALSE(LoadSongFile(g.m, 0));
-    ASSERT_EQ(g.notices.size(), 1u);
-    EXPECT_EQ(g.notices[0], "Not found /dev/zero");
+    EXPECT_EQ(g.notices, (std::vector<std::string>{"It cannot be read : it is a device, not a regular file.",
+                                                    "Not Loaded /dev/zero."}));
 }
 
 TEST(TonepadDispatch, AFileWithoutTheRcpIdentificationIsNotReadAsRcp)
@@ -878,6 +987,66 @@ void ExpectEveryNoteEnded(const MidiFile& f, const std::string& which)
                         << key.first << " end nothing";
 }
 
+
+namespace {
+
+// Where the events of a MIDI file other than notes fall, in quarter notes
+// (reduced fractions: files of two divisions compare), one line each:
+// every text after the start (at the start texts fill the song's title,
+// copyright and memo, which the rows check), every key other than C major
+// at the start (the key a song has when the file names none), and where
+// the tempo changes (to the nearest whole quarter note a minute; a song
+// holds later tempos only approximately) and the length of a measure (a
+// metre a song holds only as lengths comes back spelled by them). With a
+// `grid`, each time as it is moved to the next of that many steps a
+// quarter note.
+std::vector<std::string> WhereEventsFall(const MidiFile& f, uint64_t grid = 0)
+{
+    auto quarters = [&f, grid](uint64_t tick) {
+        uint64_t division = static_cast<uint64_t>(f.division);
+        if (grid) {
+            tick = (tick * grid + division - 1) / division;
+            division = grid;
+        }
+        const uint64_t g = std::gcd(tick, division);
+        return Format("%llu/%llu", static_cast<unsigned long long>(tick / g), static_cast<unsigned long long>(division / g));
+    };
+    std::vector<std::string> out;
+    std::map<uint32_t, std::pair<std::string, std::string>> changes; // tick: tempo, measure length
+    for (const auto& track : f.tracks)
+        for (const MidiEvent& e : track) {
+            if (e.bytes.size() < 2 || e.bytes[0] != 0xFF)
+                continue;
+            const uint8_t type = e.bytes[1];
+            const Bytes body(e.bytes.begin() + 2, e.bytes.end());
+            if (type >= 0x01 && type <= 0x0F && e.tick > 0)
+                out.push_back(quarters(e.tick) + " text " + e.text());
+            else if (type == 0x59 && body.size() == 2 && (e.tick > 0 || body[0] != 0 || body[1] != 0))
+                out.push_back(Format("%s key %d%s", quarters(e.tick).c_str(), static_cast<int8_t>(body[0]),
+                                     body[1] ? " minor" : ""));
+            else if (type == 0x51 && body.size() == 3)
+                changes[e.tick].first = Format("%u", (60000000u + Be(body.data(), 3) / 2) / std::max(Be(body.data(), 3), 1u));
+            else if (type == 0x58 && body.size() == 4 && body[1] < 8) {
+                const uint64_t g = std::gcd<uint64_t>(body[0] * 4u, 1u << body[1]);
+                changes[e.tick].second = Format("%llu/%llu", static_cast<unsigned long long>(body[0] * 4u / g),
+                                                static_cast<unsigned long long>((1u << body[1]) / g));
+            }
+        }
+    std::string tempo = "120", measure = "4/1";
+    for (const auto& [tick, change] : changes) {
+        if (!change.first.empty() && change.first != tempo) {
+            out.push_back(quarters(tick) + (tick == 0 ? " tempo " + change.first : " tempo change"));
+            tempo = change.first;
+        }
+        if (!change.second.empty() && change.second != measure)
+            out.push_back(quarters(tick) + " measures of " + (measure = change.second) + " quarters");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
 // MIDI files converted to RCP and to G36 and back: every attack the middle
 // format can hold comes back, and what it cannot hold is said, once for
 // each kind with its count. Notes or events left out or merged make the
@@ -988,6 +1157,33 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     auto lateBy = [](uint32_t quarters) {
         return smfbuild::File(1, 480, {Track().tempo(0, 500100).note((quarters - 1) * 480, 0, 60, 90, 480)});
     };
+
+    // A conductor track without a tempo change that holds a marker and a
+    // key change later in the song, and a text in the middle of a note
+    // track: each stays where it falls.
+    const Bytes laterEvents = smfbuild::File(
+        1, 480,
+        {Track().key(0, -1, false).marker(1440, "Chorus").key(2880, 2, false),
+         Track().note(0, 0, 60, 90, 480).text(4320, "la la").note(4320, 0, 62, 90, 480)});
+    // A conductor track with a tempo change later in the song stays a track.
+    const Bytes conductorWithTempo = smfbuild::File(
+        1, 480, {Track().tempoBpm(0, 100).marker(960, "Two").tempoBpm(1920, 140), Track().note(0, 0, 60, 90, 480)});
+    // Notes between the steps of the time bases the song could be read at
+    // before (240 and 960).
+    const Bytes division192 = smfbuild::File(
+        1, 192, {Track().note(0, 0, 60, 90, 192).note(193, 0, 62, 90, 95).note(389, 0, 64, 90, 100)});
+    const Bytes division1024 = smfbuild::File(1, 1024, {Track().note(0, 0, 60, 90, 512).note(1025, 0, 62, 90, 512)});
+    // A file of 5 ticks a quarter note in 3/8: the song counts in 10.
+    const Bytes division5 =
+        smfbuild::File(1, 5, {Track().meter(0, 3, 8).note(0, 0, 60, 90, 3).note(3, 0, 62, 90, 1).note(8, 0, 64, 90, 2)});
+    const Bytes sequencerData = smfbuild::File(
+        1, 480, {Track().meta(0, 0x7F, std::string_view("\x00\x00\x41\x01", 4)).note(0, 0, 60, 90, 480)});
+    const Bytes markerOffTheGrid =
+        smfbuild::File(1, 480, {Track().note(0, 0, 60, 90, 480).marker(484, "Off the grid").note(960, 0, 62, 90, 480)});
+    const Bytes portChange = smfbuild::File(
+        1, 480,
+        {Track().meta(0, 0x20, std::string_view("\x00", 1)).meta(0, 0x21, std::string_view("\x01", 1))
+             .note(0, 0, 60, 90, 480).meta(960, 0x21, std::string_view("\x02", 1)).note(960, 0, 62, 90, 480)});
 
     const Case cases[] = {
         {"twins, the louder first", twinsLouderFirst, "rcp", false, {}, sameAttacks},
@@ -1117,6 +1313,52 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
           "the song ends 0.021 s earlier than the file."},
          sameAttacks},
+
+        {"a marker, a key change and a text later in the song", laterEvents, "rcp", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a marker, a key change and a text later in the song", laterEvents, "g36", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a marker, a key change and a text later in the song", laterEvents, "mid", false,
+         {"Kept approximately : 1 text kept as comment"}, sameAttacks},
+        {"a conductor track with a tempo change", conductorWithTempo, "g36", false, {}, sameAttacks},
+        {"a time base of 192", division192, "g36", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 192);
+             sameAttacks(before, after);
+         }},
+        {"a time base of 192", division192, "mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 192);
+             sameAttacks(before, after);
+         }},
+        {"a time base of 192", division192, "rcp", false,
+         {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 192)"},
+         nullptr},
+        {"a time base of 1024", division1024, "rcp", false,
+         {"Kept approximately : 1 note moved to the next step of time base 48 (the song's time base is 1024)"},
+         nullptr},
+        {"a time base of 5 in 3/8", division5, "g36", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(after.division, 10);
+             EXPECT_EQ(attacks(after).size(), 3u);
+             for (const auto& [channel, key, velocity, tick] : attacks(after))
+                 EXPECT_EQ(tick % 2, 0u) << "at the ticks of the file, counted twice";
+         }},
+        {"sequencer-specific data", sequencerData, "g36", true,
+         {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
+        {"sequencer-specific data", sequencerData, "mid", true,
+         {"1 sequencer-specific event (FF 7F) is left out : a song has no place for it."}, sameAttacks},
+        {"a marker between two steps of time base 48", markerOffTheGrid, "rcp", false,
+         {"Kept approximately : 1 event other than notes moved to the next step of time base 48 (the song's time base "
+          "is 480)."},
+         sameAttacks},
+        {"a port change within a track", portChange, "g36", true,
+         {"1 port change within a track is left out : a track plays on the port it starts on.",
+          "Kept approximately : 1 channel prefix (FF 20) is not kept"},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             EXPECT_EQ(metas(after, 0x21).front(), (std::pair<uint32_t, std::string>{0, "\x01"})) << "the port it starts on";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
@@ -1137,6 +1379,12 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         if (std::string(c.middle) == "mid")
             ExpectEveryNoteEnded(ParseMidi(Read(middle)), "the file in between");
         ExpectEveryNoteEnded(ParseMidi(Read(dir.file("out.mid"))), "the file back");
+
+        // Each event comes back where it was, or where a line says it moved.
+        const bool movedTo48 = std::any_of(said.begin(), said.end(), [](const std::string& s) {
+            return s.find("other than notes moved to the next step of time base 48") != std::string::npos;
+        });
+        EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))), WhereEventsFall(ParseMidi(c.in), movedTo48 ? 48 : 0));
         if (c.check)
             c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
     }

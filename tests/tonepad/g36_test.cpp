@@ -440,10 +440,44 @@ TEST(TonepadPartFiles, GrtWrittenAndReadPrtReadRexBothWays)
     EXPECT_EQ(f.m.song.userExclusives[3].data[0], 0x41);
     EXPECT_EQ(std::string(f.m.song.userExclusives[3].name, 6), "Reverb");
 
-    // A cut file gives the records it holds whole.
+    // A cut file gives the records it holds whole, and says what it lost.
     f.m.ClearSong(1);
+    f.notices.clear();
     testutil::WriteFile(dir.file("cut.rex"), rex.substr(0, 26 + 48 * 3 + 10));
     f.m.song.workFileName = dir.file("cut.rex");
     ASSERT_TRUE(LoadRexFile(f.m));
     EXPECT_EQ(f.m.song.userExclusives[3].data[0], 0xF7) << "the fourth record was cut: left as it was";
+    EXPECT_EQ(f.notices, std::vector<std::string>{"This file is cut short : it holds 3 of the 8 user exclusives; "
+                                                  "exclusives 4 to 8 stay as they were."});
+}
+
+// A part file is read as a track of a song file is: cut short, up to its
+// last whole event with the rest said; one that cannot be opened says why.
+TEST(TonepadPartFiles, ACutPartIsReadUpToItsLastWholeEventAndAnUnreadableOneSaysWhy)
+{
+    testutil::TempDir dir;
+    FileFixture f;
+    f.m.ClearSong(1);
+    Fill(f.m, f.m.song.copyBuffer.get(), Events("N60:480:400 N62:480:400 FD"));
+    f.m.song.workFileName = dir.file("part.GRT");
+    ASSERT_TRUE(SavePartFile(f.m));
+    const std::string grt = testutil::ReadFile(dir.file("part.GRT"));
+    ASSERT_EQ(grt.size(), 8u + 18);
+    testutil::WriteFile(dir.file("cut.grt"), grt.substr(0, 8 + 6 + 4)); // the second note cut
+    f.m.ResetBuffer(f.m.song.copyBuffer);
+    f.m.song.workFileName = dir.file("cut.grt");
+    ASSERT_TRUE(LoadPartFile(f.m));
+    TrackRecord* copy = f.m.song.copyBuffer.get();
+    ASSERT_EQ(copy->eventCount, 1);
+    EXPECT_EQ(f.m.EventIfAny(copy, 0)->gate(), 400);
+    EXPECT_EQ(f.notices, std::vector<std::string>{"This file is cut short : the part ends at byte 14, in measure 1 "
+                                                  "(step 480); the rest of it, 12 of the 26 bytes its header gives, "
+                                                  "is left out."});
+
+    f.notices.clear();
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder.grt")));
+    f.m.song.workFileName = dir.file("folder.grt");
+    EXPECT_FALSE(LoadPartFile(f.m));
+    EXPECT_EQ(f.notices, (std::vector<std::string>{"It cannot be read : it is a folder, not a file.",
+                                                   "Not Loaded " + dir.file("folder.grt") + "."}));
 }

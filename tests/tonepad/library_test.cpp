@@ -113,7 +113,8 @@ TEST(TonepadLibrary, AConversionForAHostWithAWindowShowsNoBoxOfItsOwn)
     t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
     s.tracks = {t};
     const Bytes rcp = RcpFile(s);
-    testutil::WriteFile(dir.file("cut.rcp"), std::string(rcp.begin(), rcp.end() - 8));
+    // Cut before its note: refused, as no note of it can be read.
+    testutil::WriteFile(dir.file("cut.rcp"), std::string(rcp.begin(), rcp.end() - 12));
 
     QWidget host;
     host.show();
@@ -134,9 +135,10 @@ TEST(TonepadLibrary, AConversionForAHostWithAWindowShowsNoBoxOfItsOwn)
     const std::string printed = testing::internal::GetCapturedStderr();
     closer.stop();
     EXPECT_EQ(boxes, 0);
-    EXPECT_EQ(printed.find("runs past the end"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("cut short"), std::string::npos) << printed;
     const std::string said = l.lastError();
-    EXPECT_NE(said.find("Track 1 runs past the end of the file"), std::string::npos) << said;
+    EXPECT_NE(said.find("This file is cut short : track 1 ends at byte"), std::string::npos) << said;
+    EXPECT_NE(said.find("No note of it can be read."), std::string::npos) << said;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.mid")));
 }
 

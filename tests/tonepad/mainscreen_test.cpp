@@ -372,13 +372,15 @@ TEST(MainScreen, SaveTakesANewFileNameAndLoadReadsItBack)
 TEST(MainScreen, AFailedLoadTakesItsProgressOffTheStatusRow)
 {
     tonepadtest::RcpSong song;
-    for (int i = 0; i < 18; ++i) {
+    for (int i = 0; i < 5; ++i) {
         tonepadtest::RcpTrack t;
-        t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
+        t.records = {{0xFD, 0, 0, 0}, {0xFD, 0, 0, 0}};
         song.tracks.push_back(t);
     }
     tonepadtest::Bytes bytes = tonepadtest::RcpFile(song);
-    // Track 5 claims more bytes than the file has.
+    // Track 5, the last, claims more bytes than the file has: the file was
+    // cut, and as no note of it can be read it is refused after its
+    // progress showed.
     size_t at = kRcpHeaderSize;
     for (int t = 0; t < 4; ++t)
         at += bytes[at] | bytes[at + 1] << 8;

@@ -56,22 +56,69 @@ Bytes Smf(int format, int division, const std::vector<Track>& tracks)
 
 } // namespace
 
-TEST(TonepadSmfRead, DivisionPicksTheTimeBaseAndStepsFollow)
+// The song counts in the file's own ticks: its time base is the division
+// wherever each metre of the file (and the default one) makes measures of
+// whole beats of whole steps that a gate can reach; a division of a few
+// ticks takes the smallest multiple that does; one so fine that a measure
+// would pass 65534 steps takes a divisor, or the finest time base, that
+// holds the measures, and the notes between its steps move, said.
+TEST(TonepadSmfRead, TheSongKeepsTheDivisionWhereverItsMeasuresCanBeCounted)
 {
     struct Case {
-        int division;
+        uint32_t division;
+        std::vector<std::pair<int, int>> metres; // stated at tick 0
         uint16_t timeBase;
-    } cases[] = {{48, 48}, {96, 96}, {384, 480}, {480, 480}, {1000, 960}, {1920, 960}};
+        const char* moved; // what is said of the notes that moved, or ""
+    } cases[] = {
+        {48, {}, 48, ""},
+        {96, {}, 96, ""},
+        {192, {}, 192, ""},
+        {384, {}, 384, ""},
+        {480, {}, 480, ""},
+        {1000, {}, 1000, ""},
+        {1920, {{6, 8}}, 1920, ""},
+        {16383, {}, 16383, ""},
+        {1, {}, 1, ""},
+        {5, {{3, 8}}, 10, ""},   // a beat of 2.5 ticks
+        {100, {{7, 64}}, 400, ""}, // a beat of 6.25 ticks
+        // A measure of 4/4 at 24000 would be 96000 steps: half the ticks,
+        // and the note on an odd one moves.
+        {24000, {}, 12000, "1 note moved to the step before, of the song's time base 12000 (the file's is 24000)."},
+        {24000, {{3, 4}, {2, 4}}, 12000, "1 note moved"},
+        // No divisor near: the finest time base that holds 4/4.
+        {32749, {}, 16383, "1 note moved"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.division);
+        const uint32_t d = c.division;
         Track t;
-        t.note(0, 0, 60, 100, static_cast<uint32_t>(c.division))        // a quarter note
-            .note(static_cast<uint32_t>(c.division) * 3, 0, 62, 90, static_cast<uint32_t>(c.division) / 2);
+        for (size_t i = 0; i < c.metres.size(); ++i)
+            t.meter(static_cast<uint32_t>(i) * 8 * d, c.metres[i].first, c.metres[i].second);
+        t.note(0, 0, 60, 100, d).note(3 * d, 0, 62, 90, d / 2 + 1).note(2 * d + 1, 0, 64, 80, 2);
         FileFixture f;
-        ASSERT_EQ(f.ReadSmf(Smf(1, c.division, {t})), 1);
+        ASSERT_EQ(f.ReadSmf(Smf(1, static_cast<int>(d), {t})), 1);
         EXPECT_EQ(f.m.song.timeBase, c.timeBase);
-        const uint32_t q = c.timeBase;
-        EXPECT_EQ(ModelNotes(f.m, 0), (std::vector<Note>{{0, 60, 100, 0, q}, {0, 62, 90, 3 * q, q / 2}}));
+        const std::string said = ::testing::PrintToString(f.m.approximations);
+        if (*c.moved)
+            EXPECT_NE(said.find(c.moved), std::string::npos) << said;
+        else
+            EXPECT_EQ(said.find("moved"), std::string::npos) << said;
+        EXPECT_EQ(f.m.leftOut, 0) << ::testing::PrintToString(f.notices);
+        // Written out again, at the song's time base, each note is at its
+        // tick counted in the song's steps (truncated: exact but where said).
+        const MidiFile out = ParseMidi(f.WriteSmf());
+        EXPECT_EQ(out.division, c.timeBase);
+        const uint64_t tb = c.timeBase;
+        auto at = [&](uint64_t tick) { return static_cast<uint32_t>(tick * tb / d); };
+        std::vector<Note> expected{{0, 60, 100, 0, at(d)},
+                                   {0, 64, 80, at(2 * d + 1), at(2 * d + 3) - at(2 * d + 1)},
+                                   {0, 62, 90, at(3 * d), at(3 * d + d / 2 + 1) - at(3 * d)}};
+        ASSERT_GE(out.tracks.size(), 2u);
+        std::vector<Note> written = NotesOf(out.tracks[1]);
+        auto order = [](const Note& a, const Note& b) { return std::tie(a.start, a.note) < std::tie(b.start, b.note); };
+        std::sort(written.begin(), written.end(), order);
+        std::sort(expected.begin(), expected.end(), order);
+        EXPECT_EQ(written, expected);
     }
 }
 
@@ -121,11 +168,14 @@ TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
     struct Case {
         double bpm;     // the file's tempo change; the song tempo is 120
         uint8_t factor; // x 120 / 64
-    } cases[] = {{112, 60}, {112.5, 60}, {150, 80}, {119, 63}, {60.2, 32}, {478, 255}};
+    } cases[] = {{112, 60}, {112.5, 60}, {150, 80}, {119, 63}, {60.2, 32}, {478, 255},
+                 // Beyond what a factor holds: the nearest it holds (the
+                 // drift this makes is said with the approximations).
+                 {1000, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);
         Track t;
-        t.tempoBpm(0, 120).tempoBpm(1920, c.bpm).note(0, 0, 60, 100, 480);
+        t.tempoBpm(0, 120).tempoBpm(1920, c.bpm).note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 1920);
         FileFixture f;
         ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
         const SeqEvent* tempo = nullptr;
@@ -134,6 +184,7 @@ TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
                 tempo = &f.Event(0, i);
         ASSERT_NE(tempo, nullptr);
         EXPECT_EQ(tempo->factor(), c.factor);
+        EXPECT_EQ(f.m.approximations.size(), c.bpm > 500 ? 1u : 0u);
     }
 }
 
@@ -255,6 +306,97 @@ TEST(TonepadSmfRead, MetasBecomeSongValuesEventsAndComments)
     EXPECT_EQ(tempo->factor(), 96);
 }
 
+// Each meta event of a file comes back where it falls in the MIDI file
+// written from the song (a text at the start fills the song's or the
+// track's field, any later one is a comment there; a key is said once), or
+// what the song has no place for is said to be left out.
+TEST(TonepadSmfRead, EachMetaComesBackWhereItFallsOrIsSaidToBeLeftOut)
+{
+    using Metas = std::vector<std::pair<uint32_t, std::string>>;
+    auto metas = [](const MidiFile& f, uint8_t type) {
+        Metas out;
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if (e.isMeta(type) && e.text().find_first_not_of(' ') != std::string::npos)
+                    out.emplace_back(e.tick, e.text());
+        return out;
+    };
+    const std::string longTitle(70, 'T');
+    const std::string longName(40, 'N');
+    struct Case {
+        const char* what;
+        int format;
+        std::vector<Track> tracks;
+        std::vector<std::string> leftOut; // the notices, in order
+        const char* approximately;        // a line of the summary, or ""
+        uint8_t type;                     // the metas of this type come back as `back`
+        Metas back;
+    } cases[] = {
+        {"a text later in a note track is a comment there, not the title", 1,
+         {Track().note(0, 0, 60, 90, 480).text(960, "later")}, {}, "1 text kept as comment", 0x06,
+         {{960, "later"}}},
+        {"a copyright text later in the song", 1, {Track().note(0, 0, 60, 90, 480).meta(960, 0x02, "(c) later")}, {},
+         "1 copyright text kept as comment", 0x06, {{960, "(c) later"}}},
+        {"a track name later in a track that has none at its start", 1,
+         {Track().note(0, 0, 60, 90, 480).meta(960, 0x03, "Verse")}, {}, "1 track name kept as comment", 0x06,
+         {{960, "Verse"}}},
+        {"a title longer than the song's 64 bytes", 1, {Track().text(0, longTitle).note(0, 0, 60, 90, 480)},
+         {"The title text is cut to the 64 bytes of the song title."}, "", 0x01, {{0, longTitle.substr(0, 64)}}},
+        {"a track name longer than a track's 36 bytes", 1, {Track().name(longName).note(0, 0, 60, 90, 480)},
+         {"1 track name is cut to the 36 bytes of a track name."}, "", 0x03, {{0, longName.substr(0, 36)}}},
+        {"an SMPTE offset after the start", 1,
+         {Track().note(0, 0, 60, 90, 480).raw(960, {0xFF, 0x54, 0x05, 0x61, 2, 3, 4, 5})},
+         {"1 SMPTE offset after the start of the song is left out : a song has one, at its start."}, "", 0x54,
+         {{0, std::string(5, '\0')}}},
+        {"sequencer-specific data", 1,
+         {Track().meta(0, 0x7F, std::string_view("\x43\x7B\x00", 3)).meta(960, 0x7F, "x").note(0, 0, 60, 90, 480)},
+         {"2 sequencer-specific events (FF 7F) are left out : a song has no place for them."}, "", 0x7F, {}},
+        {"a sequence number", 1, {Track().meta(0, 0x00, std::string_view("\x00\x07", 2)).note(0, 0, 60, 90, 480)},
+         {"1 meta event of no kind a song holds (FF 00) is left out."}, "", 0x00, {}},
+        {"a key in a format-0 file", 0, {Track().key(0, 2, false).note(0, 0, 60, 90, 480)}, {}, "", 0x59,
+         {{0, std::string("\x02\x00", 2)}}},
+        {"the same key at the start of two tracks", 1,
+         {Track().key(0, -3, true).note(0, 0, 60, 90, 480), Track().key(0, -3, true).note(0, 1, 62, 90, 480)}, {}, "",
+         0x59, {{0, "\xFD\x01"}}},
+        {"a key change later in a note track", 1, {Track().note(0, 0, 60, 90, 480).key(1920, 1, false)}, {}, "", 0x59,
+         {{0, std::string(2, '\0')}, {1920, std::string("\x01\x00", 2)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(c.format, 480, c.tracks)), 1);
+        EXPECT_EQ(f.notices, c.leftOut);
+        EXPECT_EQ(f.m.leftOut, static_cast<int>(c.leftOut.size()));
+        const std::string said = ::testing::PrintToString(f.m.approximations);
+        if (*c.approximately) {
+            EXPECT_NE(said.find(c.approximately), std::string::npos) << said;
+        }
+        EXPECT_EQ(metas(ParseMidi(f.WriteSmf()), c.type), c.back);
+    }
+}
+
+// A channel prefix names the channel of the metas after it; a track of a
+// format-0 file separated by channel keeps its own channel whatever a
+// prefix names (it took the prefix's channel and played its notes there).
+TEST(TonepadSmfRead, AChannelPrefixNamesNoChannelForTheTracksOfOtherChannels)
+{
+    Track t;
+    t.meta(0, 0x20, std::string_view("\x00", 1)).text(0, "Title").note(0, 5, 60, 90, 480).note(0, 0, 64, 90, 480);
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(0, 480, {t})), 1);
+    EXPECT_EQ(f.Track(0)->channel, 0);
+    EXPECT_EQ(f.Track(5)->channel, 5);
+    const MidiFile out = ParseMidi(f.WriteSmf());
+    std::vector<Note> written;
+    for (size_t i = 1; i < out.tracks.size(); ++i)
+        for (const Note& n : NotesOf(out.tracks[i]))
+            written.push_back(n);
+    std::sort(written.begin(), written.end(), [](const Note& a, const Note& b) { return a.channel < b.channel; });
+    EXPECT_EQ(written, (std::vector<Note>{{0, 64, 90, 0, 480}, {5, 60, 90, 0, 480}}));
+    EXPECT_EQ(f.m.approximations,
+              std::vector<std::string>{"1 channel prefix (FF 20) is not kept : a track's events carry its channel."});
+}
+
 // A note whose note-off never comes sounds to the end of its track, as a
 // player lets it sound, instead of becoming an open note that plays nothing;
 // a notice says so once per track chunk, and nothing counts as left out.
@@ -360,6 +502,38 @@ TEST(TonepadSmfRead, AConductorTrackOfTextsBecomesTheMemoOtherwiseItStays)
     }
 }
 
+// A conductor track whose texts or keys the song's fields cannot hold
+// where they fall stays a track, so that each comes back at its time and
+// whole; one whose texts all fit the memo at the start becomes the memo.
+TEST(TonepadSmfRead, AConductorTrackStaysWhereTheMemoCannotHoldItsTextsOrKeys)
+{
+    Track notes;
+    notes.note(0, 0, 60, 100, 480);
+    Track thirteen;
+    for (int i = 0; i < 13; ++i)
+        thirteen.marker(0, "Line " + std::to_string(i + 1));
+    struct Case {
+        const char* what;
+        Track conductor;
+        bool stays;
+    } cases[] = {
+        {"a marker later in the song", Track().tempoBpm(0, 90).marker(1440, "Chorus"), true},
+        {"a key change later in the song", Track().key(0, 0, false).key(2880, 2, false), true},
+        {"thirteen texts: one more than the memo's lines", thirteen, true},
+        {"a text longer than a memo line", Track().marker(0, std::string(31, 'x')), true},
+        {"texts, a key and a metre at the start", Track().marker(0, "Intro").key(0, 1, false).meter(0, 3, 4), false},
+        {"a metre change later in the song (the song's metre list holds it)", Track().meter(0, 4, 4).meter(1920, 3, 4),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {c.conductor, notes})), 1);
+        EXPECT_EQ(f.m.TrackCount(), c.stays ? 18 : 17);
+        EXPECT_EQ(f.m.leftOut, 0) << ::testing::PrintToString(f.notices);
+    }
+}
+
 TEST(TonepadSmfRead, AnEndOfTrackOnABarLineCompletesAnEmptyMeasure)
 {
     Track t;
@@ -434,7 +608,7 @@ TEST(TonepadSmfRead, EveryTrackChunkOfTheFileIsReadWhateverItsHeaderCounts)
         /* a header counting 0 with tracks A and B */
         "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 0",
         /* a format-0 header counting 1 with tracks A and B */
-        "result 1 track 1: ch1 60@0+480 track 17: ch2 62@0+480 left out 0\nnotice: This format 0 file holds 2 track chunks : the first is separated by channel, the others are read as tracks 17 on.",
+        "result 1 track 1: ch1 60@0+480 track 17: ch2 62@0+480 left out 0\nnotice: This format-0 MIDI file holds 2 track chunks: the first is split by channel, each of the others is read as a track of its own.",
         /* a header counting 3 with tracks A and B */
         "result 1 track 1: ch1 60@0+480 track 2: ch2 62@0+480 left out 1\nnotice: This MIDI file is damaged : its header counts 3 tracks and it holds 2; what comes before is read.",
         /* a header counting 1 with track A, then bytes that are no chunk */
@@ -473,25 +647,24 @@ TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
         const char* notice; // the first notice
     } cases[] = {
         {"format 2", withTrack(header(2, 480), end), "Not Supported Format."},
-        {"SMPTE time", withTrack(header(1, 0xE728), end), "Not Supported Format."},
-        {"division 0", withTrack(header(1, 0), end), "Not Supported Format."},
-        {"header length 7", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 7, 0, 1, 0, 1, 1, 0xE0, 0},
-         "Not Supported Format : a header of 7 bytes."},
-        {"no header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0}, "Not Supported Format : no MIDI header."},
+        {"SMPTE time", withTrack(header(1, 0xE728), end),
+         "This MIDI file counts its time in SMPTE frames (25 frames a second, 40 ticks a frame); only files that count "
+         "ticks per quarter note can be read."},
+        {"division 0", withTrack(header(1, 0), end),
+         "This MIDI file has a time division of 0 ticks per quarter note; it cannot be read."},
+        {"header length 5", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 5, 0, 1, 0, 1, 1},
+         "The header of this MIDI file is 5 bytes long; a header holds at least 6."},
+        {"no header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0},
+         "This is NOT standard MIDI file. It does not begin with \"MThd\"."},
         {"empty file", Bytes{}, "The file is empty."},
-        {"header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}, "The header is cut short : 9 of 14 bytes."},
+        {"header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0},
+         "The header of this MIDI file is cut short: the file holds 9 of its 14 bytes."},
         {"chunk past the end", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0},
          "This MIDI file is damaged : track 0 runs past the end of the file (its chunk gives 256 bytes, the file holds 1)."},
         {"chunk header cut short", counting(2, withTrack(header(1, 480), end), {'M', 'T', 'r'}),
          "This MIDI file is damaged : it ends inside a chunk header at byte 26."},
         {"more tracks counted than there are", counting(3, withTrack(header(1, 480), end), {}),
          "This MIDI file is damaged : its header counts 3 tracks and it holds 1."},
-        {"tempo meta of length 2", withTrack(header(1, 480), {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Data : meta event 51 of length 2"},
-        {"time signature 4/2^40", withTrack(header(1, 480), {0x00, 0xFF, 0x58, 0x04, 4, 40, 24, 8, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Metre 4/2^40."},
-        {"key of 9 sharps", withTrack(header(1, 480), {0x00, 0xFF, 0x59, 0x02, 9, 0, 0x00, 0xFF, 0x2F, 0x00}),
-         "Not Supported Key 9."},
         {"data byte without a status", withTrack(header(1, 480), {0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}),
          "This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before "
          "it."},
@@ -508,6 +681,50 @@ TEST(TonepadSmfRead, WhatCannotBeReadFailsWithANotice)
         EXPECT_EQ(f.ReadSmf(c.file), 0);
         ASSERT_FALSE(f.notices.empty());
         EXPECT_EQ(f.notices.front(), c.notice);
+    }
+}
+
+// A meta event of a length or value no reader takes is left out where it
+// stands, as every program leaves it out: the song is read, and what is
+// left out said.
+TEST(TonepadSmfRead, AMetaEventNoReaderTakesIsLeftOutAndTheSongRead)
+{
+    struct Case {
+        const char* what;
+        Bytes meta; // FF, type, length, data
+        const char* said; // null: nothing is left out
+        size_t notes = 1;
+    } cases[] = {
+        {"a tempo of 2 bytes", {0xFF, 0x51, 0x02, 0x07, 0xA1}, "a tempo of 2 bytes instead of 3"},
+        {"a tempo of 1 microsecond", {0xFF, 0x51, 0x03, 0x00, 0x00, 0x01},
+         "a tempo of 60000000 quarter notes a minute, faster than 32767"},
+        {"a metre 4/2^40", {0xFF, 0x58, 0x04, 4, 40, 24, 8}, "a time signature 4/2^40, which no score holds"},
+        {"a metre 0/4", {0xFF, 0x58, 0x04, 0, 2, 24, 8}, "a time signature 0/4, which no score holds"},
+        {"a metre of 5 bytes", {0xFF, 0x58, 0x05, 3, 2, 24, 8, 0}, "a time signature of 5 bytes instead of 4"},
+        {"a key of 9 sharps", {0xFF, 0x59, 0x02, 9, 0}, "a key signature of 9 sharps, which names no key"},
+        {"a key in mode 255", {0xFF, 0x59, 0x02, 0xFF, 0xFF}, "a key signature of mode 255, neither major nor minor"},
+        // The end of the track, whatever it holds: the note after it is no
+        // event of the track.
+        {"an end of track with a byte", {0xFF, 0x2F, 0x01, 0x00}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Track t;
+        t.raw(0, c.meta).note(0, 0, 60, 100, 480);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
+        EXPECT_EQ(ModelNotes(f.m, 0).size(), c.notes);
+        if (!c.said) {
+            EXPECT_EQ(f.m.leftOut, 0);
+            continue;
+        }
+        EXPECT_EQ(f.m.leftOut, 1);
+        ASSERT_FALSE(f.notices.empty());
+        EXPECT_EQ(f.notices[0], "This MIDI file is damaged : at tick 0 (byte 23) track 0 has " + std::string(c.said) +
+                                    ": it is left out.");
+        // Neither the song's metre nor its key takes the value.
+        EXPECT_EQ(f.m.song.metres.front().numerator, 4);
+        EXPECT_EQ(f.m.song.keys.empty() ? 0 : f.m.song.keys.front().sharps, 0);
     }
 }
 
@@ -602,16 +819,56 @@ TEST(TonepadSmfRead, AnEventRunningPastTheEndOfItsTrackKeepsWhatCameBeforeAndSay
     }
 }
 
+// A track keeps the events a track holds and the rest is left out, said
+// with how far the track runs and where it stops; the tracks after it are
+// read whole.
 TEST(TonepadSmfRead, ATrackLongerThanATrackCanHoldIsNotCutSilently)
 {
-    // 25000 quarter notes and their 6250 measure ends pass 29250 events.
-    Track t;
-    for (uint32_t i = 0; i < 25000; ++i)
-        t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
-    FileFixture f;
-    EXPECT_EQ(f.ReadSmf(Smf(1, 96, {t})), 0);
-    ASSERT_FALSE(f.notices.empty());
-    EXPECT_EQ(f.notices.front(), "Off Limit");
+    struct Case {
+        const char* what;
+        Track track;
+        std::string said;
+        size_t notes; // kept
+    } cases[] = {
+        // 25000 quarter notes and their 6250 measure ends pass 29250 events.
+        {"many notes",
+         [] {
+             Track t;
+             for (uint32_t i = 0; i < 25000; ++i)
+                 t.note(i * 96, 0, 60 + static_cast<int>(i % 12), 100, 90);
+             return t;
+         }(),
+         "Track 1 runs to measure 6250 (tick 2399994), past the 29250 events a track holds : it is read up to "
+         "measure 5851, step 0 and left out from there.",
+         23400},
+        // Two notes 125 million ticks apart: the silence between them takes a
+        // rest and a measure end a measure.
+        {"a long silence", Track().note(0, 0, 60, 100, 96).note(125000000, 0, 62, 100, 96),
+         "Track 1 runs to measure 325522 (tick 125000096), past the 29250 events a track holds : it is read up to "
+         "measure 14626, step 0 and left out from there.",
+         1},
+        // A note held on through it sounds up to where the track stops.
+        {"a note held on", Track().note(0, 0, 60, 100, 20000000),
+         "Track 1 runs to measure 52084 (tick 20000000), past the 29250 events a track holds : it is read up to "
+         "measure 14626, step 0 and left out from there.",
+         SIZE_MAX},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Track first;
+        first.note(0, 0, 48, 100, 96);
+        FileFixture f;
+        EXPECT_EQ(f.ReadSmf(Smf(1, 96, {first, c.track})), 1);
+        EXPECT_EQ(f.notices, std::vector<std::string>{c.said});
+        EXPECT_EQ(f.m.leftOut, 1);
+        EXPECT_LE(f.m.TrackByIndex(1)->eventCount, kMaxTrackEvents);
+        const std::vector<std::vector<Note>> sounded = f.SoundedNotes(); // every note kept ends
+        ASSERT_GE(sounded.size(), 2u);
+        EXPECT_EQ(sounded[0].size(), 1u) << "the track before it is read whole";
+        if (c.notes != SIZE_MAX) {
+            EXPECT_EQ(sounded[1].size(), c.notes);
+        }
+    }
 }
 
 // What the sequencer makes of each fault of the chunk and event layer: the
@@ -667,13 +924,13 @@ TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
         /* running status after a sysex */
         "result 1 events 3 kinds N 98 | notes 1 60@0+480 left out 0",
         /* a meta in running status after a meta */
-        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 28 (tick 0): a data byte 51 with no status before it.\nnotice: No note of it can be read.",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 28 (tick 0): a data byte 51 with no status before it.\nnotice: This MIDI file is damaged and no note of it can be read.",
         /* a data byte before any status */
-        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before it.\nnotice: No note of it can be read.",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before it.\nnotice: This MIDI file is damaged and no note of it can be read.",
         /* a system common status */
         "result 1 events 1 kinds N notes 1 60@0+1 left out 1\nnotice: This MIDI file is damaged : track 0 cannot be read on from byte 27 (tick 0): status F2, whose length no MIDI file gives; what comes before is read.",
         /* no track chunk: the events follow the header bare */
-        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : from byte 14 on it holds no MIDI data.\nnotice: No note of it can be read.",
+        "result 0 notes 0 left out 0\nnotice: This MIDI file is damaged : from byte 14 on it holds no MIDI data.\nnotice: This MIDI file is damaged and no note of it can be read.",
         /* an unknown chunk before the track */
         "result 1 events 2 kinds N | notes 1 60@0+480 left out 0",
         /* an unknown chunk running past the end after the track */

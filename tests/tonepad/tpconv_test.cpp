@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "smfbuild.h"
@@ -220,6 +221,19 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
     smfbuild::Track roll;
     for (uint32_t i = 0; i < 4; ++i)
         roll.note(4 * i, 9, 38, 100, 2);
+    // Sequencer-specific data, which no song holds.
+    smfbuild::Track sequencer = whole;
+    sequencer.meta(0, 0x7F, "sequencer's own");
+    // A song of 500 notes written at 480 ticks a quarter note, its header
+    // saying 1: 240000 quarter notes pass the events a track holds.
+    smfbuild::Track relabelled;
+    for (uint32_t i = 0; i < 500; ++i)
+        relabelled.note(i * 480, 0, 60, 100, 400);
+    // Notes of 20 ticks at 30000 a quarter note, some on odd ticks: the
+    // song counts in 15000, and the odd ones move by half a tick.
+    smfbuild::Track fine;
+    for (uint32_t i = 0; i < 8; ++i)
+        fine.note(i * 30000 + i, 0, 60, 100, 20);
     std::vector<smfbuild::Track> many(120);
     for (auto& t : many)
         t.note(0, 0, 60, 100, 400);
@@ -229,6 +243,9 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
     Put(dir, "many.mid", smfbuild::File(1, 480, many));
     Put(dir, "twins.mid", smfbuild::File(1, 480, {twins}));
     Put(dir, "roll.mid", smfbuild::File(1, 480, {roll}));
+    Put(dir, "sequencer.mid", smfbuild::File(1, 480, {sequencer}));
+    Put(dir, "relabelled.mid", smfbuild::File(1, 1, {relabelled}));
+    Put(dir, "fine.mid", smfbuild::File(1, 30000, {fine}));
     const std::vector<smfdamage::DamagedFile> counted = smfdamage::CountedFiles();
     for (size_t i = 0; i < counted.size(); ++i)
         Put(dir, "counted" + std::to_string(i) + ".mid", counted[i].file);
@@ -252,6 +269,10 @@ TEST(Tpconv, ExitsWithWhatTheConversionCameTo)
         {"twins.mid", 0, 2, ".rcp"},
         {"roll.mid", 0, 4, ".g36"},
         {"roll.mid", 3, -2, ".rcp"}, // merged at time base 48
+        {"sequencer.mid", 3, 8},    // the sequencer-specific data is left out
+        {"relabelled.mid", 3, -2},  // read up to the events a track holds
+        {"fine.mid", 0, 8},
+        {"fine.mid", 0, 8, ".g36"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.in) + " to " + c.to);
@@ -303,6 +324,38 @@ TEST(Tpconv, AnInputThatIsNoRegularFileIsRefusedUnread)
         testutil::RunProgram(tpconv + "'" + dir.file("none.rcp") + "' '" + dir.file("out.mid") + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("none.rcp: no such file"), std::string::npos) << missing.output;
+}
+
+// A file that is there but may not be read is no missing file: the reason
+// is said, not "Not found". (Root reads anything: the test then runs tpconv
+// as nobody.)
+TEST(Tpconv, AnInputThatMayNotBeReadSaysWhy)
+{
+    std::string as;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "running as root without setpriv";
+        as = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    testutil::TempDir dir;
+    const std::string open = dir.file("open");
+    std::filesystem::create_directory(open);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
+    RcpSong s;
+    RcpTrack t;
+    t.records = {{60, 48, 40, 100}, {0xFD, 0, 0, 0}};
+    s.tracks = {t};
+    Put(dir, "open/locked.rcp", RcpFile(s));
+    std::filesystem::permissions(dir.file("open/locked.rcp"), std::filesystem::perms::none);
+    const testutil::ProgramRun run = testutil::RunProgram("cd '" + open + "' && " + as + "'" +
+                                                          std::string(SVX_BINARY_DIR) + "/bin/tpconv' locked.rcp out.mid");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("It cannot be read : Permission denied.\ntonepad: Not Loaded locked.rcp."),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Not found"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("open/out.mid")));
 }
 
 // An output that is the input, under its own name or through a link, would

@@ -1,8 +1,10 @@
-// Every file cut short at every length: a cut header or a cut track fails
-// the load of a sequencer file, a file that ends between tracks loads what it
-// holds (a MIDI file: what it holds up to the cut), and nothing is read from
-// bytes that are not there (the sanitizers watch).
+// Every file cut short at every length: a cut header fails the load of a
+// sequencer file; a file cut after its first note loads what it holds up to
+// the cut, a MIDI file as a sequencer file; and nothing is read from bytes
+// that are not there (the sanitizers watch).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "filefixture.h"
 #include "smfbuild.h"
@@ -47,12 +49,29 @@ Bytes Smf()
     return smfbuild::File(1, 480, {c, a});
 }
 
+// Whether every exclusive of the song ends with its F7 (after its two
+// values): one the cut ended early would be sent as another message.
+bool EveryExclusiveIsWhole(FileFixture& f)
+{
+    for (int t = 0; t < f.m.TrackCount(); ++t)
+        for (int32_t i = 0; i < f.Track(t)->eventCount; ++i) {
+            const uint8_t kind = f.Event(t, i).kind();
+            if (kind != kKindTrackExclusive && kind != kKindExclusiveCont)
+                continue;
+            const Bytes a = f.Attached(t, i);
+            if (a.size() < 4 || std::find(a.begin() + 2, a.end() - 1, 0xF7) == a.end() - 1)
+                return false;
+        }
+    return true;
+}
+
 // What a file cut to each length must give: the header cut fails; a cut
-// inside a track's events fails; a file that ends between tracks, inside the
-// next track's header or inside a track's end record (which is never read)
-// holds the tracks before and loads.
+// before the first note fails (nothing of the file can be read); any later
+// cut reads the file up to its last whole event and says what it lost. A
+// file cut inside its last end record (which is never read) lost nothing.
 template <typename Read>
-void Sweep(const Bytes& file, size_t header, size_t trackHeader, size_t endRecord, bool rcp, Read read)
+void Sweep(const Bytes& file, size_t header, size_t trackHeader, size_t recordSize, size_t endRecord, bool rcp,
+           Read read)
 {
     std::vector<std::pair<size_t, size_t>> tracks; // start, size
     for (size_t at = header; at < file.size();) {
@@ -60,16 +79,18 @@ void Sweep(const Bytes& file, size_t header, size_t trackHeader, size_t endRecor
         tracks.push_back({at, size});
         at += size;
     }
+    // The first track's second record is its first note.
+    const size_t firstNote = tracks.front().first + trackHeader + 2 * recordSize;
+    const size_t whole = tracks.back().first + tracks.back().second - endRecord;
     for (size_t n = 0; n <= file.size(); ++n) {
-        int want = n < header ? 0 : 1;
-        for (const auto& [at, size] : tracks)
-            if (n >= at + trackHeader && n < at + size - endRecord)
-                want = 0;
         FileFixture f;
         int r = read(f, Bytes(file.begin(), file.begin() + static_cast<long>(n)));
-        ASSERT_EQ(r, want) << "length " << n;
-        if (r == 1)
-            f.WriteSmf(); // what was read writes out cleanly
+        ASSERT_EQ(r, n >= firstNote ? 1 : 0) << "length " << n;
+        if (r == 0)
+            continue;
+        EXPECT_EQ(f.m.leftOut > 0, n < whole) << "length " << n;
+        EXPECT_TRUE(EveryExclusiveIsWhole(f)) << "length " << n;
+        f.SoundedNotes(); // what was read writes out cleanly, every note ended
     }
 }
 
@@ -77,13 +98,13 @@ void Sweep(const Bytes& file, size_t header, size_t trackHeader, size_t endRecor
 
 TEST(TonepadTruncation, RcpFilesCutAnywhere)
 {
-    Sweep(RcpFile(Rcp()), kRcpHeaderSize, kRcpTrackHeaderSize, 4, true,
+    Sweep(RcpFile(Rcp()), kRcpHeaderSize, kRcpTrackHeaderSize, 4, 4, true,
           [](FileFixture& f, const Bytes& b) { return f.ReadRcp(b); });
 }
 
 TEST(TonepadTruncation, G36FilesCutAnywhere)
 {
-    Sweep(G36File(G36()), kG36HeaderSize, kG36TrackHeaderSize, 6, false,
+    Sweep(G36File(G36()), kG36HeaderSize, kG36TrackHeaderSize, 6, 6, false,
           [](FileFixture& f, const Bytes& b) { return f.ReadG36(b); });
 }
 

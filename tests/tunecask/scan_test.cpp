@@ -312,10 +312,12 @@ TEST(Rescan, AKnownFileThatCanNoLongerBeReadKeepsItsRowAndSaysWhy)
         std::function<void(const std::string&)> damage;
         const char* reason; // the start of the reason given
     } cases[] = {
-        {"cut inside its first track", "cut.mid", write(song.substr(0, 40)), "the first track is cut short"},
-        {"cut after its header", "header.mid", write(song.substr(0, 14)), "the file ends before its first track"},
-        {"no longer a MIDI file", "text.mid", write("not music any more"), "no Standard MIDI File header"},
-        {"emptied", "empty.mid", write(""), "no Standard MIDI File header"},
+        {"cut inside its first track", "cut.mid", write(song.substr(0, 40)),
+         "This MIDI file is damaged: track 0 runs past the end of the file"},
+        {"cut after its header", "header.mid", write(song.substr(0, 14)),
+         "This MIDI file is damaged: its header counts 2 tracks and it holds 0"},
+        {"no longer a MIDI file", "text.mid", write("not music any more"), "This is NOT standard MIDI file."},
+        {"emptied", "empty.mid", write(""), "The file is empty."},
         {"no right to read it", "locked.mid", [](const std::string& p) { ::chmod(p.c_str(), 0); },
          "cannot be opened: Permission denied"},
         {"gone between the listing and the reading", "gone.mid",
@@ -353,15 +355,25 @@ TEST(Rescan, AKnownFileThatCanNoLongerBeReadKeepsItsRowAndSaysWhy)
     }
     EXPECT_EQ(table.size(), std::size(cases));
 
-    // A new file cut short: its row has what came before the cut.
-    testutil::WriteFile(folder + "new.mid", song.substr(0, song.find("Nocturne") + 8 + 6));
+    // A new file cut short after its first note: its row has what came
+    // before the cut (a file cut before any note is refused by every
+    // program, and gives nothing).
+    const size_t firstNote = song.find("\x90\x3C\x64", song.find("Nocturne"));
+    ASSERT_NE(firstNote, std::string::npos);
+    testutil::WriteFile(folder + "new.mid", song.substr(0, firstNote + 3));
     std::string why;
     bool kept = true;
     indexer.indexFile(folder + "new.mid", &why, &kept);
     EXPECT_FALSE(kept);
-    EXPECT_EQ(why.rfind("the first track is cut short", 0), 0u) << why;
+    EXPECT_EQ(why.rfind("This MIDI file is damaged: track 0 runs past the end of the file", 0), 0u) << why;
     EXPECT_EQ(table.find(folder, "new.mid")->title, "Nocturne");
-    EXPECT_EQ(table.find(folder, "new.mid")->numerator, 0);
+    EXPECT_EQ(table.find(folder, "new.mid")->numerator, 3);
+    EXPECT_EQ(table.find(folder, "new.mid")->tempo, 72);
+    testutil::WriteFile(folder + "refused.mid", song.substr(0, song.find("Nocturne") + 8 + 6));
+    indexer.indexFile(folder + "refused.mid", &why, &kept);
+    EXPECT_EQ(why.rfind("This MIDI file is damaged: track 0 runs past the end of the file", 0), 0u) << why;
+    EXPECT_NE(why.find("No note of it can be read."), std::string::npos) << why;
+    EXPECT_EQ(table.find(folder, "refused.mid")->title, "");
 }
 
 TEST(ScanFolderTree, OwnFilesBeforeSubfoldersAndUnlistableFoldersSkipped)
@@ -561,6 +573,66 @@ TEST(TonepadBinding, RealLibraryConvertsAnRcpFile)
     EXPECT_EQ(r->tempo, 100);
     EXPECT_EQ(r->numerator, 3);
     EXPECT_EQ(r->denominator, 4);
+}
+
+// A file the library converts with parts left out is recorded with what
+// was read and marked as a damaged MIDI file is; a known row keeps what an
+// earlier scan read. One the library refuses gets no values.
+TEST(TonepadBinding, AFileConvertedInPartIsMarkedAndARefusedOneGetsNoValues)
+{
+    TempDir dir;
+    const std::string tmp = dir.file("tunecask.tmp");
+    testutil::WriteFile(dir.file("part.rcp"), "RCP data");
+    MusicTable table;
+    MusicIndexer indexer(table, tmp, TonepadConverter(FAKE_TONEPAD));
+    std::string why;
+    bool kept = true;
+    const MusicRecord* r = nullptr;
+    {
+        testutil::ScopedEnv leftOut("FAKE_TONEPAD_LEFT_OUT", "This file is cut short : track 6 ends at byte 9000");
+        indexer.indexFile(dir.file("part.rcp"), &why, &kept);
+        EXPECT_EQ(why, "parts of it are left out (This file is cut short : track 6 ends at byte 9000)");
+        EXPECT_FALSE(kept);
+        r = table.find(dir.path() + "/", "part.rcp");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->title, "part.rcp") << "what was read is recorded";
+        EXPECT_EQ(r->tempo, 90);
+        indexer.indexFile(dir.file("part.rcp"), &why, &kept);
+        EXPECT_TRUE(kept) << "a known row keeps what was read before";
+    }
+    indexer.indexFile(dir.file("part.rcp"), &why, &kept);
+    EXPECT_EQ(why, "");
+
+    if (!fixture::HaveTonepad())
+        GTEST_SKIP() << fixture::BuiltTonepad() << " has not been built";
+    testutil::EnsureQtApplication();
+    fixture::WriteSong(dir.file("source.mid"), {"Rondo", 100, 3, 4, 1, false, true, true});
+    ASSERT_TRUE(CallTonepad(fixture::BuiltTonepad(), dir.file("source.mid"), dir.file("whole.rcp")));
+    const std::string rcp = testutil::ReadFile(dir.file("whole.rcp"));
+    // The first note of the first track: its records start after the
+    // 1414-byte file header and the 44-byte track header.
+    size_t note = 1414 + 44;
+    while (note + 4 <= rcp.size() && !(static_cast<uint8_t>(rcp[note]) < 0x80 && rcp[note + 3] != 0))
+        note += 4;
+    ASSERT_LT(note + 4, rcp.size());
+    testutil::WriteFile(dir.file("cut.rcp"), rcp.substr(0, note + 4));
+    testutil::WriteFile(dir.file("nonote.rcp"), rcp.substr(0, note));
+    MusicIndexer real(table, tmp, TonepadConverter(fixture::BuiltTonepad()));
+
+    real.indexFile(dir.file("cut.rcp"), &why);
+    EXPECT_EQ(why.rfind("parts of it are left out (This file is cut short : track 1 ends at byte ", 0), 0u) << why;
+    r = table.find(dir.path() + "/", "cut.rcp");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->tempo, 100);
+    EXPECT_EQ(r->numerator, 3);
+
+    real.indexFile(dir.file("nonote.rcp"), &why);
+    EXPECT_NE(why.find("No note of it can be read."), std::string::npos) << why;
+    r = table.find(dir.path() + "/", "nonote.rcp");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->title, "");
+    EXPECT_EQ(r->tempo, 0);
+    EXPECT_EQ(r->numerator, 0);
 }
 
 TEST(ToolSettingsFolder, CreatedUnderApplicationDataWithTheSettingsCopiedOnce)

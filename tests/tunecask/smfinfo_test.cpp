@@ -21,10 +21,16 @@ MusicInfo Read(const Bytes& b)
     return ReadMusicInfo(b.data(), b.size());
 }
 
-// A file whose first track holds exactly `events` (end of track added).
+// A note struck and let go at tick 0: a file whose damage leaves it is read
+// by every program (one that loses its only note is refused).
+const Bytes kNote = {0x00, 0x90, 0x3C, 0x40, 0x00, 0x80, 0x3C, 0x00};
+
+// A file whose first track holds a note and then exactly `events` (end of
+// track added).
 Bytes FirstTrack(const Bytes& events, int tracks = 1)
 {
-    Bytes body = events;
+    Bytes body = kNote;
+    body.insert(body.end(), events.begin(), events.end());
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
     Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<uint8_t>(tracks), 0x01, 0xE0};
     uint32_t n = static_cast<uint32_t>(body.size());
@@ -107,16 +113,19 @@ TEST(MusicInfoReader, AWholeFirstTrackWithoutTimeSignatureOrTempoHasTheDefaults)
     EXPECT_EQ(cut.tempo, 0);
 }
 
-TEST(MusicInfoReader, DenominatorIsTwoToThePowerWithinTheField)
+// A time signature the programs leave out (a denominator other than 2 to
+// 64) is not shown, nor the default in its place, and the file is marked.
+TEST(MusicInfoReader, DenominatorIsTwoToThePowerWithinTheRule)
 {
     struct Case {
         uint8_t dd;
         int numerator, denominator;
-    } cases[] = {{0, 7, 1}, {3, 7, 8}, {14, 7, 16384}, {15, 4, 4}, {255, 4, 4}}; // an unusable one: the default
+    } cases[] = {{0, 0, 0}, {1, 7, 2}, {3, 7, 8}, {6, 7, 64}, {7, 0, 0}, {14, 0, 0}, {15, 0, 0}, {255, 0, 0}};
     for (const Case& c : cases) {
         MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x58, 0x04, 7, c.dd, 24, 8}));
         EXPECT_EQ(i.numerator, c.numerator) << int(c.dd);
         EXPECT_EQ(i.denominator, c.denominator) << int(c.dd);
+        EXPECT_EQ(i.damage.empty(), c.numerator != 0) << int(c.dd) << ": " << i.damage;
     }
     // An unusable time signature is passed over; a later one counts.
     MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x58, 0x04, 7, 40, 24, 8, 0x00, 0xFF, 0x58, 0x04, 5, 2, 24, 8}));
@@ -124,13 +133,15 @@ TEST(MusicInfoReader, DenominatorIsTwoToThePowerWithinTheField)
     EXPECT_EQ(i.denominator, 4);
 }
 
-TEST(MusicInfoReader, TempoIsRoundedZeroCountsAsDefaultAndHugeTemposAreClamped)
+// A tempo faster than the table holds is left out by every program: it is
+// not shown (nor clamped to what the field holds).
+TEST(MusicInfoReader, TempoIsRoundedZeroCountsAsDefaultAndTemposNoReaderTakesAreLeftOut)
 {
     struct Case {
         uint32_t us;
         int bpm;
-    } cases[] = {{500000, 120}, {0, 120}, {909091, 66}, {666667, 90}, {1, kMaxFieldValue}, {1831, kMaxFieldValue},
-                 {1832, 32751}, {0xFFFFFF, 4}};
+    } cases[] = {{500000, 120}, {0, 120}, {909091, 66}, {666667, 90}, {1, 0}, {1831, 0}, {1832, 32751},
+                 {0xFFFFFF, 4}};
     for (const Case& c : cases) {
         MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x51, 0x03, static_cast<uint8_t>(c.us >> 16),
                                        static_cast<uint8_t>(c.us >> 8), static_cast<uint8_t>(c.us), 0x00, 0xFF,
@@ -140,12 +151,18 @@ TEST(MusicInfoReader, TempoIsRoundedZeroCountsAsDefaultAndHugeTemposAreClamped)
     }
 }
 
-TEST(MusicInfoReader, KeySignatureOutOfRangeLeavesNoKey)
+// A key signature the programs leave out (more than 7 sharps or flats, a
+// mode other than major and minor) is passed over as if absent: the key
+// before it stays; none is shown when it is the only one.
+TEST(MusicInfoReader, KeySignatureOutsideTheRuleIsPassedOver)
 {
     MusicInfo i = Read(FirstTrack({0x00, 0xFF, 0x59, 0x02, 0x02, 0x00, 0x00, 0xFF, 0x59, 0x02, 0x09, 0x00}));
-    EXPECT_EQ(i.key, "");
+    EXPECT_EQ(i.key, "D");
+    EXPECT_FALSE(i.damage.empty());
     i = Read(FirstTrack({0x00, 0xFF, 0x59, 0x02, 0xF8, 0x01, 0x00, 0xFF, 0x59, 0x02, 0xF9, 0x01}));
     EXPECT_EQ(i.key, "Abm");
+    i = Read(FirstTrack({0x00, 0xFF, 0x59, 0x02, 0x00, 0xFF}));
+    EXPECT_EQ(i.key, "") << "mode 255 is no minor";
 }
 
 TEST(MusicInfoReader, LongTitlesAreReadWholeUpToTheFieldAndCutAtACharacterBoundary)
@@ -226,7 +243,7 @@ TEST(MusicInfoReader, MetaEventsWithAnOddLengthAreSkippedWhole)
 TEST(MusicInfoReader, ChunksOtherThanTracksAreSkippedByTheirLength)
 {
     smfbuild::Track t;
-    t.name("After XF");
+    t.name("After XF").note(0, 0, 60, 100, 480);
     Bytes f = smfbuild::File(1, 480, {t});
     // An information chunk between the header and the track, holding bytes
     // that would look like a track if read as chunk ids.
@@ -238,7 +255,7 @@ TEST(MusicInfoReader, ChunksOtherThanTracksAreSkippedByTheirLength)
 TEST(MusicInfoReader, DamagedFilesKeepWhatWasFoundAndNeverOverrun)
 {
     smfbuild::Track t;
-    t.tempoBpm(0, 150).meter(0, 6, 8).name("Cut short").key(0, 4, false);
+    t.tempoBpm(0, 150).meter(0, 6, 8).name("Cut short").note(0, 0, 60, 100, 0).key(1, 4, false);
     Bytes f = smfbuild::File(1, 480, {t});
     // Every prefix of the file: no crash, values only ever those of the file.
     for (size_t n = 0; n <= f.size(); ++n) {
@@ -267,7 +284,8 @@ TEST(MusicInfoReader, DamagedFilesKeepWhatWasFoundAndNeverOverrun)
 // missing minor flag is not read as a flag, the key before it stays.
 TEST(MusicInfoReader, AKeySignatureCutAfterItsFirstByteLeavesTheKeyBefore)
 {
-    const Bytes events = {0x00, 0xFF, 0x59, 0x02, 0x02, 0x00, // D major
+    const Bytes events = {0x00, 0x90, 0x3C, 0x40,             // a note
+                          0x00, 0xFF, 0x59, 0x02, 0x02, 0x00, // D major
                           0x00, 0xFF, 0x59, 0x02, 0x04};      // E major or minor, the flag missing
     Bytes file = FirstTrack(events);
     file.resize(file.size() - 4); // the end of track goes, and the file ends after the 0x04
@@ -331,58 +349,56 @@ TEST(MusicInfoReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         /* an intact file */
         "title '' key '' metre 4/4 tempo 120",
         /* a track chunk cut inside an event */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 runs past the end of the file (its chunk gives 13 bytes, the file holds 8).",
         /* a track chunk whose length runs past the end, its events whole */
-        "title '' key '' metre 4/4 tempo 120",
+        "title '' key '' metre 4/4 tempo 120: This MIDI file is damaged: track 0 runs past the end of the file (its chunk gives 256 bytes, the file holds 13).",
         /* a track chunk of length 0xFFFFFFFF */
-        "title '' key '' metre 4/4 tempo 120",
+        "title '' key '' metre 4/4 tempo 120: This MIDI file is damaged: track 0 runs past the end of the file (its chunk gives 4294967295 bytes, the file holds 13).",
         /* a delta time of five bytes */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 26 (tick 0): a delta time of more than four bytes.",
         /* an endless delta time */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 26 (tick 0): a delta time of more than four bytes.",
         /* a meta length of five bytes */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): a length of more than four bytes.",
         /* a sysex length of five bytes */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): a length of more than four bytes.",
         /* a delta time cut by the end of the chunk */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 26 (tick 0): an event runs past the end of the track.",
         /* a delta time and nothing after it (a track that lost nothing) */
         "title '' key '' metre 4/4 tempo 120",
         /* a meta event cut after its status */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track.",
         /* a meta event longer than its chunk */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track.",
         /* a sysex longer than its chunk */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): an event runs past the end of the track.",
         /* running status after a meta */
         "title 'a' key '' metre 4/4 tempo 120",
         /* running status after a sysex */
         "title '' key '' metre 4/4 tempo 120",
         /* a meta in running status after a meta: a data byte with no status */
-        "title 'a' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 28 (tick 0): a data byte 51 with no status before it. No note of it can be read.",
         /* a data byte before any status */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 23 (tick 0): a data byte 3C with no status before it. No note of it can be read.",
         /* a system common status */
-        "title '' key '' metre 0/0 tempo 0: the first track is cut short or damaged",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: track 0 cannot be read on from byte 27 (tick 0): status F2, whose length no MIDI file gives.",
         /* no track chunk: the events follow the header bare */
-        "title '' key '' metre 0/0 tempo 0: the file ends before its first track",
+        "title '' key '' metre 0/0 tempo 0: This MIDI file is damaged: from byte 14 on it holds no MIDI data. No note of it can be read.",
         /* an unknown chunk before the track */
         "title '' key '' metre 4/4 tempo 120",
         /* an unknown chunk running past the end after the track */
-        "title '' key '' metre 4/4 tempo 120",
+        "title '' key '' metre 4/4 tempo 120: This MIDI file is damaged: its chunk \"JUNK\" at byte 35 runs past the end of the file; its header counts 2 tracks and it holds 1.",
         /* a track chunk header cut short */
-        "title '' key '' metre 4/4 tempo 120",
+        "title '' key '' metre 4/4 tempo 120: This MIDI file is damaged: it ends inside a chunk header at byte 35.",
     };
     smfdamage::ExpectResults(dump, expected);
 }
 
-// The scan reads the header and the first track only, but what it makes of
-// them is what every program of the suite makes of them (common::JudgeSmf):
-// a header the programs refuse, or a first track they cannot read on, marks
-// the file damaged, never a row of values. A first track whose chunk claims
-// more bytes than the file holds may still be read to its end: either
-// verdict is the rule's for the part read.
-TEST(MusicInfoReader, AHeaderOrFirstTrackTheProgramsRefuseOrCutMarksTheFileDamaged)
+// The scan takes its values from the header and the first track only, but
+// it judges the file as every program of the suite judges it
+// (common::JudgeSmf): a file the programs refuse, or read with parts left
+// out, is marked damaged, and one they refuse gives no values.
+TEST(MusicInfoReader, AFileTheProgramsRefuseOrCutIsMarkedDamaged)
 {
     using smfdamage::Chunk;
     using smfdamage::Header;
@@ -394,16 +410,31 @@ TEST(MusicInfoReader, AHeaderOrFirstTrackTheProgramsRefuseOrCutMarksTheFileDamag
     smpte[13] = 0x28;
     Bytes noDivision = Join({Header(1), track});
     noDivision[12] = noDivision[13] = 0;
+    const Bytes conductor = Chunk("MTrk", Join({{0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g', 0x00, 0xFF, 0x51, 0x03,
+                                                 0x0A, 0x2C, 0x2B},
+                                                smfdamage::kEnd}));
     std::vector<smfdamage::DamagedFile> files = {
         {"format 2", Join({Header(1, 2), track})},
         {"a division in SMPTE frames", smpte},
         {"a division of 0", noDivision},
+        {"a header of 5 bytes", Join({Chunk("MThd", {0, 1, 0, 1, 0x01}), track})},
         {"a header of 8 bytes", Join({Chunk("MThd", {0, 1, 0, 1, 0x01, 0xE0, 0, 0}), track})},
         {"a chunk of another kind before the header", Join({Chunk("JUNK", {1, 2}), Header(1), track})},
         {"an F9 status after the first note",
          Join({Header(1), Chunk("MTrk", Join({smfdamage::kNoteOn, {0x00, 0xF9}, notes}))})},
         {"a status byte among a note's data",
          Join({Header(1), Chunk("MTrk", Join({smfdamage::kNoteOn, {0x00, 0x90, 0x3E, 0xC0, 0x01}, notes}))})},
+        // Whole first tracks, the damage after them.
+        {"a conductor track, then a track cut inside an event",
+         Join({Header(2), conductor, Chunk("MTrk", Bytes(notes.begin(), notes.begin() + 7), 13)})},
+        {"a conductor track, then notes with an F9 status",
+         Join({Header(2), conductor, Chunk("MTrk", Join({smfdamage::kNoteOn, {0x00, 0xF9}, notes}))})},
+        {"a conductor track, then no note anywhere", Join({Header(2), conductor, Chunk("MTrk", {0x00, 0xF9})})},
+        {"a conductor track, then a key of -16", Join({Header(2), conductor,
+                                                      Chunk("MTrk", Join({{0x00, 0xFF, 0x59, 0x02, 0xF0, 0x00}, notes}))})},
+        {"a conductor track whose length runs into the next track",
+         Join({Header(2), Chunk("MTrk", Bytes(conductor.begin() + 8, conductor.end()), 40), track})},
+        {"an XF chunk holding a note", Join({Header(1, 0), track, Chunk("XFKM", notes)})},
     };
     for (smfdamage::DamagedFile& f : smfdamage::DamagedFiles())
         files.push_back(std::move(f));
@@ -413,16 +444,23 @@ TEST(MusicInfoReader, AHeaderOrFirstTrackTheProgramsRefuseOrCutMarksTheFileDamag
         SCOPED_TRACE(f.what);
         const common::SmfJudgement j = common::JudgeSmf(f.file.data(), f.file.size());
         const MusicInfo i = Read(f.file);
-        const common::SmfTrackLoss loss = j.tracks.empty() ? common::SmfTrackLoss::None : j.tracks[0].loss;
-        const bool refusedHeader = j.refusal != common::SmfRefusal::None && j.refusal != common::SmfRefusal::NothingRead;
-        if (loss == common::SmfTrackLoss::ChunkCut)
-            continue;
-        const bool damaged = refusedHeader || j.tracks.empty() || loss != common::SmfTrackLoss::None;
-        EXPECT_EQ(!i.damage.empty(), damaged) << i.damage;
-        if (refusedHeader) {
+        EXPECT_EQ(!i.damage.empty(), j.refusal != common::SmfRefusal::None || j.leftOut()) << i.damage;
+        if (j.refusal != common::SmfRefusal::None) {
             EXPECT_EQ(i.tempo, 0) << "nothing of a refused file is taken";
+            EXPECT_EQ(i.title, "");
         }
     }
+    // What a whole first track gives stays when the damage comes after it;
+    // the words are the programs' own.
+    const MusicInfo i = Read(Join({Header(2), conductor, Chunk("MTrk", Join({smfdamage::kNoteOn, {0x00, 0xF9}, notes}))}));
+    EXPECT_EQ(i.title, "Song");
+    EXPECT_EQ(i.tempo, 90);
+    EXPECT_EQ(i.damage, "This MIDI file is damaged: track 1 cannot be read on from byte 54 (tick 0): status F9, whose "
+                        "length no MIDI file gives.");
+    const MusicInfo refused = Read(Join({Header(2), conductor, Chunk("MTrk", {0x00, 0xF9})}));
+    EXPECT_EQ(refused.title, "");
+    EXPECT_EQ(refused.damage, "This MIDI file is damaged: track 1 cannot be read on from byte 50 (tick 0): status F9, "
+                              "whose length no MIDI file gives. No note of it can be read.");
 }
 
 // The first track chunk is read whatever count the header gives: one that

@@ -306,7 +306,9 @@ TEST_F(Window, ARescanKeepsAndMarksTheRowsOfFilesItCanNoLongerRead)
     }
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(platform::Cp932ToUtf8(boxes.shown()[0].text),
-              "3 files could not be read:\n" + m + "cut.mid: the first track is cut short or damaged\n" + m +
+              "3 files could not be read:\n" + m + "cut.mid: This MIDI file is damaged: track 0 runs past the end of the file (its chunk gives 55 "
+                  "bytes, the file holds 18); its header counts 2 tracks and it holds 1. No note of it can be read.\n" +
+                  m +
                   "locked.mid: cannot be opened: Permission denied\n" + m +
                   "gone.mid: no longer there (Refresh removes its row)\n\n"
                   "Files that were in the table before keep what was read of them then; their rows are marked.");

@@ -79,7 +79,7 @@ bool LoadSongFile(Model& m, int d)
     bool ok = false;
     SongFileReader file;
     if (!file.Open(name)) {
-        m.ShowNotice(Format("Not found %s", NoticePath(m).c_str()));
+        SayNotOpened(m, file, name);
     } else {
         int r;
         switch (SniffSongHeader(file)) {

@@ -27,7 +27,9 @@ int SniffSongHeader(SongFileReader& file);
 // identification text picks the reader first; without one the extension
 // does (".G18", ".G36", ".MID", ".MFF", ".R36"); any other file without the
 // RCP identification is refused ("Not Supported Format : ..."). A reader
-// that cannot read a file says why in a notice before "Not Loaded %s.".
+// that cannot read a file says why in a notice before "Not Loaded %s.", as
+// does a file that is there but cannot be opened (a folder, no permission);
+// only a name that is not there is "Not found %s".
 // After a failure the song is cleared to 36 tracks. True when the file was read; the model's `leftOut`
 // then counts the parts of it that could not be read and were left out.
 bool LoadSongFile(Model& m, int d);

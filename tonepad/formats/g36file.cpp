@@ -77,9 +77,9 @@ const BodyForm kForm{"G36", kG36TrackHeaderSize, &G36TrackSize, 5, 6, kRecordsPe
 } // namespace
 
 bool ReadG36Body(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                 uint32_t fileTimeBase)
+                 uint32_t fileTimeBase, const std::string& name, BodyRead* read)
 {
-    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm);
+    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm, name, nullptr, read);
 }
 
 int ReadG36Song(Model& m, SongFileReader& file, int defaultCount, int type)

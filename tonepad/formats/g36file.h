@@ -41,9 +41,11 @@ constexpr uint32_t kG36FirstReference = 0x30;
 int ReadG36Song(Model& m, SongFileReader& file, int defaultCount, int type);
 
 // The events of one track: `records` 6-byte records at `offset`, steps
-// scaled from `fileTimeBase` to the song's (the same for a song read whole).
+// scaled from `fileTimeBase` to the song's (the same for a song read whole),
+// as ReadRcpBody reads its own.
+struct BodyRead;
 bool ReadG36Body(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                 uint32_t fileTimeBase);
+                 uint32_t fileTimeBase, const std::string& name, BodyRead* read = nullptr);
 
 // Writes tracks first .. first + n - 1. 1 on success; 0 when a write failed
 // or the song holds what the format cannot (a reference to a measure past

@@ -49,16 +49,20 @@ int ReadPart(Model& m, SongFileReader& file, uint32_t recordSize, bool rcp)
 {
     m.ResetBuffer(m.song.copyBuffer);
     uint8_t h[8];
-    if (!file.ReadAt(0, h, sizeof h) || !m.song.copyBuffer)
+    if (!m.song.copyBuffer || !ReadFileHeader(m, file, h, sizeof h))
         return 0;
     uint64_t offset = 8;
-    uint32_t records = Le16(h + 6) / recordSize;
+    const uint32_t length = Le16(h + 6);
+    uint32_t records = length / recordSize;
     TrackRecord* t = m.song.copyBuffer.get();
-    bool ok = rcp ? ReadRcpBody(m, file, offset, records, t, kRcpWriteTimeBase)
-                  : ReadG36Body(m, file, offset, records, t, m.song.timeBase);
+    BodyRead read;
+    bool ok = rcp ? ReadRcpBody(m, file, offset, records, t, kRcpWriteTimeBase, "The part", &read)
+                  : ReadG36Body(m, file, offset, records, t, m.song.timeBase, "The part", &read);
     if (!ok)
         return 0;
     m.RecalcTrack(t);
+    // A part cut short is read up to its last whole event, as a song is.
+    SayBodyLoss(m, t, read, "the part", 0, uint64_t{8} + length);
     return 1;
 }
 
@@ -101,7 +105,7 @@ bool LoadPartFile(Model& m)
     std::string ext = WorkExtension(m, ".GRT");
     SongFileReader file;
     if (!file.Open(m.song.workFileName)) {
-        m.ShowNotice(Format("Not found %s", PathForNotice(m.song.workFileName).c_str()));
+        SayNotOpened(m, file, m.song.workFileName);
         return false;
     }
     int r = 0;
@@ -135,15 +139,20 @@ bool LoadRexFile(Model& m)
     WorkExtension(m, ".REX");
     SongFileReader file;
     if (!file.Open(m.song.workFileName)) {
-        m.ShowNotice(Format("Not found %s", PathForNotice(m.song.workFileName).c_str()));
+        SayNotOpened(m, file, m.song.workFileName);
         return false;
     }
     // The header is not checked; the records are taken up to the first one
-    // the file does not hold whole.
+    // the file does not hold whole, and the ones after it are said to stay
+    // as they were.
     for (int i = 0; i < 8; ++i) {
         uint8_t r[48];
-        if (!file.ReadAt(26 + 48 * i, r, sizeof r))
+        if (!file.ReadAt(26 + 48 * i, r, sizeof r)) {
+            m.ShowLeftOut(Format("This file is cut short : it holds %d of the 8 user exclusives; "
+                                 "exclusives %d to 8 stay as they were.",
+                                 i, i + 1));
             break;
+        }
         std::memcpy(&m.song.userExclusives[i], r, sizeof r);
     }
     return true;

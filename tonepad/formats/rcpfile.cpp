@@ -101,9 +101,9 @@ uint32_t SongTimeBaseFor(const Model& m, uint32_t fileTimeBase, const uint8_t* h
 } // namespace
 
 bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                 uint32_t fileTimeBase)
+                 uint32_t fileTimeBase, const std::string& name, BodyRead* read)
 {
-    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm);
+    return ReadTrackBody(m, file, offset, records, track, fileTimeBase, kForm, name, nullptr, read);
 }
 
 uint32_t RcpTrackSize(const uint8_t* header)
@@ -245,6 +245,10 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
             items.push_back(std::move(it));
             continue;
         }
+        // Any other event between two steps of time base 48 (a text, a
+        // key, a controller) moves to the next one too.
+        if (rounding && !IsStructure(k) && k != kKindMeasureEnd && (IsTimed(k) ? time - e.step() : time) * to % tb != 0)
+            ++rounding->othersMoved;
         switch (k) {
         case kKindTrackExclusive:
         case kKindExclusiveCont: {
@@ -539,6 +543,10 @@ void SayRounding(Model& m, const StepRounding& r, uint32_t songTimeBase)
     if (r.moved > 0)
         m.NoteApproximation(Format("%lld note%s moved to the next step of time base 48 (the song's time base is %u).",
                                    static_cast<long long>(r.moved), r.moved == 1 ? "" : "s", songTimeBase));
+    if (r.othersMoved > 0)
+        m.NoteApproximation(Format("%lld event%s other than notes moved to the next step of time base 48 (the song's "
+                                   "time base is %u).",
+                                   static_cast<long long>(r.othersMoved), r.othersMoved == 1 ? "" : "s", songTimeBase));
 }
 
 } // namespace

@@ -54,15 +54,19 @@ uint32_t RcpTrackSize(const uint8_t* header);
 // whole multiple of the file's, so that no step is ever rounded. 1 on
 // success; 0 when the header cannot be read, a value cannot be taken (time
 // base 0, a metre the editor cannot carry, a time base the song cannot hold
-// the steps in), a track's events are cut short, or no event can be had. A
-// notice says which.
+// the steps in), the file is damaged so that no note of it can be read, or
+// no event can be had. A notice says which. A file cut short or too long
+// for a track is read as far as it goes (ReadTrackList), the rest said.
 int ReadRcpSong(Model& m, SongFileReader& file, int defaultCount, int type);
 
 // The events of one track: `records` 4-byte records at `offset`, steps
-// scaled from `fileTimeBase` to the song's. False when the file ends before
-// them or no event can be had. `offset` moves past what was read.
+// scaled from `fileTimeBase` to the song's, read as ReadTrackBody reads them
+// (`name` for a refusal, what a cut or a full track left out in `read`).
+// False when a value cannot be held or no event can be had. `offset` moves
+// past what was read.
+struct BodyRead;
 bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                 uint32_t fileTimeBase);
+                 uint32_t fileTimeBase, const std::string& name, BodyRead* read = nullptr);
 
 // Writes tracks first .. first + n - 1 of the song. 1 on success; 0 when a
 // write failed or the song holds something the format cannot (a tempo
@@ -82,10 +86,12 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
 // Notes whose time falls between two steps of time base 48 are moved to the
 // next step; `rounding`, when given, counts them up: those that land on the
 // step of an earlier strike of their key (struck at another time in the
-// song, they now sound as one) as merged, the others as moved.
+// song, they now sound as one) as merged, the others as moved; and the
+// other events (texts, keys, commands) so moved.
 struct StepRounding {
     int64_t merged = 0;
     int64_t moved = 0;
+    int64_t othersMoved = 0;
 };
 std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
                                    std::string* refusal, bool* ok, StepRounding* rounding = nullptr);

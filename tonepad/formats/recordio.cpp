@@ -1,6 +1,7 @@
 #include "tonepad/formats/recordio.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -229,41 +230,84 @@ void WriteTrackSettings(const TrackRecord* t, int32_t fileStepShift, uint8_t* p)
     std::memcpy(p + 5, t->memo, 36);
 }
 
-bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                   uint32_t fileTimeBase, const BodyForm& form, BodyLayout* layout)
+namespace {
+
+// An exclusive ends with its F7 (after its two values); one that holds none
+// lost its end.
+bool ExclusiveIsWhole(Model& m, const SeqEvent& e)
 {
+    const std::vector<uint8_t>* a = m.AttachedBytes(e);
+    // The last byte is the terminator the reader put there, not the file's.
+    return a && a->size() > 3 && std::find(a->begin() + 2, a->end() - 1, uint8_t{0xF7}) != a->end() - 1;
+}
+
+} // namespace
+
+bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
+                   uint32_t fileTimeBase, const BodyForm& form, const std::string& name, BodyLayout* layout,
+                   BodyRead* read)
+{
+    BodyRead unused;
+    BodyRead& result = read ? *read : unused;
+    result = BodyRead{};
     const uint32_t songTb = m.song.timeBase;
     auto scale = [&](uint64_t v) { return v * songTb / fileTimeBase; };  // at most 65535 x 32767: fits a step
+    // A file cut short inside the body is read up to its last whole record.
+    const uint64_t there = file.Size() > offset ? (file.Size() - offset) / form.recordSize : 0;
+    uint32_t left = records;
+    if (there < records) {
+        result.cut = true;
+        left = static_cast<uint32_t>(there);
+    }
     std::vector<uint8_t> chunk;
-    int32_t prev = -1;  // the last event read: continuation records extend it
+    int32_t prev = -1;          // the last event read: continuation records extend it
+    uint64_t prevAt = offset;   // where its first record is
+    result.keptEnd = offset;
     auto finishPrev = [&]() {
         if (SeqEvent* p = m.EventIfAny(track, prev))
             TrimTextPadding(m, *p);
     };
-    uint32_t left = records;
     while (left > 0) {
         const uint32_t n = std::min(left, form.recordsPerChunk);
         chunk.resize(static_cast<size_t>(n) * form.recordSize);
-        if (!file.ReadAt(offset, chunk.data(), chunk.size()))
+        if (!file.ReadAt(offset, chunk.data(), chunk.size())) {
+            // The bytes are there, but the system could not give them.
+            m.ShowNotice(Format("%s cannot be read at byte %llu of the file.", name.c_str(),
+                                static_cast<unsigned long long>(offset)));
             return false;
+        }
+        const uint64_t chunkAt = offset;
         offset += chunk.size();
         left -= n;
         for (uint32_t r = 0; r < n; ++r) {
+            const uint64_t recordAt = chunkAt + static_cast<uint64_t>(r) * form.recordSize;
             const BodyRecord rec = form.decode(&chunk[static_cast<size_t>(r) * form.recordSize]);
             const uint8_t kind = rec.kind, v2 = rec.v2;
             const uint16_t step = rec.step, v1 = rec.v1;
             if (kind == kKindContinuation) {
                 if (layout)
                     layout->eventOfRecord.push_back(-1);
-                if (SeqEvent* p = m.EventIfAny(track, prev))
+                if (SeqEvent* p = m.EventIfAny(track, prev)) {
                     ExtendAttachment(m, *p, rec.text, rec.textSize);
+                    result.keptEnd = recordAt + form.recordSize;
+                }
                 continue;
             }
             finishPrev();
+            // A full track takes no more events; the rest are counted.
+            if (track->eventCount >= kMaxTrackEvents) {
+                ++result.pastLimit;
+                prev = -1;
+                if (layout)
+                    layout->eventOfRecord.push_back(-1);
+                continue;
+            }
             SeqEvent* e = AppendEvent(m, track);
             if (!e)
                 return false;
             prev = track->eventCount - 1;
+            prevAt = recordAt;
+            result.keptEnd = recordAt + form.recordSize;
             if (layout)
                 layout->eventOfRecord.push_back(prev);
             e->clear();
@@ -272,12 +316,17 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
             if (IsNote(kind)) {
                 const uint64_t gate = scale(v1);
                 if (gate > 0xFFFF) {
-                    m.ShowNotice("Off Limit");
+                    m.ShowNotice(Format("%s, event %d : a gate of %u steps at time base %u is %llu steps at "
+                                        "the song's %u, more than a note holds (65535).",
+                                        name.c_str(), static_cast<int>(prev) + 1, static_cast<unsigned>(v1),
+                                        fileTimeBase, static_cast<unsigned long long>(gate), songTb));
                     return false;
                 }
                 e->setStep(static_cast<uint32_t>(scaled));
                 e->setGate(static_cast<uint16_t>(gate));
                 e->setVelocity(v2);
+                if (gate > 0 && v2 > 0)
+                    ++result.notes;
                 continue;
             }
             switch (kind) {
@@ -330,6 +379,21 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
                 e->setValue2(v2);
                 break;
             }
+        }
+    }
+    // The cut may have ended an exclusive before its F7: sent cut short it
+    // would be another message, so it goes with the rest.
+    if (result.cut && prev >= 0 && prev == track->eventCount - 1) {
+        const SeqEvent* last = m.EventIfAny(track, prev);
+        const uint8_t kind = last->kind();
+        if ((kind == kKindTrackExclusive || kind == kKindExclusiveCont) && !ExclusiveIsWhole(m, *last)) {
+            m.DeleteEvents(track, prev, 1);
+            if (layout)
+                for (int32_t& event : layout->eventOfRecord)
+                    if (event == prev)
+                        event = -1;
+            result.keptEnd = prevAt;
+            prev = -1;
         }
     }
     finishPrev();
@@ -385,12 +449,50 @@ bool ReadFileHeader(Model& m, SongFileReader& file, uint8_t* header, size_t size
     return false;
 }
 
+void SayBodyLoss(Model& m, const TrackRecord* track, const BodyRead& read, const char* what, uint64_t start,
+                 uint64_t size, const std::string& after)
+{
+    // Where the events kept end, as the editor counts: the measure and the
+    // step in it where the next event would have stood.
+    int32_t measure = 1, number = 1, step = 0;
+    m.PositionOf(track, track->eventCount, 0, &measure, &number, &step);
+    if (read.pastLimit > 0) {
+        std::string name = what;
+        if (!name.empty())
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        m.ShowLeftOut(Format("%s needs %lld events and a track holds %d : it is read up to measure %d, step %d; "
+                             "its last %u events are left out.",
+                             name.c_str(), static_cast<long long>(track->eventCount) + read.pastLimit,
+                             kMaxTrackEvents, measure, step, read.pastLimit));
+    }
+    if (read.cut) {
+        const uint64_t kept = read.keptEnd - start;
+        m.ShowLeftOut(Format("This file is cut short : %s ends at byte %llu, in measure %d (step %d); the rest of "
+                             "it, %llu of the %llu bytes its header gives, is left out%s.",
+                             what, static_cast<unsigned long long>(read.keptEnd), measure, step,
+                             static_cast<unsigned long long>(size > kept ? size - kept : 0),
+                             static_cast<unsigned long long>(size), after.c_str()));
+    }
+}
+
+void SayNotOpened(Model& m, const SongFileReader& file, const std::string& path)
+{
+    if (file.Missing()) {
+        m.ShowNotice(Format("Not found %s", PathForNotice(path).c_str()));
+        return;
+    }
+    m.ShowNotice("It cannot be read : " + file.OpenError() + ".");
+    m.ShowNotice(Format("Not Loaded %s.", PathForNotice(path).c_str()));
+}
+
 int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bool counted, int type,
                   uint32_t fileTimeBase, const BodyForm& form)
 {
     PrepareTracks(m, count, type);
     std::vector<uint8_t> th(form.trackHeaderSize);
     BodyLayout layout;
+    const int leftOutBefore = m.leftOut;
+    uint64_t notes = 0;
     for (int i = 0; i < count; ++i) {
         m.ShowStatus(Format("LOAD %s : %2d / %2d tracks", form.name, i + 1, count));
         if (!file.ReadAt(offset, th.data(), th.size())) {
@@ -424,17 +526,29 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bo
         uint64_t body = offset + form.trackHeaderSize;
         layout.eventOfRecord.clear();
         layout.references.clear();
-        if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form, &layout)) {
-            if (file.Size() < offset + size)
-                m.ShowNotice(Format("Track %d runs past the end of the file : %u bytes, %llu there.", i + 1, size,
-                                    static_cast<unsigned long long>(file.Size() - offset)));
+        BodyRead read;
+        if (!ReadTrackBody(m, file, body, records, t, fileTimeBase, form, Format("Track %d", i + 1), &layout, &read))
             return 0;
-        }
+        notes += read.notes;
         // The values count the file's track; the events they lead to are
         // the track's own (after the ones an append keeps).
         FollowMeasureReferences(m, t, layout, form);
         m.RecalcTrack(t);
+        // The file ends inside this track: the tracks after it are lost too
+        // (those the header counts; a default count says nothing of them).
+        std::string after;
+        if (read.cut && counted && i + 2 == count)
+            after = Format(", and so is track %d", i + 2);
+        else if (read.cut && counted && i + 2 < count)
+            after = Format(", and so are tracks %d to %d", i + 2, count);
+        SayBodyLoss(m, t, read, Format("track %d", i + 1).c_str(), offset, size, after);
+        if (read.cut)
+            break;
         offset = body + form.recordSize; // the end record
+    }
+    if (m.leftOut > leftOutBefore && notes == 0) {
+        m.ShowNotice("No note of it can be read.");
+        return 0;
     }
     return 1;
 }

@@ -126,22 +126,60 @@ struct LaidRecord {
 bool MeasureReferenceValues(const BodyForm& form, const std::vector<LaidRecord>& laid, int trackNumber,
                             std::vector<uint32_t>& values, std::string* refusal);
 
+// What the reading of a track body came to, beyond the events it put into
+// the track.
+struct BodyRead {
+    // The file ends before the body does: the events of the records it holds
+    // whole were read, the rest is missing. An exclusive whose records the
+    // cut ends before its F7 is left out too (sent cut short, it would be
+    // some other message). `keptEnd` is the offset just past the last record
+    // of the events kept.
+    bool cut = false;
+    uint64_t keptEnd = 0;
+    // Events the track could not hold: it holds at most kMaxTrackEvents, and
+    // the ones after that are left out (they are counted, not read).
+    uint32_t pastLimit = 0;
+    // Notes that sound (a velocity and a gate) among the events kept.
+    uint64_t notes = 0;
+};
+
 // The events of one track: `records` records at `offset`, steps scaled from
-// `fileTimeBase` to the song's. False when the file ends before them or no
-// event can be had. `offset` moves past what was read. With `layout`, where
-// the records went.
+// `fileTimeBase` to the song's; `name` ("Track 6") names the track in a
+// refusal. A file cut short inside the body, or a track that cannot hold all
+// of its events, is read as far as it goes, and `read` says what was left
+// out (nothing is said here). False, with a notice, when a value cannot be
+// held (a gate scaled past 65535 steps) or no event can be had. `offset`
+// moves past the body's records, as far as the file holds them. With
+// `layout`, where the records went.
 bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t records, TrackRecord* track,
-                   uint32_t fileTimeBase, const BodyForm& form, BodyLayout* layout = nullptr);
+                   uint32_t fileTimeBase, const BodyForm& form, const std::string& name,
+                   BodyLayout* layout = nullptr, BodyRead* read = nullptr);
 
 // The `count` tracks of a song file from `offset` on, read the given way
-// (ReadType). 1 on success; 0 when a track's events are cut short by the end
-// of the file or no event can be had (a notice says which). The list may end
-// early, where the file does. When the count is the file's own (`counted`,
-// not a default) and the file ends inside a track's header or before the
-// tracks it counts, the tracks read are kept and the rest is said to be
-// left out (Model::ShowLeftOut).
+// (ReadType). 1 on success; 0 when a value cannot be taken or no event can
+// be had (a notice says which). The list may end early, where the file does.
+// A file read up to where it is damaged keeps what it holds, and what is
+// left out is said (Model::ShowLeftOut): a track whose events the file ends
+// inside of (read up to its last whole event, the tracks after it lost),
+// and, when the count is the file's own (`counted`, not a default), a file
+// that ends inside a track's header or before the tracks it counts. A track
+// past the events a track holds keeps the ones that fit, the rest said. A
+// damaged file of which no note that sounds can be read is refused (0): an
+// empty song is no reading of it.
 int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bool counted, int type,
                   uint32_t fileTimeBase, const BodyForm& form);
+
+// What a track body lost, said as Model::ShowLeftOut: `what` names the track
+// or part ("track 6", "the part"), `start` is the offset of its header and
+// `size` the bytes its header gives (header, events and end record).
+// `after` ends the sentence of a cut ("", ", and so are tracks 7 to 18").
+void SayBodyLoss(Model& m, const TrackRecord* track, const BodyRead& read, const char* what, uint64_t start,
+                 uint64_t size, const std::string& after = "");
+
+// Why `file` could not be opened (SongFileReader::Open failed on `path`),
+// for the notices of a load: "Not found %s" for a name that is not there;
+// else what stands there or why it cannot be read, then "Not Loaded %s.".
+void SayNotOpened(Model& m, const SongFileReader& file, const std::string& path);
 
 // Reads the `size`-byte header of a song file at offset 0; false with a
 // notice saying so when the file is empty or ends inside the header.

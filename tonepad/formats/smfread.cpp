@@ -1,6 +1,7 @@
 #include "tonepad/formats/smfread.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,13 +16,55 @@
 
 namespace tonepad {
 
-uint16_t TimeBaseForDivision(uint32_t division)
+uint16_t TimeBaseForDivision(uint32_t division, const std::vector<FileMetre>& metres)
 {
-    static const uint16_t kList[] = {48, 60, 80, 96, 120, 160, 240, 480, 960};
-    for (uint16_t tb : kList)
-        if (tb >= division)
-            return tb;
-    return 960;
+    // A measure of each metre is a whole number of beats of whole steps,
+    // and no longer than a gate reaches.
+    auto holds = [&metres](uint32_t timeBase) {
+        for (const FileMetre& mt : metres)
+            if (timeBase * 4 % mt.denominator != 0 || MeasureSteps(mt.numerator, mt.denominator, timeBase) == 0)
+                return false;
+        return true;
+    };
+    if (division == 0)
+        return 48;
+    for (uint32_t timeBase = division; timeBase <= kMaxSongTimeBase; timeBase += division)
+        if (holds(timeBase))
+            return static_cast<uint16_t>(timeBase);
+    // Steps this fine make a measure longer than a gate reaches: the finest
+    // time base that holds the measures, or a divisor of the division not
+    // much coarser (which keeps the ticks on its grid where they are).
+    uint32_t finest = 0;
+    for (uint32_t timeBase = std::min(division - 1, kMaxSongTimeBase); timeBase >= 1 && !finest; --timeBase)
+        if (holds(timeBase))
+            finest = timeBase;
+    if (finest == 0)
+        return 48; // no time base holds them: the reader refuses the metre
+    for (uint32_t k = 2; division / k >= finest / 2 && division / k >= 1; ++k)
+        if (division % k == 0 && division / k <= finest && holds(division / k))
+            return static_cast<uint16_t>(division / k);
+    return static_cast<uint16_t>(finest);
+}
+
+std::vector<FileMetre> MetresOfFile(const uint8_t* image, const common::SmfJudgement& judged)
+{
+    std::vector<FileMetre> out;
+    for (const common::SmfTrackJudgement& c : judged.tracks) {
+        common::SmfTrackTokens tokens(image + c.body(), image + c.body() + c.readable,
+                                      common::SmfRunning::KeptOverMetaAndSysex);
+        common::SmfEvent e;
+        while (tokens.next(e) == common::SmfNext::Event) {
+            if (e.status != 0xFF || e.body.type != 0x58 || e.body.length != 4 || e.body.data[1] > 6)
+                continue;
+            const FileMetre mt{e.body.data[0], 1u << e.body.data[1]};
+            if (MetreIsValid(mt.numerator, mt.denominator) &&
+                std::none_of(out.begin(), out.end(), [&mt](const FileMetre& o) {
+                    return o.numerator == mt.numerator && o.denominator == mt.denominator;
+                }))
+                out.push_back(mt);
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -65,8 +108,27 @@ struct SongState {
     // Texts that become comments (a MIDI file gets them back as markers),
     // by meta type.
     uint32_t textsAsComments[16] = {};
+    // Meta events no song holds, left out: by type.
+    uint32_t metasLeftOut[256] = {};
+    // Channel prefixes, which name a channel the track's events carry.
+    uint32_t channelPrefixes = 0;
+    // Port changes after the start of a track, and SMPTE offsets after the
+    // start of the song: a track plays on one port, a song starts once.
+    uint32_t portChanges = 0;
+    uint32_t lateSmpte = 0;
+    // Texts cut to the song field they fill.
+    uint32_t namesCut = 0;
+    bool titleCut = false;
+    // Note-ons between two steps of the song's time base, moved to the
+    // step before.
+    uint64_t notesMoved = 0;
     // Notes struck and released at one step: they have no length.
     uint32_t noLength = 0;
+    // The last track chunk said to need more events than a track holds, and
+    // the measure it was read up to (a format-0 chunk is read once per
+    // channel: each pass that stops elsewhere says so).
+    int fullTold = -1;
+    int32_t fullToldMeasure = 0;
 };
 
 enum class Step { Next, End, Fail };
@@ -76,8 +138,8 @@ public:
     // `chunk` is the number of the track chunk in the file (from 0, as the
     // programs number tracks), for notices.
     TrackConverter(Model& m, SongState& s, TrackRecord* t, uint32_t mask, const uint8_t* data, size_t size, int chunk)
-        : m_(m), s_(s), t_(t), mask_(mask), chunk_(chunk), p_(data), end_(data + size), open_(128 * 256, 0),
-          owed_(128 * 256, 0)
+        : m_(m), s_(s), t_(t), mask_(mask), chunk_(chunk), begin_(data), p_(data), end_(data + size),
+          open_(128 * 256, 0), owed_(128 * 256, 0)
     {
     }
 
@@ -88,6 +150,8 @@ public:
 
 private:
     uint32_t timeBase() const { return m_.song.timeBase; }
+    // Whether the track's reading is still at its first step.
+    bool atStart() const { return position_ == start_; }
     bool separationPassOfOtherChannel() const { return mask_ != 0 && mask_ != 1; }
     bool broken(const std::string& what)
     {
@@ -109,6 +173,7 @@ private:
     uint32_t struckNowCount(uint8_t note, uint8_t tag);
     bool restrike(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
+    void sayFull();
     void closeOpenNotes();
     void endHangingNotes();
     uint16_t& openCount(uint8_t note, uint8_t tag) { return open_[note * 256u + tag]; }
@@ -119,6 +184,7 @@ private:
     TrackRecord* t_;
     uint32_t mask_;
     int chunk_;
+    const uint8_t* begin_;
     const uint8_t* p_;
     const uint8_t* end_;
 
@@ -127,6 +193,7 @@ private:
     int64_t converted_ = 0;
     int64_t remaining_ = 0; // steps left in the current measure
     int64_t position_ = 0;  // song steps of the track so far
+    int64_t start_ = 0;     // where the track's reading began
     uint8_t runningChannel_ = 0;
     int32_t floor_ = 0; // events before this index are never looked at again
     uint32_t onCount_[128] = {};
@@ -150,10 +217,17 @@ private:
     // the note where the file ends it.
     std::unordered_map<uint32_t, uint64_t> endedAt_;
     bool cut_ = false; // the track was cut short: the rest is left out
+    bool full_ = false; // the track holds as many events as a track can
 };
 
 SeqEvent* TrackConverter::append()
 {
+    // A full track takes no more: the reading stops here, and Run says
+    // what is left out.
+    if (t_->eventCount >= kMaxTrackEvents) {
+        full_ = true;
+        return nullptr;
+    }
     SeqEvent* e = AppendEvent(m_, t_);
     if (e)
         e->clear();
@@ -286,25 +360,27 @@ Step TrackConverter::meta()
     p_ = tokens.pos();
     if (separationPassOfOtherChannel() && type != 0x20 && type != 0x21 && type != 0x2F)
         return Step::Next;
-    auto wrongLength = [&](uint32_t want) {
-        if (len == want)
-            return false;
-        broken(Format("meta event %02X of length %u", type, len));
-        return true;
-    };
+    // A meta event of a length or value that no reader of the suite takes
+    // is left out, as every reader leaves it out (said with what the file
+    // loses).
+    if (!common::SmfMetaUsable(type, d, len))
+        return Step::Next;
     const bool song = s_.type == kReadSong;
     switch (type) {
+    // A text at the start of the song or track fills its field; any other
+    // (a second one, or one later in the song) is a comment where it falls.
     case 0x01:
-        if (song && !s_.titleTaken) {
+        if (song && !s_.titleTaken && atStart()) {
             PutTextField(reinterpret_cast<uint8_t*>(m_.song.title), 64,
                          std::string_view(reinterpret_cast<const char*>(d), len), ' ');
             s_.titleTaken = true;
+            s_.titleCut = len > 64;
             return Step::Next;
         }
         ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x02:
-        if (song && !s_.secondTaken) {
+        if (song && !s_.secondTaken && atStart()) {
             PutTextField(reinterpret_cast<uint8_t*>(m_.song.secondText), 64,
                          std::string_view(reinterpret_cast<const char*>(d), len), ' ');
             s_.secondTaken = true;
@@ -315,30 +391,37 @@ Step TrackConverter::meta()
         ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x03:
-        if (!memoTaken_) {
+        if (!memoTaken_ && atStart()) {
             PutTextField(reinterpret_cast<uint8_t*>(t_->memo), 36,
                          std::string_view(reinterpret_cast<const char*>(d), len), ' ');
             memoTaken_ = true;
+            if (len > 36)
+                ++s_.namesCut;
             return Step::Next;
         }
         ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x20:
-        if (wrongLength(1))
-            return Step::Fail;
-        if (t_->channel == 255) {
+        if (mask_ == 0 || mask_ == 1)
+            ++s_.channelPrefixes;
+        // A track of one channel of a format-0 file takes no other's.
+        if (t_->channel == 255 && (mask_ == 0 || (mask_ & (1u << (d[0] & 0x0F))))) {
             t_->channel = d[0] & 0x0F;
             runningChannel_ = static_cast<uint8_t>(t_->channel + t_->port * 16);
         }
         return Step::Next;
-    case 0x21:
-        if (wrongLength(1))
-            return Step::Fail;
-        t_->port = d[0] > 3 ? 0 : d[0];
+    case 0x21: {
+        // A track's port is where it starts; a later change would move the
+        // whole track (one that names the port it is on changes nothing).
+        const uint8_t port = d[0] > 3 ? 0 : d[0];
+        if (atStart())
+            t_->port = port;
+        else if (port != t_->port && (mask_ == 0 || mask_ == 1))
+            ++s_.portChanges;
         return Step::Next;
+    }
     case 0x2F:
-        if (wrongLength(0))
-            return Step::Fail;
+        // The end of the track, whatever it holds.
         endHangingNotes();
         if (t_->eventCount > 0 && remaining_ >= 1) {
             if (!addStep(remaining_))
@@ -350,18 +433,13 @@ Step TrackConverter::meta()
         }
         return Step::End;
     case 0x51: {
-        if (wrongLength(3))
-            return Step::Fail;
         uint32_t us = common::readBigEndian(d, 3);
         // To the nearest whole tempo (a file's 90 is 666667 microseconds);
-        // a tempo of 0 counts as 500000 microseconds.
+        // a tempo of 0 counts as 500000 microseconds. The rule holds it to
+        // 32767 a minute.
         uint32_t tempo = us ? (60000000u + us / 2) / us : 120;
         if (us == 0 && song)
             ++s_.zeroTempos;
-        if (tempo < 1 || tempo > 0xFFFF) {
-            broken(Format("tempo of %u microseconds", us));
-            return Step::Fail;
-        }
         if (song)
             s_.tempos.push_back({position_, us ? us : 500000, position_ == 0 ? 0 : -1, ticks_});
         if (position_ == 0 && song) {
@@ -374,11 +452,10 @@ Step TrackConverter::meta()
         // would become 59 and play 110.
         const uint64_t product = static_cast<uint64_t>(us ? us : 500000) * m_.song.songTempo;
         const uint64_t nearest = product ? (uint64_t{60000000} * 64 + product / 2) / product : 64;
-        const int32_t factor = static_cast<int32_t>(std::min<uint64_t>(nearest, 256));
-        if (factor < 1 || factor > 255) {
-            m_.ShowNotice(Format("Not Supported Tempo Change %u (song tempo %u).", tempo, m_.song.songTempo));
-            return Step::Fail;
-        }
+        // A change beyond what a factor holds (1 to 255 64ths of the song's
+        // tempo) is held at the nearest it holds: the song's time then drifts
+        // from the file's, which is said with the approximations.
+        const int32_t factor = static_cast<int32_t>(std::clamp<uint64_t>(nearest, 1, 255));
         SeqEvent* e = append();
         if (!e)
             return Step::Fail;
@@ -391,9 +468,9 @@ Step TrackConverter::meta()
         return Step::Next;
     }
     case 0x54:
-        if (wrongLength(5))
-            return Step::Fail;
-        if (song) {
+        if (song && position_ != 0) {
+            ++s_.lateSmpte;
+        } else if (song) {
             uint8_t* sm = m_.song.smpte;
             sm[0] = (d[0] >> 5) & 3;
             sm[1] = d[0] & 0x1F;
@@ -401,15 +478,13 @@ Step TrackConverter::meta()
         }
         return Step::Next;
     case 0x58: {
-        if (wrongLength(4))
-            return Step::Fail;
+        // The rule gives denominators of 2 to 64, which every time base
+        // steps through.
         const uint32_t numerator = d[0];
-        const uint32_t denominator = d[1] <= 6 ? 1u << d[1] : 0;
+        const uint32_t denominator = 1u << d[1];
         const int32_t len58 = MeasureSteps(numerator, denominator, timeBase());
-        if (!MetreIsValid(numerator, denominator) || len58 == 0) {
-            m_.ShowNotice(Format("Not Supported Metre %u/2^%u.", numerator, d[1]));
-            return Step::Fail;
-        }
+        if (!MetreIsValid(numerator, denominator) || len58 == 0)
+            return Step::Next;
         std::vector<MetreChange>& metres = m_.song.metres;
         if (position_ == 0 && s_.defaultMetre && !metres.empty() && metres.front().time == 0) {
             metres.front().numerator = static_cast<uint16_t>(numerator);
@@ -423,13 +498,7 @@ Step TrackConverter::meta()
         return Step::Next;
     }
     case 0x59: {
-        if (wrongLength(2))
-            return Step::Fail;
         const int sharps = static_cast<int8_t>(d[0]);
-        if (sharps < -7 || sharps > 7 || d[1] > 1) {
-            m_.ShowNotice(Format("Not Supported Key %d%s.", sharps, d[1] ? " minor" : ""));
-            return Step::Fail;
-        }
         SeqEvent* e = append();
         if (!e)
             return Step::Fail;
@@ -441,15 +510,25 @@ Step TrackConverter::meta()
             keys.front().sharps = static_cast<int16_t>(sharps);
             keys.front().minor = d[1];
             s_.defaultKey = false;
-        } else {
+        } else if (std::none_of(keys.begin(), keys.end(), [&](const KeyChange& k) {
+                       return k.time == position_ && k.sharps == sharps && k.minor == d[1];
+                   })) {
+            // The same key at the same time in another track is the one
+            // key change already listed.
             m_.AddKeyChange(static_cast<uint32_t>(position_), keyByte);
         }
         return Step::Next;
     }
     default:
-        if (type >= 0x01 && type <= 0x0F && type != 0x06)
-            ++s_.textsAsComments[type];
-        return comment(d, len) ? Step::Next : Step::Fail;
+        // Texts of every kind are comments; the other metas (a sequence
+        // number, a sequencer's own data) are no text and have no place.
+        if (type >= 0x01 && type <= 0x0F) {
+            if (type != 0x06)
+                ++s_.textsAsComments[type];
+            return comment(d, len) ? Step::Next : Step::Fail;
+        }
+        ++s_.metasLeftOut[type];
+        return Step::Next;
     }
 }
 
@@ -624,6 +703,50 @@ Step TrackConverter::cutShort(const uint8_t* at, const std::string& what)
     return Step::End;
 }
 
+// The track holds as many events as a track can (long silences take a
+// measure end each): it keeps what it holds, and the rest is left out. Said
+// with how far the track runs, in the file's ticks and in measures at the
+// song's metres.
+void TrackConverter::sayFull()
+{
+    uint64_t ticks = 0;
+    common::SmfTrackTokens tokens(begin_, end_, common::SmfRunning::KeptOverMetaAndSysex);
+    common::SmfEvent ev;
+    while (tokens.next(ev) == common::SmfNext::Event) {
+        ticks += ev.delta;
+        if (ev.status == 0xFF && ev.body.type == 0x2F)
+            break;
+    }
+    const int64_t steps = static_cast<int64_t>(ticks * timeBase() / s_.division);
+    // The measures up to that step, metre by metre (each change starts a
+    // measure; the last one counts the measure the step ends in).
+    int64_t needed = 0;
+    const std::vector<MetreChange>& metres = m_.song.metres;
+    for (size_t i = 0; i < metres.size(); ++i) {
+        const int64_t from = metres[i].time;
+        const bool last = i + 1 == metres.size() || metres[i + 1].time >= steps;
+        const int64_t until = last ? steps : metres[i + 1].time;
+        const int64_t length = MeasureSteps(metres[i].numerator, metres[i].denominator, timeBase());
+        if (length > 0 && until > from)
+            needed += last ? (until - from + length - 1) / length : (until - from) / length;
+        if (last)
+            break;
+    }
+    needed = std::max<int64_t>(needed, 1);
+    int32_t measure = 1, number = 1, step = 0;
+    m_.PositionOf(t_, t_->eventCount, 0, &measure, &number, &step);
+    if (s_.fullTold == chunk_ && s_.fullToldMeasure == measure)
+        return;
+    s_.fullTold = chunk_;
+    s_.fullToldMeasure = measure;
+    const std::string track = mask_ == 0 ? Format("Track %d", chunk_)
+                                         : Format("Channel %d of track %d", std::countr_zero(mask_) + 1, chunk_);
+    m_.ShowLeftOut(Format("%s runs to measure %lld (tick %llu), past the %d events a track holds : it is read up "
+                          "to measure %d, step %d and left out from there.",
+                          track.c_str(), static_cast<long long>(needed), static_cast<unsigned long long>(ticks),
+                          kMaxTrackEvents, measure, step));
+}
+
 // A track cut short loses the note-offs of the notes still sounding, and a
 // track can end without them: they sound up to where the track ends (a note
 // struck right there, one step), as a player lets them sound, instead of
@@ -698,6 +821,8 @@ Step TrackConverter::channelMessage(uint8_t status)
         return Step::Fail;
     switch (hi) {
     case 0x90:
+        if (ticks_ * timeBase() % s_.division != 0)
+            ++s_.notesMoved;
         e->setKind(d1);
         e->setVelocity(d2);
         e->setTag(value);
@@ -735,6 +860,7 @@ int TrackConverter::Run()
 {
     floor_ = t_->eventCount;
     position_ = s_.type == kReadAppend ? t_->length : 0;
+    start_ = position_;
     if (t_->channel != 255)
         runningChannel_ = static_cast<uint8_t>(t_->port * 16 + (t_->channel & 0x0F));
     const MetreChange* mc = m_.MetreAt(static_cast<uint32_t>(position_));
@@ -761,8 +887,11 @@ int TrackConverter::Run()
         const int64_t now = static_cast<int64_t>(ticks_ * timeBase() / s_.division);
         const int64_t d = now - converted_;
         converted_ = now;
-        if (!ensureDefaults() || !distribute(d))
+        if (!ensureDefaults() || !distribute(d)) {
+            if (full_)
+                break;
             return 0;
+        }
         if (p_ >= end_)
             break;
 
@@ -784,12 +913,16 @@ int TrackConverter::Run()
             broken(Format("a data byte %02X without a status", *p_));
             step = Step::Fail;
         }
+        if (step == Step::Fail && full_)
+            break;
         if (step == Step::Fail)
             return 0;
-        if (step == Step::End)
+        if (step != Step::Next)
             break;
     }
-    if (cut_)
+    if (full_)
+        sayFull();
+    if (cut_ || full_)
         closeOpenNotes();
     else
         endHangingNotes();
@@ -797,59 +930,57 @@ int TrackConverter::Run()
     return 1;
 }
 
-// A format-1 song's first track that holds nothing but texts, keys, metres,
-// measure ends and rests (its tempo at time 0 is the song's) is dropped, and
-// its texts become the song memo.
-bool IsConductorOnly(Model& m, TrackRecord* t)
+// A format-1 song's first track is dropped when all it holds has a place
+// in the song: nothing but texts, keys, measure ends and rests (its tempo
+// at time 0 is the song's tempo, its metres and keys are in the song's
+// lists), every text and key of it at its start, and its texts and its
+// name within the song memo (twelve lines of 30 bytes; the name becomes the
+// title when the file gave none, else the first line). `lines` then holds
+// the memo's lines. Otherwise the track stays, and each of its texts and
+// keys comes back where it falls.
+bool ConductorFitsTheMemo(Model& m, TrackRecord* t, std::vector<std::vector<uint8_t>>& lines)
 {
+    lines.clear();
+    if (const std::string_view name = TrimmedField(t->memo, sizeof t->memo);
+        !name.empty() && !TrimmedField(m.song.title, 64).empty())
+        lines.emplace_back(name.begin(), name.end());
+    int64_t time = 0;
     for (int32_t i = 0; i < t->eventCount; ++i) {
         const SeqEvent& e = *m.EventIfAny(t, i);
         const uint8_t k = e.kind();
         if (IsNote(k) ? (e.gate() > 0 && e.velocity() > 0)
                       : (k != kKindComment && k != kKindMusicKey && k != kKindMeasureEnd))
             return false;
+        if ((k == kKindComment || k == kKindMusicKey) && time > 0)
+            return false;
+        if (k == kKindComment)
+            lines.push_back(AttachedText(m, e));
+        if (IsTimed(k))
+            time += e.step();
     }
-    return true;
+    return lines.size() <= 12 &&
+        std::all_of(lines.begin(), lines.end(), [](const std::vector<uint8_t>& line) { return line.size() <= 30; });
 }
 
-// The conductor's texts become the song memo: twelve lines of 30 bytes.
-// Its name, which no song field is for, becomes the title when the file
-// gave none, else the first memo line. What finds no place is said.
-void TakeMemo(Model& m, TrackRecord* t)
+// The conductor's name and texts (ConductorFitsTheMemo) go to the title
+// and the memo.
+void TakeMemo(Model& m, TrackRecord* t, const std::vector<std::vector<uint8_t>>& lines)
 {
-    std::vector<std::vector<uint8_t>> lines;
     if (const std::string_view name = TrimmedField(t->memo, sizeof t->memo); !name.empty()) {
         if (TrimmedField(m.song.title, 64).empty()) {
             PutTextField(reinterpret_cast<uint8_t*>(m.song.title), 64, name, ' ');
             m.NoteApproximation("The first track's name becomes the song title.");
         } else {
-            lines.emplace_back(name.begin(), name.end());
             m.NoteApproximation("The first track's name becomes the first line of the song memo.");
         }
     }
-    for (int32_t i = 0; i < t->eventCount; ++i) {
-        const SeqEvent& e = *m.EventIfAny(t, i);
-        if (e.kind() == kKindComment)
-            lines.push_back(AttachedText(m, e));
-    }
-    int cut = 0;
-    const int taken = static_cast<int>(std::min<size_t>(lines.size(), 12));
-    for (int line = 0; line < taken; ++line) {
+    for (size_t line = 0; line < lines.size() && line < 12; ++line) {
         // Each line ends before its NUL already (AttachedText, TrimmedField).
-        const std::vector<uint8_t>& text = lines[static_cast<size_t>(line)];
-        if (text.size() > 30)
-            ++cut;
+        const std::vector<uint8_t>& text = lines[line];
         PutTextField(reinterpret_cast<uint8_t*>(m.song.memo[line]), 30,
                      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), ' ');
         m.song.memo[line][30] = 0;
     }
-    const int beyond = static_cast<int>(lines.size()) - taken;
-    if (beyond > 0)
-        m.ShowLeftOut(Format("%d text%s of the first track %s left out : the song memo holds 12 lines.", beyond,
-                             beyond == 1 ? "" : "s", beyond == 1 ? "is" : "are"));
-    if (cut > 0)
-        m.ShowLeftOut(Format("%d text%s of the first track %s cut to the 30 bytes of a memo line.", cut,
-                             cut == 1 ? "" : "s", cut == 1 ? "is" : "are"));
 }
 
 const char* TextKindName(int type, bool plural)
@@ -948,6 +1079,46 @@ void SaySongEnd(Model& m, const SongState& s)
                                drift > 0 ? "later" : "earlier"));
 }
 
+// Says what of the file the song has no place for (left out), or holds
+// otherwise than the file did, and the notes that moved to its steps.
+void SayWhatHasNoPlace(Model& m, const SongState& s)
+{
+    auto plural = [](uint64_t n, const char* one, const char* more) { return n == 1 ? one : more; };
+    if (const uint32_t n = s.metasLeftOut[0x7F]; n > 0)
+        m.ShowLeftOut(Format("%u sequencer-specific event%s (FF 7F) %s left out : a song has no place for %s.", n,
+                             plural(n, "", "s"), plural(n, "is", "are"), plural(n, "it", "them")));
+    uint32_t others = 0;
+    std::string types;
+    for (int type = 0; type < 256; ++type) {
+        if (type == 0x7F || s.metasLeftOut[type] == 0)
+            continue;
+        others += s.metasLeftOut[type];
+        types += Format("%sFF %02X", types.empty() ? "" : ", ", type);
+    }
+    if (others > 0)
+        m.ShowLeftOut(Format("%u meta event%s of no kind a song holds (%s) %s left out.", others,
+                             plural(others, "", "s"), types.c_str(), plural(others, "is", "are")));
+    if (s.portChanges > 0)
+        m.ShowLeftOut(Format("%u port change%s within a track %s left out : a track plays on the port it starts on.",
+                             s.portChanges, plural(s.portChanges, "", "s"), plural(s.portChanges, "is", "are")));
+    if (s.lateSmpte > 0)
+        m.ShowLeftOut(Format("%u SMPTE offset%s after the start of the song %s left out : a song has one, at its start.",
+                             s.lateSmpte, plural(s.lateSmpte, "", "s"), plural(s.lateSmpte, "is", "are")));
+    if (s.titleCut)
+        m.ShowLeftOut("The title text is cut to the 64 bytes of the song title.");
+    if (s.namesCut > 0)
+        m.ShowLeftOut(Format("%u track name%s %s cut to the 36 bytes of a track name.", s.namesCut,
+                             plural(s.namesCut, "", "s"), plural(s.namesCut, "is", "are")));
+    if (s.channelPrefixes > 0)
+        m.NoteApproximation(Format("%u channel prefix%s (FF 20) %s not kept : a track's events carry its channel.",
+                                   s.channelPrefixes, plural(s.channelPrefixes, "", "es"),
+                                   plural(s.channelPrefixes, "is", "are")));
+    if (s.notesMoved > 0)
+        m.NoteApproximation(Format("%llu note%s moved to the step before, of the song's time base %u (the file's is %u).",
+                                   static_cast<unsigned long long>(s.notesMoved), plural(s.notesMoved, "", "s"),
+                                   m.song.timeBase, s.division));
+}
+
 // What the song holds only approximately: texts turned into comments and
 // the tempos the song can hold.
 void SayApproximations(Model& m, const SongState& s)
@@ -995,31 +1166,20 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     switch (judged.refusal) {
     case common::SmfRefusal::None:
         break;
-    case common::SmfRefusal::NotSmf:
-        if (image.empty())
-            m.ShowNotice("The file is empty.");
-        else if (image.size() < 14 && std::memcmp(image.data(), "MThd", std::min<size_t>(4, image.size())) == 0)
-            m.ShowNotice(Format("The header is cut short : %zu of 14 bytes.", image.size()));
-        else
-            m.ShowNotice("Not Supported Format : no MIDI header.");
-        return 0;
-    case common::SmfRefusal::HeaderCut:
-        m.ShowNotice(Format("The header is cut short : %llu of 14 bytes.",
-                            static_cast<unsigned long long>(image.size() - judged.headerAt)));
-        return 0;
-    case common::SmfRefusal::HeaderLength:
-        m.ShowNotice(Format("Not Supported Format : a header of %llu bytes.",
-                            static_cast<unsigned long long>(judged.headerLength)));
-        return 0;
     case common::SmfRefusal::Format:
-    case common::SmfRefusal::Division:
-        // SMPTE time (or none at all) has no quarter note to count in.
         m.ShowNotice("Not Supported Format.");
+        m.ShowNotice(common::SmfRefusalText(judged));
         return 0;
     case common::SmfRefusal::NothingRead:
         for (const std::string& clause : common::SmfLossClauses(judged))
             m.ShowNotice("This MIDI file is damaged : " + clause + ".");
-        m.ShowNotice("No note of it can be read.");
+        for (const std::string& clause : common::SmfSkipClauses(judged))
+            m.ShowNotice("This MIDI file is damaged : " + clause + ".");
+        m.ShowNotice(common::SmfRefusalText(judged));
+        return 0;
+    default:
+        // Said as every program of the suite says it.
+        m.ShowNotice(common::SmfRefusalText(judged));
         return 0;
     }
     const uint32_t format = static_cast<uint32_t>(judged.format);
@@ -1041,12 +1201,18 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     else
         PrepareTracks(m, needed, type);
     if (type == kReadSong) {
-        m.SetTimeBase(TimeBaseForDivision(division));
+        // The song counts in the file's own ticks wherever its measures can.
+        std::vector<FileMetre> metres = MetresOfFile(image.data(), judged);
+        if (MetreIsValid(m.setup.metreNumerator, m.setup.metreDenominator))
+            metres.push_back({m.setup.metreNumerator, m.setup.metreDenominator});
+        m.SetTimeBase(TimeBaseForDivision(division, metres));
         std::memset(m.song.busBlock, 64, sizeof m.song.busBlock);
     }
     // What the file loses: the tracks keep what comes before it.
     for (const std::string& clause : common::SmfLossClauses(judged))
         m.ShowLeftOut("This MIDI file is damaged : " + clause + "; what comes before is read.");
+    for (const std::string& clause : common::SmfSkipClauses(judged))
+        m.ShowLeftOut("This MIDI file is damaged : " + clause + ".");
 
     for (const common::SmfTrackJudgement& c : judged.tracks) {
         const int i = c.number;
@@ -1088,9 +1254,7 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
             }
         } else {
             if (format == 0 && i == 1)
-                m.ShowNotice(Format("This format 0 file holds %d track chunks : the first is separated by channel, "
-                                    "the others are read as tracks %d on.",
-                                    present, index + (type == kReadTracks19 ? 19 : 1)));
+                m.ShowNotice(common::SmfFormat0Note(judged));
             reset(t);
             TrackConverter conv(m, s, t, 0, data, size, i);
             if (c.loss != common::SmfTrackLoss::None)
@@ -1103,14 +1267,16 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
                                 c.declared == 1 ? "" : "s"));
     }
 
-    if (format == 1 && type == kReadSong && m.TrackCount() > 0 && IsConductorOnly(m, m.TrackByIndex(0))) {
-        TakeMemo(m, m.TrackByIndex(0));
+    std::vector<std::vector<uint8_t>> memo;
+    if (format == 1 && type == kReadSong && m.TrackCount() > 0 && ConductorFitsTheMemo(m, m.TrackByIndex(0), memo)) {
+        TakeMemo(m, m.TrackByIndex(0), memo);
         m.RemoveTrack(0);
     }
     if (s.noLength > 0)
         m.ShowLeftOut(Format("%u note%s struck and released at one step %s no length and %s left out.", s.noLength,
                              s.noLength == 1 ? "" : "s", s.noLength == 1 ? "has" : "have",
                              s.noLength == 1 ? "is" : "are"));
+    SayWhatHasNoPlace(m, s);
     if (type == kReadSong)
         SayApproximations(m, s);
     int64_t total = 0;

@@ -417,6 +417,13 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
         }
         return w.refusal.empty();
     };
+    // The song's key list goes out with the metres (the conductor track,
+    // or merged into format 0): a track's key event that says the same key
+    // at the same time is that key change, not another one.
+    if (e.kind() == kKindMusicKey && std::any_of(m.song.keys.begin(), m.song.keys.end(), [&](const KeyChange& k) {
+            return static_cast<int64_t>(k.time) == c.tick && k.sharps == e.keySharps() && (k.minor != 0) == (e.keyMinor() != 0);
+        }))
+        return true;
     if (!IsNote(e.kind()))
         return emit(e);
     if (w.silentNotes)

@@ -23,15 +23,33 @@ SongFileReader::~SongFileReader()
 bool SongFileReader::Open(const std::string& path)
 {
     Close();
+    missing_ = false;
+    openError_.clear();
     int fd;
     // Not blocking: a FIFO named like a song must not hang the open.
     do
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        missing_ = errno == ENOENT;
+        openError_ = std::strerror(errno);
         return false;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        openError_ = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            openError_ = "it is a folder, not a file";
+        else if (S_ISFIFO(st.st_mode))
+            openError_ = "it is a FIFO, not a regular file";
+        else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            openError_ = "it is a device, not a regular file";
+        else
+            openError_ = "it is not a regular file";
         ::close(fd);
         return false;
     }

@@ -27,8 +27,12 @@ public:
     SongFileReader& operator=(const SongFileReader&) = delete;
 
     // Opens a regular file read-only (a folder, a FIFO or a device is not a
-    // song file). False when it cannot be opened.
+    // song file). False when it cannot be opened; then Missing() tells a name
+    // that is not there, and OpenError() says why in plain words ("it is a
+    // folder, not a file", "Permission denied").
     bool Open(const std::string& path);
+    bool Missing() const { return missing_; }
+    const std::string& OpenError() const { return openError_; }
     // Reads from bytes in memory instead; they must outlive the reader.
     void OpenBytes(const uint8_t* data, size_t size);
     void Close();
@@ -44,6 +48,8 @@ private:
     int fd_ = -1;
     const uint8_t* bytes_ = nullptr;
     uint64_t size_ = 0;
+    bool missing_ = false;
+    std::string openError_;
 };
 
 class SongFileWriter {

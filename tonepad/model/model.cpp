@@ -12,12 +12,6 @@ namespace tonepad {
 
 const uint8_t kExclusiveTemplate[11] = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x10, 0x00, 0x00, 0x00, 0x00, 0xF7};
 
-namespace {
-
-// The largest time base a MIDI file's division can carry.
-constexpr uint32_t kMaxTimeBase = 0x7FFF;
-
-} // namespace
 
 Model::Model()
 {
@@ -270,7 +264,7 @@ bool Model::SetSongTempo(uint16_t tempo)
 
 bool Model::SetTimeBase(uint32_t timeBase)
 {
-    if (timeBase == 0 || timeBase > kMaxTimeBase)
+    if (timeBase == 0 || timeBase > kMaxSongTimeBase)
         return false;
     song.timeBase = static_cast<uint16_t>(timeBase);
     return true;

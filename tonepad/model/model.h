@@ -28,6 +28,10 @@
 
 namespace tonepad {
 
+// The largest time base a song can have: what a MIDI file's division can
+// carry.
+constexpr uint32_t kMaxSongTimeBase = 0x7FFF;
+
 // Change flags of the track cursor; the play monitor reads and clears them.
 enum CursorFlag : uint32_t {
     kFlagMeasure = 0x1,    // a measure boundary was passed (set with kFlagTime)
@@ -303,7 +307,7 @@ public:
     void SetCurrentTempo(uint16_t tempo) { song.currentTempo = tempo; }
     // Sets the song tempo; 0 is refused (false, nothing changed).
     bool SetSongTempo(uint16_t tempo);
-    // Sets the time base; 0 and values a MIDI file cannot carry are refused.
+    // Sets the time base; 0 and values above kMaxSongTimeBase are refused.
     bool SetTimeBase(uint32_t timeBase);
     int32_t TempoToFactor(int32_t v) const;
     int32_t FactorToTempo(int32_t v) const;

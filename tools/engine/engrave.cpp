@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace engrave {
 
@@ -38,6 +39,10 @@ Engraver::Engraver()
     engine_ = std::make_unique<NScorvexFilenames>();
     engine_->settingsStore = store_.get();
     engine_->musicFont = musicFont_.get();
+    engine_->leftOutSink = [this](const ::LeftOut& notice) {
+        limits_.push_back(notice);
+        std::fprintf(stderr, "svx-engrave: %s\n", LeftOutEnglish(notice).c_str());
+    };
     engine_->OpenSettings(&settings_);
 }
 
@@ -102,19 +107,17 @@ bool Engraver::Load(const std::string& midi, const std::string& textFile, std::s
             *error = why;
         return false;
     }
-    const long long size = common::FileSize(midi.c_str());
-    if (size <= 8) {
+    if (common::FileSize(midi.c_str()) < 0) {
         if (error)
-            *error = size < 0    ? "cannot read the MIDI file " + midi
-                     : size == 0 ? midi + " is empty"
-                                 : midi + " is not a Standard MIDI File: it holds " + std::to_string(size) +
-                                       " byte" + (size == 1 ? "" : "s");
+            *error = "cannot read the MIDI file " + midi;
         return false;
     }
+    // A file the engine refuses is refused as every program refuses it, in
+    // its words (said by the engine).
     if (!engine_->LoadFile(midi.c_str(), &settings_, textFile.empty() ? nullptr : text.c_str(), nullptr, 0) &&
         engine_->GetImageLength() == 0) {
         if (error)
-            *error = midi + " is not a Standard MIDI File";
+            *error = midi + " is not read; nothing was written";
         return false;
     }
     if (!textFile.empty())
@@ -135,7 +138,7 @@ bool Engraver::LoadImage(const std::string& name, const std::string& image, std:
     engine_->LoadFile(name.c_str(), &settings_, nullptr, image.data(), static_cast<long>(image.size()));
     if (engine_->GetImageLength() == 0) {
         if (error)
-            *error = name + " is not a Standard MIDI File";
+            *error = name + " is not read; nothing was written";
         return false;
     }
     return true;

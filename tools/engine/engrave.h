@@ -11,10 +11,12 @@
 // the settings folder as the program reads them and never written back.
 #pragma once
 
+#include "engine/model/leftout.h"
 #include "engine/model/settings.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class IniReadOnly;
 class SettingsStore;
@@ -73,10 +75,15 @@ public:
     bool HasNotes() const;
     // What is said of a song without notes.
     std::string NoNotesReason() const;
-    // Whether the song was read without parts of its file (damaged parts,
-    // tracks past the engine's limit, the rest of a song too large): each
-    // was said in a message.
+    // Whether the song was read without damaged parts of its file: each was
+    // said in a message.
     bool LeftOut() const;
+    // What the limits of the engine left out of the song (tracks past the
+    // 64th, notes past the last measure, a chord too large to set apart,
+    // ...), in the order they were met, each once: the engine tells the
+    // engraver, which says it in English on standard error
+    // ("svx-engrave: ...") as it comes.
+    const std::vector<::LeftOut>& LimitsLeftOut() const { return limits_; }
 
     PrintSettings& settings() { return settings_; }
     SVX_ENGN& engine();
@@ -100,6 +107,7 @@ private:
     std::unique_ptr<platform::QtDeviceContext> layoutDc_;
     int pages_ = 0;
     bool printPage_ = false; // the layout is the print page's
+    std::vector<::LeftOut> limits_;
 };
 
 // A blank page image of width x height pixels at `dpi`.

@@ -19,9 +19,11 @@
 // holds them; a settings text's are refused, naming them.
 //
 // The exit status is 0 when every page was written, 3 when every page was
-// written but the song lacks parts of its file that could not be read (a
-// damaged file, more tracks than the engine lays out: the messages before
-// say which), 1 when nothing could be engraved (a file that is no MIDI file
+// written but the song lacks parts of its file: a damaged part that could
+// not be read, or what passes a limit of the engine (more tracks than it
+// lays out, notes past its last measure, a chord too large to set apart,
+// ...: the messages before say which and where), 1 when nothing could be
+// engraved (a file that is no MIDI file
 // or is refused as damaged, or from which no note could be read, or margins
 // of a settings text that leave no room: nothing is written then) or a page
 // could not be written, 2 on a usage error. The MIDI file is judged by the
@@ -82,11 +84,13 @@ int help()
         "  --help          this text.\n"
         "\n"
         "It prints \"pages: N reduction: R\". Exit status: 0 when every page was written,\n"
-        "3 when every page was written but parts of the file could not be read (a\n"
-        "damaged file, more tracks than a score lays out: the messages say which), 1\n"
-        "when nothing could be engraved (no MIDI file, a file refused as damaged, no\n"
-        "note read) or a page could not be written, 2 on a usage error. A damaged\n"
-        "file gets the same verdict from scorvexw /P and tpconv.\n",
+        "3 when every page was written without a part of the song: a damaged part of\n"
+        "the file that could not be read, or what passes a limit of a score (tracks\n"
+        "past the 64th, notes past measure 65535, a chord of more than 200 notes, ...;\n"
+        "the messages say which and where), 1 when nothing could be engraved (no MIDI\n"
+        "file, a file refused as damaged, no note read) or a page could not be\n"
+        "written, 2 on a usage error. scorvexw /P gives the same status on the same\n"
+        "song, and tpconv the same verdict on a damaged file.\n",
         stdout);
     return 0;
 }
@@ -116,13 +120,19 @@ std::string MarginRefusal(const PrintSettings& s, const SVX_ENGN& engine)
 }
 
 // The exit status once every page is written: 3 when the song lacks parts
-// of its file.
+// of its file, or a limit of the engine left a part of it out (both said
+// before).
 int Engraved(const engrave::Engraver& engraver, const std::string& song)
 {
-    if (!engraver.LeftOut())
-        return 0;
-    std::fprintf(stderr, "svx-engrave: %s engraved without what could not be read\n", song.c_str());
-    return 3;
+    if (engraver.LeftOut()) {
+        std::fprintf(stderr, "svx-engrave: %s engraved without what could not be read\n", song.c_str());
+        return 3;
+    }
+    if (!engraver.LimitsLeftOut().empty()) {
+        std::fprintf(stderr, "svx-engrave: %s engraved without what a score cannot hold\n", song.c_str());
+        return 3;
+    }
+    return 0;
 }
 
 } // namespace

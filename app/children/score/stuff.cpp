@@ -1,5 +1,6 @@
 #include "app/children/score/stuff.h"
 
+#include "app/children/score/leftoutwords.h"
 #include "app/children/score/scoreprint.h"
 #include "app/dialogs/edittext/edittext.h"
 #include "app/mainwindow/smfmain.h"
@@ -145,6 +146,10 @@ TStuffChild::TStuffChild(TSmfEditor* editor, const std::string& path, int tag, T
     // may bring its own).
     if (!engine_->stages.fontDialog)
         engine_->stages.fontDialog = platform::QtFontDialog;
+    // What the engine's limits leave out of the song is said in the
+    // program's words.
+    if (!engine_->leftOutSink)
+        engine_->leftOutSink = scorewords::SayLeftOut;
     // The program's settings, and its music font, which the glyph editor
     // changes.
     if (editor) {

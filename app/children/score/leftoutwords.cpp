@@ -1,0 +1,68 @@
+#include "app/children/score/leftoutwords.h"
+
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+
+namespace scorewords {
+
+namespace {
+
+std::string number(long long n)
+{
+    return std::to_string(n);
+}
+
+} // namespace
+
+const char* const kLeftOutCaption = "中断処理";
+
+std::string LeftOutJapanese(const LeftOut& n)
+{
+    switch (n.kind) {
+    case ScoreLimit::Tracks:
+        if (n.named >= 0 && n.named != n.count)
+            return "この MIDI ファイルのヘッダーは " + number(n.named) + " トラックとしていますが、ファイルには " +
+                   number(n.count) + " トラックあります。読むのは最初の " + number(n.limit) + " トラックだけです。";
+        return "この MIDI ファイルには " + number(n.count) + " トラックあります。読むのは最初の " + number(n.limit) +
+               " トラックだけです。";
+    case ScoreLimit::SongSize:
+        if (n.track < 0)
+            return "この MIDI ファイルは楽譜に割り付けられる量を超えています。残りは省きました。";
+        return "この MIDI ファイルは楽譜に割り付けられる量を超えています。トラック " + number(n.track) + " の " +
+               number(n.measure) + " 小節目から後は省きました。";
+    case ScoreLimit::LastTick:
+        return "トラック " + number(n.track) + " は楽譜が扱える最後の時刻を超えて続いています。" + number(n.measure) +
+               " 小節目から後は省きました。";
+    case ScoreLimit::Measures:
+        return "この MIDI ファイルには楽譜が扱える最後の小節（" + number(n.limit) +
+               " 小節目）より後の音符があります。それらは省きました（最初はトラック " + number(n.track) + "）。";
+    case ScoreLimit::MeasureText:
+        return "トラック " + number(n.track) + " の " + number(n.measure) + " 小節目の歌詞とコード名は、一段の一小節に入る " +
+               number(n.limit) + " バイトを超えています。残りは省きました。";
+    case ScoreLimit::TimeSignatures:
+    case ScoreLimit::KeySignatures:
+        return std::string("この MIDI ファイルには") + (n.kind == ScoreLimit::KeySignatures ? "調号" : "拍子記号") +
+               "が " + number(n.limit) + " 個より多くあります。" + number(n.measure) + " 小節目から後のものは省きました。";
+    case ScoreLimit::ChordNotes:
+        return "Off Limit: トラック " + number(n.track) + " の " + number(n.measure) + " 小節目の和音は " +
+               number(n.count) + " 音あり、符頭と臨時記号を並べられる " + number(n.limit) + " 音を超えています。残りの " +
+               number(n.count - n.limit) + " 音はほかの音符に重なることがあります。";
+    case ScoreLimit::Markers:
+        return "この MIDI ファイルには、一小節のテキストに入る " + number(n.limit) + " バイトを超えるマーカーがあります。" +
+               number(n.count) + " 個のマーカーを省きました（最初は " + number(n.measure) + " 小節目）。";
+    case ScoreLimit::Memory:
+        return "楽譜を割り付ける途中でメモリーが足りなくなりました。確保できなかった部分は省きました。";
+    case ScoreLimit::BeatPieces:
+        return "この曲は音符が多く、すべては割り付けられません。トラック " + number(n.track) + " の " +
+               number(n.measure) + " 小節目から後は、長い音符を拍と小節線で分けてタイで結んでいません。";
+    }
+    return {};
+}
+
+void SayLeftOut(const LeftOut& notice)
+{
+    platform::ShowInfo(platform::Utf8ToCp932(LeftOutJapanese(notice)), platform::Utf8ToCp932(kLeftOutCaption),
+                       platform::MsgIcon::Warning);
+}
+
+} // namespace scorewords

@@ -1,0 +1,56 @@
+#include "smfmeta.h"
+
+#include "smfnum.h"
+
+namespace common {
+
+int SmfMetaLength(uint8_t type)
+{
+    switch (type) {
+    case 0x20:
+    case 0x21:
+        return 1;
+    case 0x51:
+        return 3;
+    case 0x54:
+        return 5;
+    case 0x58:
+        return 4;
+    case 0x59:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+SmfMetaFault JudgeSmfMeta(uint8_t type, const uint8_t* data, uint32_t length)
+{
+    const int fixed = SmfMetaLength(type);
+    if (fixed < 0)
+        return SmfMetaFault::None;
+    if (length != static_cast<uint32_t>(fixed) || !data)
+        return SmfMetaFault::Length;
+    switch (type) {
+    case 0x20:
+        return data[0] > 15 ? SmfMetaFault::Channel : SmfMetaFault::None;
+    case 0x51: {
+        const uint32_t us = readBigEndian(data, 3);
+        // Rounded as a tempo is shown: 1831 microseconds are 32769 a minute.
+        const uint64_t perMinute = us ? (60000000u + us / 2) / us : 0;
+        return perMinute > kSmfFastestTempo ? SmfMetaFault::Tempo : SmfMetaFault::None;
+    }
+    case 0x58:
+        return data[0] >= 1 && data[1] >= 1 && data[1] <= kSmfLargestMetrePower ? SmfMetaFault::None
+                                                                                 : SmfMetaFault::Metre;
+    case 0x59: {
+        const int sharps = static_cast<int8_t>(data[0]);
+        if (sharps < -7 || sharps > 7)
+            return SmfMetaFault::KeySharps;
+        return data[1] > 1 ? SmfMetaFault::KeyMode : SmfMetaFault::None;
+    }
+    default:
+        return SmfMetaFault::None;
+    }
+}
+
+} // namespace common

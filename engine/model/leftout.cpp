@@ -1,0 +1,95 @@
+#include "model/leftout.h"
+
+#include "common/scorelimits.h"
+#include "model/state.h"
+#include "model/support.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string format(const char* pattern, auto... values)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+// Whether the told limits belong to the engine's image; they are forgotten
+// when another image comes.
+bool toldOfThisImage(const SvxModelState* e)
+{
+    return e->limitsTold.image == e->image.data() && e->limitsTold.serial == e->imageSerial;
+}
+
+} // namespace
+
+std::string LeftOutEnglish(const LeftOut& n)
+{
+    switch (n.kind) {
+    case ScoreLimit::Tracks:
+        if (n.named >= 0 && n.named != n.count)
+            return format("The header of this MIDI file names %lld tracks and the file holds %lld; only the first "
+                          "%lld are read.",
+                          n.named, n.count, n.limit);
+        return format("This MIDI file has %lld tracks; only the first %lld are read.", n.count, n.limit);
+    case ScoreLimit::SongSize:
+        return common::ScoreCutMessage(n.track, n.measure);
+    case ScoreLimit::LastTick:
+        return format("Track %d runs on past the latest time a score can hold, in measure %d: the rest of it is left "
+                      "out.",
+                      n.track, n.measure);
+    case ScoreLimit::Measures:
+        return format("This MIDI file holds notes after measure %lld, the last a score can hold: they are left out "
+                      "(first met in track %d).",
+                      n.limit, n.track);
+    case ScoreLimit::MeasureText:
+        return format("Track %d has more lyrics or chord names in measure %d than the %lld bytes a measure keeps for "
+                      "a staff: the rest of them is left out.",
+                      n.track, n.measure, n.limit);
+    case ScoreLimit::TimeSignatures:
+    case ScoreLimit::KeySignatures:
+        return format("This MIDI file has more than %lld %s signatures: those from measure %d on are left out.",
+                      n.limit, n.kind == ScoreLimit::KeySignatures ? "key" : "time", n.measure);
+    case ScoreLimit::ChordNotes:
+        return format("Off Limit: the chord of %lld notes in track %d, measure %d has more than the %lld notes whose "
+                      "heads and accidentals a chord sets apart; the other %lld may be drawn over them.",
+                      n.count, n.track, n.measure, n.limit, n.count - n.limit);
+    case ScoreLimit::Markers:
+        return format("This MIDI file has more markers in a measure than its text holds (%lld bytes): %lld marker%s "
+                      "left out, the first in measure %d.",
+                      n.limit, n.count, n.count == 1 ? " is" : "s are", n.measure);
+    case ScoreLimit::Memory:
+        return "Memory ran out while the song was laid out: what could not be had is left out.";
+    case ScoreLimit::BeatPieces:
+        return format("This song holds more notes than can be laid out in full: from track %d, measure %d on, its "
+                      "long notes are not cut into tied notes at the beats and bar lines.",
+                      n.track, n.measure);
+    }
+    return {};
+}
+
+void TellLeftOut(SvxModelState* e, const LeftOut& notice)
+{
+    if (!e)
+        return;
+    auto& told = e->limitsTold;
+    if (!toldOfThisImage(e)) {
+        told.image = e->image.data();
+        told.serial = e->imageSerial;
+        told.told.clear();
+    }
+    if (std::find(told.told.begin(), told.told.end(), notice.kind) != told.told.end())
+        return;
+    told.told.push_back(notice.kind);
+    if (e->leftOutSink)
+        e->leftOutSink(notice);
+    else if (notice.kind != ScoreLimit::Memory)
+        nError(e, LeftOutEnglish(notice), kCaptionAbort);
+}
+
+bool LimitLeftOut(const SvxModelState* e)
+{
+    return e && toldOfThisImage(e) && !e->limitsTold.told.empty();
+}

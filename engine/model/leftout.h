@@ -1,0 +1,84 @@
+// What the engine leaves out of a song when the song passes one of the
+// engine's limits, and how whoever lays the song out hears of it.
+//
+// The engine holds every song to a few limits, far past any real song, so
+// that a crafted file cannot take it past its memory or its arithmetic:
+// the tracks a score lays out, the notes and the work one song may cost, the
+// latest tick, the measures of a score, the signatures of a song, the notes
+// of a chord that are set apart, the pieces long notes are cut into at the
+// beats. A song that passes one is laid out without what lies past it. The
+// engine tells each limit met once for each image it is given (it reads and
+// lays the image out again for every layout), with where it was met, to the
+// sink its caller picked; a caller that picked none hears it in English
+// through the engine's message box.
+//
+// The notice carries numbers, not words: each program says them in its own
+// language (LeftOutEnglish here; the score windows of the program have
+// their Japanese). Whatever a program hears here is missing from its pages,
+// and its exit status says the pages are incomplete.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct SvxModelState;
+
+enum class ScoreLimit {
+    // More tracks than a score lays out: `count` tracks in the file (the
+    // header names `named` when it names another count), `limit` are read.
+    Tracks,
+    // A song that costs more notes or work than any real song: the rest of
+    // it, from `track` and `measure` on, is left out (`track` below 0: the
+    // place is not known).
+    SongSize,
+    // A track that runs past the latest tick a score holds: the rest of the
+    // track, from `measure` on, is left out.
+    LastTick,
+    // Notes of `track` after the last measure a score holds (`limit`).
+    Measures,
+    // Lyrics or chord names of `track` in `measure` longer than the `limit`
+    // bytes a measure keeps for a staff: the rest is left out.
+    MeasureText,
+    // Time or key signatures past the `limit`th, the first at `measure`.
+    TimeSignatures,
+    KeySignatures,
+    // A chord of `count` notes at `track`, `measure`: the heads and
+    // accidentals of `limit` of them are set apart, the others may be drawn
+    // over them.
+    ChordNotes,
+    // Long notes are no longer cut at the beats after `limit` pieces, from
+    // `track`, `measure` on: they stand whole, their ties not written.
+    BeatPieces,
+    // Markers of a measure past the `limit` bytes its text holds: `count`
+    // markers are left out, the first in `measure`.
+    Markers,
+    // The engine's pool could not give a block: what needed it is missing.
+    // The pool's own box ("Too many allocations") has said so; a caller
+    // without a sink hears nothing more.
+    Memory,
+};
+
+struct LeftOut {
+    ScoreLimit kind = ScoreLimit::SongSize;
+    int track = -1;        // from 0, as the programs number tracks; -1 not said
+    int measure = 0;       // from 1; 0 not said
+    long long count = 0;   // what the song has, where the limit counts it
+    long long limit = 0;   // the engine's limit
+    long long named = -1;  // Tracks: the count the header names, when it differs
+};
+
+// Hears what a limit left out of the song being laid out.
+using LeftOutSink = std::function<void(const LeftOut&)>;
+
+// The notice in English, a sentence: "This MIDI file has 70 tracks; only
+// the first 64 are read."
+std::string LeftOutEnglish(const LeftOut& notice);
+
+// Tells `notice` to the engine's sink (its English words in an OK box with
+// the caption "中断処理" when it has none; nothing more for Memory), unless
+// a notice of that kind was told for the engine's image before. Tells the
+// engine too (LimitLeftOut).
+void TellLeftOut(SvxModelState* engine, const LeftOut& notice);
+
+// Whether a limit left something out of the engine's image since it came.
+bool LimitLeftOut(const SvxModelState* engine);

@@ -1,0 +1,140 @@
+// The exit statuses of the two engravers, svx-engrave and scorvexw's
+// command-line print ("/P"), run as programs. On songs that pass a limit of
+// the score engine each writes its pages without what lies past the limit,
+// says once what limit was met and where, in its own language (English,
+// Japanese), and exits 3. A print that ends at once (a refused file) ends
+// cleanly: nothing of the program's start is left running to spoil its
+// status.
+#include "smfbuild.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using smfbuild::Bytes;
+
+namespace {
+
+// Runs `command` in `dir` with the settings folder there (no printer:
+// scorvexw prints to SONG.pdf beside the song).
+testutil::ProgramRun RunIn(const testutil::TempDir& dir, const std::string& command)
+{
+    return testutil::RunProgram("cd '" + dir.path() + "' && export HOME='" + dir.path() + "' XDG_CONFIG_HOME='" +
+                                dir.path() + "/config' QT_QPA_PLATFORM=offscreen && " + command);
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+smfbuild::Track Conductor()
+{
+    smfbuild::Track t;
+    t.meter(0, 4, 4).tempoBpm(0, 120);
+    return t;
+}
+
+} // namespace
+
+TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWhereAndExits3)
+{
+    std::vector<smfbuild::Track> many(70);
+    for (smfbuild::Track& t : many)
+        t.note(0, 0, 60, 100, 480);
+    // A note in measure 1 and one far past measure 65535 (a long rest, not
+    // 65535 measures of pages).
+    smfbuild::Track far;
+    far.note(0, 0, 60, 100, 480).note(70000u * 1920, 0, 62, 100, 480);
+    // At 1000 ticks a quarter (3000 in the engine) the latest tick a score
+    // holds falls in measure 22370: a note in measure 30000 lies past it.
+    smfbuild::Track late;
+    late.note(0, 0, 60, 100, 1000).note(29999u * 4000, 0, 62, 100, 1000);
+    // Two channels of every key at once: a chord of 256 notes.
+    smfbuild::Track chord;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int key = 0; key < 128; ++key)
+            chord.note(0, channel, key, 100, 480);
+    smfbuild::Track plain;
+    plain.note(0, 0, 60, 100, 480).note(480, 0, 64, 100, 480);
+    struct Case {
+        const char* what;
+        Bytes file;
+        int status;
+        const char* english; // what svx-engrave says, once
+        const char* japanese; // what scorvexw /P says, once
+    } cases[] = {
+        {"a song within every limit", smfbuild::File(1, 480, {Conductor(), plain}), 0, nullptr, nullptr},
+        {"70 tracks", smfbuild::File(1, 480, many), 3, "This MIDI file has 70 tracks; only the first 64 are read.",
+         "この MIDI ファイルには 70 トラックあります。読むのは最初の 64 トラックだけです。"},
+        {"a note past measure 65535", smfbuild::File(1, 480, {Conductor(), far}), 3,
+         "This MIDI file holds notes after measure 65535, the last a score can hold: they are left out (first met "
+         "in track 1).",
+         "この MIDI ファイルには楽譜が扱える最後の小節（65535 小節目）より後の音符があります。それらは省きました"
+         "（最初はトラック 1）。"},
+        {"a note past the latest tick", smfbuild::File(1, 1000, {Conductor(), late}), 3,
+         "Track 1 runs on past the latest time a score can hold, in measure 22370: the rest of it is left out.",
+         "トラック 1 は楽譜が扱える最後の時刻を超えて続いています。22370 小節目から後は省きました。"},
+        {"a chord of 256 notes", smfbuild::File(1, 480, {Conductor(), chord}), 3,
+         "Off Limit: the chord of 256 notes in track 1, measure 1 has more than the 200 notes whose heads and "
+         "accidentals a chord sets apart; the other 56 may be drawn over them.",
+         "Off Limit: トラック 1 の 1 小節目の和音は 256 音あり、符頭と臨時記号を並べられる 200 音を超えています。"
+         "残りの 56 音はほかの音符に重なることがあります。"},
+    };
+    const std::string bin = std::string(SVX_BINARY_DIR) + "/bin/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        testutil::WriteFile(dir.file("song.mid"), std::string(c.file.begin(), c.file.end()));
+        const testutil::ProgramRun engrave = RunIn(dir, "'" + bin + "svx-engrave' --pdf out.pdf song.mid");
+        const testutil::ProgramRun print = RunIn(dir, "'" + bin + "scorvexw' /P song.mid");
+        EXPECT_EQ(engrave.status, c.status) << engrave.output;
+        EXPECT_EQ(print.status, c.status) << print.output;
+        // The pages are written in every case.
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out.pdf")));
+        EXPECT_TRUE(std::filesystem::exists(dir.file("song.pdf")));
+        if (c.status == 0) {
+            EXPECT_EQ(engrave.output.find("left out"), std::string::npos) << engrave.output;
+            EXPECT_EQ(print.output.find("省き"), std::string::npos) << print.output;
+            continue;
+        }
+        EXPECT_EQ(Count(engrave.output, c.english), 1u) << engrave.output;
+        EXPECT_EQ(Count(print.output, c.japanese), 1u) << print.output;
+        EXPECT_NE(engrave.output.find("svx-engrave: song.mid engraved without what a score cannot hold"),
+                  std::string::npos)
+            << engrave.output;
+        EXPECT_NE(print.output.find("song.mid: printed without what a score cannot hold"), std::string::npos)
+            << print.output;
+        // The English words stay out of the program's output, the
+        // Japanese caption out of the engraver's.
+        EXPECT_EQ(print.output.find(c.english), std::string::npos) << print.output;
+        EXPECT_EQ(engrave.output.find("中断処理"), std::string::npos) << engrave.output;
+    }
+}
+
+// The fonts' configuration loads on a thread while the program starts; a
+// print of a refused file ends before any text is measured. The load must
+// be over before Qt ends (whose font code loads the configuration again
+// to let it go): else the sanitized build's leak checker finds what the
+// two loads left and the status says so. The race is met only now and
+// then, more often under load: the prints run side by side, many times.
+TEST(EngraverExitStatus, APrintThatEndsAtOnceLeavesNothingBehind)
+{
+    Bytes refused = smfbuild::File(1, 480, {Conductor()});
+    refused[9] = 2; // format 2
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.file("song.mid"), std::string(refused.begin(), refused.end()));
+    const std::string print = "'" + std::string(SVX_BINARY_DIR) + "/bin/scorvexw' /P song.mid";
+    // Three shells print ten times each; each print says its status.
+    const std::string runs = "for i in 1 2 3 4 5 6 7 8 9 10; do " + print + "; echo \"status $?\"; done";
+    const testutil::ProgramRun run = RunIn(dir, "{ (" + runs + ") & (" + runs + ") & (" + runs + ") & wait; }");
+    EXPECT_EQ(Count(run.output, "status 1\n"), 30u) << run.output;
+    EXPECT_EQ(Count(run.output, "LeakSanitizer"), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "nothing was printed"), 30u) << run.output;
+}

@@ -1,0 +1,248 @@
+// Markers of a MIDI file: every one of a measure is kept, in the settings
+// text the program writes, and stands on the note of the first staff at its
+// tick; markers written into the text by hand or in the score window read
+// back and show alike; what a measure's text cannot hold is said.
+#include "enginefixture.h"
+
+#include "engine/draw/pagedraw.h"
+#include "engine/model/leftout.h"
+#include "engine/model/miditext.h"
+#include "engine/read/smfread.h"
+#include "platform/recdc.h"
+#include "smfbuild.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+using smfbuild::Bytes;
+
+namespace {
+
+using Markers = std::vector<std::pair<uint32_t, std::string>>;
+
+// A conductor track with the markers, then a melody in quarter notes over
+// `measures` bars of 4/4, except that the second measure starts with an
+// eighth rest and goes on in eighths; each note of the melody has the lyric
+// "la".
+Bytes SongWithMarkers(const Markers& markers, int measures = 2)
+{
+    smfbuild::Track conductor, melody;
+    conductor.meter(0, 4, 4);
+    for (const auto& [tick, text] : markers)
+        conductor.marker(tick, text);
+    melody.name("Melody");
+    for (int m = 0; m < measures; ++m) {
+        const uint32_t bar = static_cast<uint32_t>(m) * 1920;
+        if (m == 1) {
+            for (uint32_t t = 240; t < 1920; t += 240)
+                melody.note(bar + t, 0, 62, 100, 240).lyric(bar + t, "la");
+            continue;
+        }
+        for (uint32_t t = 0; t < 1920; t += 480)
+            melody.note(bar + t, 0, 60 + static_cast<int>(t / 480), 100, 480).lyric(bar + t, "la");
+    }
+    return smfbuild::File(1, 480, {conductor, melody});
+}
+
+struct Engine : enginetest::A4Engine {
+    // Reads the text's lists, as a score window does when it opens a song.
+    void readLists() { engine.CalcPage(nullptr, &settings, nullptr); }
+    // Lays the song out with the text the engine holds and draws page 1.
+    void engrave()
+    {
+        const std::string text = engine.GetMidiText()->GetText();
+        ASSERT_EQ(engine.CalcPage(&dc, &settings, text.c_str()), 1);
+        dc.clear();
+        engine.PrintPage(&dc, 1, 0, 0);
+    }
+    // The marker of the first staff in the text's lists.
+    std::string marker(int measure) { return engine.GetMidiText()->GetMarker(1, measure); }
+    // The middle of a text drawn (left-aligned, of one-byte letters).
+    static int centre(const platform::DcRecord& r)
+    {
+        return r.args[0] + platform::RecordingDC::SingleWidth(r.state.font) * static_cast<int>(r.text.size()) / 2;
+    }
+    // The texts drawn with that text, left to right.
+    std::vector<platform::DcRecord> drawn(const std::string& text) const
+    {
+        std::vector<platform::DcRecord> out;
+        for (const platform::DcRecord& r : dc.recordsOf("text"))
+            if (r.text == text)
+                out.push_back(r);
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.args[0] < b.args[0]; });
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
+{
+    // Measure 1 has quarter notes on the beats; measure 2 an eighth rest,
+    // then eighths. A marker after the first takes a ";" for the measure's
+    // first note and one for each note start before its own; markers at one
+    // tick are one piece; markers with separators of their own are only
+    // kept apart by a blank; the blanks a marker ends with are not kept.
+    struct Case {
+        const char* what;
+        Markers markers;
+        const char* first;  // the text of measure 1
+        const char* second; // of measure 2
+    } cases[] = {
+        {"one on each beat", {{0, "A"}, {480, "B"}, {960, "C"}, {1440, "D"}}, "A;;B;C;D", ""},
+        {"one on the third beat alone", {{960, "Fine"}}, ";;;Fine", ""},
+        {"two at one tick", {{0, "Intro"}, {0, "A"}, {480, "B"}}, "Intro A;;B", ""},
+        {"between two notes: on the next one", {{0, "A"}, {240, "B"}}, "A;;B", ""},
+        {"over the rest a measure starts with, then on the third eighth",
+         {{1920, "X"}, {1920 + 720, "Y"}},
+         "",
+         "X;;;Y"},
+        {"after the last note: past it", {{1920 + 1800, "Z"}}, "", ";;;;;;;;Z"},
+        {"with separators of their own", {{0, "A|B"}, {960, "C"}}, "A|B C", ""},
+        {"padded with blanks, or blank throughout (memo lines of a converted file)",
+         {{0, "Intro     "}, {0, "          "}, {480, "B  "}},
+         "Intro;;B",
+         ""},
+        {"in the order of their ticks across the measures", {{1920, "2"}, {0, "1"}}, "1", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        e.load(SongWithMarkers(c.markers));
+        e.readLists();
+        EXPECT_EQ(e.marker(0), c.first);
+        EXPECT_EQ(e.marker(1), c.second);
+        EXPECT_TRUE(e.boxes.shown().empty());
+    }
+}
+
+TEST(FileMarkers, EveryMarkerIsDrawnOverItsNoteAndInItsMeasuresHitRectangle)
+{
+    // Four markers a measure, each on a beat of the quarter notes of
+    // measures 1 and 3 (and 2, whose eighths start after a rest).
+    Markers markers;
+    for (int m = 0; m < 3; ++m)
+        for (int beat = 0; beat < 4; ++beat)
+            markers.emplace_back(m * 1920 + beat * 480, std::to_string(m + 1) + std::string(1, 'a' + beat));
+    Engine e;
+    e.load(SongWithMarkers(markers, 3));
+    e.engrave();
+    std::vector<int> lyrics; // the middles of the lyrics, one on each note
+    for (const platform::DcRecord& r : e.drawn("la"))
+        lyrics.push_back(Engine::centre(r));
+    ASSERT_EQ(lyrics.size(), 4u + 7u + 4u);
+    // The lyric of each beat's note, by measure (the second measure's notes
+    // are eighths after an eighth rest).
+    const size_t beatLyric[3][4] = {{0, 1, 2, 3}, {4, 5, 7, 9}, {11, 12, 13, 14}};
+    for (int m = 0; m < 3; ++m) {
+        int left = -1;
+        for (int beat = 0; beat < 4; ++beat) {
+            SCOPED_TRACE("measure " + std::to_string(m + 1) + " beat " + std::to_string(beat + 1));
+            const std::vector<platform::DcRecord> at = e.drawn(std::to_string(m + 1) + std::string(1, 'a' + beat));
+            ASSERT_EQ(at.size(), 1u) << "drawn once";
+            const int x = at[0].args[0];
+            EXPECT_GT(x, left) << "left to right";
+            left = x;
+            // A marker of one or two letters stands centred on its note, as
+            // the lyric does; the first stays at the measure's start.
+            if (beat > 0) {
+                EXPECT_NEAR(Engine::centre(at[0]), lyrics[beatLyric[m][beat]], 2);
+            }
+            // A click on it finds the marker of its measure.
+            int row = -1, measure = -1;
+            EXPECT_EQ(HitTestWordsRect(&e.engine, x + 5, at[0].args[1] + 5, &row, &measure), kWordsRectMarker);
+            EXPECT_EQ(measure, m);
+            EXPECT_EQ(row, 0);
+        }
+    }
+}
+
+TEST(FileMarkers, MarkersWrittenIntoTheTextReadBackAndStandOnTheirNotes)
+{
+    // What the score window's marker entry stores (a TAB shown as ">" is
+    // stored as a TAB) and a line of the settings text written by hand.
+    struct Case {
+        const char* what;
+        const char* stored;  // SetMarker's text; null: the line instead
+        const char* line;
+    } cases[] = {
+        {"entered in the score window", "p;;q;r\ts", nullptr},
+        {"written in the settings text", nullptr, "Marker 1段目 1[p;;q;r\ts]\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        e.load(SongWithMarkers({}), c.line ? c.line : "");
+        e.readLists();
+        if (c.stored) {
+            e.engine.GetMidiText()->SetMarker(1, 0, c.stored);
+            e.engine.GetMidiText()->WriteMidiText(0);
+        }
+        e.engrave();
+        EXPECT_EQ(e.marker(0), "p;;q;r\ts");
+        std::vector<platform::DcRecord> pieces;
+        for (const char* text : {"p", "q", "r", "s"}) {
+            const std::vector<platform::DcRecord> at = e.drawn(text);
+            ASSERT_EQ(at.size(), 1u) << text;
+            pieces.push_back(at[0]);
+        }
+        const std::vector<platform::DcRecord> lyrics = e.drawn("la");
+        ASSERT_GE(lyrics.size(), 4u);
+        EXPECT_LT(pieces[0].args[0], pieces[1].args[0]);
+        for (size_t k = 1; k < 4; ++k)
+            EXPECT_NEAR(Engine::centre(pieces[k]), Engine::centre(lyrics[k]), 2) << pieces[k].text;
+    }
+}
+
+TEST(FileMarkers, MarkersBeyondWhatTheirMeasuresTextHoldsAreSaidToBeLeftOut)
+{
+    // Forty markers of ten letters on the first beat: as many as fit in 255
+    // bytes with a blank between them are kept, whole.
+    Markers markers;
+    for (int k = 0; k < 40; ++k)
+        markers.emplace_back(0, "marker-" + std::to_string(100 + k));
+    Engine e;
+    // Loaded once, as the program opens a song: its text is made from it.
+    e.image = SongWithMarkers(markers);
+    ASSERT_NE(e.engine.LoadFile(e.home.file("song.mid").c_str(), &e.settings, nullptr, e.image.data(),
+                                static_cast<long>(e.image.size())),
+              nullptr);
+    EXPECT_TRUE(LimitLeftOut(&e.engine)) << "the song's reading left them out";
+    e.readLists();
+    std::string kept;
+    for (int k = 0; k < 23; ++k)
+        kept += (k ? " marker-" : "marker-") + std::to_string(100 + k);
+    EXPECT_EQ(e.marker(0), kept);
+    ASSERT_EQ(e.boxes.shown().size(), 1u);
+    EXPECT_NE(e.boxes.shown()[0].text.find("17 markers are left out, the first in measure 1"), std::string::npos)
+        << e.boxes.shown()[0].text;
+    EXPECT_TRUE(LimitLeftOut(&e.engine)) << "nor does a reading of the text bring them back";
+}
+
+TEST(FileMarkers, AMarkerOfARepeatedMeasureIsFoundUnderItsRepeatsOfTheLayoutDrawn)
+{
+    // Measure 3 shows measure 1 again: the marker's hit rectangle is stacked
+    // for it, one text height lower. Another repeat in the text, laid out
+    // again, is found there instead.
+    Engine e;
+    e.load(SongWithMarkers({{0, "Intro"}}, 6), "Repeat 1,1,3,3\r\n");
+    e.engrave();
+    int left = 0, bottom = 0;
+    ASSERT_TRUE(GetWordsRect(&e.engine, kWordsRectMarker, 0, 0, &left, nullptr, nullptr, &bottom));
+    int row = -1, measure = -1;
+    EXPECT_EQ(HitTestWordsRect(&e.engine, left + 1, bottom + 1, &row, &measure), kWordsRectMarker);
+    EXPECT_EQ(measure, 2);
+
+    std::string text = e.engine.GetMidiText()->GetText();
+    const size_t at = text.find("Repeat 1,1,3,3");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "Repeat 1,1,5,5");
+    ASSERT_EQ(e.engine.CalcPage(&e.dc, &e.settings, text.c_str()), 1);
+    e.engine.PrintPage(&e.dc, 1, 0, 0);
+    EXPECT_EQ(HitTestWordsRect(&e.engine, left + 1, bottom + 1, &row, &measure), kWordsRectMarker);
+    EXPECT_EQ(measure, 4);
+}
