@@ -802,6 +802,15 @@ TEST_F(SongCommands, EveryTrackKeepsItsOwnSettingsThroughEveryTrackEdit)
                                "Track 2 2段目 1stName[Mid] ハ音記号\r\n"
                                "Track 3 3段目 1stName[High] ト音記号\r\n"
                                "Words\t1段目\t1[low] \r\nWords\t2段目\t1[mid] \r\nWords\t3段目\t1[high] \r\n\x1A");
+    // The same song with an XF information chunk behind its first track: a
+    // track of the song, but none of the score.
+    smfbuild::Bytes withXf = song;
+    {
+        const size_t firstEnd = 22 + (size_t{song[18]} << 24 | size_t{song[19]} << 16 | size_t{song[20]} << 8 | song[21]);
+        const smfbuild::Bytes xf = {'X', 'F', 'I', 'H', 0, 0, 0, 11, 0x00, 0xFF, 0x01, 0x03,
+                                    'X', 'F', 'h', 0x00, 0xFF, 0x2F, 0x00};
+        withXf.insert(withXf.begin() + static_cast<long>(firstEnd), xf.begin(), xf.end());
+    }
     // A format-0 song of channels 0 and 2: the text numbers its channels.
     SmfTrack both;
     both.name("Both").tempoBpm(0, 120).meter(0, 4, 4).note(0, 0, 48, 100, 1920).note(0, 2, 72, 100, 1920);
@@ -841,6 +850,13 @@ TEST_F(SongCommands, EveryTrackKeepsItsOwnSettingsThroughEveryTrackEdit)
         bool textChanged; // the save question comes only then
     } cases[] = {
         {"delete the middle track", command("Delete1", 2), {{1, "Low|F|low"}, {2, "High|G|high"}}, &song, &text, true},
+        {"delete the middle track behind XF information",
+         [](TSmfEditor& e) {
+             ASSERT_EQ(e.Song()->TrackAt(1)->name, "XFIH");
+             Select(e, 3);
+             e.Item(QStringLiteral("Delete1"))->trigger();
+         },
+         {{1, "Low|F|low"}, {2, "High|G|high"}}, &withXf, &text, true},
         {"delete the conductor: the first track now holds notes",
          command("Delete1", 0), {{0, "Low|F|low"}, {1, "Mid|C|mid"}, {2, "High|G|high"}}, &song, &text, false},
         // A copy is the same track again: its settings on a staff of its own.

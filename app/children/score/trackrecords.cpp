@@ -1,46 +1,32 @@
 #include "app/children/score/trackrecords.h"
 
 #include "app/model/events.h"
+#include "app/model/smfio.h"
 #include "app/model/song.h"
 #include "engine/read/smfread.h"
 
 #include <algorithm>
 
-namespace {
-
-// A track the writer writes as an XF information chunk behind a format-0
-// file's one track (named by its chunk id), not as a track.
-bool IsXfInformation(const TTRACK& t)
-{
-    return t.name.compare(0, 4, "XFIH") == 0 || t.name.compare(0, 4, "XFKM") == 0;
-}
-
-// The engine's tracks of a song of that layout.
-int EngineTracks(const TrackRecordLayout& layout)
-{
-    return layout.byChannel ? kFormat0Tracks : std::min(layout.tracks, kMaxSmfTracks);
-}
-
-} // namespace
-
 int TrackRecordLayout::Records() const
 {
-    return EngineTracks(*this) + (blankFirst ? 1 : 0);
+    return engineTracks + (blankFirst ? 1 : 0);
 }
 
 TrackRecordLayout RecordLayoutOf(const TSONG& song)
 {
     TrackRecordLayout layout;
-    layout.tracks = std::max(song.trackCount, 0);
-    // Format 0 is written as long as nothing but XF information follows
-    // the first track (the SMF writer's rule).
-    layout.byChannel = song.format == 0 && layout.tracks > 0;
+    // The track chunks, as the writer writes them.
     int index = 0;
-    for (const TTRACK* t = song.tracks; t && index < layout.tracks; t = t->next, ++index)
-        if (index > 0 && !IsXfInformation(*t))
-            layout.byChannel = false;
+    int chunks = 0;
+    for (const TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index) {
+        const bool chunk = !WrittenAsXfChunk(*t, index);
+        layout.engineTrack.push_back(chunk && chunks < kMaxSmfTracks ? chunks : -1);
+        chunks += chunk ? 1 : 0;
+    }
+    layout.byChannel = song.format == 0 && chunks == 1;
+    layout.engineTracks = layout.byChannel ? kFormat0Tracks : std::min(chunks, kMaxSmfTracks);
     // The engine's first track: the first track, or its first channel.
-    if (const TTRACK* first = layout.tracks > 0 ? song.tracks : nullptr)
+    if (const TTRACK* first = chunks > 0 ? song.tracks : nullptr)
         for (const TEVENT* e = first->events; e && !layout.blankFirst; e = e->next)
             if (e->IsNoteStart())
                 layout.blankFirst = !layout.byChannel || static_cast<const TCHANNEL*>(e)->channel == 0;
@@ -99,12 +85,20 @@ TrackRecordEdit RecordEditOf(const TrackRecordLayout& before, const TrackRecordL
     // The record a whole track had before the edit, or that one channel of
     // it had; -1 when it had none.
     auto wholeBefore = [&](int track) {
-        return !before.byChannel && track >= 0 && track < EngineTracks(before) ? track + shiftBefore : -1;
+        if (before.byChannel || track < 0 || track >= static_cast<int>(before.engineTrack.size()))
+            return -1;
+        const int e = before.engineTrack[static_cast<size_t>(track)];
+        return e >= 0 ? e + shiftBefore : -1;
     };
     auto channelBefore = [&](int track, int channel) {
         return before.byChannel && track == 0 && channel >= 0 && channel < kFormat0Tracks ? channel + shiftBefore
                                                                                           : -1;
     };
+    // The track after the edit that the engine lays out as its track e.
+    std::vector<int> trackOf(static_cast<size_t>(after.engineTracks), -1);
+    for (size_t k = 0; k < after.engineTrack.size(); ++k)
+        if (const int e = after.engineTrack[k]; e >= 0 && e < after.engineTracks)
+            trackOf[static_cast<size_t>(e)] = static_cast<int>(k);
     auto origin = [&](int track) {
         return track >= 0 && track < static_cast<int>(origins.size()) ? origins[static_cast<size_t>(track)]
                                                                       : TrackOrigin{};
@@ -113,12 +107,12 @@ TrackRecordEdit RecordEditOf(const TrackRecordLayout& before, const TrackRecordL
     edit.after.resize(static_cast<size_t>(after.Records()));
     if (after.blankFirst)
         edit.after[0] = {TrackRecordOrigin::Blank, -1};
-    for (int e = 0; e < EngineTracks(after); ++e) {
+    for (int e = 0; e < after.engineTracks; ++e) {
         TrackRecordOrigin& r = edit.after[static_cast<size_t>(e + shiftAfter)];
         // Laid out by channel: engine track e is channel e of the first
         // track, which keeps its channels' records only when it was laid out
         // so before.
-        const TrackOrigin o = origin(after.byChannel ? 0 : e);
+        const TrackOrigin o = origin(after.byChannel ? 0 : trackOf[static_cast<size_t>(e)]);
         switch (o.kind) {
         case TrackOrigin::Same:
             if (const int from = after.byChannel ? channelBefore(o.from, e) : wholeBefore(o.from); from >= 0)

@@ -4,10 +4,11 @@
 // so that the text can follow the edit (FollowTrackEdit,
 // engine/read/textfollow.h).
 //
-// The engine numbers the tracks of the file the song is written as: a
-// format-0 file's one track is laid out as one track per channel (with one
-// to spare), the tracks of any other file one each; when the first of them
-// holds notes, record 0 stands for no track and track k is record k + 1.
+// The engine numbers the track chunks of the file the song is written as
+// (a track written as an XF information chunk is none): a format-0 file's
+// one track is laid out as one track per channel (with one to spare), the
+// track chunks of any other file one each; when the first of them holds
+// notes, record 0 stands for no track and track k is record k + 1.
 // What a copy or a split track takes:
 // - a copy (also a third up or down) takes a copy of its source's record:
 //   the same track again, so the same name, clef, transposition, tablature
@@ -44,7 +45,10 @@ struct TrackOrigin {
 struct TrackRecordLayout {
     bool byChannel = false;  // written as format 0: track 0 laid out by channel
     bool blankFirst = false; // the engine's first track holds notes
-    int tracks = 0;          // the song's tracks
+    // For each track of the song, the engine's track it is (-1: none, an XF
+    // chunk, or one past what the engine lays out).
+    std::vector<int> engineTrack;
+    int engineTracks = 0;
     // The records: numbers 0 to Records() - 1.
     int Records() const;
 };
