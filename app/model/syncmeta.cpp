@@ -230,7 +230,9 @@ SyncTable ReadSyncTable(const TSONG& song, const std::string& songPath)
                 if (listed) {
                     std::string text = meta->Text();
                     text.resize(std::strlen(text.c_str()));
-                    table.markers[static_cast<size_t>(measure)] = text;
+                    // Every marker of the measure, in the order they come.
+                    std::string& cell = table.markers[static_cast<size_t>(measure)];
+                    cell += (cell.empty() ? "" : " / ") + text;
                 }
                 continue;
             }

@@ -98,7 +98,7 @@ std::string WaveFileFor(const TSONG& song, const std::string& songPath);
 // The rows of the wave-link table: row n (from 1) is measure n.
 struct SyncTable {
     std::string wavePath;             // native
-    std::vector<std::string> markers; // [0] unused; CP932
+    std::vector<std::string> markers; // [0] unused; CP932, the measure's markers joined by " / "
     std::vector<std::string> times;   // [0] unused; the text behind "SyncTime:"
     int Rows() const { return static_cast<int>(times.size()); } // header row included
 };

@@ -146,7 +146,7 @@ TEST_F(WaveFiles, TheLastSyncWaveNamesTheFileAndOnlyARegularFileCounts)
 TEST_F(WaveFiles, TheTableReadsMarkersTimesAndTheWaveAndWritesOneMetaPerTimedMeasure)
 {
     smfbuild::Track conductor;
-    conductor.meter(0, 4, 4).tempoBpm(0, 120).marker(0, "Intro").marker(3840, "\x83\x54\x83\x72") // サビ
+    conductor.meter(0, 4, 4).tempoBpm(0, 120).marker(0, "Intro").marker(480, "Verse").marker(3840, "\x83\x54\x83\x72") // サビ
         .text(0, "SyncWave:take2.wav").text(1920, "SyncTime:0'2\"").text(1920, "SyncTime:0'3\"")
         .text(3840, "SyncWave:gone.wav").text(960, "comment");
     smfbuild::Track part;
@@ -156,7 +156,7 @@ TEST_F(WaveFiles, TheTableReadsMarkersTimesAndTheWaveAndWritesOneMetaPerTimedMea
 
     syncmeta::SyncTable table = syncmeta::ReadSyncTable(s, song);
     ASSERT_EQ(table.Rows(), 1 + 4); // the part ends in measure 4
-    EXPECT_EQ(table.markers[1], "Intro");
+    EXPECT_EQ(table.markers[1], "Intro / Verse") << "every marker of the measure, in order";
     EXPECT_EQ(table.markers[3], "\x83\x54\x83\x72");
     EXPECT_EQ(table.times[2], "0'3\""); // the later text of a measure
     EXPECT_EQ(table.times[1], "");

@@ -1157,6 +1157,10 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     auto lateBy = [](uint32_t quarters) {
         return smfbuild::File(1, 480, {Track().tempo(0, 500100).note((quarters - 1) * 480, 0, 60, 90, 480)});
     };
+    // At 30 quarter notes a minute a step of time base 48 (10 ticks) lasts
+    // 42 ms: a note that ends 2 ticks past one ends 33 ms later in an RCP
+    // file, which holds its end on the next step.
+    const Bytes slowEnd = smfbuild::File(1, 480, {Track().tempo(0, 2000000).note(0, 0, 60, 90, 482)});
 
     // A conductor track without a tempo change that holds a marker and a
     // key change later in the song, and a text in the middle of a note
@@ -1313,6 +1317,12 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
           "the song ends 0.021 s earlier than the file."},
          sameAttacks},
+        {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "rcp", false,
+         {"Kept approximately : Notes and tempos move to the steps of time base 48 of an RCP file : the song ends "
+          "0.033 s later than the file."},
+         sameAttacks},
+        {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "g36", false, {}, sameAttacks},
+        {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "mid", false, {}, sameAttacks},
 
         {"a marker, a key change and a text later in the song", laterEvents, "rcp", false,
          {"Kept approximately : 1 text kept as comment"}, sameAttacks},
@@ -1387,5 +1397,125 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))), WhereEventsFall(ParseMidi(c.in), movedTo48 ? 48 : 0));
         if (c.check)
             c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
+    }
+}
+
+// Tempo changes that come back as one tempo: two changes that round to one
+// 64th of the song's tempo (the song holds its later tempos so), two that
+// land on one step of time base 48 (an RCP file), a change between two
+// steps of a time base coarser than the file's; and a change beyond the
+// fastest tempo a change plays at. Each is said with its count
+// (the song plays on: kept approximately), and the file back holds the
+// tempos that were said; changes in two tracks all come back.
+TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
+{
+    using smfbuild::Track;
+    // At a song tempo of 120, 121 and 122 are both 65 64ths (121.875).
+    const Bytes roundToOne = smfbuild::File(
+        1, 480,
+        {Track().tempoBpm(0, 120).tempoBpm(1920, 121).tempoBpm(3840, 122).note(0, 0, 60, 90, 480).note(3840, 0, 62, 90,
+                                                                                                      480)});
+    // Ticks 1921 and 1925 both move to step 193 of time base 48; 150 and 90
+    // are whole 64ths of 120.
+    const Bytes oneStep = smfbuild::File(
+        1, 480,
+        {Track().tempoBpm(0, 120).tempoBpm(1921, 150).tempoBpm(1925, 90).note(0, 0, 60, 90, 480).note(3840, 0, 62, 90,
+                                                                                                     480)});
+    // 30000 ticks a quarter note are read at 15000: tick 30001 lies between
+    // two steps.
+    const Bytes fine = smfbuild::File(
+        1, 30000,
+        {Track().tempoBpm(0, 120).tempoBpm(30001, 96).note(0, 0, 60, 90, 30000).note(60000, 0, 62, 90, 30000)});
+
+    // A change to 150 in the first track, back to 120 in the second: each
+    // track's tempos come back, whichever track changed the tempo before.
+    const Bytes twoTracks = smfbuild::File(
+        1, 480,
+        {Track().tempoBpm(0, 120).tempoBpm(1920, 150).note(1920, 0, 60, 90, 480),
+         Track().note(0, 0, 64, 90, 480).tempoBpm(3840, 120).note(5760, 0, 64, 90, 480)});
+
+    // 320 quarter notes a minute, past the fastest tempo change a song plays
+    // (a quarter note 12.5 ms longer: the end is not said).
+    const Bytes tooFast = smfbuild::File(
+        1, 480, {Track().tempoBpm(0, 120).tempoBpm(1920, 320).note(0, 0, 60, 90, 480).note(1920, 0, 62, 90, 480)});
+
+    // 8.57 quarter notes a minute, past the slowest: the two quarter notes
+    // after it 1.4 s shorter, which the end says.
+    const Bytes tooSlow = smfbuild::File(
+        1, 480, {Track().tempoBpm(0, 120).tempo(1920, 7000000).note(0, 0, 60, 90, 480).note(2400, 0, 62, 90, 480)});
+
+    // Where the tempo in force takes another value (the last of one tick
+    // counts), in quarter notes, and that tempo to the nearest whole one.
+    auto changes = [](const MidiFile& f) {
+        std::map<uint32_t, uint32_t> at;
+        for (const auto& track : f.tracks)
+            for (const auto& [tick, tempo] : TemposOf(track))
+                at[tick] = tempo;
+        std::vector<std::string> out;
+        uint32_t before = 0;
+        for (const auto& [tick, tempo] : at) {
+            if (tempo == before)
+                continue;
+            const uint32_t g = std::gcd(tick, static_cast<uint32_t>(f.division));
+            out.push_back(Format("%u/%u %u", tick / g, f.division / g, tempo));
+            before = tempo;
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const Bytes& in;
+        const char* middle;
+        std::vector<std::string> said; // what each line holds, in order
+        std::vector<std::string> back; // the tempo changes of the file back
+    } cases[] = {
+        {"two changes that round to one 64th", roundToOne, "mid",
+         {"Kept approximately : 1 tempo change comes back merged with the tempo before it : the song holds later tempos "
+          "in 64ths of its tempo (120 quarter notes a minute)."},
+         {"0/1 120", "4/1 122"}},
+        {"two changes that round to one 64th", roundToOne, "g36",
+         {"Kept approximately : 1 tempo change comes back merged with the tempo before it"}, {"0/1 120", "4/1 122"}},
+        {"two changes that round to one 64th", roundToOne, "rcp",
+         {"Kept approximately : 1 tempo change comes back merged with the tempo before it"}, {"0/1 120", "4/1 122"}},
+        {"two changes on one step of time base 48", oneStep, "rcp",
+         {"Kept approximately : 2 events other than notes moved to the next step of time base 48",
+          "Kept approximately : 1 tempo change gives way to the next on the same step of time base 48 (the song's time "
+          "base is 480)."},
+         {"0/1 120", "193/48 90"}},
+        {"two changes on one step of time base 48", oneStep, "g36", {}, {"0/1 120", "1921/480 150", "385/96 90"}},
+        {"two changes on one step of time base 48", oneStep, "mid", {}, {"0/1 120", "1921/480 150", "385/96 90"}},
+        {"changes in two tracks", twoTracks, "mid", {}, {"0/1 120", "4/1 150", "8/1 120"}},
+        {"changes in two tracks", twoTracks, "g36", {}, {"0/1 120", "4/1 150", "8/1 120"}},
+        {"changes in two tracks", twoTracks, "rcp", {}, {"0/1 120", "4/1 150", "8/1 120"}},
+        {"a change faster than a song plays", tooFast, "mid",
+         {"Kept approximately : 1 tempo change outside 9.5 to 300 quarter notes a minute is held at the nearest of the "
+          "two : the song plays its tempo changes within them."},
+         {"0/1 120", "4/1 300"}},
+        {"a change slower than a song plays", tooSlow, "mid",
+         {"Kept approximately : 1 tempo change outside 9.5 to 300 quarter notes a minute is held at the nearest",
+          "Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : the "
+          "song ends 1.430 s earlier than the file."},
+         {"0/1 120", "4/1 10"}},
+        {"a change between two steps of the song", fine, "mid",
+         {"Kept approximately : 1 tempo change moved to the step before, of the song's time base 15000 (the file's is "
+          "30000)."},
+         {"0/1 120", "1/1 96"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
+        TempDir dir;
+        Write(dir.file("in.mid"), c.in);
+        const std::string middle = dir.file(std::string("song.") + c.middle);
+        std::vector<std::string> said;
+        auto say = [&](const std::string& s) { said.push_back(s); };
+        EXPECT_EQ(ConvertSongFile(dir.file("in.mid"), middle, say, say), ConvertOutcome::kWhole);
+        EXPECT_EQ(said.size(), c.said.size()) << ::testing::PrintToString(said);
+        for (size_t i = 0; i < std::min(said.size(), c.said.size()); ++i)
+            EXPECT_NE(said[i].find(c.said[i]), std::string::npos) << said[i];
+        std::vector<std::string> home;
+        ASSERT_EQ(ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { home.push_back(s); }),
+                  ConvertOutcome::kWhole);
+        EXPECT_EQ(home, std::vector<std::string>{});
+        EXPECT_EQ(changes(ParseMidi(Read(dir.file("out.mid")))), c.back);
     }
 }

@@ -1,6 +1,7 @@
 #include "tonepad/formats/dispatch.h"
 
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 #include "platform/folders.h"
@@ -10,6 +11,7 @@
 #include "tonepad/formats/recordio.h"
 #include "tonepad/formats/smfread.h"
 #include "tonepad/formats/smfwrite.h"
+#include "tonepad/formats/songend.h"
 
 namespace tonepad {
 
@@ -61,6 +63,7 @@ bool LoadSongFile(Model& m, int d)
 
     m.leftOut = 0;
     m.approximations.clear();
+    m.sourceEnd.reset();
     std::string& name = m.song.workFileName;
     bool hasDot = false;
     std::string ext = ExtensionOf(name, &hasDot);
@@ -180,6 +183,37 @@ bool SavePlayFile(Model& m, const std::string& path)
     return WriteSongTo(m, path, SongFormat::Smf1ToPlay, 0);
 }
 
+namespace {
+
+// Where the last note of a file written ends, in seconds: the file read
+// back by the reader of its identification text (else as a MIDI file,
+// whatever its name), a MIDI file by its own tempos. Nothing when it cannot
+// be read.
+std::optional<double> WrittenEndSeconds(const std::string& path)
+{
+    Model back;
+    back.noticeSink = [](const std::string&) {};
+    back.Start();
+    back.ClearSong(0);
+    std::optional<double> end;
+    SongFileReader file;
+    if (file.Open(path)) {
+        int r;
+        switch (SniffSongHeader(file)) {
+        case 1: r = ReadRcpSong(back, file, 18, kReadSong); break;
+        case 2: r = ReadG36Song(back, file, 36, kReadSong); break;
+        default: r = ReadSmfSong(back, file, kReadSong); break;
+        }
+        file.Close();
+        if (r)
+            end = back.sourceEnd ? back.sourceEnd->seconds : SongEndSeconds(back);
+    }
+    back.Shutdown();
+    return end;
+}
+
+} // namespace
+
 bool IsSequencerPath(const std::string& path)
 {
     if (path.size() < 4)
@@ -208,6 +242,13 @@ ConvertOutcome ConvertSongFile(const std::string& input, const std::string& outp
             format = (tail == ".RCP" || tail == ".R36") ? SongFormat::Rcp : SongFormat::G36;
         }
         ok = WriteSongTo(m, output, format, 0);
+        // How far the end moved is told from what was written: the writer
+        // may move notes and tempos too (an RCP file holds them on the steps
+        // of time base 48).
+        if (ok && m.sourceEnd)
+            SaySongEnd(m, WrittenEndSeconds(output).value_or(SongEndSeconds(m)),
+                       format == SongFormat::Rcp ? "notes and tempos move to the steps of time base 48 of an RCP file"
+                                                 : "the file written holds notes or tempos elsewhere than the song");
     }
     const bool incomplete = m.leftOut > 0;
     if (ok) {

@@ -62,7 +62,9 @@ enum class ConvertOutcome { kNotWritten, kWhole, kIncomplete };
 // not be loaded or the song not saved (the caller sees that no file came).
 // Notices go to `notice`; after a written output, each thing kept only
 // approximately goes to `summary` ("Kept approximately : ...", one line
-// each; to `notice` when no summary sink is given).
+// each; to `notice` when no summary sink is given), last of them, for a
+// MIDI file read, how far the output (read back) ends from where it ends,
+// when more than 20 ms (SaySongEnd).
 ConvertOutcome ConvertSongFile(const std::string& input, const std::string& output,
                                const std::function<void(const std::string&)>& notice,
                                const std::function<void(const std::string&)>& summary = {});

@@ -191,6 +191,13 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
         bool any = false;
     };
     Strike last[128];
+    // The last tempo change: its time in the song and in the file, its
+    // factor and graduation.
+    struct Tempo {
+        uint64_t song = 0, file = 0;
+        uint8_t factor = 0, graduation = 0;
+        bool any = false;
+    } tempo;
     items.reserve(static_cast<size_t>(t->eventCount));
     for (int32_t i = 0; i < t->eventCount; ++i) {
         const SeqEvent& e = *m.EventIfAny(t, i);
@@ -276,10 +283,18 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
                 return refuse("has a MIDI channel value above 255");
             it.v1 = e.value1() == 255 ? 0 : e.value1() + 1u;
             break;
-        case kKindTempo:
+        case kKindTempo: {
+            // A change that lands on the step of the one before (between
+            // two steps of time base 48) replaces it: that one never plays.
+            const uint64_t at = time - e.step();
+            if (rounding && tempo.any && tempo.file == start && tempo.song != at &&
+                (tempo.factor != e.factor() || tempo.graduation != e.graduation()))
+                ++rounding->temposReplaced;
+            tempo = {at, start, e.factor(), e.graduation(), true};
             it.v1 = e.factor();
             it.v2 = e.graduation();
             break;
+        }
         case kKindPitchBend:
             if (e.bend() < -8192 || e.bend() > 8191)
                 return refuse("has a pitch bend outside -8192..8191");
@@ -547,6 +562,11 @@ void SayRounding(Model& m, const StepRounding& r, uint32_t songTimeBase)
         m.NoteApproximation(Format("%lld event%s other than notes moved to the next step of time base 48 (the song's "
                                    "time base is %u).",
                                    static_cast<long long>(r.othersMoved), r.othersMoved == 1 ? "" : "s", songTimeBase));
+    if (r.temposReplaced > 0)
+        m.NoteApproximation(Format("%lld tempo change%s give%s way to the next on the same step of time base 48 (the "
+                                   "song's time base is %u).",
+                                   static_cast<long long>(r.temposReplaced), r.temposReplaced == 1 ? "" : "s",
+                                   r.temposReplaced == 1 ? "s" : "", songTimeBase));
 }
 
 } // namespace

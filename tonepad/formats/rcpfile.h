@@ -87,11 +87,13 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
 // next step; `rounding`, when given, counts them up: those that land on the
 // step of an earlier strike of their key (struck at another time in the
 // song, they now sound as one) as merged, the others as moved; and the
-// other events (texts, keys, commands) so moved.
+// other events (texts, keys, commands) so moved, and the tempo changes that
+// land on the step of a later one of the track (which replaces them there).
 struct StepRounding {
     int64_t merged = 0;
     int64_t moved = 0;
     int64_t othersMoved = 0;
+    int64_t temposReplaced = 0;
 };
 std::vector<uint8_t> EncodeRcpBody(Model& m, TrackRecord* track, int trackNumber, bool endRecord,
                                    std::string* refusal, bool* ok, StepRounding* rounding = nullptr);

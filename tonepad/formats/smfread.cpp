@@ -998,85 +998,69 @@ const char* TextKindName(int type, bool plural)
     }
 }
 
-// Where the song ends against where the file does: when the last note of
-// each ends (not where the tracks' ends lie: a song written ends with its
-// last note), the file's by its own tempos, the song's by the tempos it
-// holds (a whole-number song tempo, later tempos in 64ths of it) and the
-// notes as it holds them. Said when the two lie more than 20 ms apart, with
-// what moves the end.
-void SaySongEnd(Model& m, const SongState& s)
+// Where the file's last note ends (not where its tracks' ends lie: a song
+// written ends with its last note), by the file's own tempos, for the
+// conversion to compare the file it writes with (SaySongEnd).
+Model::SourceEnd FileEnd(const Model& m, const SongState& s)
 {
     std::vector<SongState::TempoMark> marks = s.tempos;
     std::stable_sort(marks.begin(), marks.end(),
                      [](const SongState::TempoMark& a, const SongState::TempoMark& b) { return a.ticks < b.ticks; });
-    const uint32_t songTempo = m.song.songTempo;
-    const double tb = m.song.timeBase ? m.song.timeBase : 1;
     const double division = s.division ? s.division : 1;
-    auto held = [&](const SongState::TempoMark& k) -> double {
-        if (k.factor <= 0)
-            return TempoMicroseconds(songTempo);
-        const int64_t product = int64_t{std::max<uint32_t>(songTempo, 10)} * k.factor;
-        return static_cast<double>((int64_t{60000000} * 64 + product / 2) / product);
-    };
-    auto fileSeconds = [&](double ticks) {
-        double us = 500000, time = 0, from = 0;
-        for (const SongState::TempoMark& k : marks) {
-            if (static_cast<double>(k.ticks) > ticks)
-                break;
-            time += (static_cast<double>(k.ticks) - from) * us / division;
-            from = static_cast<double>(k.ticks);
-            us = k.microseconds;
-        }
-        return (time + (ticks - from) * us / division) / 1e6;
-    };
-    auto songSeconds = [&](double steps) {
-        double us = TempoMicroseconds(songTempo), time = 0, from = 0;
-        for (const SongState::TempoMark& k : marks) {
-            if (static_cast<double>(k.at) > steps)
-                break;
-            time += (static_cast<double>(k.at) - from) * us / tb;
-            from = static_cast<double>(k.at);
-            us = held(k);
-        }
-        return (time + (steps - from) * us / tb) / 1e6;
-    };
-    // The song's last note end, in steps.
-    int64_t songEnd = 0;
-    for (int i = 0; i < m.TrackCount(); ++i) {
-        TrackRecord* t = m.TrackByIndex(i);
-        int64_t time = 0;
-        for (int32_t j = 0; j < t->eventCount; ++j) {
-            const SeqEvent& e = *m.EventIfAny(t, j);
-            if (IsNote(e.kind()) && e.gate() > 0 && e.velocity() > 0)
-                songEnd = std::max<int64_t>(songEnd, time + e.gate());
-            if (IsTimed(e.kind()))
-                time += e.step();
-        }
+    const double ticks = static_cast<double>(s.lastNoteEnd);
+    double us = 500000, time = 0, from = 0;
+    for (const SongState::TempoMark& k : marks) {
+        if (static_cast<double>(k.ticks) > ticks)
+            break;
+        time += (static_cast<double>(k.ticks) - from) * us / division;
+        from = static_cast<double>(k.ticks);
+        us = k.microseconds;
     }
-    const double fileEnd = fileSeconds(static_cast<double>(s.lastNoteEnd));
-    const double drift = songSeconds(static_cast<double>(songEnd)) - fileEnd;
-    if (std::fabs(drift) <= 0.020)
-        return;
-    // Of the drift, what the tempos make of the file's end, and what the
-    // notes' own ends add.
-    const double byTempos = songSeconds(static_cast<double>(s.lastNoteEnd) * tb / division) - fileEnd;
-    const bool tempos = std::fabs(byTempos) >= 0.001;
-    const bool notes = std::fabs(drift - byTempos) >= 0.001;
-    std::string why;
-    if (tempos || !notes)
-        why = Format("Tempos are held as whole quarter notes a minute (the song's %u) and 64ths of it", songTempo);
-    if (notes) {
-        const char* cause = s.endedByStrike > 0 ? "notes end where their key is struck again"
-                                                : "notes end on the steps of the song's time base";
-        if (why.empty()) {
-            why = cause;
-            why[0] = 'N';
-        } else {
-            why = why + ", and " + cause;
-        }
+    Model::SourceEnd end;
+    end.seconds = (time + (ticks - from) * us / division) / 1e6;
+    end.steps = ticks * m.song.timeBase / division;
+    end.endedByStrike = s.endedByStrike > 0;
+    return end;
+}
+
+// The tempo changes of the file (a tempo other than the one in force) that
+// the song holds otherwise: `merged`, played at the tempo before them (the
+// song holds the tempos after its first in 64ths of its own, and two
+// changes that round to one factor are one tempo); `moved`, between two
+// steps of the song's time base, to the step before; `limited`, beyond
+// the fastest or slowest tempo the clock plays a change at, held at it. A
+// tempo that another one replaces on the same step of the song (moved there)
+// is not merged.
+struct TempoChangesHeld {
+    uint32_t merged = 0;
+    uint32_t moved = 0;
+    uint32_t limited = 0;
+};
+TempoChangesHeld HeldTempoChanges(const Model& m, const SongState& s)
+{
+    std::vector<SongState::TempoMark> marks = s.tempos;
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const SongState::TempoMark& a, const SongState::TempoMark& b) { return a.ticks < b.ticks; });
+    const uint16_t songTempo = m.song.songTempo;
+    TempoChangesHeld out;
+    uint32_t file = 500000, held = TempoMicroseconds(songTempo);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const SongState::TempoMark& k = marks[i];
+        const bool change = k.microseconds != file;
+        file = k.microseconds;
+        if (change && k.ticks * m.song.timeBase % s.division != 0)
+            ++out.moved;
+        if (i + 1 < marks.size() && marks[i + 1].at == k.at)
+            continue;
+        const uint32_t plays = k.factor > 0 ? FactorMicroseconds(songTempo, static_cast<uint16_t>(k.factor))
+                                            : TempoMicroseconds(songTempo);
+        if (change && k.factor > 0 && !TempoWithinClock(k.microseconds))
+            ++out.limited;
+        if (change && k.at > 0 && plays == held)
+            ++out.merged;
+        held = plays;
     }
-    m.NoteApproximation(Format("%s : the song ends %.3f s %s than the file.", why.c_str(), std::fabs(drift),
-                               drift > 0 ? "later" : "earlier"));
+    return out;
 }
 
 // Says what of the file the song has no place for (left out), or holds
@@ -1147,7 +1131,20 @@ void SayApproximations(Model& m, const SongState& s)
         m.NoteApproximation(Format("%u note%s end%s where %s key is struck again, or at the first note-off after.",
                                    s.endedByStrike, s.endedByStrike == 1 ? "" : "s", s.endedByStrike == 1 ? "s" : "",
                                    s.endedByStrike == 1 ? "its" : "their"));
-    SaySongEnd(m, s);
+    const TempoChangesHeld tempos = HeldTempoChanges(m, s);
+    if (const uint32_t n = tempos.merged; n > 0)
+        m.NoteApproximation(Format("%u tempo change%s come%s back merged with the tempo before %s : the song holds "
+                                   "later tempos in 64ths of its tempo (%u quarter notes a minute).",
+                                   n, n == 1 ? "" : "s", n == 1 ? "s" : "", n == 1 ? "it" : "them", m.song.songTempo));
+    if (const uint32_t n = tempos.limited; n > 0)
+        m.NoteApproximation(Format("%u tempo change%s outside 9.5 to 300 quarter notes a minute %s held at the nearest "
+                                   "of the two : the song plays its tempo changes within them.",
+                                   n, n == 1 ? "" : "s", n == 1 ? "is" : "are"));
+    if (const uint32_t n = tempos.moved; n > 0)
+        m.NoteApproximation(Format("%u tempo change%s moved to the step before, of the song's time base %u (the file's "
+                                   "is %u).",
+                                   n, n == 1 ? "" : "s", m.song.timeBase, s.division));
+    m.sourceEnd = FileEnd(m, s);
 }
 
 } // namespace

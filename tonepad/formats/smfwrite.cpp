@@ -28,6 +28,10 @@ public:
     std::vector<uint8_t> out;
     int64_t last = 0;              // the time of the last event written
     uint32_t lastMicroseconds = 0; // the last tempo written, microseconds per quarter note
+    // Every tempo change is written, also one equal to the last tempo of the
+    // chunk: the song changes its tempo in other tracks too (their chunks
+    // change it in between).
+    bool everyTempo = false;
     bool silentNotes = false;      // notes schedule nothing (a muted track in a file to play)
     int64_t* notesLeft = nullptr;  // notes the song may still write (a converted file), or no bound
     std::string refusal;
@@ -199,7 +203,7 @@ size_t EventToMidi(Model& m, ChunkWriter& w, TrackRecord* track, const SeqEvent&
         m.tempoClock.TempoRampStart(m.song.songTempo, e.factor(), e.graduation(), m.song.timeBase);
         m.tempoClock.TempoRampStep();
         const uint32_t us = m.tempoClock.Microseconds();
-        if (us != w.lastMicroseconds)
+        if (us != w.lastMicroseconds || w.everyTempo)
             w.MicrosecondsMeta(us);
         break;
     }
@@ -670,6 +674,16 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
         w.EndOfTrack();
         PutChunk(file, w.out);
     }
+    // The tracks that change the tempo: a chunk knows only its own.
+    int tempoTracks = 0;
+    for (int i = 0; i < n; ++i) {
+        TrackRecord* t = m.TrackByIndex(i);
+        for (int32_t j = 0; j < t->eventCount; ++j)
+            if (m.EventIfAny(t, j)->kind() == kKindTempo) {
+                ++tempoTracks;
+                break;
+            }
+    }
     int64_t notesLeft = kConvertedNoteLimit;
     for (int i = 0; i < n; ++i) {
         TrackRecord* t = m.TrackByIndex(i);
@@ -678,6 +692,7 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
         if (purpose == SmfPurpose::kConvert)
             w.notesLeft = &notesLeft;
         w.lastMicroseconds = TempoMicroseconds(m.song.currentTempo);
+        w.everyTempo = tempoTracks > 1;
         // A muted track is heard without its notes, its commands still play.
         w.silentNotes = purpose == SmfPurpose::kPlay && t->mute == 1;
         w.Delta(0);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,17 @@ public:
     // empties the list before every load.
     std::vector<std::string> approximations;
     void NoteApproximation(const std::string& text) { approximations.push_back(text); }
+    // Where the last note of the MIDI file read as the song ends: in seconds
+    // by the file's own tempos and in steps of the song (unrounded), and
+    // whether notes of it end where their key is struck again. A conversion
+    // compares the end of the file it writes with it (SaySongEnd). The load
+    // dispatcher empties it before every load; only the MIDI reader fills it.
+    struct SourceEnd {
+        double seconds = 0;
+        double steps = 0;
+        bool endedByStrike = false;
+    };
+    std::optional<SourceEnd> sourceEnd;
     // Where progress texts of the readers and writers ("LOAD RCP : ...") go;
     // the text screen shows them at column 0, row 2. Nowhere by default.
     std::function<void(const std::string&)> statusSink;

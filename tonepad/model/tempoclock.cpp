@@ -100,6 +100,20 @@ uint32_t TempoMicroseconds(uint32_t tempo)
     return (60000000u + tempo / 2) / tempo;
 }
 
+uint32_t FactorMicroseconds(uint16_t songTempo, uint16_t factor)
+{
+    TempoClock clock;
+    clock.TempoRampStart(songTempo, factor, 0, 48);
+    clock.TempoRampStep();
+    return clock.Microseconds();
+}
+
+bool TempoWithinClock(uint32_t microseconds)
+{
+    constexpr uint64_t kQuarter = uint64_t{60000000} * 64;
+    return microseconds >= (kQuarter + kFastest / 2) / kFastest && microseconds <= (kQuarter + kSlowest / 2) / kSlowest;
+}
+
 uint32_t ClockTempo(uint32_t clockValue, uint32_t timeBase)
 {
     uint64_t d = static_cast<uint64_t>(clockValue ? clockValue : 1) * (timeBase ? timeBase : 1);

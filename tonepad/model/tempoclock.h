@@ -64,4 +64,14 @@ uint32_t ClockTempo(uint32_t clockValue, uint32_t timeBase);
 // rounded; a tempo of 0 counts as 120.
 uint32_t TempoMicroseconds(uint32_t tempo);
 
+// The tempo a change of this factor (64ths of the song tempo) made at once
+// (graduation 0) plays at, as the clock gives it out: microseconds per
+// quarter note, within the clock's limits (a song tempo below 10 counts as
+// 10; the product of tempo and factor lies in 611..19200).
+uint32_t FactorMicroseconds(uint16_t songTempo, uint16_t factor);
+// Whether a tempo (microseconds per quarter note) lies within the fastest
+// and the slowest tempo the clock plays a change at (300 and 611/64 quarter
+// notes a minute, as FactorMicroseconds gives them out).
+bool TempoWithinClock(uint32_t microseconds);
+
 } // namespace tonepad

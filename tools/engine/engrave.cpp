@@ -1,6 +1,6 @@
 #include "engrave.h"
 
-#include "app/children/score/scoreprint.h"
+#include "app/print/scoreprint.h"
 #include "common/filehelp.h"
 #include "engine/draw/glyphs.h"
 #include "engine/model/miditext.h"

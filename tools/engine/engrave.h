@@ -4,7 +4,7 @@
 // onto a bitmap or a PDF printer. Used by svx-engrave and the benchmark.
 //
 // The page of the program's print (UsePrintPage) is laid out and printed
-// by the program's own print code (app/children/score/scoreprint.h), in the
+// by the program's own print code (app/print/scoreprint.h), in the
 // order its "/P" takes: a song gives the program's pages.
 //
 // The settings (scorvexw.ini and the music font svx_font.dat) are read from

@@ -31,7 +31,7 @@
 // verdict. Each file written is put in place whole.
 #include "engrave.h"
 
-#include "app/children/score/scoreprint.h"
+#include "app/print/scoreprint.h"
 #include "engine/draw/printsettings.h"
 #include "engine/svx.h"
 #include "platform/qt/qtdc.h"

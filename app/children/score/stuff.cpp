@@ -1,7 +1,7 @@
 #include "app/children/score/stuff.h"
 
 #include "app/children/score/leftoutwords.h"
-#include "app/children/score/scoreprint.h"
+#include "app/print/scoreprint.h"
 #include "app/dialogs/edittext/edittext.h"
 #include "app/mainwindow/smfmain.h"
 #include "app/model/songfile.h"

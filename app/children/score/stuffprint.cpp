@@ -3,7 +3,7 @@
 // and the bitmap export of the page shown.
 #include "app/children/score/stuff.h"
 
-#include "app/children/score/scoreprint.h"
+#include "app/print/scoreprint.h"
 
 #include "app/widgets/qtext.h"
 #include "app/widgets/waitcursor.h"

@@ -9,7 +9,7 @@
 // (FreeMaster), asking first whether to save a changed master text.
 #pragma once
 
-#include "app/children/score/scoreprint.h"
+#include "app/print/scoreprint.h"
 #include "engine/model/settings.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // six page texts with their switches.
 #pragma once
 
-#include "app/children/score/scoreprint.h"
+#include "app/print/scoreprint.h"
 #include "app/dialogs/edittext/edittext.h"
 #include "app/dialogs/edittext/fields.h"
 

@@ -1,4 +1,4 @@
-#include "app/children/score/scoreprint.h"
+#include "app/print/scoreprint.h"
 
 #include "common/clamp.h"
 #include "engine/draw/printsettings.h"

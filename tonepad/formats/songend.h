@@ -1,0 +1,43 @@
+// Where a song ends, in seconds, and the one notice that says how far a
+// conversion moved the end of a MIDI file.
+//
+// A song plays its steps at the tempos it holds: its current tempo (whole
+// quarter notes a minute) from the start, each tempo event from its step on
+// at its factor, 64ths of the song tempo, as the tempo clock gives it out
+// (FactorMicroseconds; a gradual change counts at its target from its step:
+// no MIDI file gives a song one). A track's step shift moves its events.
+// Repeats and measure references are not played out (a song read from a
+// MIDI file has none). A song ends where its last note ends.
+//
+// The end of a converted file is compared after it is written, from what
+// was written (the conversion reads the file back), so that what the reader
+// moves (tempos held in 64ths, notes that end where their key is struck
+// again, steps of the song's time base) and what the writer moves (the steps
+// of time base 48 of an RCP file) are said together, once.
+#pragma once
+
+#include "tonepad/model/model.h"
+
+namespace tonepad {
+
+// Seconds from the start of the song to `steps` (song steps; fractions
+// count in proportion).
+double SongSecondsAt(const Model& m, double steps);
+
+// Where the last note of the song (a gate and a velocity above 0) ends, in
+// steps; 0 without notes.
+int64_t SongLastNoteEnd(const Model& m);
+
+// Where the last note of the song ends, in seconds.
+double SongEndSeconds(const Model& m);
+
+// How far the file written ends from the MIDI file the song was read from
+// (m.sourceEnd; nothing without one): `writtenSeconds` is where the last
+// note of the written file ends. Said as kept approximately when the two lie
+// more than 20 ms apart, with what moved the end: the tempos the song holds,
+// the notes' ends as the song holds them, and, where the file written holds
+// them otherwise than the song (`writerMoves`, e.g. "events move to the
+// steps of time base 48"), the writer's.
+void SaySongEnd(Model& m, double writtenSeconds, const char* writerMoves);
+
+} // namespace tonepad
