@@ -574,7 +574,7 @@ bool TStuffChild::TakeSongAsItIsNow()
         if (followedText_) {
             // The edits as they follow the tracks: the lists were read for
             // the song before its tracks changed.
-            text = std::move(followedText_);
+            text = followedText_;
         } else {
             engine_->stages.WriteMidiText(model, 0);
             if (model->GetText())
@@ -582,7 +582,6 @@ bool TStuffChild::TakeSongAsItIsNow()
         }
         model->SetModified(0);
     }
-    followedText_.reset();
     // The text's option lines are read into a copy of the settings: the
     // shared ones are the master's, which the next layout applies its text
     // to as always.
@@ -595,6 +594,10 @@ bool TStuffChild::TakeSongAsItIsNow()
         work = *settings();
         engine_->CalcPage(nullptr, &work, nullptr);
     }
+    // The followed edits are the model's now (kept for the next try when
+    // the song could not be read).
+    if (read)
+        followedText_.reset();
     if (NMidiText* model = engine_->GetMidiText(); model && modified)
         model->SetModified(modified);
     return read;
