@@ -4,6 +4,7 @@
 #include "app/mainwindow/smfmain.h"
 
 #include "app/children/score/stuff.h"
+#include "app/children/score/trackrecords.h"
 #include "app/mainwindow/texts.h"
 #include "app/widgets/qtext.h"
 #include "app/model/config.h"
@@ -207,6 +208,8 @@ void TSmfEditor::ReadOtherFile(int mode)
     // stays the one a save writes. A file that gives nothing leaves the
     // song as it was.
     ShowStatus(ShownPath(*chosen));
+    const TrackRecordLayout before = RecordLayoutOf(*song_);
+    const int count = song_->trackCount;
     LibraryConversion conversion;
     std::string why;
     if (!songfile::ReadSongFileInto(ReadingContext(this, conversion), *song_, *chosen, mode, &why)) {
@@ -215,6 +218,9 @@ void TSmfEditor::ReadOtherFile(int mode)
         return;
     }
     song_->MarkChanged();
+    // The song's own tracks stay where they were (a medley appends to them
+    // in place); the file's new tracks come behind them.
+    SettingsTextFollows(before, OriginsAfterAppend(count, song_->trackCount));
     // New tracks, and a medley's names and ends: the list and the windows
     // show the song as it is now.
     RefreshChildren();

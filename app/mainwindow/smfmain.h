@@ -40,6 +40,8 @@ class QToolButton;
 class QUrl;
 class TEventListWindow;
 class TTGDATA;
+struct TrackOrigin;
+struct TrackRecordLayout;
 class IniReadOnly;
 class SettingsStore;
 class SvxFontManager;
@@ -398,6 +400,12 @@ private:
     void ConnectSongCommands();
     void ConnectHelpCommands();
     bool CloseTrackWindows(int track);
+    // After an edit that added, removed or moved tracks: the settings texts
+    // (the master's, or the file's, and each score window's own edits)
+    // follow it, so that every track keeps its own settings. `before` is how
+    // the text numbered the tracks before the edit, `origins` what each
+    // track of the song is now.
+    void SettingsTextFollows(const TrackRecordLayout& before, const std::vector<TrackOrigin>& origins);
     void SetPlayingMenus(bool playing);
     std::string CleanedCopy(const std::string& path, int silencedTrack);
     void DeletePlayCopy();

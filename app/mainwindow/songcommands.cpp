@@ -6,8 +6,13 @@
 // that removes a track also closes the windows of that track and gives the
 // windows of the tracks behind it their new numbers. Every command ends with
 // RefreshChildren: the track list and every window show the song as it is.
+// The settings text, which pairs its per-track settings with tracks by
+// number, follows every command that adds, removes or moves tracks
+// (SettingsTextFollows), so that no track takes another's settings.
 #include "app/mainwindow/smfmain.h"
 
+#include "app/children/score/stuff.h"
+#include "app/children/score/trackrecords.h"
 #include "app/model/trackedit.h"
 
 #include <QAction>
@@ -70,10 +75,13 @@ void TSmfEditor::cloneClick(int third)
     int index = ListBox1->currentRow();
     if (index < 0 || !song_)
         return;
+    const TrackRecordLayout before = RecordLayoutOf(*song_);
+    const int count = song_->trackCount;
     if (!CloneTrack(*song_, index, third))
         return;
     song_->Rebuild(Templates());
     song_->MarkChanged();
+    SettingsTextFollows(before, OriginsAfterCopy(count, index));
     RefreshChildren();
 }
 
@@ -89,6 +97,8 @@ void TSmfEditor::DevideChannelClick()
     int source = active->Tag;
     if (!song_->TrackAt(source))
         return;
+    const TrackRecordLayout before = RecordLayoutOf(*song_);
+    const int count = song_->trackCount;
     LongPause refused{-1};
     std::vector<std::string> names = SplitTrackByChannel(*song_, source, &refused);
     if (refused.track >= 0)
@@ -97,6 +107,7 @@ void TSmfEditor::DevideChannelClick()
         return;
     song_->Rebuild(Templates());
     song_->MarkChanged();
+    SettingsTextFollows(before, OriginsAfterSplit(*song_, count, source));
     RefreshChildren();
 }
 
@@ -127,6 +138,8 @@ void TSmfEditor::Delete1Click()
         return;
     if (!CloseTrackWindows(index))
         return;
+    const TrackRecordLayout before = RecordLayoutOf(*song_);
+    const int count = song_->trackCount;
     song_->DeleteTrack(index);
     delete ListBox1->takeItem(index);
     ListBox1->setCurrentRow(-1);
@@ -138,7 +151,24 @@ void TSmfEditor::Delete1Click()
             --w->Tag;
     song_->Rebuild(Templates());
     song_->MarkChanged();
+    SettingsTextFollows(before, OriginsAfterDelete(count, index));
     RefreshChildren();
+}
+
+void TSmfEditor::SettingsTextFollows(const TrackRecordLayout& before, const std::vector<TrackOrigin>& origins)
+{
+    if (!song_)
+        return;
+    const TrackRecordEdit edit = RecordEditOf(before, RecordLayoutOf(*song_), origins);
+    if (edit.Unchanged())
+        return;
+    // Without a master no score window was opened on the song: none has a
+    // text to follow.
+    if (SVXMASTER* master = Master())
+        master->FollowTrackEdit(edit);
+    for (TMyForm* c : Children())
+        if (auto* score = qobject_cast<TStuffChild*>(c))
+            score->FollowTrackEdit(edit);
 }
 
 void TSmfEditor::FormMouseMove(int x, int y)

@@ -271,6 +271,8 @@ bool IsXfPseudoTrack(const TTRACK& t)
     return t.name.compare(0, 4, "XFIH") == 0 || t.name.compare(0, 4, "XFKM") == 0;
 }
 
+} // namespace
+
 // A track written back as the XF chunk it was read from: a track after the
 // first, named by an XF chunk's id, that holds texts only (as every reader
 // takes an XF chunk). Any other track is written as a track chunk, so that
@@ -284,6 +286,8 @@ bool WrittenAsXfChunk(const TTRACK& t, int index)
             return false;
     return true;
 }
+
+namespace {
 
 // The header values, metres and keys of a song, which a read changes before
 // it knows whether the file is taken.

@@ -74,6 +74,11 @@ enum SmfReadMode {
 // parts of the file (each told) is reported as such too.
 int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int mode);
 
+// Whether writeSMF writes track `index` of a song as the XF information
+// chunk it was read from (a track after the first, named by the chunk's id,
+// holding texts only) rather than as a track chunk.
+bool WrittenAsXfChunk(const TTRACK& track, int index);
+
 // Tells the user what reading a song met (UTF-8), in the warning box the
 // reader tells its own notices in.
 void TellReadNotice(const std::string& utf8Text);

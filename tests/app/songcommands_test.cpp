@@ -45,6 +45,7 @@
 
 using apptest::ScriptedChooser;
 using SmfTrack = smfbuild::Track;
+using testutil::J;
 
 extern "C" const char* __lsan_default_suppressions()
 {
@@ -375,8 +376,14 @@ protected:
 
     std::unique_ptr<TSmfEditor> Open(const smfbuild::Bytes& song)
     {
-        std::string path = home.file("song.mid");
-        apptest::WriteBytes(path, song);
+        apptest::WriteBytes(home.file("song.mid"), song);
+        return OpenSongFile();
+    }
+
+    // A main window over the song file as it is, opened through the menu.
+    std::unique_ptr<TSmfEditor> OpenSongFile()
+    {
+        const std::string path = home.file("song.mid");
         TSmfEditor::Options o = apptest::EditorOptions(home, &chooser);
         o.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
@@ -755,6 +762,183 @@ TEST_F(SongCommands, ASongEditKeepsTheWindowsSettingsTextEdits)
     EXPECT_STREQ(second->Engine()->GetMidiText()->GetWords(2, 1), "lo");
     EXPECT_TRUE(second->Engine()->GetMidiText()->IsModified());
     EXPECT_EQ(std::memcmp(&Master()->settings, &shared, sizeof shared), 0);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// What a score window shows of each track it puts on a staff, by track
+// number: "name|clef|lyric" (the lyric under its first measure, "-" for
+// none). A track the text names nothing is shown without a name.
+std::map<int, std::string> ShownSettings(TStuffChild& w)
+{
+    std::map<int, std::string> out;
+    SVX_ENGN* engine = w.Engine();
+    const System* sys = engine ? engine->system : nullptr;
+    int k = 0;
+    for (const Track* t = sys ? sys->tracks : nullptr; t; t = t->next, ++k)
+        if (t->dan_no >= 0) {
+            const char* lyric = GetLyricText(engine, t->dan_no, 0);
+            std::string name = t->name;
+            name.erase(0, name.find_first_not_of(' '));
+            out[k] = name + "|" + t->GFCT + "|" + (lyric && *lyric ? lyric : "-");
+        }
+    return out;
+}
+
+// A song whose settings text gives each track a name, a clef, a staff row
+// and a lyric of its own keeps them on the same tracks through every edit
+// that deletes, copies, splits or adds tracks: in the full score, in a
+// track's own score, and in the text saved with the song, which reads back
+// with the saved file as it was shown.
+TEST_F(SongCommands, EveryTrackKeepsItsOwnSettingsThroughEveryTrackEdit)
+{
+    SmfTrack conductor;
+    conductor.name("Conductor").tempoBpm(0, 120).meter(0, 4, 4);
+    SmfTrack low, mid, high;
+    low.name("a").note(0, 0, 48, 100, 1920);
+    mid.name("b").note(0, 1, 60, 100, 1920).note(0, 5, 67, 100, 1920);
+    high.name("c").note(0, 2, 72, 100, 1920);
+    const smfbuild::Bytes song = smfbuild::File(1, 480, {conductor, low, mid, high});
+    const std::string text = J("Track 1 1段目 1stName[Low] ヘ音記号\r\n"
+                               "Track 2 2段目 1stName[Mid] ハ音記号\r\n"
+                               "Track 3 3段目 1stName[High] ト音記号\r\n"
+                               "Words\t1段目\t1[low] \r\nWords\t2段目\t1[mid] \r\nWords\t3段目\t1[high] \r\n\x1A");
+    // The same song with an XF information chunk behind its first track: a
+    // track of the song, but none of the score.
+    smfbuild::Bytes withXf = song;
+    {
+        const size_t firstEnd = 22 + (size_t{song[18]} << 24 | size_t{song[19]} << 16 | size_t{song[20]} << 8 | song[21]);
+        const smfbuild::Bytes xf = {'X', 'F', 'I', 'H', 0, 0, 0, 11, 0x00, 0xFF, 0x01, 0x03,
+                                    'X', 'F', 'h', 0x00, 0xFF, 0x2F, 0x00};
+        withXf.insert(withXf.begin() + static_cast<long>(firstEnd), xf.begin(), xf.end());
+    }
+    // A format-0 song of channels 0 and 2: the text numbers its channels.
+    SmfTrack both;
+    both.name("Both").tempoBpm(0, 120).meter(0, 4, 4).note(0, 0, 48, 100, 1920).note(0, 2, 72, 100, 1920);
+    const smfbuild::Bytes format0 = smfbuild::File(0, 480, {both});
+    const std::string channelText = J("Track 1 1段目 1stName[Low] ヘ音記号\r\nTrack 3 2段目 1stName[High] ト音記号\r\n"
+                                      "Words\t1段目\t1[low] \r\nWords\t2段目\t1[high] \r\n\x1A");
+    SmfTrack other, bass, solo;
+    other.name("Other").tempoBpm(0, 150).meter(0, 4, 4);
+    bass.name("Bass").note(0, 3, 36, 100, 1920);
+    solo.name("Solo").note(0, 4, 84, 100, 1920);
+    apptest::WriteBytes(home.file("another.mid"), smfbuild::File(1, 480, {other, bass}));
+    apptest::WriteBytes(home.file("solo.mid"), smfbuild::File(1, 480, {solo}));
+
+    auto command = [](const char* item, int row) {
+        return [item, row](TSmfEditor& e) {
+            Select(e, row);
+            e.Item(QString::fromLatin1(item))->trigger();
+        };
+    };
+    auto fromFile = [this](const char* item, const char* file) {
+        return [this, item, file](TSmfEditor& e) {
+            chooser.answers.push_back(home.file(file));
+            e.Item(QString::fromLatin1(item))->trigger();
+        };
+    };
+    const std::map<int, std::string> own{{1, "Low|F|low"}, {2, "Mid|C|mid"}, {3, "High|G|high"}};
+    auto ownAnd = [&own](std::map<int, std::string> more) {
+        more.insert(own.begin(), own.end());
+        return more;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TSmfEditor&)> edit;
+        std::map<int, std::string> shown; // by the tracks after the edit
+        const smfbuild::Bytes* song;
+        const std::string* text;
+        bool textChanged; // the save question comes only then
+    } cases[] = {
+        {"delete the middle track", command("Delete1", 2), {{1, "Low|F|low"}, {2, "High|G|high"}}, &song, &text, true},
+        {"delete the middle track behind XF information",
+         [](TSmfEditor& e) {
+             ASSERT_EQ(e.Song()->TrackAt(1)->name, "XFIH");
+             Select(e, 3);
+             e.Item(QStringLiteral("Delete1"))->trigger();
+         },
+         {{1, "Low|F|low"}, {2, "High|G|high"}}, &withXf, &text, true},
+        {"delete the conductor: the first track now holds notes",
+         command("Delete1", 0), {{0, "Low|F|low"}, {1, "Mid|C|mid"}, {2, "High|G|high"}}, &song, &text, false},
+        // A copy is the same track again: its settings on a staff of its own.
+        {"copy the high track a third up", command("KU1", 3), ownAnd({{4, "High|G|-"}}), &song, &text, true},
+        // The split tracks are new: the source's settings were for both
+        // channels on one staff, which the source keeps, now without notes.
+        {"split the middle track by channel",
+         [](TSmfEditor& e) {
+             Select(e, 2);
+             e.EventList1Click();
+             e.Item(QStringLiteral("KV1"))->trigger();
+         },
+         ownAnd({{4, "|G|-"}, {5, "|G|-"}}), &song, &text, false},
+        {"add the tracks of another file", fromFile("FileAddItem", "another.mid"), ownAnd({{4, "|G|-"}, {5, "|F|-"}}), &song,
+         &text, false},
+        // The conductor takes notes: the text's numbers name other tracks.
+        {"append a file whose first track holds notes", fromFile("FileMedleyItem", "solo.mid"),
+         ownAnd({{0, "|G|-"}}), &song, &text, true},
+        // Each channel's settings go to the track the channel becomes.
+        {"split a format-0 song by channel", command("KV1", 0), {{1, "Low|F|low"}, {2, "High|G|high"}}, &format0,
+         &channelText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::WriteFile(home.file("song.txt"), *c.text);
+        auto e = Open(*c.song);
+        TStuffChild* full = Scores(*e).at(0);
+        const bool hasHigh = c.song == &song;
+        QPointer<TStuffChild> high =
+            hasHigh ? qobject_cast<TStuffChild*>((Select(*e, 3), e->StuffViewClick(), e->ActiveChild())) : nullptr;
+        e->BringToFront(qobject_cast<QMdiSubWindow*>(full->parentWidget()));
+        boxes.clear();
+
+        c.edit(*e);
+        Flush();
+        EXPECT_EQ(ShownSettings(*full), c.shown);
+        if (hasHigh) {
+            ASSERT_TRUE(high);
+            EXPECT_EQ(ShownSettings(*high), (std::map<int, std::string>{{high->Tag, "High|G|high"}}));
+        }
+        EXPECT_TRUE(boxes.shown().empty());
+
+        // The song and its text saved (the text when asked, as the window
+        // goes), then opened again.
+        chooser.answers.push_back(home.file("song.mid"));
+        e->Item(QStringLiteral("FileSaveItem"))->trigger();
+        if (c.textChanged)
+            boxes.answer(platform::MsgAnswer::Yes);
+        e.reset();
+        EXPECT_EQ(boxes.shown().size(), c.textChanged ? 1u : 0u);
+        if (c.textChanged && !boxes.shown().empty()) {
+            EXPECT_EQ(boxes.shown()[0].caption, platform::PathToCp932(home.file("song.txt")));
+        }
+        e = OpenSongFile();
+        EXPECT_EQ(ShownSettings(*Scores(*e).at(0)), c.shown);
+    }
+}
+
+// The full score's edits handed to the master and a track window's own,
+// not handed over, follow the tracks: a lyric stays under its track's staff
+// when a track before it goes, and the window's edits stay its own.
+TEST_F(SongCommands, TheWindowsSettingsTextEditsFollowTheTracksTheyWereMadeFor)
+{
+    auto e = Open(apptest::SongBytes(4));
+    TStuffChild* full = Scores(*e).at(0);
+    full->Engine()->GetMidiText()->SetWords(2, 0, "two");
+    full->SetEditState(true, true);
+    full->EndEdit();
+    TStuffChild* third = (Select(*e, 3), e->StuffViewClick(), qobject_cast<TStuffChild*>(e->ActiveChild()));
+    ASSERT_NE(third, nullptr);
+    third->Engine()->GetMidiText()->SetWords(3, 0, "three");
+    third->SetEditState(true, true);
+
+    Select(*e, 1);
+    e->Item(QStringLiteral("Delete1"))->trigger();
+    Flush();
+    ASSERT_EQ(third->Tag, 2);
+    EXPECT_EQ(ShownSettings(*full), (std::map<int, std::string>{{1, "Part 2|G|two"}, {2, "Part 3|G|-"}}));
+    EXPECT_EQ(ShownSettings(*third), (std::map<int, std::string>{{2, "Part 3|G|three"}}));
+    EXPECT_STREQ(third->Engine()->GetMidiText()->GetWords(2, 0), "three");
+    EXPECT_STREQ(third->Engine()->GetMidiText()->GetWords(1, 0), "two");
+    EXPECT_TRUE(third->Engine()->GetMidiText()->IsModified());
     EXPECT_TRUE(boxes.shown().empty());
 }
 

@@ -11,6 +11,7 @@
 #include "engine/draw/printsettings.h"
 #include "engine/model/miditext.h"
 #include "engine/layout/paginate.h"
+#include "engine/read/textfollow.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "platform/qt/qtdc.h"
@@ -570,9 +571,15 @@ bool TStuffChild::TakeSongAsItIsNow()
     int modified = 0;
     if (NMidiText* model = engine_->GetMidiText(); model && model->IsModified()) {
         modified = model->IsModified();
-        engine_->stages.WriteMidiText(model, 0);
-        if (model->GetText())
-            text = std::string(model->GetText());
+        if (followedText_) {
+            // The edits as they follow the tracks: the lists were read for
+            // the song before its tracks changed.
+            text = followedText_;
+        } else {
+            engine_->stages.WriteMidiText(model, 0);
+            if (model->GetText())
+                text = std::string(model->GetText());
+        }
         model->SetModified(0);
     }
     // The text's option lines are read into a copy of the settings: the
@@ -587,9 +594,31 @@ bool TStuffChild::TakeSongAsItIsNow()
         work = *settings();
         engine_->CalcPage(nullptr, &work, nullptr);
     }
+    // The followed edits are the model's now (kept for the next try when
+    // the song could not be read).
+    if (read)
+        followedText_.reset();
     if (NMidiText* model = engine_->GetMidiText(); model && modified)
         model->SetModified(modified);
     return read;
+}
+
+void TStuffChild::FollowTrackEdit(const TrackRecordEdit& edit)
+{
+    // A text not changed here is the master's or the file's, which follow
+    // on their own.
+    NMidiText* model = engine_ ? engine_->GetMidiText() : nullptr;
+    if (!model || !model->IsModified() || edit.Unchanged())
+        return;
+    // Edits followed once already (the window has not taken the song since)
+    // follow on from there.
+    if (!followedText_) {
+        engine_->stages.WriteMidiText(model, 0);
+        if (!model->GetText())
+            return;
+        followedText_ = std::string(model->GetText());
+    }
+    followedText_ = ::FollowTrackEdit(*followedText_, edit);
 }
 
 void TStuffChild::Layout()

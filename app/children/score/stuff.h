@@ -39,6 +39,7 @@ class QStatusBar;
 class QToolButton;
 class TSmfEditor;
 class TSONG;
+struct TrackRecordEdit;
 class SpellingDialog;
 class TUserAssignForm;
 namespace platform {
@@ -110,6 +111,10 @@ public:
     // tick of the measure after its last.
     void SelectedTicks(int32_t* start, int32_t* end) const override;
     void MasterTextChanged() override { reload_ = true; }
+    // The window's own settings-text edits, not yet handed to the master,
+    // follow an edit of the song's tracks (engine/read/textfollow.h): they
+    // are read with the song when the window takes it again.
+    void FollowTrackEdit(const TrackRecordEdit& edit);
 
     // Lays the score out again when needed and draws the selected page.
     void Refresh();
@@ -309,6 +314,9 @@ private:
     RowMask trackMask_{};
     int trackMaskTag_ = -1;
     bool noStaff_ = false;
+    // The window's own edits as they follow the track edits made since the
+    // engine read the song (FollowTrackEdit); taken with the song.
+    std::optional<std::string> followedText_;
     // The song has no track left: nothing is read or laid out (the engine
     // keeps, unseen, the song it read last).
     bool songWithoutTracks_ = false;

@@ -1,6 +1,8 @@
 #include "app/children/score/svxmaster.h"
 
+#include "common/filehelp.h"
 #include "engine/model/miditext.h"
+#include "engine/read/textfollow.h"
 #include "engine/svx.h"
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
@@ -51,6 +53,33 @@ void SVXMASTER::SetText(int tag, const char* newText)
     modified = 1;
     if (invalidate)
         invalidate(tag);
+}
+
+void SVXMASTER::FollowTrackEdit(const TrackRecordEdit& edit)
+{
+    if (edit.Unchanged())
+        return;
+    std::string was;
+    if (text) {
+        was = *text;
+    } else {
+        // The file as the engines read it; none (or an empty one): the
+        // windows make their texts from the song, which follow it.
+        size_t size = 0;
+        char* file = common::ReadWholeFile(textPath.c_str(), &size);
+        if (!file)
+            return;
+        was.assign(file, size);
+        common::FreeBlock(file);
+    }
+    std::string followed = ::FollowTrackEdit(was, edit);
+    if (followed == was)
+        return;
+    // Not SetText: every score window follows the same edit in its own
+    // text and takes the song again, keeping its own edits; one told that
+    // another changed the master would read the song anew without them.
+    text = followed.c_str();
+    modified = 1;
 }
 
 SVXMASTER* Master()

@@ -20,6 +20,7 @@
 #include <vector>
 
 class SVX_ENGN;
+struct TrackRecordEdit;
 namespace platform {
 class DeviceContext;
 }
@@ -52,6 +53,12 @@ public:
     // the master is marked modified and the other score windows take it
     // again on their next refresh.
     void SetText(int tag, const char* newText);
+    // The settings text follows an edit of the song's tracks (every record
+    // stays with its track, engine/read/textfollow.h): the master text, or
+    // while there is none the text file's, which the score windows read
+    // then. The master takes the followed text (modified) only when it
+    // differs; the score windows follow the edit themselves.
+    void FollowTrackEdit(const TrackRecordEdit& edit);
 
     const uint8_t* Image() const { return image.empty() ? nullptr : image.data(); }
     long ImageSize() const { return static_cast<long>(image.size()); }
