@@ -2,6 +2,7 @@
 // text the program writes, and stands on the note of the first staff at its
 // tick; markers written into the text by hand or in the score window read
 // back and show alike; what a measure's text cannot hold is said.
+#include "drawntexts.h"
 #include "enginefixture.h"
 
 #include "engine/draw/pagedraw.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,4 +325,118 @@ TEST(FileMarkers, AMarkerOfARepeatedMeasureIsFoundUnderItsRepeatsOfTheLayoutDraw
     e.engine.PrintPage(&e.dc, 1, 0, 0);
     EXPECT_EQ(HitTestWordsRect(&e.engine, left + 1, bottom + 1, &row, &measure), kWordsRectMarker);
     EXPECT_EQ(measure, 4);
+}
+
+TEST(FileMarkers, MarkersStayOnThePageApartFromTheTempoTheMeasureNumbersAndEachOther)
+{
+    // A sequence song's memo (twelve lines at its start), markers on the
+    // beats, a marker wider than the staves, and more markers than eighth
+    // notes have room for, under a tempo mark (word and number) and measure
+    // numbers. On the drawn page every text lies within the page and the
+    // staves' width, crosses no staff line and keeps at least a space (of
+    // the font of the one on the left) from every text beside it that shares
+    // its height; every word of the markers is drawn, each memo line whole
+    // and on a line of its own, and nothing is said to be left out.
+    const char* const names[4] = {"Intro", "Verse", "Bridge", "Chorus"};
+    Markers beats;
+    for (int m = 0; m < 4; ++m)
+        for (int b = 0; b < 4; ++b)
+            beats.emplace_back(m * 1920 + b * 480, names[b]);
+    Markers eighths;
+    for (int e = 0; e < 16; ++e)
+        eighths.emplace_back(e * 240, names[e % 4]);
+    std::string wide;
+    for (int k = 0; wide.size() < 400; ++k)
+        wide += (k ? " word" : "word") + std::to_string(k);
+    struct Case {
+        const char* what;
+        Markers markers;
+        const char* lines; // of the settings text
+        bool memoWhole;    // each memo line a text of its own
+    } cases[] = {
+        {"a memo under a tempo word", Memo(), "", true},
+        {"a memo and a marker on every beat under the tempo word and number, every measure numbered",
+         Memo(beats), "テンポ\t3\n小節番号\t1\n", true},
+        {"a marker wider than the staves", {{0, wide}}, "テンポ\t3\n小節番号\t1\n", false},
+        {"a marker on every eighth note", eighths, "テンポ\t2\n小節番号\t1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        e.load(SongWithMarkers(c.markers, 8), c.lines);
+        e.engrave();
+        EXPECT_TRUE(e.boxes.shown().empty());
+        EXPECT_FALSE(LimitLeftOut(&e.engine));
+
+        const PrintSettings& st = e.engine.system->song->settings;
+        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
+        struct Line {
+            int x1, x2, y;
+        };
+        std::vector<Line> staffLines;
+        int staffEnd = 0;
+        for (const auto& r : e.dc.recordsOf("line")) {
+            if (r.args[1] != r.args[3] || std::abs(r.args[2] - r.args[0]) < 400)
+                continue; // not a staff line
+            staffLines.push_back({std::min(r.args[0], r.args[2]), std::max(r.args[0], r.args[2]), r.args[1]});
+            staffEnd = std::max(staffEnd, staffLines.back().x2);
+        }
+        ASSERT_FALSE(staffLines.empty());
+        const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
+        std::multiset<std::string> words;
+        for (const enginetest::TextBox& t : texts) {
+            const std::string where = "'" + t.text + "' at " + std::to_string(t.left) + "," + std::to_string(t.top);
+            EXPECT_GE(t.left, pageLeft) << where;
+            EXPECT_LE(t.right, std::min(pageRight, staffEnd)) << where;
+            for (const Line& l : staffLines)
+                EXPECT_FALSE(l.y >= t.top && l.y < t.bottom && l.x1 < t.right && t.left < l.x2)
+                    << where << " crosses the staff line at " << l.y;
+            for (const enginetest::TextBox& u : texts) {
+                if (&u == &t || u.top >= t.bottom || t.top >= u.bottom || u.left < t.left ||
+                    (u.left == t.left && &u < &t))
+                    continue;
+                EXPECT_GE(u.left - t.right, t.space) << where << " and '" << u.text << "' at " << u.left << ","
+                                                     << u.top;
+            }
+            std::string word;
+            for (const char ch : t.text + " ") {
+                if (ch != ' ') {
+                    word += ch;
+                } else if (!word.empty()) {
+                    words.insert(word);
+                    word.clear();
+                }
+            }
+        }
+        std::multiset<std::string> markerWords;
+        for (const auto& [tick, text] : c.markers) {
+            std::string word;
+            for (const char ch : text + " ") {
+                if (ch != ' ') {
+                    word += ch;
+                } else if (!word.empty()) {
+                    markerWords.insert(word);
+                    word.clear();
+                }
+            }
+        }
+        for (const std::string& word : std::set<std::string>(markerWords.begin(), markerWords.end()))
+            EXPECT_GE(words.count(word), markerWords.count(word)) << "'" << word << "' drawn";
+        if (c.memoWhole) {
+            std::set<int> tops;
+            for (int k = 0; k < 12; ++k) {
+                const std::vector<platform::DcRecord> at = e.drawn(MemoLine(k));
+                ASSERT_EQ(at.size(), 1u) << MemoLine(k);
+                tops.insert(at[0].args[1]);
+                // A click on the memo finds the marker of measure 1.
+                if (k == 0) {
+                    int row = -1, measure = -1;
+                    EXPECT_EQ(HitTestWordsRect(&e.engine, at[0].args[0] + 5, at[0].args[1] + 5, &row, &measure),
+                              kWordsRectMarker);
+                    EXPECT_EQ(measure, 0);
+                }
+            }
+            EXPECT_EQ(tops.size(), 12u) << "a line each";
+        }
+    }
 }
