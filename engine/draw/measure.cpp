@@ -3,6 +3,7 @@
 #include "draw/fonts.h"
 #include "draw/logfont.h"
 #include "draw/pagedraw.h"
+#include "layout/layoututil.h"
 
 #include <algorithm>
 #include <map>
@@ -69,10 +70,11 @@ int DrawMeasure::TitleBlockHeight()
     return measured(engine_, [&] { return DrawTitleBlock(engine_, 0); });
 }
 
-bool DrawMeasure::FoldRowTexts(int m)
+bool DrawMeasure::FoldRowTexts(int m, int x)
 {
-    // The row is placed as its page will draw it; where it stands across
-    // the page does not matter, as its texts and its staves' end move with it.
+    // The row is placed as its page will draw it, where its page draws it:
+    // a tempo word too wide for the room before the first measure stands at
+    // the page's edge instead.
     // A verse after a first one that took lines below in some measures only
     // would stand lower there than in the others: each verse of a staff
     // row's texts of one kind starts under every line the row's verse
@@ -84,7 +86,7 @@ bool DrawMeasure::FoldRowTexts(int m)
     for (int round = 0; round < 16; ++round) {
         folding.texts.clear();
         engine_->folding = &folding;
-        measured(engine_, [&] { return draw_score(engine_, 0, 0, m); });
+        measured(engine_, [&] { return draw_score(engine_, x, 0, m); });
         engine_->folding = nullptr;
         std::map<std::pair<int, int>, std::vector<int>> starts = folding.verseStarts;
         for (const SvxDrawState::RowTextFolding::Text& f : folding.texts) {
@@ -109,8 +111,18 @@ bool DrawMeasure::FoldRowTexts(int m)
     for (const SvxDrawState::RowTextFolding::Text& f : folding.texts) {
         if (f.text.empty())
             continue;
-        const bool done = f.kind == kMeasureTextChord ? ReplaceChordText(engine_, f.row, f.measure, f.text.c_str())
-                                      : ReplaceLyricText(engine_, f.row, f.measure, f.text.c_str());
+        bool done = false;
+        if (f.kind == kMeasureTextChord) {
+            done = ReplaceChordText(engine_, f.row, f.measure, f.text.c_str());
+        } else if (f.kind == kMeasureTextLyric) {
+            done = ReplaceLyricText(engine_, f.row, f.measure, f.text.c_str());
+        } else if (Measure* ms = layout::MeasureAt(engine_, f.measure)) {
+            // The row's marker: its first entry, the one the drawing takes.
+            MeasureText* t = ms->markers;
+            while (t && t->row != f.row)
+                t = t->next;
+            done = t && ReplaceEntryText(engine_, t, f.text);
+        }
         changed = changed || done;
     }
     return changed;

@@ -22,7 +22,7 @@ public:
     int KeyAndBarlineWidth(int m, int kind) override;
     int MetreWidth(int m, int kind) override;
     int TitleBlockHeight() override;
-    bool FoldRowTexts(int m) override;
+    bool FoldRowTexts(int m, int x) override;
     bool ReadFontText(int font, const char* text) override;
     std::string FontText(int font) override;
 

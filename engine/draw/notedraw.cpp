@@ -988,7 +988,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
         int end = RowTextEnds::kNothing;
     };
     std::vector<std::vector<Piece>> asDrawn = cutText(source), asWritten = cutText(text);
-    const bool mayFold = row && kind != kMeasureTextMarker && asWritten.size() == asDrawn.size();
+    const bool mayFold = row && asWritten.size() == asDrawn.size();
     std::vector<Line> lines;
     for (size_t li = 0; li < asDrawn.size(); ++li)
         lines.push_back(
@@ -996,10 +996,13 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     bool folded = false;
     const int firstY = y + partsRoom / 2;
     auto lineTop = [&](size_t li) { return firstY + static_cast<int>(li) * lineHeight; };
+    // The band a line covers on the row: with a chord name's raised and
+    // lowered parts, whose room is shared above and below its letters.
+    auto bandTop = [&](size_t li) { return lineTop(li) - partsRoom / 2; };
     auto startOf = [&](size_t li) {
         if (lines[li].end != RowTextEnds::kNothing)
             return lines[li].end;
-        return row ? row->after(lineTop(li)) : RowTextEnds::kNothing;
+        return row ? row->after(bandTop(li), lineHeight) : RowTextEnds::kNothing;
     };
     // A line below another, for the pieces of that line that cannot stand
     // at their notes on it: its separators, so that each piece put on it
@@ -1119,7 +1122,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             PutText(engine, at, lineTop(on), shown.c_str(), font, 0);
             lines[on].end = at + width + space;
             if (row)
-                row->drawn(lineTop(on), at + width, space);
+                row->drawn(bandTop(on), lineHeight, at + width, space);
         }
         if (verses) {
             verses->at.push_back(static_cast<int>(li));

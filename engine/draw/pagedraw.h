@@ -153,27 +153,34 @@ void NoteColor(SvxDrawState* engine, const Note* note);
 // The band of n lines, each one unit lower than the one before (drawn as
 // one line as high as the band).
 void AddThickLine(SvxDrawState* engine, int x1, int y1, int x2, int y2, int n);
-// Where the texts drawn so far along a staff row end, line by line (by the
-// top of the line), and the staves' width, which no text runs past. Every
-// text of a row (markers, chord names with their raised and lowered parts,
-// lyrics, measure numbers, ending numbers) is placed through fit() and
-// taken by drawn(): a text keeps at least a space, of the font of the text
-// before it, from what stands before it on its line.
+// Where the texts drawn so far along a staff row end, band by band (a band
+// being the height a text covers), and the staves' width, which no text
+// runs past. Every text over or under a staff row (the tempo marks, track
+// names and octave or capo marks over it, markers, chord names with their
+// raised and lowered parts, lyrics, measure numbers, ending numbers) is
+// taken by drawn(), and those placed along the row through fit(): a text
+// keeps at least a space, of the font of the text before it, from every
+// text before it whose band it shares, of whatever font and height.
 struct RowTextEnds {
     static constexpr int kNothing = INT_MIN;
     int left = kNothing;   // where texts may start (the staves' start)
     int right = INT_MAX;   // the staves' end
     int partsRoom = 0;     // of every line of the row's chord names (ChordPartsRoom)
 
-    // Where the row's texts before it on the line at y let a text start.
-    int after(int y) const
+    // Where the row's texts before it that share any of the band from y
+    // down by `height` let a text start.
+    int after(int y, int height) const
     {
-        const auto it = byTop.find(y);
-        return it == byTop.end() ? kNothing : it->second;
+        const int bottom = y + std::max(height, 1);
+        int end = kNothing;
+        for (const Band& b : bands)
+            if (b.top < bottom && y < b.bottom)
+                end = std::max(end, b.end);
+        return end;
     }
-    // Where a text `width` wide that wants to start at `want` stands on the
-    // line at y, `from` being where the text before it lets it start (its
-    // own piece before it, else the row's texts: after(y)): at `want`, or
+    // Where a text `width` wide that wants to start at `want` stands on its
+    // band, `from` being where the text before it lets it start (its own
+    // piece before it, else the row's texts: after()): at `want`, or
     // further right as `from` or the staves' start need, or further left so
     // that it ends by `right`, never left of `from` or of the staves.
     int fit(int from, int want, int width) const
@@ -184,10 +191,25 @@ struct RowTextEnds {
         const int pulled = std::max(right - width, left);
         return pulled >= from ? pulled : at;
     }
-    // A text with its top at y ends at `end`; `space` is a space of its font.
-    void drawn(int y, int end, int space) { byTop[y] = end + space; }
+    // A text covering the band from y down by `height` ends at `end`;
+    // `space` is a space of its font.
+    void drawn(int y, int height, int end, int space)
+    {
+        const int bottom = y + std::max(height, 1);
+        for (Band& b : bands) {
+            if (b.top == y && b.bottom == bottom) {
+                b.end = std::max(b.end, end + space);
+                return;
+            }
+        }
+        bands.push_back({y, bottom, end + space});
+    }
 
-    std::map<int, int> byTop; // where the next text may start
+    struct Band {
+        int top, bottom; // y from top to bottom, the bottom not in it
+        int end;         // where the next text may start
+    };
+    std::vector<Band> bands;
 };
 
 // Places a marker, chord name or lyric (kMeasureText*) of measure m on the
@@ -195,13 +217,12 @@ struct RowTextEnds {
 // the measure). A piece keeps at least a space from the piece before it on
 // its line, of this text and, with `row`, of the row's texts before it;
 // `row` then takes where this text's lines end. With `row`, a piece stands
-// at its note (pulled left to end where the staves do); a chord name's or
-// lyric's piece that cannot stand there on its line goes, alone, to the
-// first line below that line where it can: the lines a line's pieces go
-// down to come right under it, before the text's next line (a second
-// verse), and new ones are added there as needed. Only a piece no such
-// line takes (a text has at most 64 lines) moves right on its own
-// line instead, as a marker's piece does. The text as placed (its pieces
+// at its note (pulled left to end where the staves do); a piece that
+// cannot stand there on its line goes, alone, to the first line below that
+// line where it can: the lines a line's pieces go down to come right under
+// it, before the text's next line (a second verse), and new ones are added
+// there as needed. Only a piece no such line takes (a text has at most 64
+// lines) moves right on its own line instead. The text as placed (its pieces
 // moved to the lines added, each after as many separators as before, so
 // on the same note) is returned when a piece went down, else an empty text.
 // With `verses` (and `row`), a verse (a line of the text as written) starts

@@ -105,9 +105,10 @@ int spaceHeight(SvxDrawState* engine, int font)
 void putRowText(SvxDrawState* engine, RowTextEnds& row, int x, int y, const char* text, int font)
 {
     const int width = PutTextWidth(engine, text, font);
-    const int at = row.fit(row.after(y), x, width);
+    const int height = spaceHeight(engine, font);
+    const int at = row.fit(row.after(y, height), x, width);
     PutText(engine, at, y, text, font, 0);
-    row.drawn(y, at + width, TextWidth(engine, font, " "));
+    row.drawn(y, height, at + width, TextWidth(engine, font, " "));
 }
 
 } // namespace
@@ -327,6 +328,22 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
             barHeight = sys->dans[i + 1].yoff - dan.yoff;
         BarLine(engine, x, y, std::max(1, barHeight));
 
+        // The texts over and under the staff (track names and marks, tempo
+        // marks, measure numbers, markers, chord names, lyrics) keep a space
+        // from every text before them whose band they share.
+        RowTextEnds rowTexts;
+        // From where the clef starts, clear of the bracket's hooks.
+        rowTexts.left = h + kSignGap;
+        rowTexts.right = std::min(h + static_cast<int>(sys->rowWidth), x + static_cast<int>(sys->pageWidth));
+        if (rowLast >= 0)
+            rowTexts.partsRoom = layout::ChordPartsRoom(engine, i, m0, rowLast);
+        // A text drawn over the staff where it must stand, that the texts
+        // placed along the row keep clear of.
+        auto over = [&](int left, int top, const char* text, int font) {
+            const int width = TextWidth(engine, font, text);
+            rowTexts.drawn(top, TextHeight(engine, font, text), left + width, TextWidth(engine, font, " "));
+        };
+
         // 3. A group starts here: names and the bracket or brace.
         if (dan.link & kDanGroupFirst) {
             int groupBottom = bottom + 1;
@@ -358,11 +375,15 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                     break;
                 case 2: {
                     const int y0 = top - clefRoom;
+                    const int h2 = TextHeight(engine, 2, name2.c_str());
                     if (!name.empty() && !name2.empty()) {
-                        PutText(engine, h, y0 - TextHeight(engine, 2, name2.c_str()), name.c_str(), 2, kTextBottom);
+                        PutText(engine, h, y0 - h2, name.c_str(), 2, kTextBottom);
                         PutText(engine, h, y0, name2.c_str(), 2, kTextBottom);
+                        over(h, y0 - h2 - TextHeight(engine, 2, name.c_str()), name.c_str(), 2);
+                        over(h, y0 - h2, name2.c_str(), 2);
                     } else if (!name.empty()) {
                         PutText(engine, h, y0, name.c_str(), 2, kTextBottom);
+                        over(h, y0 - TextHeight(engine, 2, name.c_str()), name.c_str(), 2);
                     }
                     break;
                 }
@@ -413,6 +434,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                     char buf[32];
                     std::snprintf(buf, sizeof buf, "Capo%d", rowTrack->capo);
                     PutText(engine, x + 50, top - 2, buf, 9, kTextBottom);
+                    over(x + 50, top - 2 - TextHeight(engine, 9, buf), buf, 9);
                 }
                 if (rowTrack->dispTuning) {
                     static const char* const kNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
@@ -435,6 +457,14 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
         x0 += KeyAndBarline(engine, m0, x0, top, e, 1, rowTrack);
         x0 += DrawMetre(engine, m0, x0, top, 1, rowTrack);
 
+        // A measure's marker ends on the line over the chord names; its
+        // lines over that one (a song's memo) take the room the pagination
+        // gave the row for them. 0 for a measure without a marker.
+        auto markerLines = [&](int m) {
+            const char* marker = GetMarkerText(engine, i, m);
+            return marker ? static_cast<int>(layout::TextLines(marker).size()) : 0;
+        };
+
         // 6. The text line above the first staff.
         int yT = top - dan.upper;
         if (i == 0) {
@@ -443,20 +473,16 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                 yT -= h9;
         }
 
-        // 7. Tempo marks. The texts of the row (measure numbers, markers,
-        // chord names, lyrics) keep a space from the text before them on
-        // their line.
-        RowTextEnds rowTexts;
-        // From where the clef starts, clear of the bracket's hooks.
-        rowTexts.left = h + kSignGap;
-        rowTexts.right = std::min(h + static_cast<int>(sys->rowWidth), x + static_cast<int>(sys->pageWidth));
-        if (rowLast >= 0)
-            rowTexts.partsRoom = layout::ChordPartsRoom(engine, i, m0, rowLast);
+        // 7. Tempo marks, over the first measure's number (raised over its
+        // marker).
         if (firstSystem && i == 0 && (st.printMode & (PrintModeTempoSuji | PrintModeTempoItalian))) {
             // A song without a tempo event plays at 120 beats per minute.
             const int bpm = song->tempo > 0 ? song->tempo : 120;
             const int th = spaceHeight(engine, 8);
-            int yTempo = yT;
+            // Over the line of the first measure's number, which stands
+            // over the row's markers when the measure has one.
+            int yTempo = yT - markerLines(m0) * h13;
+            const int space8 = TextWidth(engine, 8, " ");
             if (st.printMode & PrintModeTempoSuji) {
                 const int hq = th * 5 / 12;
                 const int gh = std::max(1, GlyphHeight(engine, GLYPH_QUARTER));
@@ -466,6 +492,11 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                 char buf[32];
                 std::snprintf(buf, sizeof buf, " = %d", bpm);
                 PutText(engine, x0 + wq, yTempo - 3 * hq / 2, buf, 8, kTextMiddle);
+                // The note with its stem and the number, as one text.
+                const int textTop = yTempo - 3 * hq / 2 - TextHeight(engine, 8, buf) / 2;
+                const int markTop = std::min(yTempo - 3 * hq, textTop);
+                rowTexts.drawn(markTop, std::max(yTempo, textTop + TextHeight(engine, 8, buf)) - markTop,
+                               x0 + wq + TextWidth(engine, 8, buf), space8);
                 yTempo -= th * 5 / 4;
             }
             if (st.printMode & PrintModeTempoItalian) {
@@ -473,14 +504,15 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                 // left edge.
                 const char* name = GetTempoName(bpm);
                 const int width = TextWidth(engine, 8, name);
-                const int right = x0 - TextWidth(engine, 8, " ");
-                if (right - width >= 0) {
+                const int right = x0 - space8;
+                const int left = right - width >= 0 ? right - width : 0;
+                if (right - width >= 0)
                     PutText(engine, right, yTempo, name, 8, kTextRight | kTextMiddle);
-                } else {
+                else
                     PutText(engine, 0, yTempo, name, 8, kTextMiddle);
-                    // The measure number under its end keeps clear of it.
-                    rowTexts.drawn(yT, width, TextWidth(engine, 8, " "));
-                }
+                // The texts placed along the row (the measure number under
+                // its end, a marker pulled left) keep clear of it.
+                over(left, yTempo - TextHeight(engine, 8, name) / 2, name, 8);
             }
         }
 
@@ -501,10 +533,13 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                                                       : nullptr;
                     if (mark)
                         PutText(engine, xm, t->va > 0 ? top : bottom, mark, 9, t->va > 0 ? kTextBottom : 0);
+                    if (mark && t->va > 0)
+                        over(xm, top - TextHeight(engine, 9, mark), mark, 9);
                 } else if (dan.GFCT != 'T' && t->capo > 0) {
                     char buf[32];
                     std::snprintf(buf, sizeof buf, "Capo%d", t->capo);
                     PutText(engine, xm, top - 2, buf, 9, kTextRight | kTextBottom);
+                    over(xm - TextWidth(engine, 9, buf), top - 2 - TextHeight(engine, 9, buf), buf, 9);
                 }
             }
             for (int k = 0; k < count; ++k) {
@@ -561,7 +596,7 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                                     break;
                                 }
                             }
-                            const int yn = yT - (GetMarkerText(engine, i, m) ? h13 : 0);
+                            const int yn = yT - markerLines(m) * h13;
                             putRowText(engine, rowTexts, xm, yn, text.c_str(), 12);
                         }
                     }
@@ -571,13 +606,15 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                     const char* chord = GetChordText(engine, i, m);
                     const char* lyric = GetLyricText(engine, i, m);
                     const int lyricTop = LyricTop(engine, i, R, L);
+                    const int markerTop = top - dan.upper - std::max(1, markerLines(m)) * h13;
                     Note* first = t->notes;
                     while (first && first->measure < m)
                         first = first->next;
-                    // Chord names and lyrics that had to take lines below are
-                    // kept as placed when the layout asks (folding).
-                    // Their verses start no higher than the row's verses of
-                    // the same number.
+                    // Markers, chord names and lyrics that had to take lines
+                    // below are kept as placed when the layout asks (folding).
+                    // The verses of chord names and lyrics start no higher
+                    // than the row's verses of the same number (a marker's
+                    // lines are no verses).
                     auto place = [&](int kind, const char* text, int y) {
                         if (!folding) {
                             DrawMeasureText(engine, kind, first, text, m, xm + 20, y, t, &rowTexts);
@@ -587,20 +624,20 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                         const auto& starts = engine->folding->verseStarts;
                         if (const auto it = starts.find({kind, i}); it != starts.end())
                             verses.from = it->second;
+                        const bool versed = kind != kMeasureTextMarker;
                         std::string placed = DrawMeasureText(engine, kind, first, text, m, xm + 20, y, t, &rowTexts,
-                                                             &verses);
+                                                             versed ? &verses : nullptr);
                         engine->folding->texts.push_back(
                             {kind, i, m, std::move(placed), std::move(verses.at), std::move(verses.took)});
                     };
                     if (marker)
-                        DrawMeasureText(engine, kMeasureTextMarker, first, marker, m, xm + 20, top - dan.upper - h13,
-                                        t, &rowTexts);
+                        place(kMeasureTextMarker, marker, markerTop);
                     if (chord)
                         place(kMeasureTextChord, chord, top - dan.upper);
                     if (lyric)
                         place(kMeasureTextLyric, lyric, lyricTop);
                     if (!folding) {
-                        AddWordsRect(engine, kWordsRectMarker, i, m, xm + 20, top - dan.upper - h13, width, h13);
+                        AddWordsRect(engine, kWordsRectMarker, i, m, xm + 20, markerTop, width, h13);
                         AddWordsRect(engine, kWordsRectChord, i, m, xm + 20, top - dan.upper, width,
                                      spaceHeight(engine, kMeasureTextChord));
                         AddWordsRect(engine, kWordsRectLyric, i, m, xm + 20, lyricTop, width,

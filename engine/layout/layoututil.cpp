@@ -111,6 +111,16 @@ int ChordPartsRoom(SvxLayoutState* engine, int row, int first, int last)
     return room;
 }
 
+int MarkerLines(SvxLayoutState* engine, int row, int first, int last)
+{
+    int lines = 0;
+    for (int m = first; m <= last; ++m)
+        if (Shown(MeasureAt(engine, m)))
+            if (const char* t = GetMarkerText(engine, row, m))
+                lines = std::max(lines, static_cast<int>(TextLines(t).size()));
+    return lines;
+}
+
 std::vector<TextLine> TextLines(const char* text)
 {
     std::vector<TextLine> lines(1);

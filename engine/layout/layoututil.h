@@ -57,6 +57,11 @@ int IntervalOf(SvxLayoutState* engine, const Track* track);
 // most any of them takes for its raised and lowered parts.
 int ChordPartsRoom(SvxLayoutState* engine, int row, int first, int last);
 
+// The lines the markers of staff row `row` in the shown measures from
+// `first` to `last` take over the staff: the most any of them has (0 when
+// there is none). Every marker ends on the last of them.
+int MarkerLines(SvxLayoutState* engine, int row, int first, int last);
+
 // A line of an engine text, with whether it is plain: without the
 // separators that put pieces on notes (TAB, ";", "|"), which only a plain
 // line may be broken at will.

@@ -326,6 +326,13 @@ void rowHeights(SvxLayoutState* engine, int R)
         if (below < L)
             below += L;
         dan.height = below + dan.upper + (lines - 1) * L;
+        // The markers' lines stand over the chord names (a measure number
+        // over them), in the room of the line above the staff and as much
+        // more as they need: the row holds them, and the tempo marks over
+        // the first row stand in the title block's room.
+        if (const int markerLines = layout::MarkerLines(engine, i, R, last); markerLines > 0)
+            rowHeight += static_cast<unsigned>(
+                std::max(0, markerLines * engine->measure->TextHeight(kMeasureTextMarker, " ") - L));
         dan.yoff = static_cast<int>(rowHeight) + dan.upper + L;
         rowHeight += static_cast<unsigned>(dan.height + L);
     }
@@ -356,19 +363,21 @@ int measureCost(SvxLayoutState* engine, int j)
 // runs into either. (Lines that put their pieces on notes are not broken:
 // the drawing moves their pieces apart.)
 
-// True when a shown measure of the row from R has chord names or lyrics.
+// True when a shown measure of the row from R has markers, chord names or
+// lyrics.
 bool rowHasTexts(SvxLayoutState* engine, int R)
 {
     const int last = R + engine->system->rowMeasures - 1;
     for (int m = R; m <= last; ++m)
-        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && (ms->chords || ms->lyrics))
+        if (const Measure* ms = MeasureAt(engine, m); layout::Shown(ms) && (ms->markers || ms->chords || ms->lyrics))
             return true;
     return false;
 }
 
 // The texts over the staves of the row from R (one rowHasTexts finds),
-// after it was stretched: each staff row's plain lines that would run into
-// the next text of that row, or past the right edge, are wrapped.
+// after it was stretched: each staff row's plain lines of chord names and
+// lyrics that would run into the next text of that row, or past the right
+// edge, and the plain lines of markers wider than the staves, are wrapped.
 // `available` is the row's width as FillRow had it. True when a text
 // changed (the row's heights must be measured again).
 bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
@@ -429,6 +438,21 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
                     ReplaceEntryText(engine, t, wrapped);
                 }
             }
+        }
+    }
+    // A plain line of a marker wider than the staves has no place on them:
+    // it is wrapped to their width (less the clef's room), and stands where
+    // the drawing finds room for it on its line or a line below.
+    const int staves = std::min(static_cast<int>(sys->rowWidth), available) - measure.ClefAreaWidth();
+    for (const Start& start : starts) {
+        for (MeasureText* t = MeasureAt(engine, start.measure)->markers; t && staves > 0; t = t->next) {
+            if (!t->text)
+                continue;
+            const std::string wrapped = layout::WrapText(engine, kMeasureTextMarker, t->text, staves);
+            if (wrapped == t->text)
+                continue;
+            changed = true;
+            ReplaceEntryText(engine, t, wrapped);
         }
     }
     return changed;
@@ -625,8 +649,13 @@ int MIDI_step4(SvxLayoutState* engine, int W, int H)
         // Plain lines wrap before the next text of their kind; then what
         // the row would still push past its staves' end takes lines below.
         if (rowHasTexts(engine, R)) {
-            const bool wrapped = wrapRowTexts(engine, R, available);
-            if (engine->measure->FoldRowTexts(R) || wrapped)
+            if (wrapRowTexts(engine, R, available))
+                rowHeights(engine, R);
+            // A marker that took lines below stands higher (its last line
+            // stays over the chord names), where other texts may stand in
+            // its way: the row is placed again until no text moves (a text
+            // has at most 64 lines; the rounds are bounded all the same).
+            for (int round = 0; round < 8 && engine->measure->FoldRowTexts(R, N); ++round)
                 rowHeights(engine, R);
         }
         const long long height = sys->rowHeight;

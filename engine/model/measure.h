@@ -29,12 +29,13 @@ public:
     virtual int MetreWidth(int m, int kind) = 0;
     // Height of the title block of the first page, drawing nothing.
     virtual int TitleBlockHeight() = 0;
-    // The chord names and lyrics of the row being laid out (its first
-    // measure `m`, its notes placed, its widths and heights known) that the
-    // row would push past its staves' end go on lines below, as the drawing
-    // will place them: their texts are rewritten with those lines. True when
-    // a text changed (the row's heights must be measured again).
-    virtual bool FoldRowTexts(int m) = 0;
+    // The markers, chord names and lyrics of the row being laid out (its first
+    // measure `m`, its notes placed, its widths and heights known, standing
+    // at `x` on its page) that the row would push past its staves' end go on
+    // lines below, as the drawing will place them: their texts are rewritten
+    // with those lines. True when a text changed (the row's heights must be
+    // measured again).
+    virtual bool FoldRowTexts(int m, int x) = 0;
     // Score font `font` (1..21) takes its face and numbers from a settings-
     // text line (its text form); false when there is no such font.
     virtual bool ReadFontText(int font, const char* text) = 0;

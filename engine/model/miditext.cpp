@@ -293,6 +293,12 @@ TextNode*& listOf(TextRow* r, int kind)
     return kind == 0 ? r->chords : kind == 1 ? r->lyrics : r->markers;
 }
 
+// What a text of the kind holds (kind as listOf takes it: 2 markers).
+size_t roomOf(int kind)
+{
+    return kind == 2 ? kMarkerTextRoom : kRowTextRoom;
+}
+
 } // namespace
 
 const char* NMidiText::getText(TextKind kind, int row, int measure)
@@ -311,7 +317,7 @@ void NMidiText::setText(TextKind kind, int row, int measure, const char* text)
     TextRow* r = measure >= 0 ? GetRow(row) : nullptr;
     if (!r)
         return;
-    const std::string t = platform::Cp932Cut(text ? text : "", 255);
+    const std::string t = platform::Cp932Cut(text ? text : "", roomOf(kind));
     TextNode** at = &listOf(r, kind);
     while (*at && (*at)->measure < measure)
         at = &(*at)->next;
@@ -531,7 +537,7 @@ void NMidiText::SongTexts::put(TextKind kind, int row, int measure, const char* 
     if (static_cast<size_t>(row) >= rows.size())
         rows.resize(static_cast<size_t>(row) + 1);
     auto& list = rows[static_cast<size_t>(row)][kind];
-    std::string t = platform::Cp932Cut(text, 255);
+    std::string t = platform::Cp932Cut(text, roomOf(kind));
     if (!list.empty() && list.back().first == measure) {
         if (t.empty())
             list.pop_back();

@@ -19,6 +19,7 @@
 #include "model/settings.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -29,11 +30,19 @@ struct SvxModelState;
 // The lists' records are allocated with `new T{}` (zero-filled) and freed
 // by FreeLists, except TextPart records, which come from the engine's pool.
 
+// What one staff row's text of a measure holds, in bytes: a chord name or
+// a lyric 255; a marker more, as a sequence song's memo comes as markers at
+// its start (twelve lines of up to 30 bytes, a line each) besides the
+// markers on the beats of its first measure. The settings text itself has
+// no limit.
+constexpr size_t kRowTextRoom = 255;
+constexpr size_t kMarkerTextRoom = 1023;
+
 // A marker, chord name or lyric of one staff row at one measure.
 struct TextNode {
     TextNode* next;
-    int32_t measure;        // from 0
-    char text[256];         // up to 255 bytes
+    int32_t measure;                  // from 0
+    char text[kMarkerTextRoom + 1];   // up to kRowTextRoom bytes (a marker kMarkerTextRoom)
 };
 
 struct TextRow {
@@ -203,8 +212,9 @@ public:
     const char* GetChordName(int row, int measure);
     const char* GetWords(int row, int measure);
     const char* GetMarker(int row, int measure);
-    // A text of 256 bytes or more is stored cut to 255 (at a character
-    // boundary); an empty text removes the entry; a negative measure is refused.
+    // A text longer than its kind holds (kRowTextRoom, a marker
+    // kMarkerTextRoom) is stored cut to that (at a character boundary); an
+    // empty text removes the entry; a negative measure is refused.
     void SetChordName(int row, int measure, const char* text);
     void SetWords(int row, int measure, const char* text);
     void SetMarker(int row, int measure, const char* text);

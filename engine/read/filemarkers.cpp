@@ -69,34 +69,59 @@ void PlaceFileMarkers(SvxReadState* e)
         for (; to < markers.size() && markers[to].measure == m; ++to)
             plain = plain && !hasSeparators(markers[to].text);
         const std::vector<long long>& ticks = starts[m];
-        std::string text;
-        int separators = 0;
-        for (size_t k = from; k < to; ++k) {
-            const auto& mk = markers[k];
-            std::string piece;
-            if (!plain || (k > from && mk.tick == markers[k - 1].tick)) {
-                if (k > from)
-                    piece = " ";
-            } else {
+        // The text's lines ("\n" between them): markers with separators of
+        // their own take one each, as they stand. Else the markers of one
+        // tick go one a line, on its note, the tick's last on the last line,
+        // which so holds a marker of every tick: a song's memo, markers at
+        // its start, stands over the line of the markers of its beats.
+        size_t most = 1; // markers at one tick
+        for (size_t k = from, run = 0; k < to; ++k) {
+            run = k > from && markers[k].tick == markers[k - 1].tick ? run + 1 : 1;
+            most = std::max(most, run);
+        }
+        struct Line {
+            std::string text;
+            int separators = 0; // the notes its pieces moved on by
+        };
+        std::vector<Line> lines(plain ? most : to - from);
+        size_t bytes = 2 * (lines.size() - 1); // of the text the lines make
+        bool full = false;
+        for (size_t run = from; run < to && !full;) {
+            size_t end = run; // the markers at the run's tick
+            while (end < to && markers[end].tick == markers[run].tick)
+                ++end;
+            for (size_t k = run; k < end; ++k) {
+                const auto& mk = markers[k];
+                Line& on = plain ? lines[lines.size() - (end - k)] : lines[k - from];
+                std::string piece;
+                int more = 0;
                 const auto before =
                     static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), mk.tick) - ticks.begin());
-                if (k > from || before > 0) {
+                if (plain && (!on.text.empty() || before > 0)) {
                     // It keeps apart from the marker before it all the same.
-                    const int more = std::max(k > from ? 1 : 0, 1 + before - separators);
+                    more = std::max(on.text.empty() ? 0 : 1, 1 + before - on.separators);
                     piece.assign(static_cast<size_t>(more), ';');
-                    separators += more;
                 }
+                piece += mk.text;
+                if (bytes + piece.size() > kMarkerTextRoom) {
+                    // This one and the measure's later ones do not fit.
+                    g.markersLeftOut += static_cast<int>(to - k);
+                    if (g.markerLostAt < 0 || m < g.markerLostAt)
+                        g.markerLostAt = m;
+                    full = true;
+                    break;
+                }
+                bytes += piece.size();
+                on.text += piece;
+                on.separators += more;
             }
-            piece += mk.text;
-            if (text.size() + piece.size() > kMarkerTextRoom) {
-                // This one and the measure's later ones do not fit.
-                g.markersLeftOut += static_cast<int>(to - k);
-                if (g.markerLostAt < 0 || m < g.markerLostAt)
-                    g.markerLostAt = m;
-                break;
-            }
-            text += piece;
+            run = end;
         }
+        // (A line whose markers were all left out goes.)
+        std::string text;
+        for (const Line& l : lines)
+            if (!l.text.empty())
+                text += (text.empty() ? "" : "\\n") + l.text;
         if (!text.empty())
             AddMarker(e, 0, m, text.c_str(), static_cast<int>(text.size()));
         from = to;

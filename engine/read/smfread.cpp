@@ -899,7 +899,9 @@ private:
             lyric();
             return;
         case 0x06: {
-            char text[256];
+            // A byte more than a measure's text holds: a longer marker is
+            // left out and said, not cut (marker()).
+            char text[kMarkerTextRoom + 2];
             s_.ReadText(s_.ReadVarLen(), text, sizeof text);
             if (index_ == 0 && !hasText_)
                 marker(text);

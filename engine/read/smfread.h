@@ -31,6 +31,7 @@
 #pragma once
 
 #include "common/smfnum.h"
+#include "model/miditext.h"
 #include "model/model.h"
 
 #include <algorithm>
@@ -142,18 +143,17 @@ int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track);
 // on an emptied note list.
 int read_midifile(SvxReadState* engine, int index);
 
-// The most a measure's markers take as one text: what the settings text
-// holds of one text.
-constexpr size_t kMarkerTextRoom = 255;
 // Puts the markers of the file (read with track 0) into their measures, as
 // one text per measure, once every track is read: each marker stands on the
 // first note of the first staff that starts at or after its tick, as chord
 // names given at their ticks do (a ';' for the measure's first note and one
 // for each note start before the marker's own; a first marker at or before
-// the measure's first note start stays at the measure's start). Markers at
-// one tick are one piece, a blank apart; the markers of a measure of which
-// one has separators of its own are only kept apart by a blank. Markers
-// that the measure's text cannot hold (kMarkerTextRoom) are left out, and
+// the measure's first note start stays at the measure's start). A marker at
+// the tick of one before it goes on a line of the text of its own ("\n"),
+// on the same note (a song's memo comes as markers at its start: a line
+// each); the markers of a measure of which one has separators of its own
+// take a line each, as they stand. Markers that the measure's text cannot
+// hold (kMarkerTextRoom) are left out, and
 // said; the song then counts as read with parts left out (ReadLeftOut),
 // for every later reading of the same image too.
 void PlaceFileMarkers(SvxReadState* engine);

@@ -438,7 +438,7 @@ private:
         std::string t;
         for (;;) {
             const int m = ParseNumber(p);
-            if (m <= 0 || !ReadBracketed(p, t, 255, kind))
+            if (m <= 0 || !ReadBracketed(p, t, code == KW_MARKER ? kMarkerTextRoom : kRowTextRoom, kind))
                 return;
             addText(list, r - 1, m - 1, t);
         }

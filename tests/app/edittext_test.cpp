@@ -838,6 +838,13 @@ TEST_F(EditText, TheBulkGridStoresAsItIsTypedAndChordPatternsCloseUp)
     EXPECT_STREQ(model->GetChordName(2, 3), "");
     EXPECT_FALSE(p->StringGrid1SetEditText(5, 1, QStringLiteral("\U0001F600")));
     EXPECT_STREQ(model->GetWords(2, 1), "a\tb");
+    // A marker holds more than the other texts (a song's memo): it is kept
+    // whole, a lyric cut where its text ends.
+    const QString memo = QString(QStringLiteral("Memo line of the song\\n")).repeated(20);
+    EXPECT_TRUE(p->StringGrid1SetEditText(3, 2, memo));
+    EXPECT_EQ(std::string(model->GetMarker(2, 2)), memo.toStdString());
+    EXPECT_TRUE(p->StringGrid1SetEditText(5, 2, memo));
+    EXPECT_EQ(std::string(model->GetWords(2, 2)), memo.toStdString().substr(0, 255));
 
     // Chord patterns: empty a middle cell of each list.
     NStringGrid* g = p->ChordGrid;

@@ -438,9 +438,10 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
     notes.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480);
     Bytes damaged = smfbuild::File(1, 480, {notes});
     damaged.insert(damaged.end(), {0x00, 0x01, 0x02, 0x03}); // bytes that are no chunk
+    // Markers of 200 letters: five fill measure 1's text.
     smfbuild::Track markers;
-    for (int k = 0; k < 40; ++k)
-        markers.marker(0, "marker-" + std::to_string(100 + k));
+    for (int k = 0; k < 8; ++k)
+        markers.marker(0, std::string(200, static_cast<char>('a' + k)));
     struct Case {
         const char* what;
         Bytes file;
@@ -452,7 +453,7 @@ TEST(SvxEngrave, PagesOfASongWithoutPartsOfItsFileExit3)
         {"bytes that are no chunk after the track", damaged, "holds no MIDI data",
          "song.mid engraved without what could not be read"},
         {"more markers in a measure than its text holds", smfbuild::File(1, 480, {markers, notes}),
-         "17 markers are left out", "song.mid engraved without what a score cannot hold"},
+         "3 markers are left out", "song.mid engraved without what a score cannot hold"},
     };
     for (const Case& c : cases) {
         for (const bool pdf : {true, false}) {

@@ -63,6 +63,21 @@ TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWher
             chord.note(0, channel, key, 100, 480);
     smfbuild::Track plain;
     plain.note(0, 0, 60, 100, 480).note(480, 0, 64, 100, 480);
+    // A sequence song's full memo as the converter writes it (twelve lines
+    // of 28 bytes and two blanks, at the start of the first track) and a
+    // marker on every beat of four measures.
+    smfbuild::Track memo = Conductor();
+    for (int k = 0; k < 12; ++k) {
+        std::string line = "Memo line " + std::to_string(10 + k) + " of the song";
+        line.resize(28, '.');
+        memo.marker(0, line + "  ");
+    }
+    const char* const beats[4] = {"Intro", "Verse", "Bridge", "Chorus"};
+    smfbuild::Track melody;
+    for (uint32_t beat = 0; beat < 16; ++beat) {
+        memo.marker(beat * 480, beats[beat % 4]);
+        melody.note(beat * 480, 0, 60 + static_cast<int>(beat % 5), 100, 480);
+    }
     struct Case {
         const char* what;
         Bytes file;
@@ -71,6 +86,7 @@ TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWher
         const char* japanese; // what scorvexw /P says, once
     } cases[] = {
         {"a song within every limit", smfbuild::File(1, 480, {Conductor(), plain}), 0, nullptr, nullptr},
+        {"a full memo and a marker on every beat", smfbuild::File(1, 480, {memo, melody}), 0, nullptr, nullptr},
         {"70 tracks", smfbuild::File(1, 480, many), 3, "This MIDI file has 70 tracks; only the first 64 are read.",
          "この MIDI ファイルには 70 トラックあります。読むのは最初の 64 トラックだけです。"},
         {"a note past measure 65535", smfbuild::File(1, 480, {Conductor(), far}), 3,

@@ -2,6 +2,7 @@
 // text the program writes, and stands on the note of the first staff at its
 // tick; markers written into the text by hand or in the score window read
 // back and show alike; what a measure's text cannot hold is said.
+#include "drawntexts.h"
 #include "enginefixture.h"
 
 #include "engine/draw/pagedraw.h"
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +50,35 @@ Bytes SongWithMarkers(const Markers& markers, int measures = 2)
             melody.note(bar + t, 0, 60 + static_cast<int>(t / 480), 100, 480).lyric(bar + t, "la");
     }
     return smfbuild::File(1, 480, {conductor, melody});
+}
+
+// Line k (from 0) of a memo of 28 bytes a line.
+std::string MemoLine(int k)
+{
+    char line[32];
+    std::snprintf(line, sizeof line, "Memo line %02d of this song...", k);
+    return line;
+}
+
+// The twelve lines of a memo at the song's start, as a sequence song's memo
+// comes into a MIDI file, then the other markers.
+Markers Memo(const Markers& others = {})
+{
+    Markers out;
+    for (int k = 0; k < 12; ++k)
+        out.emplace_back(0, MemoLine(k));
+    out.insert(out.end(), others.begin(), others.end());
+    return out;
+}
+
+// The text of the memo's measure: its lines, the last with `beats` (the
+// other markers of the measure) after it.
+std::string MemoText(const std::string& beats)
+{
+    std::string text;
+    for (int k = 0; k < 12; ++k)
+        text += (k ? "\\n" : "") + MemoLine(k);
+    return text + beats;
 }
 
 struct Engine : enginetest::A4Engine {
@@ -85,29 +118,38 @@ TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
     // Measure 1 has quarter notes on the beats; measure 2 an eighth rest,
     // then eighths. A marker after the first takes a ";" for the measure's
     // first note and one for each note start before its own; markers at one
-    // tick are one piece; markers with separators of their own are only
-    // kept apart by a blank; the blanks a marker ends with are not kept.
+    // tick go on lines of their own ("\n"), on the same note, the last of
+    // them on the last line with the markers of the other ticks; markers
+    // with separators of their own each take a line of their own, as they
+    // stand; the blanks a marker ends with are not kept.
     struct Case {
         const char* what;
         Markers markers;
-        const char* first;  // the text of measure 1
-        const char* second; // of measure 2
+        std::string first;  // the text of measure 1
+        std::string second; // of measure 2
     } cases[] = {
         {"one on each beat", {{0, "A"}, {480, "B"}, {960, "C"}, {1440, "D"}}, "A;;B;C;D", ""},
         {"one on the third beat alone", {{960, "Fine"}}, ";;;Fine", ""},
-        {"two at one tick", {{0, "Intro"}, {0, "A"}, {480, "B"}}, "Intro A;;B", ""},
+        {"two at one tick", {{0, "Intro"}, {0, "A"}, {480, "B"}}, "Intro\\nA;;B", ""},
+        {"three at one tick after the first note",
+         {{0, "A"}, {480, "B1"}, {480, "B2"}, {480, "B3"}, {960, "C"}},
+         ";;B1\\n;;B2\\nA;;B3;C",
+         ""},
+        {"two at one tick after a rest", {{1920 + 720, "Y1"}, {1920 + 720, "Y2"}}, "", ";;;Y1\\n;;;Y2"},
         {"between two notes: on the next one", {{0, "A"}, {240, "B"}}, "A;;B", ""},
         {"over the rest a measure starts with, then on the third eighth",
          {{1920, "X"}, {1920 + 720, "Y"}},
          "",
          "X;;;Y"},
         {"after the last note: past it", {{1920 + 1800, "Z"}}, "", ";;;;;;;;Z"},
-        {"with separators of their own", {{0, "A|B"}, {960, "C"}}, "A|B C", ""},
+        {"with separators of their own", {{0, "A|B"}, {960, "C"}, {960, "D"}}, "A|B\\nC\\nD", ""},
         {"padded with blanks, or blank throughout (memo lines of a converted file)",
          {{0, "Intro     "}, {0, "          "}, {480, "B  "}},
          "Intro;;B",
          ""},
         {"in the order of their ticks across the measures", {{1920, "2"}, {0, "1"}}, "1", "2"},
+        {"a memo of twelve lines at the song's start, and a marker on the second beat",
+         Memo(Markers{{480, "Verse"}}), MemoText(";;Verse"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,13 +240,51 @@ TEST(FileMarkers, MarkersWrittenIntoTheTextReadBackAndStandOnTheirNotes)
     }
 }
 
+TEST(FileMarkers, AMemoAndMarkersOfAnyLengthTheTextHoldsReadBackFromTheSettingsTextWhole)
+{
+    // A song's memo, read from the MIDI file when the program first opens
+    // the song, goes into the settings text written for it; the next opening
+    // reads it from there, line by line. So does a marker of more than 255
+    // bytes stored in the score window.
+    const std::string memo = MemoText(";;Verse");
+    std::string stored;
+    for (int k = 0; stored.size() < 600; ++k)
+        stored += (k ? ";" : "") + std::string("stored-") + std::to_string(k);
+    Engine first;
+    first.image = SongWithMarkers(Memo({{480, "Verse"}}));
+    const char* written = first.engine.LoadFile(first.home.file("song.mid").c_str(), &first.settings, nullptr,
+                                                first.image.data(), static_cast<long>(first.image.size()));
+    ASSERT_NE(written, nullptr);
+    EXPECT_NE(std::string(written).find("Marker\t1" + enginetest::J("段目") + "\t1[" + memo + "] "),
+              std::string::npos)
+        << written;
+    EXPECT_FALSE(LimitLeftOut(&first.engine));
+    first.readLists();
+    first.engine.GetMidiText()->SetMarker(1, 1, stored.c_str());
+    first.engine.GetMidiText()->WriteMidiText(0);
+    const std::string text = first.engine.GetMidiText()->GetText();
+
+    Engine next;
+    next.image = first.image;
+    ASSERT_NE(next.engine.LoadFile(next.home.file("song.mid").c_str(), &next.settings, text.c_str(),
+                                   next.image.data(), static_cast<long>(next.image.size())),
+              nullptr);
+    next.readLists();
+    EXPECT_EQ(next.marker(0), memo);
+    EXPECT_EQ(next.marker(1), stored);
+    EXPECT_FALSE(LimitLeftOut(&next.engine));
+    EXPECT_TRUE(first.boxes.shown().empty());
+    EXPECT_TRUE(next.boxes.shown().empty());
+}
+
 TEST(FileMarkers, MarkersBeyondWhatTheirMeasuresTextHoldsAreSaidToBeLeftOut)
 {
-    // Forty markers of ten letters on the first beat: as many as fit in 255
-    // bytes with a blank between them are kept, whole.
+    // Eight markers of 200 letters on the first beat, more than any song's
+    // memo and markers need: as many as fit in the measure's text, each on
+    // a line of its own, are kept, whole.
     Markers markers;
-    for (int k = 0; k < 40; ++k)
-        markers.emplace_back(0, "marker-" + std::to_string(100 + k));
+    for (int k = 0; k < 8; ++k)
+        markers.emplace_back(0, std::string(200, static_cast<char>('a' + k)));
     Engine e;
     // Loaded once, as the program opens a song: its text is made from it.
     e.image = SongWithMarkers(markers);
@@ -214,11 +294,11 @@ TEST(FileMarkers, MarkersBeyondWhatTheirMeasuresTextHoldsAreSaidToBeLeftOut)
     EXPECT_TRUE(LimitLeftOut(&e.engine)) << "the song's reading left them out";
     e.readLists();
     std::string kept;
-    for (int k = 0; k < 23; ++k)
-        kept += (k ? " marker-" : "marker-") + std::to_string(100 + k);
+    for (int k = 0; k < 5; ++k)
+        kept += (k ? "\\n" : "") + std::string(200, static_cast<char>('a' + k));
     EXPECT_EQ(e.marker(0), kept);
     ASSERT_EQ(e.boxes.shown().size(), 1u);
-    EXPECT_NE(e.boxes.shown()[0].text.find("17 markers are left out, the first in measure 1"), std::string::npos)
+    EXPECT_NE(e.boxes.shown()[0].text.find("3 markers are left out, the first in measure 1"), std::string::npos)
         << e.boxes.shown()[0].text;
     EXPECT_TRUE(LimitLeftOut(&e.engine)) << "nor does a reading of the text bring them back";
 }
@@ -245,4 +325,118 @@ TEST(FileMarkers, AMarkerOfARepeatedMeasureIsFoundUnderItsRepeatsOfTheLayoutDraw
     e.engine.PrintPage(&e.dc, 1, 0, 0);
     EXPECT_EQ(HitTestWordsRect(&e.engine, left + 1, bottom + 1, &row, &measure), kWordsRectMarker);
     EXPECT_EQ(measure, 4);
+}
+
+TEST(FileMarkers, MarkersStayOnThePageApartFromTheTempoTheMeasureNumbersAndEachOther)
+{
+    // A sequence song's memo (twelve lines at its start), markers on the
+    // beats, a marker wider than the staves, and more markers than eighth
+    // notes have room for, under a tempo mark (word and number) and measure
+    // numbers. On the drawn page every text lies within the page and the
+    // staves' width, crosses no staff line and keeps at least a space (of
+    // the font of the one on the left) from every text beside it that shares
+    // its height; every word of the markers is drawn, each memo line whole
+    // and on a line of its own, and nothing is said to be left out.
+    const char* const names[4] = {"Intro", "Verse", "Bridge", "Chorus"};
+    Markers beats;
+    for (int m = 0; m < 4; ++m)
+        for (int b = 0; b < 4; ++b)
+            beats.emplace_back(m * 1920 + b * 480, names[b]);
+    Markers eighths;
+    for (int e = 0; e < 16; ++e)
+        eighths.emplace_back(e * 240, names[e % 4]);
+    std::string wide;
+    for (int k = 0; wide.size() < 400; ++k)
+        wide += (k ? " word" : "word") + std::to_string(k);
+    struct Case {
+        const char* what;
+        Markers markers;
+        const char* lines; // of the settings text
+        bool memoWhole;    // each memo line a text of its own
+    } cases[] = {
+        {"a memo under a tempo word", Memo(), "", true},
+        {"a memo and a marker on every beat under the tempo word and number, every measure numbered",
+         Memo(beats), "テンポ\t3\n小節番号\t1\n", true},
+        {"a marker wider than the staves", {{0, wide}}, "テンポ\t3\n小節番号\t1\n", false},
+        {"a marker on every eighth note", eighths, "テンポ\t2\n小節番号\t1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        e.load(SongWithMarkers(c.markers, 8), c.lines);
+        e.engrave();
+        EXPECT_TRUE(e.boxes.shown().empty());
+        EXPECT_FALSE(LimitLeftOut(&e.engine));
+
+        const PrintSettings& st = e.engine.system->song->settings;
+        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
+        struct Line {
+            int x1, x2, y;
+        };
+        std::vector<Line> staffLines;
+        int staffEnd = 0;
+        for (const auto& r : e.dc.recordsOf("line")) {
+            if (r.args[1] != r.args[3] || std::abs(r.args[2] - r.args[0]) < 400)
+                continue; // not a staff line
+            staffLines.push_back({std::min(r.args[0], r.args[2]), std::max(r.args[0], r.args[2]), r.args[1]});
+            staffEnd = std::max(staffEnd, staffLines.back().x2);
+        }
+        ASSERT_FALSE(staffLines.empty());
+        const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
+        std::multiset<std::string> words;
+        for (const enginetest::TextBox& t : texts) {
+            const std::string where = "'" + t.text + "' at " + std::to_string(t.left) + "," + std::to_string(t.top);
+            EXPECT_GE(t.left, pageLeft) << where;
+            EXPECT_LE(t.right, std::min(pageRight, staffEnd)) << where;
+            for (const Line& l : staffLines)
+                EXPECT_FALSE(l.y >= t.top && l.y < t.bottom && l.x1 < t.right && t.left < l.x2)
+                    << where << " crosses the staff line at " << l.y;
+            for (const enginetest::TextBox& u : texts) {
+                if (&u == &t || u.top >= t.bottom || t.top >= u.bottom || u.left < t.left ||
+                    (u.left == t.left && &u < &t))
+                    continue;
+                EXPECT_GE(u.left - t.right, t.space) << where << " and '" << u.text << "' at " << u.left << ","
+                                                     << u.top;
+            }
+            std::string word;
+            for (const char ch : t.text + " ") {
+                if (ch != ' ') {
+                    word += ch;
+                } else if (!word.empty()) {
+                    words.insert(word);
+                    word.clear();
+                }
+            }
+        }
+        std::multiset<std::string> markerWords;
+        for (const auto& [tick, text] : c.markers) {
+            std::string word;
+            for (const char ch : text + " ") {
+                if (ch != ' ') {
+                    word += ch;
+                } else if (!word.empty()) {
+                    markerWords.insert(word);
+                    word.clear();
+                }
+            }
+        }
+        for (const std::string& word : std::set<std::string>(markerWords.begin(), markerWords.end()))
+            EXPECT_GE(words.count(word), markerWords.count(word)) << "'" << word << "' drawn";
+        if (c.memoWhole) {
+            std::set<int> tops;
+            for (int k = 0; k < 12; ++k) {
+                const std::vector<platform::DcRecord> at = e.drawn(MemoLine(k));
+                ASSERT_EQ(at.size(), 1u) << MemoLine(k);
+                tops.insert(at[0].args[1]);
+                // A click on the memo finds the marker of measure 1.
+                if (k == 0) {
+                    int row = -1, measure = -1;
+                    EXPECT_EQ(HitTestWordsRect(&e.engine, at[0].args[0] + 5, at[0].args[1] + 5, &row, &measure),
+                              kWordsRectMarker);
+                    EXPECT_EQ(measure, 0);
+                }
+            }
+            EXPECT_EQ(tops.size(), 12u) << "a line each";
+        }
+    }
 }

@@ -334,13 +334,18 @@ TEST(SettingsTextModel, TextsPerRowAndMeasure)
     EXPECT_EQ(measuresOf(m.GetRow(1)->chords), (std::vector<int>{1, 7}));
     EXPECT_STREQ(m.GetChordName(1, 3), "");
 
-    // Long texts keep 255 bytes, never half a character.
+    // Long texts keep 255 bytes (a marker 1023, as a song's memo needs
+    // more), never half a character.
     m.SetWords(2, 0, std::string(300, 'x').c_str());
     EXPECT_EQ(std::string(m.GetWords(2, 0)), std::string(255, 'x'));
-    m.SetMarker(2, 0, (std::string(254, 'y') + J("ア") + "z").c_str());
-    EXPECT_EQ(std::string(m.GetMarker(2, 0)), std::string(254, 'y'));
+    m.SetChordName(2, 0, (std::string(254, 'w') + J("ア") + "z").c_str());
+    EXPECT_EQ(std::string(m.GetChordName(2, 0)), std::string(254, 'w'));
+    m.SetMarker(2, 0, (std::string(1022, 'y') + J("ア") + "z").c_str());
+    EXPECT_EQ(std::string(m.GetMarker(2, 0)), std::string(1022, 'y'));
+    m.SetMarker(2, 1, std::string(1100, 'v').c_str());
+    EXPECT_EQ(std::string(m.GetMarker(2, 1)), std::string(1023, 'v'));
     // The kinds are separate lists; reading an absent row makes it.
-    EXPECT_STREQ(m.GetChordName(2, 0), "");
+    EXPECT_STREQ(m.GetWords(2, 1), "");
     EXPECT_STREQ(m.GetWords(4, 0), "");
     int rows = 0;
     for (TextRow* r = m.pTTD; r; r = r->next)

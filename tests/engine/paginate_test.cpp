@@ -3,6 +3,7 @@
 // placement, page look-ups; and a song engraved end to end on the recording
 // device.
 #include "drawfixture.h"
+#include "drawntexts.h"
 
 #include "engine/model/miditext.h"
 #include "engine/layout/paginate.h"
@@ -25,6 +26,8 @@
 #include <vector>
 
 using enginetest::DrawFixture;
+using enginetest::TextBox;
+using enginetest::TextBoxes;
 
 namespace {
 
@@ -591,55 +594,6 @@ TEST(PaginateEngrave, NeighbouringTextsOfARowKeepASpaceBetweenThem)
 
 namespace {
 
-// The texts a page draws, as the reader sees them: the records of one text
-// drawn in parts (a chord name's normal, raised and lowered parts, each
-// starting where the one before ends, on one band) joined into one text,
-// with the box it covers. Every other record is a text of its own.
-struct DrawnText {
-    int left, top, right, bottom, space;
-    std::string text;
-    bool inParts = false; // of parts on more than one height
-};
-
-std::vector<DrawnText> DrawnTexts(const platform::RecordingDC& dc)
-{
-    std::vector<DrawnText> parts;
-    for (const auto& r : dc.recordsOf("text")) {
-        const int single = platform::RecordingDC::SingleWidth(r.state.font);
-        const int height = platform::RecordingDC::EmHeight(r.state.font);
-        int width = 0;
-        for (size_t i = 0; i < r.text.size(); ++i) {
-            const bool wide = platform::IsCp932Lead(static_cast<unsigned char>(r.text[i])) && i + 1 < r.text.size();
-            width += wide ? 2 * single : single;
-            i += wide ? 1 : 0;
-        }
-        parts.push_back({r.args[0], r.args[1], r.args[0] + width, r.args[1] + height, single, r.text});
-    }
-    std::sort(parts.begin(), parts.end(),
-              [](const DrawnText& a, const DrawnText& b) { return std::tie(a.left, a.top) < std::tie(b.left, b.top); });
-    std::vector<DrawnText> texts;
-    std::vector<bool> taken(parts.size());
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (taken[i])
-            continue;
-        DrawnText t = parts[i];
-        // The parts that go on from where it ends, on its band.
-        for (size_t j = i + 1; j < parts.size(); ++j) {
-            const int band = (t.bottom - t.top) / 2;
-            if (!taken[j] && parts[j].left == t.right && std::abs(parts[j].top - parts[i].top) < band) {
-                t.right = parts[j].right;
-                t.top = std::min(t.top, parts[j].top);
-                t.bottom = std::max(t.bottom, parts[j].bottom);
-                t.text += parts[j].text;
-                t.inParts = t.inParts || parts[j].top != parts[i].top;
-                taken[j] = true;
-            }
-        }
-        texts.push_back(t);
-    }
-    return texts;
-}
-
 // A 4/4 song at division 480: a conductor track, then these parts.
 smfbuild::Bytes FourFourSong(std::vector<smfbuild::Track> parts)
 {
@@ -798,10 +752,10 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
             staffEnd = std::max(staffEnd, staffLines.back().x2);
         }
         ASSERT_FALSE(staffLines.empty());
-        const std::vector<DrawnText> texts = DrawnTexts(dc);
+        const std::vector<TextBox> texts = TextBoxes(dc);
         int neighbours = 0, chordNames = 0, raised = 0;
         for (size_t i = 0; i < texts.size(); ++i) {
-            const DrawnText& t = texts[i];
+            const TextBox& t = texts[i];
             const std::string where = "'" + t.text + "' at " + std::to_string(t.left) + "," + std::to_string(t.top);
             EXPECT_GE(t.left, pageLeft) << where;
             EXPECT_LE(t.right, std::min(pageRight, staffEnd)) << where;
@@ -809,7 +763,7 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
                 EXPECT_FALSE(l.y >= t.top && l.y < t.bottom && l.x1 < t.right && t.left < l.x2)
                     << where << " crosses the staff line at " << l.y;
             for (size_t j = 0; j < texts.size(); ++j) {
-                const DrawnText& u = texts[j];
+                const TextBox& u = texts[j];
                 if (j == i || u.top >= t.bottom || t.top >= u.bottom || u.left < t.left)
                     continue;
                 if (u.left == t.left && j < i)
@@ -883,7 +837,7 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
         auto drawnAt = [&](const Staff& s, const std::string& word, int head, Place place, std::set<int>* tops) {
             const bool below = place == kCentred;
             for (size_t k = 0; k < texts.size(); ++k) {
-                const DrawnText& t = texts[k];
+                const TextBox& t = texts[k];
                 if (used[k] || t.text != word || (below ? t.top < s.bottom : t.bottom > s.top))
                     continue;
                 // The nearest staff on that side is this one.
@@ -935,7 +889,7 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
                 // line is too few), and none more than two notes give it
                 // (two lines are enough: every other syllable on each).
                 int needs = 0; // the syllable and a space
-                for (const DrawnText& t : texts)
+                for (const TextBox& t : texts)
                     if (t.text == c.every)
                         needs = t.right - t.left + t.space;
                 int closest = INT_MAX, closestTwo = INT_MAX;
@@ -994,7 +948,7 @@ TEST(PaginateEngrave, AVerseStaysUnderTheLinesTheVerseAboveItTookAndReadsBackOnI
     b.dc.clear();
     b.engine.PrintPage(&b.dc, 1, 0, 0);
     std::set<int> firstTops, secondTops;
-    for (const DrawnText& t : DrawnTexts(b.dc)) {
+    for (const TextBox& t : TextBoxes(b.dc)) {
         if (t.text.size() == 4 && t.text.find_first_not_of(t.text[0]) == std::string::npos)
             firstTops.insert(t.top);
         if (t.text.size() == 2 && t.text[0] == t.text[1] && t.text[0] >= 'a' && t.text[0] <= 'p')
@@ -1049,7 +1003,7 @@ TEST(PaginateEngrave, ASecondVerseStandsOnOneLineAcrossTheRowWhereOnlySomeMeasur
         b.engine.PrintPage(&b.dc, 1, 0, 0);
         std::set<int> firstTops, secondTops;
         int capitals = 0;
-        for (const DrawnText& t : DrawnTexts(b.dc)) {
+        for (const TextBox& t : TextBoxes(b.dc)) {
             const bool same = !t.text.empty() && t.text.find_first_not_of(t.text[0]) == std::string::npos;
             if (same && t.text[0] >= 'a' && t.text[0] <= 'p')
                 firstTops.insert(t.top);

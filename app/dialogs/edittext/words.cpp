@@ -25,7 +25,11 @@ namespace edittext {
 namespace {
 // Score fonts of the three kinds of cells: markers, chord names, lyrics.
 constexpr std::array<int, 3> kCellFonts = {13, 3, 4};
-constexpr size_t kCellBytes = 255;
+// What a cell's text holds: a marker more than the others (a song's memo).
+size_t CellBytes(int kind)
+{
+    return kind == 0 ? kMarkerTextRoom : kRowTextRoom;
+}
 } // namespace
 
 QString CellText(const std::string& cp932)
@@ -35,11 +39,11 @@ QString CellText(const std::string& cp932)
     return s;
 }
 
-std::string StoredCellText(const QString& shown)
+std::string StoredCellText(const QString& shown, int kind)
 {
     QString s = shown;
     s.replace(QLatin1Char('>'), QLatin1Char('\t'));
-    return platform::Cp932Cut(platform::Utf8ToCp932(s.toStdString()), kCellBytes);
+    return platform::Cp932Cut(platform::Utf8ToCp932(s.toStdString()), CellBytes(kind));
 }
 
 CellPlace PlaceOfCell(int gridRow, int gridColumn)
@@ -73,7 +77,7 @@ public:
     {
         auto* edit = new QLineEdit(parent);
         edit->setFont(fonts[static_cast<size_t>(index.row() % 3)]);
-        auto* field = new Cp932Field(edit, kCellBytes);
+        auto* field = new Cp932Field(edit, CellBytes(PlaceOfCell(index.row(), index.column()).kind));
         const int row = index.row();
         const int column = index.column();
         TWordsPage* page = page_;
@@ -199,7 +203,7 @@ bool TWordsPage::StringGrid1SetEditText(int row, int column, const QString& text
         return false;
     }
     const CellPlace p = PlaceOfCell(row, column);
-    const std::string stored = StoredCellText(text);
+    const std::string stored = StoredCellText(text, p.kind);
     const char* now = p.kind == 0 ? m->GetMarker(p.row, p.measure)
                       : p.kind == 1 ? m->GetChordName(p.row, p.measure)
                                     : m->GetWords(p.row, p.measure);

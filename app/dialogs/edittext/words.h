@@ -16,8 +16,9 @@ namespace edittext {
 
 // A cell text as the grid shows it (CP932 in, UTF-8 out): tabs as ">".
 QString CellText(const std::string& cp932);
-// A typed cell text as it is stored: ">" back to a tab.
-std::string StoredCellText(const QString& shown);
+// A typed cell text as it is stored: ">" back to a tab, cut to what a text
+// of the cell's kind (as PlaceOfCell gives it) holds.
+std::string StoredCellText(const QString& shown, int kind = 2);
 // Where grid cell (row, column) of the data area stores: kind 0 marker,
 // 1 chord name, 2 lyric; the staff row from 1; the measure from 0.
 struct CellPlace {
