@@ -60,21 +60,6 @@ struct TextLines {
     size_t end = 0; // where the reader stops: 0x1A, NUL or the end
 };
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The reader's test for a number at the cursor (digits, perhaps after a sign).
-bool startsNumber(const char* p)
-{
-    if (*p == '-' || *p == '+') {
-        ++p;
-        SkipBlanks(p);
-    }
-    return isDigit(*p);
-}
-
 // ParseNumber, telling where the number is written: from its note name, or
 // from the first character after the blanks before it.
 int numberAt(const char*& p, const char* base, Span& span)
@@ -152,7 +137,7 @@ void scanTrackWords(const char*& p, const char* base, TrackLine& line)
             }
             break;
         case KW_NONE: {
-            if (!startsNumber(p)) {
+            if (!StartsNumber(p)) {
                 more = false;
                 break;
             }

@@ -32,21 +32,6 @@ int8_t clamp8(int v)
     return static_cast<int8_t>(std::clamp(v, -128, 127));
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Whether a number (digits, optionally after a sign) starts at the cursor.
-bool startsNumber(const char* p)
-{
-    if (*p == '-' || *p == '+') {
-        ++p;
-        SkipBlanks(p);
-    }
-    return isDigit(*p);
-}
-
 // Steps over the one separator character that follows a number in a list;
 // never past the end of the line.
 void skipSeparator(const char*& p)
@@ -349,7 +334,7 @@ private:
                 break;
             case KW_NONE: {
                 // "r段目" (with "の上" or "の下") or "nva".
-                if (!startsNumber(p)) {
+                if (!StartsNumber(p)) {
                     more = false;
                     break;
                 }

@@ -10,6 +10,15 @@ void SkipToNextLine(const char*& cursor)
     }
 }
 
+bool StartsNumber(const char* cursor)
+{
+    if (*cursor == '-' || *cursor == '+') {
+        ++cursor;
+        SkipBlanks(cursor);
+    }
+    return *cursor >= '0' && *cursor <= '9';
+}
+
 void SkipBlanks(const char*& cursor)
 {
     for (;;) {

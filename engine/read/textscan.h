@@ -11,6 +11,11 @@ void SkipBlanks(const char*& cursor);
 // Moves past the next LF; stops without moving at 0x1A or NUL.
 void SkipToNextLine(const char*& cursor);
 
+// Whether a number starts at the cursor: decimal digits, perhaps after a
+// sign and blanks (what the reader takes as a value where a keyword may
+// stand instead).
+bool StartsNumber(const char* cursor);
+
 // The number or note number at the cursor: an optional note name directly
 // at the cursor (A to G, then an optional "b" or "#"), then blanks, an
 // optional sign (blanks after it), decimal digits. With a note name the

@@ -218,6 +218,27 @@ protected:
     std::string songs;
 };
 
+// The fixture of the main window's file tests: a home of its own with a
+// songs folder holding two sample songs (twinkle and ode), a scripted file
+// chooser and scripted message boxes.
+class TwoSongsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testutil::EnsureQtApplication();
+        songs = MakeSongsFolder(home);
+        twinkle = songs + "twinkle.mid";
+        ode = songs + "ode.mid";
+        std::filesystem::copy_file(testutil::SourcePath("sample/01-twinkle.mid"), twinkle);
+        std::filesystem::copy_file(testutil::SourcePath("sample/02-ode-to-joy.mid"), ode);
+    }
+
+    enginetest::TestHome home;
+    ScriptedChooser chooser;
+    platform::ScriptedMessages boxes;
+    std::string songs, twinkle, ode;
+};
+
 // While alive, no file of this process may grow beyond `bytes`.
 class FileSizeLimit {
 public:

@@ -36,18 +36,8 @@ std::vector<int> NoteKeys(const TSONG& song, int fromTrack = 0, uint32_t fromTic
     return keys;
 }
 
-class OtherFile : public testing::Test {
+class OtherFile : public apptest::TwoSongsTest {
 protected:
-    void SetUp() override
-    {
-        testutil::EnsureQtApplication();
-        songs = apptest::MakeSongsFolder(home);
-        twinkle = songs + "twinkle.mid";
-        ode = songs + "ode.mid";
-        std::filesystem::copy_file(testutil::SourcePath("sample/01-twinkle.mid"), twinkle);
-        std::filesystem::copy_file(testutil::SourcePath("sample/02-ode-to-joy.mid"), ode);
-    }
-
     // A shown main window (the library then leaves its notices to it) with
     // `library` as its sequence converter (empty: none), twinkle open.
     std::unique_ptr<TSmfEditor> Opened(const std::string& library)
@@ -91,11 +81,6 @@ protected:
                 left.push_back(f.path().filename().string());
         return left;
     }
-
-    enginetest::TestHome home;
-    apptest::ScriptedChooser chooser;
-    platform::ScriptedMessages boxes;
-    std::string songs, twinkle, ode;
 };
 
 // Through the stand-in library a sequence file is the MIDI file it

@@ -117,18 +117,8 @@ void Pump()
         QCoreApplication::processEvents();
 }
 
-class Window : public testing::Test {
+class Window : public apptest::TwoSongsTest {
 protected:
-    void SetUp() override
-    {
-        testutil::EnsureQtApplication();
-        songs = apptest::MakeSongsFolder(home);
-        twinkle = songs + "twinkle.mid";
-        ode = songs + "ode.mid";
-        std::filesystem::copy_file(testutil::SourcePath("sample/01-twinkle.mid"), twinkle);
-        std::filesystem::copy_file(testutil::SourcePath("sample/02-ode-to-joy.mid"), ode);
-    }
-
     template <class Editor = TSmfEditor>
     std::unique_ptr<Editor> Make(std::vector<std::string> args = {}, bool tonepad = false)
     {
@@ -156,11 +146,6 @@ protected:
         platform::IniFile ini(home.settings().GetIniFileName());
         return ini.getString("Scorvex", key, "(missing)");
     }
-
-    enginetest::TestHome home;
-    ScriptedChooser chooser;
-    platform::ScriptedMessages boxes;
-    std::string songs, twinkle, ode;
 };
 
 TEST_F(Window, OpenSaveAddAndAppendThroughTheMenu)
