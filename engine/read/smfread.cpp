@@ -91,8 +91,10 @@ constexpr long long kMaxTick = common::kScoreMaxTick;
 constexpr long long kMaxSongNotes = common::kScoreMaxNotes;
 // Warning boxes per song (invalid note-offs, unexpected events).
 constexpr int kMaxWarnings = 20;
-// Length of a measure's lyric or chord text for one row.
-constexpr size_t kMaxMeasureText = 1023;
+// Length of a measure's lyric or chord text for one row: what the settings
+// text made from the song keeps of it (its model's text of a row at a
+// measure), so that the rest of a longer text is told where it is cut.
+constexpr size_t kMaxMeasureText = 255;
 // Time or key signatures of one song: far more than any song has (each one
 // added costs a walk through those before it).
 constexpr int kMaxSignatures = 1000;
@@ -950,7 +952,9 @@ private:
         size_t n = std::strlen(text);
         while (n > 0 && text[n - 1] == ' ')
             --n;
-        if (m < 0 || m >= 0xFFFF || n == 0)
+        if (m >= common::kScoreMaxMeasures && n > 0)
+            textPastLastMeasure();
+        if (m < 0 || m >= common::kScoreMaxMeasures || n == 0)
             return;
         const bool sameMeasure = !g.markers.empty() && g.markers.back().measure == m;
         g.markerRunBytes = sameMeasure ? g.markerRunBytes + 1 + n : n;
@@ -986,12 +990,25 @@ private:
         warn(e_, report, kCaptionReader);
     }
 
+    // The text of a meta event whole, up to a NUL it may hold: a chord name
+    // or a lyric is cut only where a measure's text ends, and said there
+    // (the title and names are cut to their fields).
+    std::string wholeText()
+    {
+        const uint32_t n = s_.ReadVarLen();
+        std::string text;
+        for (uint32_t i = 0; i < n && !s_.AtEnd(); ++i)
+            text += static_cast<char>(s_.Get(1));
+        if (const size_t nul = text.find('\0'); nul != std::string::npos)
+            text.resize(nul);
+        return text;
+    }
+
     void textOrName(int type)
     {
-        char text[256];
-        s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+        const std::string text = wholeText();
         if (index_ == 0 && !song_->title[0]) {
-            setTitle(text, type);
+            setTitle(text.c_str(), type);
             return;
         }
         if (index_ > 0 && ownChunk_ && !t_->name[0]) {
@@ -1000,7 +1017,7 @@ private:
         }
         if (type == 3)
             return;
-        conventions(text, std::strlen(text));
+        conventions(text.c_str(), text.size());
     }
 
     void setTitle(const char* text, int type)
@@ -1027,13 +1044,12 @@ private:
 
     void lyric()
     {
-        char text[256];
-        s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+        const std::string text = wholeText();
         if (hasText_ || (format0_ && index_ != 0))
             return;
         std::string syllable;
         if (g.xf) {
-            for (const char* p = text; *p; ++p) {
+            for (const char* p = text.c_str(); *p; ++p) {
                 const unsigned char c = static_cast<unsigned char>(*p);
                 if (IsLeadByteChar(c) && p[1]) {
                     syllable += *p++;
@@ -1063,7 +1079,11 @@ private:
     // when the row has none).
     void appendText(MeasureText* Measure::*list, int row, int m, std::string_view piece)
     {
-        if (m < 0 || m >= common::kScoreMaxMeasures || !EnsureMeasures(e_, m + 1))
+        if (m >= common::kScoreMaxMeasures) {
+            textPastLastMeasure();
+            return;
+        }
+        if (m < 0 || !EnsureMeasures(e_, m + 1))
             return;
         Measure* ms = GetMeasure(e_, m);
         if (!ms)
@@ -1127,11 +1147,8 @@ private:
             return;
         rec.numerator = static_cast<uint8_t>(numerator);
         rec.denominator = static_cast<uint8_t>(1 << power);
-        if (!AddMeter(e_, rec)) {
-            char what[96];
-            std::snprintf(what, sizeof what, "time signature %d/%d", numerator, 1 << power);
-            reportSignature(what);
-        }
+        if (!AddMeter(e_, rec))
+            metreLeftOut(numerator, 1 << power);
     }
 
     void keySignature(int sf, int mode)
@@ -1174,16 +1191,26 @@ private:
         TellLeftOut(e_, notice);
     }
 
-    void reportSignature(const char* what)
+    // A time signature the rule of the suite's readers takes but the
+    // engine's arithmetic cannot lay out.
+    void metreLeftOut(int numerator, int denominator)
     {
-        if (g.reportedSignature)
-            return;
-        g.reportedSignature = true;
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "This MIDI file has a %s at measure %d that cannot be laid out; it is left out.", what,
-                      measureNow() + 1);
-        nError(e_, text, kCaptionReader);
+        LeftOut notice;
+        notice.kind = ScoreLimit::Metre;
+        notice.measure = measureNow() + 1;
+        notice.numerator = numerator;
+        notice.denominator = denominator;
+        TellLeftOut(e_, notice);
+    }
+
+    // A lyric, chord name or marker after the last measure a score holds.
+    void textPastLastMeasure()
+    {
+        LeftOut notice;
+        notice.kind = ScoreLimit::TextsPastLastMeasure;
+        notice.track = index_;
+        notice.limit = common::kScoreMaxMeasures;
+        TellLeftOut(e_, notice);
     }
 
     // ---- The text conventions of type-1 texts ----
