@@ -95,6 +95,9 @@ constexpr int kMaxWarnings = 20;
 // text made from the song keeps of it (its model's text of a row at a
 // measure), so that the rest of a longer text is told where it is cut.
 constexpr size_t kMaxMeasureText = 255;
+// What is read of one text meta event: far more than a measure's text keeps,
+// so that a longer text is cut and said where the measure's text ends.
+constexpr uint32_t kMetaTextRoom = 4096;
 // Time or key signatures of one song: far more than any song has (each one
 // added costs a walk through those before it).
 constexpr int kMaxSignatures = 1000;
@@ -990,23 +993,31 @@ private:
         warn(e_, report, kCaptionReader);
     }
 
-    // The text of a meta event whole, up to a NUL it may hold: a chord name
-    // or a lyric is cut only where a measure's text ends, and said there
-    // (the title and names are cut to their fields).
-    std::string wholeText()
+    // The text of a meta event up to a NUL it may hold, and at most
+    // kMetaTextRoom bytes of it (`longer`: the event holds more): a chord
+    // name or a lyric is cut only where a measure's text ends, and said
+    // there; the title and names are cut to their fields.
+    std::string metaText(bool* longer = nullptr)
     {
         const uint32_t n = s_.ReadVarLen();
+        const uint32_t take = std::min<uint32_t>(n, kMetaTextRoom);
         std::string text;
-        for (uint32_t i = 0; i < n && !s_.AtEnd(); ++i)
+        text.reserve(take);
+        for (uint32_t i = 0; i < take && !s_.AtEnd(); ++i)
             text += static_cast<char>(s_.Get(1));
-        if (const size_t nul = text.find('\0'); nul != std::string::npos)
+        if (n > take)
+            s_.Skip(n - take);
+        const size_t nul = text.find('\0');
+        if (longer)
+            *longer = n > take && nul == std::string::npos;
+        if (nul != std::string::npos)
             text.resize(nul);
         return text;
     }
 
     void textOrName(int type)
     {
-        const std::string text = wholeText();
+        const std::string text = metaText();
         if (index_ == 0 && !song_->title[0]) {
             setTitle(text.c_str(), type);
             return;
@@ -1044,7 +1055,8 @@ private:
 
     void lyric()
     {
-        const std::string text = wholeText();
+        bool longer = false;
+        const std::string text = metaText(&longer);
         if (hasText_ || (format0_ && index_ != 0))
             return;
         std::string syllable;
@@ -1072,7 +1084,12 @@ private:
         if (syllable.size() > 2)
             piece += "^";
         piece += syllable;
-        appendText(&Measure::lyrics, t_->dan_no, measureNow(), piece);
+        const int m = measureNow();
+        // The marks an XF lyric drops may leave what was read of a longer
+        // event within the measure's text: the rest is left out all the same.
+        if (longer && m >= 0 && m < common::kScoreMaxMeasures)
+            textPastLimit(m);
+        appendText(&Measure::lyrics, t_->dan_no, m, piece);
     }
 
     // Appends to the entry of a row in a measure's text list (a new entry

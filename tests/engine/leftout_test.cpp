@@ -124,6 +124,10 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
     // whole or not.
     smfbuild::Track longName;
     longName.name("Chords").note(0, 0, 60, 100, 480).text(0, std::string(300, 'A'));
+    // An XF lyric of 5000 marks and a syllable: what is read of the event
+    // leaves no room for the syllable.
+    smfbuild::Track xfWords;
+    xfWords.meta(0, 0x07, "$Lyrc:1:270:L1").note(0, 0, 60, 100, 480).lyric(0, std::string(5000, '%') + "la");
     // A chord name far past measure 65535 (a long rest, no more notes).
     smfbuild::Track lateName;
     lateName.name("Chords").note(0, 0, 60, 100, 480).text(0, "C").text(70000u * 1920, "G7");
@@ -148,6 +152,8 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
         {"lyrics past the bytes of a measure", smfbuild::File(1, 480, {Conductor(), words}), {}, false,
          {{ScoreLimit::MeasureText, 1, 2, 0, 255}}},
         {"a chord name longer than a measure's text", smfbuild::File(1, 480, {Conductor(), longName}), {}, false,
+         {{ScoreLimit::MeasureText, 1, 1, 0, 255}}},
+        {"an XF lyric longer than is read of a text", smfbuild::File(1, 480, {Conductor(), xfWords}), {}, false,
          {{ScoreLimit::MeasureText, 1, 1, 0, 255}}},
         {"a chord name past measure 65535", smfbuild::File(1, 480, {Conductor(), lateName}), {}, false,
          {{ScoreLimit::TextsPastLastMeasure, 1, 0, 0, 65535}}},
