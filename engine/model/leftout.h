@@ -46,10 +46,11 @@ enum class ScoreLimit {
     // Time or key signatures past the `limit`th, the first at `measure`.
     TimeSignatures,
     KeySignatures,
-    // A time signature `numerator`/`denominator` at `measure` that the
-    // engine's arithmetic cannot lay out (halves past 127, counted as more
-    // than 255 quarters; a beat of no whole number of ticks at the song's
-    // division): the metre before it goes on.
+    // A time signature `numerator`/`denominator` at `measure`, of the file
+    // or of the settings text, that the engine's arithmetic cannot lay out
+    // (halves past 127, counted as more than 255 quarters; a beat of no
+    // whole number of ticks at the song's division; in a settings text also
+    // a denominator that is no power of two): the metre before it goes on.
     Metre,
     // A chord of `count` notes at `track`, `measure`: the heads and
     // accidentals of `limit` of them are set apart, the others may be drawn
