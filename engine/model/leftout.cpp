@@ -44,6 +44,10 @@ std::string LeftOutEnglish(const LeftOut& n)
         return format("This MIDI file holds notes after measure %lld, the last a score can hold: they are left out "
                       "(first met in track %d).",
                       n.limit, n.track);
+    case ScoreLimit::TextsPastLastMeasure:
+        return format("This MIDI file holds lyrics, chord names or markers after measure %lld, the last a score can "
+                      "hold: they are left out (first met in track %d).",
+                      n.limit, n.track);
     case ScoreLimit::MeasureText:
         return format("Track %d has more lyrics or chord names in measure %d than the %lld bytes a measure keeps for "
                       "a staff: the rest of them is left out.",
@@ -52,6 +56,10 @@ std::string LeftOutEnglish(const LeftOut& n)
     case ScoreLimit::KeySignatures:
         return format("This MIDI file has more than %lld %s signatures: those from measure %d on are left out.",
                       n.limit, n.kind == ScoreLimit::KeySignatures ? "key" : "time", n.measure);
+    case ScoreLimit::Metre:
+        return format("This song has a time signature %d/%d at measure %d that cannot be laid out; it is left "
+                      "out.",
+                      n.numerator, n.denominator, n.measure);
     case ScoreLimit::ChordNotes:
         return format("Off Limit: the chord of %lld notes in track %d, measure %d has more than the %lld notes whose "
                       "heads and accidentals a chord sets apart; the other %lld may be drawn over them.",

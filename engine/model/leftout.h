@@ -4,7 +4,8 @@
 // The engine holds every song to a few limits, far past any real song, so
 // that a crafted file cannot take it past its memory or its arithmetic:
 // the tracks a score lays out, the notes and the work one song may cost, the
-// latest tick, the measures of a score, the signatures of a song, the notes
+// latest tick, the measures of a score and the texts of a measure, the
+// signatures of a song and the metres its arithmetic carries, the notes
 // of a chord that are set apart, the pieces long notes are cut into at the
 // beats. A song that passes one is laid out without what lies past it. The
 // engine tells each limit met once for each image it is given (it reads and
@@ -36,12 +37,21 @@ enum class ScoreLimit {
     LastTick,
     // Notes of `track` after the last measure a score holds (`limit`).
     Measures,
+    // Lyrics, chord names or markers after the last measure a score holds
+    // (`limit`), the first met in `track`.
+    TextsPastLastMeasure,
     // Lyrics or chord names of `track` in `measure` longer than the `limit`
     // bytes a measure keeps for a staff: the rest is left out.
     MeasureText,
     // Time or key signatures past the `limit`th, the first at `measure`.
     TimeSignatures,
     KeySignatures,
+    // A time signature `numerator`/`denominator` at `measure`, of the file
+    // or of the settings text, that the engine's arithmetic cannot lay out
+    // (halves past 127, counted as more than 255 quarters; a beat of no
+    // whole number of ticks at the song's division; in a settings text also
+    // a denominator that is no power of two): the metre before it goes on.
+    Metre,
     // A chord of `count` notes at `track`, `measure`: the heads and
     // accidentals of `limit` of them are set apart, the others may be drawn
     // over them.
@@ -65,6 +75,8 @@ struct LeftOut {
     long long count = 0;   // what the song has, where the limit counts it
     long long limit = 0;   // the engine's limit
     long long named = -1;  // Tracks: the count the header names, when it differs
+    int numerator = 0;     // Metre: the time signature as the song gives it
+    int denominator = 0;
 };
 
 // Hears what a limit left out of the song being laid out.

@@ -531,9 +531,11 @@ Meter* AddMeter(SvxModelState* engine, const Meter& meter)
     den *= scale;
     if (num > 255)
         return nullptr;
+    // A beat of no whole number of ticks (a 64th at a division the engine
+    // counts in odd multiples of 24) would make every measure short.
     const int quarter = TicksOf(engine, 4);
     int beat = quarter / (den / 4);
-    if (beat <= 0)
+    if (beat <= 0 || quarter % (den / 4) != 0)
         return nullptr;
     const long long measureLength = static_cast<long long>(beat) * num;
     if (measureLength > 0x7FFFFFFF)

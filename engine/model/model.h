@@ -421,7 +421,8 @@ int TicksOf(SvxModelState* engine, int n);
 // 2/2 is kept as 4/4 with scale 2; a record at the same tick is overwritten;
 // later records move to whole measures of the one before. A metre the
 // arithmetic cannot carry (numerator 0, a denominator that is not a power of
-// two or is 1, a beat of 0 ticks) is refused: null.
+// two or is 1, a metre of halves past 127, whose quarters pass 255, a beat of
+// no whole number of ticks) is refused: null.
 Meter* AddMeter(SvxModelState* engine, const Meter& meter);
 Meter* GetMeter(SvxModelState* engine, int index);
 int GetMeterCount(SvxModelState* engine);

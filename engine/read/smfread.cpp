@@ -91,8 +91,13 @@ constexpr long long kMaxTick = common::kScoreMaxTick;
 constexpr long long kMaxSongNotes = common::kScoreMaxNotes;
 // Warning boxes per song (invalid note-offs, unexpected events).
 constexpr int kMaxWarnings = 20;
-// Length of a measure's lyric or chord text for one row.
-constexpr size_t kMaxMeasureText = 1023;
+// Length of a measure's lyric or chord text for one row: what the settings
+// text made from the song keeps of it (its model's text of a row at a
+// measure), so that the rest of a longer text is told where it is cut.
+constexpr size_t kMaxMeasureText = 255;
+// What is read of one text meta event: far more than a measure's text keeps,
+// so that a longer text is cut and said where the measure's text ends.
+constexpr uint32_t kMetaTextRoom = 4096;
 // Time or key signatures of one song: far more than any song has (each one
 // added costs a walk through those before it).
 constexpr int kMaxSignatures = 1000;
@@ -952,7 +957,9 @@ private:
         size_t n = std::strlen(text);
         while (n > 0 && text[n - 1] == ' ')
             --n;
-        if (m < 0 || m >= 0xFFFF || n == 0)
+        if (m >= common::kScoreMaxMeasures && n > 0)
+            textPastLastMeasure();
+        if (m < 0 || m >= common::kScoreMaxMeasures || n == 0)
             return;
         const bool sameMeasure = !g.markers.empty() && g.markers.back().measure == m;
         g.markerRunBytes = sameMeasure ? g.markerRunBytes + 1 + n : n;
@@ -988,12 +995,33 @@ private:
         warn(e_, report, kCaptionReader);
     }
 
+    // The text of a meta event up to a NUL it may hold, and at most
+    // kMetaTextRoom bytes of it (`longer`: the event holds more): a chord
+    // name or a lyric is cut only where a measure's text ends, and said
+    // there; the title and names are cut to their fields.
+    std::string metaText(bool* longer = nullptr)
+    {
+        const uint32_t n = s_.ReadVarLen();
+        const uint32_t take = std::min<uint32_t>(n, kMetaTextRoom);
+        std::string text;
+        text.reserve(take);
+        for (uint32_t i = 0; i < take && !s_.AtEnd(); ++i)
+            text += static_cast<char>(s_.Get(1));
+        if (n > take)
+            s_.Skip(n - take);
+        const size_t nul = text.find('\0');
+        if (longer)
+            *longer = n > take && nul == std::string::npos;
+        if (nul != std::string::npos)
+            text.resize(nul);
+        return text;
+    }
+
     void textOrName(int type)
     {
-        char text[256];
-        s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+        const std::string text = metaText();
         if (index_ == 0 && !song_->title[0]) {
-            setTitle(text, type);
+            setTitle(text.c_str(), type);
             return;
         }
         if (index_ > 0 && ownChunk_ && !t_->name[0]) {
@@ -1002,7 +1030,7 @@ private:
         }
         if (type == 3)
             return;
-        conventions(text, std::strlen(text));
+        conventions(text.c_str(), text.size());
     }
 
     void setTitle(const char* text, int type)
@@ -1029,13 +1057,13 @@ private:
 
     void lyric()
     {
-        char text[256];
-        s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+        bool longer = false;
+        const std::string text = metaText(&longer);
         if (hasText_ || (format0_ && index_ != 0))
             return;
         std::string syllable;
         if (g.xf) {
-            for (const char* p = text; *p; ++p) {
+            for (const char* p = text.c_str(); *p; ++p) {
                 const unsigned char c = static_cast<unsigned char>(*p);
                 if (IsLeadByteChar(c) && p[1]) {
                     syllable += *p++;
@@ -1058,14 +1086,23 @@ private:
         if (syllable.size() > 2)
             piece += "^";
         piece += syllable;
-        appendText(&Measure::lyrics, t_->dan_no, measureNow(), piece);
+        const int m = measureNow();
+        // The marks an XF lyric drops may leave what was read of a longer
+        // event within the measure's text: the rest is left out all the same.
+        if (longer && m >= 0 && m < common::kScoreMaxMeasures)
+            textPastLimit(m);
+        appendText(&Measure::lyrics, t_->dan_no, m, piece);
     }
 
     // Appends to the entry of a row in a measure's text list (a new entry
     // when the row has none).
     void appendText(MeasureText* Measure::*list, int row, int m, std::string_view piece)
     {
-        if (m < 0 || m >= common::kScoreMaxMeasures || !EnsureMeasures(e_, m + 1))
+        if (m >= common::kScoreMaxMeasures) {
+            textPastLastMeasure();
+            return;
+        }
+        if (m < 0 || !EnsureMeasures(e_, m + 1))
             return;
         Measure* ms = GetMeasure(e_, m);
         if (!ms)
@@ -1129,11 +1166,8 @@ private:
             return;
         rec.numerator = static_cast<uint8_t>(numerator);
         rec.denominator = static_cast<uint8_t>(1 << power);
-        if (!AddMeter(e_, rec)) {
-            char what[96];
-            std::snprintf(what, sizeof what, "time signature %d/%d", numerator, 1 << power);
-            reportSignature(what);
-        }
+        if (!AddMeter(e_, rec))
+            metreLeftOut(numerator, 1 << power);
     }
 
     void keySignature(int sf, int mode)
@@ -1176,16 +1210,26 @@ private:
         TellLeftOut(e_, notice);
     }
 
-    void reportSignature(const char* what)
+    // A time signature the rule of the suite's readers takes but the
+    // engine's arithmetic cannot lay out.
+    void metreLeftOut(int numerator, int denominator)
     {
-        if (g.reportedSignature)
-            return;
-        g.reportedSignature = true;
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "This MIDI file has a %s at measure %d that cannot be laid out; it is left out.", what,
-                      measureNow() + 1);
-        nError(e_, text, kCaptionReader);
+        LeftOut notice;
+        notice.kind = ScoreLimit::Metre;
+        notice.measure = measureNow() + 1;
+        notice.numerator = numerator;
+        notice.denominator = denominator;
+        TellLeftOut(e_, notice);
+    }
+
+    // A lyric, chord name or marker after the last measure a score holds.
+    void textPastLastMeasure()
+    {
+        LeftOut notice;
+        notice.kind = ScoreLimit::TextsPastLastMeasure;
+        notice.track = index_;
+        notice.limit = common::kScoreMaxMeasures;
+        TellLeftOut(e_, notice);
     }
 
     // ---- The text conventions of type-1 texts ----

@@ -23,7 +23,6 @@ struct SmfReaderState {
     // track chunk is read as far as it lets.
     common::SmfJudgement judged;
     bool leftOut = false;         // a damaged part of the file was left out (and said)
-    bool reportedSignature = false;
     bool reportedTooLarge = false;
     long long work = 0;
     long long notes = 0;

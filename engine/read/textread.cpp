@@ -182,7 +182,16 @@ private:
         meter.tick = MeasureToTick(e, m - 1);
         meter.numerator = static_cast<uint8_t>(n);
         meter.denominator = static_cast<uint8_t>(d);
-        AddMeter(e, meter); // refuses what the arithmetic cannot carry
+        // What the arithmetic cannot carry is refused, and said as the
+        // reader of the song says it.
+        if (!AddMeter(e, meter)) {
+            LeftOut notice;
+            notice.kind = ScoreLimit::Metre;
+            notice.measure = m;
+            notice.numerator = n;
+            notice.denominator = d;
+            TellLeftOut(e, notice);
+        }
     }
 
     void readKey(const char*& p)

@@ -41,6 +41,27 @@ smfbuild::Track Conductor()
     return t;
 }
 
+// A song of two quarter notes at `division` whose first track holds
+// `conductor`'s events besides a tempo.
+Bytes TwoNotes(int division, smfbuild::Track conductor)
+{
+    smfbuild::Track notes;
+    const auto quarter = static_cast<uint32_t>(division);
+    notes.note(0, 0, 60, 100, quarter).note(quarter, 0, 64, 100, quarter);
+    conductor.tempoBpm(0, 120);
+    return smfbuild::File(1, division, {conductor, notes});
+}
+
+// Two quarter notes in measure 1, and `texts` in the same track.
+Bytes NotesWithTexts(smfbuild::Track texts)
+{
+    texts.note(0, 0, 60, 100, 480).note(480, 0, 64, 100, 480);
+    return smfbuild::File(1, 480, {Conductor(), texts});
+}
+
+// Far past measure 65535 (a long rest, not 65535 measures of pages).
+constexpr uint32_t kPastTheLastMeasure = 70000u * 1920;
+
 } // namespace
 
 TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWhereAndExits3)
@@ -102,6 +123,39 @@ TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWher
          "accidentals a chord sets apart; the other 56 may be drawn over them.",
          "Off Limit: トラック 1 の 1 小節目の和音は 256 音あり、符頭と臨時記号を並べられる 200 音を超えています。"
          "残りの 56 音はほかの音符に重なることがあります。"},
+        // A metre the common rule takes but the engine cannot lay out: 200
+        // halves are counted as 400 quarters, past the 255 a measure holds.
+        {"a time signature of 200/2", TwoNotes(480, smfbuild::Track().meter(0, 200, 2)), 3,
+         "This song has a time signature 200/2 at measure 1 that cannot be laid out; it is left out.",
+         "この曲の 1 小節目の拍子記号 200/2 は楽譜に割り付けられません。省きました。"},
+        // At 8 ticks a quarter (24 in the engine) a 64th is a tick and a half.
+        {"3/64 at 8 ticks a quarter", TwoNotes(8, smfbuild::Track().meter(0, 3, 64)), 3,
+         "This song has a time signature 3/64 at measure 1 that cannot be laid out; it is left out.",
+         "この曲の 1 小節目の拍子記号 3/64 は楽譜に割り付けられません。省きました。"},
+        {"a lyric past measure 65535",
+         NotesWithTexts(smfbuild::Track().lyric(0, "la").lyric(kPastTheLastMeasure, "lost")), 3,
+         "This MIDI file holds lyrics, chord names or markers after measure 65535, the last a score can hold: they "
+         "are left out (first met in track 1).",
+         "この MIDI ファイルには楽譜が扱える最後の小節（65535 小節目）より後の歌詞、コード名またはマーカーがあります。"
+         "それらは省きました（最初はトラック 1）。"},
+        {"a marker past measure 65535", TwoNotes(480, smfbuild::Track().marker(kPastTheLastMeasure, "Coda")), 3,
+         "This MIDI file holds lyrics, chord names or markers after measure 65535, the last a score can hold: they "
+         "are left out (first met in track 0).",
+         "この MIDI ファイルには楽譜が扱える最後の小節（65535 小節目）より後の歌詞、コード名またはマーカーがあります。"
+         "それらは省きました（最初はトラック 0）。"},
+        // 60 syllables of six bytes with their marks: more than the 255
+        // bytes the settings text keeps of a measure's lyrics.
+        {"lyrics past what a measure's text holds",
+         NotesWithTexts([] {
+             smfbuild::Track t;
+             for (uint32_t k = 0; k < 60; ++k)
+                 t.lyric(k * 8, "word");
+             return t;
+         }()),
+         3,
+         "Track 1 has more lyrics or chord names in measure 1 than the 255 bytes a measure keeps for a staff: the "
+         "rest of them is left out.",
+         "トラック 1 の 1 小節目の歌詞とコード名は、一段の一小節に入る 255 バイトを超えています。残りは省きました。"},
     };
     const std::string bin = std::string(SVX_BINARY_DIR) + "/bin/";
     for (const Case& c : cases) {

@@ -114,11 +114,23 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
             piano.note(1920, channel, key, 100, 480);
     flute.name("Flute").note(0, 2, 72, 100, 480);
     // 300 lyrics of four letters in measure 2, six bytes each with their
-    // marks: past the 1023 a measure keeps for a staff.
+    // marks: past the 255 a measure keeps for a staff (as much as the
+    // settings text made from the song holds).
     smfbuild::Track words;
     words.note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 1920);
     for (uint32_t k = 0; k < 300; ++k)
         words.lyric(1920 + k * 6, "word");
+    // One chord name of 300 bytes: no more fits one measure's text, read
+    // whole or not.
+    smfbuild::Track longName;
+    longName.name("Chords").note(0, 0, 60, 100, 480).text(0, std::string(300, 'A'));
+    // An XF lyric of 5000 marks and a syllable: what is read of the event
+    // leaves no room for the syllable.
+    smfbuild::Track xfWords;
+    xfWords.meta(0, 0x07, "$Lyrc:1:270:L1").note(0, 0, 60, 100, 480).lyric(0, std::string(5000, '%') + "la");
+    // A chord name far past measure 65535 (a long rest, no more notes).
+    smfbuild::Track lateName;
+    lateName.name("Chords").note(0, 0, 60, 100, 480).text(0, "C").text(70000u * 1920, "G7");
     // A track whose end alone stands past the latest tick a score holds
     // (at 3000 ticks a quarter in the engine) loses nothing.
     Bytes lateEnd = smfbuild::File(1, 1000, {Conductor()});
@@ -138,7 +150,13 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
          [](SVX_ENGN& e) { e.beatPieceBudget = 2; }, false, {{ScoreLimit::BeatPieces, 1, 1, 0, 2}}},
         {"an end of track past the latest tick", lateEnd, {}, false, {}},
         {"lyrics past the bytes of a measure", smfbuild::File(1, 480, {Conductor(), words}), {}, false,
-         {{ScoreLimit::MeasureText, 1, 2, 0, 1023}}},
+         {{ScoreLimit::MeasureText, 1, 2, 0, 255}}},
+        {"a chord name longer than a measure's text", smfbuild::File(1, 480, {Conductor(), longName}), {}, false,
+         {{ScoreLimit::MeasureText, 1, 1, 0, 255}}},
+        {"an XF lyric longer than is read of a text", smfbuild::File(1, 480, {Conductor(), xfWords}), {}, false,
+         {{ScoreLimit::MeasureText, 1, 1, 0, 255}}},
+        {"a chord name past measure 65535", smfbuild::File(1, 480, {Conductor(), lateName}), {}, false,
+         {{ScoreLimit::TextsPastLastMeasure, 1, 0, 0, 65535}}},
         {"a chord of 240 notes on a piano's lower staff", smfbuild::File(1, 480, {Conductor(), piano, flute}), {},
          true, {{ScoreLimit::ChordNotes, 1, 2, 240, 200}}},
     };
@@ -163,6 +181,52 @@ TEST(LeftOut, EveryLimitIsToldWithWhereItWasMet)
         }
         EXPECT_TRUE(s.boxes.shown().empty());
         steptest::ExpectSound(&s.engine);
+    }
+}
+
+// A metre the common rule takes (a numerator of 1 to 255 over 2 to 64) but
+// the engine's arithmetic cannot lay out is left out and told, whether the
+// file or the settings text gives it; the song goes on in the metre before.
+// Those it can lay out are kept as they are.
+TEST(LeftOut, AMetreTheEngineCannotLayOutIsToldWhereverItIsGiven)
+{
+    struct Case {
+        const char* what;
+        int division;
+        int numerator, denominator; // of the file
+        const char* text;           // a settings text (UTF-8), or none
+        bool told;
+        int keptNumerator, keptDenominator; // the song's first metre
+    } cases[] = {
+        // 120 ticks a quarter: a 64th is seven ticks and a half.
+        {"3/64 at 120 ticks a quarter", 120, 3, 64, "", true, 4, 4},
+        {"3/64 at 480", 480, 3, 64, "", false, 3, 64},
+        {"255/64 at 480", 480, 255, 64, "", false, 255, 64},
+        {"99/2, counted in quarters", 480, 99, 2, "", false, 198, 4},
+        {"128/2, past 255 quarters", 480, 128, 2, "", true, 4, 4},
+        {"3/64 at 120 in the settings text", 120, 4, 4, "Rhythm 1小節目 3/64拍子\r\n", true, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor, melody;
+        conductor.meter(0, c.numerator, c.denominator);
+        melody.note(0, 0, 60, 100, static_cast<uint32_t>(c.division));
+        Shaped s(smfbuild::File(1, c.division, {conductor, melody}), c.text);
+        Heard heard(s.engine);
+        ASSERT_GE(s.read(), 0);
+        if (c.told) {
+            ASSERT_EQ(heard.notices.size(), 1u);
+            EXPECT_EQ(heard.notices[0].kind, ScoreLimit::Metre);
+            EXPECT_EQ(heard.notices[0].measure, 1);
+            EXPECT_EQ(heard.notices[0].numerator, *c.text ? 3 : c.numerator);
+            EXPECT_EQ(heard.notices[0].denominator, *c.text ? 64 : c.denominator);
+        } else {
+            EXPECT_TRUE(heard.notices.empty());
+        }
+        ASSERT_GE(GetMeterCount(&s.engine), 1);
+        EXPECT_EQ(GetMeter(&s.engine, 0)->numerator, c.keptNumerator);
+        EXPECT_EQ(GetMeter(&s.engine, 0)->denominator, c.keptDenominator);
+        EXPECT_TRUE(s.boxes.shown().empty());
     }
 }
 

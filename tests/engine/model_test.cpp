@@ -23,6 +23,7 @@ TEST(ModelMeters, AddMeterKeepsTheBeatOfEachMetre)
         {2, 4, 2, 4, 1, 480, 960},   {6, 8, 6, 8, 1, 720, 1440},  {5, 8, 5, 8, 1, 720, 1200},
         {4, 8, 4, 8, 1, 480, 960},   {1, 8, 1, 8, 1, 240, 240},   {7, 8, 7, 8, 1, 480, 1680},
         {3, 8, 3, 8, 1, 720, 720},   {12, 16, 12, 16, 1, 120, 1440},
+        {255, 64, 255, 64, 1, 30, 7650}, {99, 2, 198, 4, 2, 480, 95040},
     };
     for (const Case& c : cases) {
         NScorvexFilenames engine;
@@ -48,6 +49,7 @@ TEST(ModelMeters, MetresTheArithmeticCannotCarryAreRefused)
     NScorvexFilenames coarse;
     MakeSong(coarse, 24);
     EXPECT_EQ(AddMeter(&coarse, MeterAt(0, 4, 128)), nullptr); // a beat of 0 ticks
+    EXPECT_EQ(AddMeter(&coarse, MeterAt(0, 3, 64)), nullptr);  // a beat of a tick and a half
     EXPECT_NE(AddMeter(&coarse, MeterAt(0, 4, 16)), nullptr);
 }
 

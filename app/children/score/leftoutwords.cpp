@@ -36,6 +36,10 @@ std::string LeftOutJapanese(const LeftOut& n)
     case ScoreLimit::Measures:
         return "この MIDI ファイルには楽譜が扱える最後の小節（" + number(n.limit) +
                " 小節目）より後の音符があります。それらは省きました（最初はトラック " + number(n.track) + "）。";
+    case ScoreLimit::TextsPastLastMeasure:
+        return "この MIDI ファイルには楽譜が扱える最後の小節（" + number(n.limit) +
+               " 小節目）より後の歌詞、コード名またはマーカーがあります。それらは省きました（最初はトラック " +
+               number(n.track) + "）。";
     case ScoreLimit::MeasureText:
         return "トラック " + number(n.track) + " の " + number(n.measure) + " 小節目の歌詞とコード名は、一段の一小節に入る " +
                number(n.limit) + " バイトを超えています。残りは省きました。";
@@ -43,6 +47,9 @@ std::string LeftOutJapanese(const LeftOut& n)
     case ScoreLimit::KeySignatures:
         return std::string("この MIDI ファイルには") + (n.kind == ScoreLimit::KeySignatures ? "調号" : "拍子記号") +
                "が " + number(n.limit) + " 個より多くあります。" + number(n.measure) + " 小節目から後のものは省きました。";
+    case ScoreLimit::Metre:
+        return "この曲の " + number(n.measure) + " 小節目の拍子記号 " + number(n.numerator) + "/" +
+               number(n.denominator) + " は楽譜に割り付けられません。省きました。";
     case ScoreLimit::ChordNotes:
         return "Off Limit: トラック " + number(n.track) + " の " + number(n.measure) + " 小節目の和音は " +
                number(n.count) + " 音あり、符頭と臨時記号を並べられる " + number(n.limit) + " 音を超えています。残りの " +
