@@ -92,9 +92,9 @@ constexpr long long kMaxSongNotes = common::kScoreMaxNotes;
 // Warning boxes per song (invalid note-offs, unexpected events).
 constexpr int kMaxWarnings = 20;
 // Length of a measure's lyric or chord text for one row: what the settings
-// text made from the song keeps of it (its model's text of a row at a
-// measure), so that the rest of a longer text is told where it is cut.
-constexpr size_t kMaxMeasureText = 255;
+// text made from the song keeps of it (kRowTextRoom), so that the rest of a
+// longer text is told where it is cut.
+constexpr size_t kMaxMeasureText = kRowTextRoom;
 // What is read of one text meta event: far more than a measure's text keeps,
 // so that a longer text is cut and said where the measure's text ends.
 constexpr uint32_t kMetaTextRoom = 4096;
