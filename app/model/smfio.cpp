@@ -159,7 +159,7 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
                 } else {
                     if (r.refusedMeters++ == 0) {
                         char buf[160];
-                        std::snprintf(buf, sizeof buf, "%d/2^%d (tick %u)", num, power, tick);
+                        std::snprintf(buf, sizeof buf, "%d/2^%d（ティック %u）", num, power, tick);
                         r.firstRefused = buf;
                     }
                 }
@@ -650,8 +650,11 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     if (!damage.empty() || reader.full)
         host->PartsLeftOut();
     if (reader.refusedMeters > 0)
-        TellReadNotice("使えない拍子記号 " + std::to_string(reader.refusedMeters) + " 個を無視しました（最初のもの: " +
-             reader.firstRefused + "）。");
+        // The event stays in the song (and in the file saved): only the
+        // event lists' measures are counted without it.
+        TellReadNotice("拍子記号 " + std::to_string(reader.refusedMeters) +
+                       " 個は、この曲の分解能では拍が整数のティックにならないため、イベント一覧の小節の数え方には使いません"
+                       "（最初のもの: " + reader.firstRefused + "）。イベントは曲に残ります。");
     return 1;
 }
 

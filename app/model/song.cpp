@@ -359,7 +359,12 @@ bool TSONG::MeterUsable(int numerator, int power) const
 {
     if (numerator < 1 || power < 0 || power > 30 || division <= 0)
         return false;
-    return static_cast<int64_t>(division) * 4 / (int64_t{1} << power) > 0;
+    // A beat of a whole number of ticks: a beat cut down to whole ticks
+    // would make every measure short (x/64 at 120 ticks a quarter), as the
+    // score engine refuses it too.
+    const int64_t whole = static_cast<int64_t>(division) * 4;
+    const int64_t beat = int64_t{1} << power;
+    return whole / beat > 0 && whole % beat == 0;
 }
 
 bool TSONG::AddMeter(TMETER* m)

@@ -123,8 +123,9 @@ public:
     // denominator below 1, or ticks per beat of 0) and returns false.
     bool AddMeter(TMETER* m);
     void AddKey(TKEY* k);
-    // Whether a metre of numerator / 2^power can be used at the song's
-    // division.
+    // Whether a metre of numerator / 2^power can count the song's measures
+    // at its division: a numerator of 1 or more and a beat of a whole number
+    // of ticks (one at least).
     bool MeterUsable(int numerator, int power) const;
 
     SongPosition TickToPosition(uint32_t tick) const;

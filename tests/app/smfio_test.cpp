@@ -528,6 +528,33 @@ TEST(SmfRead, MetaEventsNoReaderTakesAreLeftOutOfTheSong)
               "ほかに、長さか値を読めないメタイベントが 4 個あり、取り込みません。");
 }
 
+// A metre whose beat is no whole number of ticks at the song's division
+// (x/64 at 120 ticks a quarter: seven and a half) cannot count the event
+// lists' measures: the lists count on in the metre before, and the event
+// stays in the song, as the notice says (a notice of loss would be false:
+// the file saved holds it).
+TEST(SmfRead, AMetreWhoseBeatIsNoWholeNumberOfTicksCountsNoMeasureAndStaysInTheSong)
+{
+    Track t;
+    t.meter(0, 3, 64).note(0, 0, 60, 64, 480);
+    platform::ScriptedMessages msgs;
+    SmfHostLog host;
+    auto song = Read(smfbuild::File(1, 120, {t}), &host);
+    ASSERT_NE(song, nullptr);
+    EXPECT_FALSE(host.leftOut);
+    ASSERT_NE(song->meters, nullptr);
+    EXPECT_EQ(song->meters->denominator, 4) << "the 4/4 of a new song counts the measures";
+    EXPECT_EQ(song->meters->next, nullptr);
+    int metas = 0;
+    for (const TEVENT* e = song->tracks->events; e; e = e->next)
+        metas += e->status == 0xFF && static_cast<const TMETA*>(e)->Type() == 0x58;
+    EXPECT_EQ(metas, 1) << "the event stays in the song";
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    EXPECT_EQ(platform::Cp932ToUtf8(msgs.shown()[0].text),
+              "拍子記号 1 個は、この曲の分解能では拍が整数のティックにならないため、イベント一覧の小節の数え方には使いません"
+              "（最初のもの: 3/2^6（ティック 0））。イベントは曲に残ります。");
+}
+
 // A track chunk whose length runs past its end into the next chunk loses
 // none of the tracks after it.
 TEST(SmfChunks, ATrackLengthThatRunsIntoTheNextChunkLosesNoTrack)

@@ -117,7 +117,8 @@ TEST(SongPositions, UnusableMetresAndDivisionsDoNotDivideByZero)
     EXPECT_FALSE(song.AddMeter(Meter(1920, 4, 0)));
     EXPECT_EQ(song.meters->next, nullptr);
     EXPECT_FALSE(song.MeterUsable(3, 31));
-    EXPECT_TRUE(song.MeterUsable(3, 10));  // 1 tick a beat
+    EXPECT_TRUE(song.MeterUsable(3, 7));   // 15 ticks a beat
+    EXPECT_FALSE(song.MeterUsable(3, 8));  // 7.5 ticks a beat: measures would come out short
     EXPECT_FALSE(song.MeterUsable(3, 11)); // 0 ticks a beat
 
     TSONG empty; // division 0
