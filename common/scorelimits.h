@@ -31,4 +31,13 @@ inline std::string ScoreCutMessage(int track, int measure)
     return text + ".";
 }
 
+// The same in the program's words (UTF-8).
+inline std::string ScoreCutMessageJapanese(int track, int measure)
+{
+    if (track < 0)
+        return "この MIDI ファイルは楽譜に割り付けられる量を超えています。残りは省きました。";
+    return "この MIDI ファイルは楽譜に割り付けられる量を超えています。トラック " + std::to_string(track) + " の " +
+           std::to_string(measure) + " 小節目から後は省きました。";
+}
+
 } // namespace common

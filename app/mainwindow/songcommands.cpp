@@ -102,7 +102,7 @@ void TSmfEditor::DevideChannelClick()
     LongPause refused{-1};
     std::vector<std::string> names = SplitTrackByChannel(*song_, source, &refused);
     if (refused.track >= 0)
-        Report("The track is not split: " + LongPauseText(refused) + ".", false);
+        Report("トラックを分けませんでした。分けると、" + LongPauseText(refused) + "。", false);
     if (names.empty())
         return;
     song_->Rebuild(Templates());

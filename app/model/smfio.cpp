@@ -604,7 +604,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
                                                           reader.base)) {
         song.DeleteTracksFrom(oldCount);
         head.Restore(song);
-        TellReadNotice("This MIDI file is not read: in the song it makes, " + LongPauseText(*pause) + ".");
+        TellReadNotice("この MIDI ファイルは読み込みません。読み込んだ曲では、" + LongPauseText(*pause) + "。");
         return 0;
     }
     // The medley's material goes behind the song's own tracks; those that
@@ -645,7 +645,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
         TellReadNotice(text);
     }
     if (reader.full) {
-        TellReadNotice(common::ScoreCutMessage(reader.fullChunk, song.TickToPosition(reader.fullTick).measure));
+        TellReadNotice(common::ScoreCutMessageJapanese(reader.fullChunk, song.TickToPosition(reader.fullTick).measure));
     }
     if (!damage.empty() || reader.full)
         host->PartsLeftOut();

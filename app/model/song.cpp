@@ -766,9 +766,9 @@ std::optional<LongPause> FirstLongPause(const TSONG& song)
 
 std::string LongPauseText(const LongPause& pause)
 {
-    return "track " + std::to_string(pause.track + 1) + " has a pause of " + std::to_string(pause.pause) +
-           " ticks before tick " + std::to_string(pause.tick) + ", longer than a MIDI file can hold (" +
-           std::to_string(kMaxPause) + ")";
+    return "トラック " + std::to_string(pause.track) + " のティック " + std::to_string(pause.tick) + " の前に " +
+           std::to_string(pause.pause) + " ティックの間があり、MIDI ファイルに書ける間（" + std::to_string(kMaxPause) +
+           " ティック）より長くなります";
 }
 
 SongTimeSnapshot::SongTimeSnapshot(const TSONG& song)

@@ -245,8 +245,8 @@ private:
 // longer than kMaxPause; none when the song can be saved as it is.
 std::optional<LongPause> FirstLongPause(const TSONG& song);
 
-// What the user is told of such a pause (UTF-8): the track (from 1), the
-// pause and where it ends, and the limit.
+// What the user is told of such a pause (UTF-8): the track (from 0, as the
+// track list numbers tracks), where the pause ends, the pause and the limit.
 std::string LongPauseText(const LongPause& pause);
 
 // The order and ticks of the events of every track of a song, taken before

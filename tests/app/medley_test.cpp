@@ -174,8 +174,8 @@ TEST_F(Medley, ARepeatOrMoveThatWouldLeaveAPauseNoFileHoldsIsTakenBack)
         c.edit();
         EXPECT_EQ(apptest::Dump(song), before) << "the song stays as it was";
         ASSERT_EQ(msgs.shown().size(), 1u);
-        EXPECT_NE(msgs.shown()[0].text.find("longer than a MIDI file can hold"), std::string::npos)
-            << msgs.shown()[0].text;
+        EXPECT_NE(platform::Cp932ToUtf8(msgs.shown()[0].text).find("MIDI ファイルに書ける間"), std::string::npos)
+            << platform::Cp932ToUtf8(msgs.shown()[0].text);
         EXPECT_EQ(Lines(*medley).size(), 3u);
         EXPECT_FALSE(FirstLongPause(song));
     }

@@ -397,8 +397,8 @@ TEST(SmfWrite, APauseLongerThanAFileHoldsIsRefusedAndNamedNotWrittenInFiveBytes)
             testutil::WriteFile(path, "the old song");
         } else {
             EXPECT_FALSE(ok);
-            EXPECT_NE(error.find("longer than a MIDI file can hold"), std::string::npos) << error;
-            EXPECT_NE(error.find("track 1"), std::string::npos) << error;
+            EXPECT_NE(error.find("MIDI ファイルに書ける間"), std::string::npos) << error;
+            EXPECT_NE(error.find("トラック 0 の"), std::string::npos) << error;
             EXPECT_EQ(testutil::ReadFile(path), "the old song");
             std::vector<uint8_t> image;
             EXPECT_FALSE(WriteSmfImage(nullptr, *song, image));
@@ -796,7 +796,7 @@ TEST(SmfPauses, OpeningAddingAndAppendingTakeOnlyWhatCanBeSaved)
         Bytes song; // the song read first (empty: a new song)
         int mode;
         Bytes file;
-        int refusedTrack; // from 1 as the message says it; 0: taken
+        int refusedTrack; // the track refused, from 1; 0: taken
     } cases[] = {
         {"a new song with the longest pause of a file", {}, kSmfNewSong, sparse(third + 1), 0},
         {"a new song that ends on its long track's barline", {}, kSmfNewSong, longAndShort(0, true), 0},
@@ -831,9 +831,10 @@ TEST(SmfPauses, OpeningAddingAndAppendingTakeOnlyWhatCanBeSaved)
             EXPECT_TRUE(host.trackList.empty());
             ASSERT_EQ(msgs.shown().size(), 1u);
             const std::string told = platform::Cp932ToUtf8(msgs.shown()[0].text);
-            EXPECT_NE(told.find("track " + std::to_string(c.refusedTrack) + " has a pause of"), std::string::npos)
+            // Tracks numbered from 0, as the track list numbers them.
+            EXPECT_NE(told.find("トラック " + std::to_string(c.refusedTrack - 1) + " のティック"), std::string::npos)
                 << told;
-            EXPECT_NE(told.find("longer than a MIDI file can hold"), std::string::npos) << told;
+            EXPECT_NE(told.find("MIDI ファイルに書ける間"), std::string::npos) << told;
         }
         // Whatever the song holds now can be saved, and reads back the same.
         std::string refusal;
@@ -1059,9 +1060,9 @@ TEST(SmfLimit, AFileOfMoreNotesThanCanBeLaidOutIsCutWhereTheLimitIsMet)
         EXPECT_TRUE(last->IsEndOfTrack());
         EXPECT_EQ(last->tick, cutTick);
         ASSERT_EQ(msgs.shown().size(), 1u) << "one message, and no word of missing tracks";
-        const std::string expected = "This MIDI file holds more than can be laid out; the rest of it is left out (from track " +
-                                     std::to_string(c.cutTrack) + ", measure " + std::to_string(cutTick / 1920 + 1) +
-                                     " on).";
+        const std::string expected = "この MIDI ファイルは楽譜に割り付けられる量を超えています。トラック " +
+                                     std::to_string(c.cutTrack) + " の " + std::to_string(cutTick / 1920 + 1) +
+                                     " 小節目から後は省きました。";
         EXPECT_EQ(platform::Cp932ToUtf8(msgs.shown()[0].text), expected);
     }
 }

@@ -36,7 +36,7 @@ void EditOrTakeBack(TSONG& song, Edit edit)
     if (!pause)
         return;
     before.Restore(song);
-    platform::ShowInfo("This edit is taken back: " + LongPauseText(*pause) + ".",
+    platform::ShowInfo(platform::Utf8ToCp932("この編集は取り消しました。" + LongPauseText(*pause) + "。"),
                        platform::Utf8ToCp932("マーカー編集"), platform::MsgIcon::Warning);
 }
 

@@ -1,5 +1,6 @@
 #include "app/children/score/leftoutwords.h"
 
+#include "common/scorelimits.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 
@@ -26,10 +27,7 @@ std::string LeftOutJapanese(const LeftOut& n)
         return "この MIDI ファイルには " + number(n.count) + " トラックあります。読むのは最初の " + number(n.limit) +
                " トラックだけです。";
     case ScoreLimit::SongSize:
-        if (n.track < 0)
-            return "この MIDI ファイルは楽譜に割り付けられる量を超えています。残りは省きました。";
-        return "この MIDI ファイルは楽譜に割り付けられる量を超えています。トラック " + number(n.track) + " の " +
-               number(n.measure) + " 小節目から後は省きました。";
+        return common::ScoreCutMessageJapanese(n.track, n.measure);
     case ScoreLimit::LastTick:
         return "トラック " + number(n.track) + " は楽譜が扱える最後の時刻を超えて続いています。" + number(n.measure) +
                " 小節目から後は省きました。";
