@@ -629,7 +629,7 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
     int index = 0;
     for (TTRACK* t = song.tracks; t && index < song.trackCount; t = t->next, ++index)
         if (index >= oldCount)
-            host->AddTrackListEntry("Tr." + std::to_string(index) + " " + t->name);
+            host->AddTrackListEntry(TrackListEntry(index, t->name));
 
     if (song.tempo == 1)
         song.tempo = 120;
