@@ -64,87 +64,11 @@ SmfChunk SmfChunkOf(const uint8_t* header, uint64_t offset, uint64_t size);
 // than 8 bytes are left there.
 bool SmfChunkAt(const uint8_t* image, uint64_t size, uint64_t offset, SmfChunk& out);
 
-// ---------------------------------------------------------------------------
-// The track chunks of a file
-//
-// A file's tracks are the track chunks it holds, whatever count its header
-// gives: a header may count fewer than there are, or none. After the header,
-// chunks of other kinds (an id of four printable characters) are passed over
-// by their lengths, as the format asks; bytes that are no chunk (an id that
-// is no text, or fewer than a chunk header's 8 bytes) end the file's chunks.
-// Which chunks are tracks is the reader's to say (`isTrack`): "MTrk", and
-// for some readers the XF chunks too.
-//
-// The walk reads nothing but chunk headers, through `headerAt(offset,
-// header)`, which fills the 8 bytes at `offset` of data `size` bytes long
-// (false when it cannot); SmfImageHeaders reads them from an image in memory.
-
-enum class SmfFound {
-    Track,   // a track chunk (it may be cut())
-    End,     // the end of the data: no chunk is left
-    NoChunk, // bytes that are no chunk
-};
-
-struct SmfImageHeaders {
-    const uint8_t* image;
-    bool operator()(uint64_t offset, uint8_t* header) const
-    {
-        std::memcpy(header, image + offset, kSmfChunkHeaderBytes);
-        return true;
-    }
-};
-
+// Whether a chunk is a track chunk ("MTrk"); some readers take the XF
+// chunks for tracks too.
 inline bool SmfIsMTrk(const SmfChunk& c)
 {
     return c.is("MTrk");
-}
-
-// The first track chunk from `offset` on. Track: `chunk` is it. End and
-// NoChunk: `chunk.start` is where the walk stopped (the end of the data, or
-// the bytes that are no chunk), its length 0.
-template <class HeaderAt, class IsTrack>
-SmfFound SmfFindTrackChunk(HeaderAt&& headerAt, uint64_t size, uint64_t offset, IsTrack&& isTrack, SmfChunk& chunk)
-{
-    while (offset < size) {
-        uint8_t header[kSmfChunkHeaderBytes];
-        if (size - offset < kSmfChunkHeaderBytes || !headerAt(offset, header)) {
-            chunk = SmfChunk{};
-            chunk.start = offset;
-            return SmfFound::NoChunk;
-        }
-        chunk = SmfChunkOf(header, offset, size);
-        if (isTrack(chunk))
-            return SmfFound::Track;
-        if (!chunk.hasTextId())
-            return SmfFound::NoChunk;
-        offset = chunk.next(); // the end of the data when it runs past it
-    }
-    chunk = SmfChunk{};
-    chunk.start = offset;
-    return SmfFound::End;
-}
-
-// What a walk over a file's track chunks found.
-struct SmfTrackCount {
-    int tracks = 0;                 // track chunks, at most the limit asked for
-    SmfFound stop = SmfFound::End;  // what ended the walk (Track: the limit)
-    uint64_t at = 0;                // where: the bytes that are no chunk, the end, or the track past the limit
-};
-
-// Counts the track chunks from `offset` on, up to `limit`.
-template <class HeaderAt, class IsTrack>
-SmfTrackCount SmfCountTrackChunks(HeaderAt&& headerAt, uint64_t size, uint64_t offset, IsTrack&& isTrack, int limit)
-{
-    SmfTrackCount count;
-    SmfChunk chunk;
-    for (;;) {
-        count.stop = SmfFindTrackChunk(headerAt, size, offset, isTrack, chunk);
-        count.at = chunk.start;
-        if (count.stop != SmfFound::Track || count.tracks >= limit)
-            return count;
-        ++count.tracks;
-        offset = chunk.next();
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -77,67 +77,6 @@ TEST(SmfTokens, ChunkLengthsAreHeldToTheDataPresent)
     EXPECT_EQ(c.next(), huge.size());
 }
 
-// The walk over a file's track chunks: chunks of other kinds are passed
-// over, bytes that are no chunk end it, and every track chunk counts,
-// whatever a header says.
-TEST(SmfTokens, TheTrackChunksOfAFileAreTheOnesItHolds)
-{
-    auto track = [](const Bytes& body) { return smfdamage::Chunk("MTrk", body, static_cast<uint32_t>(body.size())); };
-    auto join = [](std::initializer_list<Bytes> parts) {
-        Bytes out;
-        for (const Bytes& p : parts)
-            out.insert(out.end(), p.begin(), p.end());
-        return out;
-    };
-    const Bytes end{0x00, 0xFF, 0x2F, 0x00};
-    const Bytes junk{'J', 'U', 'N', 'K', 0, 0, 0, 2, 1, 2};
-    struct Case {
-        const char* what;
-        Bytes data;
-        const char* found; // each track chunk's offset, then what ended the walk and where
-    } cases[] = {
-        {"nothing", {}, "end@0"},
-        {"two tracks", join({track(end), track(end)}), "0 12 end@24"},
-        {"a track of 0 bytes", join({track({}), track(end)}), "0 8 end@20"},
-        {"another kind before, between and after", join({junk, track(end), junk, track(end), junk}),
-         "10 32 end@54"},
-        {"bytes that are no chunk after a track", join({track(end), {0x00, 0x90, 0x3C, 0x40, 0, 0, 0, 0}}),
-         "0 no chunk@12"},
-        {"a chunk header cut short", join({track(end), {'M', 'T', 'r', 'k', 0, 0}}), "0 no chunk@12"},
-        {"a track running past the end", join({track(end), {'M', 'T', 'r', 'k', 0, 0, 1, 0, 0x00}}), "0 12 end@21"},
-        {"another kind running past the end", join({track(end), {'J', 'U', 'N', 'K', 0, 0, 1, 0, 0x00}}),
-         "0 end@21"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Bytes exact(c.data);
-        std::string walk;
-        int tracks = 0;
-        uint64_t offset = 0;
-        SmfChunk chunk;
-        SmfFound found;
-        while ((found = SmfFindTrackChunk(SmfImageHeaders{exact.data()}, exact.size(), offset, SmfIsMTrk, chunk)) ==
-               SmfFound::Track) {
-            walk += std::to_string(chunk.start) + " ";
-            ++tracks;
-            offset = chunk.next();
-        }
-        walk += (found == SmfFound::End ? "end@" : "no chunk@") + std::to_string(chunk.start);
-        EXPECT_EQ(walk, c.found);
-
-        // The count finds the same, and stops at a limit on the track past it.
-        const SmfTrackCount all = SmfCountTrackChunks(SmfImageHeaders{exact.data()}, exact.size(), 0, SmfIsMTrk, 100);
-        EXPECT_EQ(all.tracks, tracks);
-        EXPECT_EQ(all.stop, found);
-        EXPECT_EQ(all.at, chunk.start);
-        if (tracks > 0) {
-            const SmfTrackCount one = SmfCountTrackChunks(SmfImageHeaders{exact.data()}, exact.size(), 0, SmfIsMTrk, 0);
-            EXPECT_EQ(one.tracks, 0);
-            EXPECT_EQ(one.stop, SmfFound::Track);
-        }
-    }
-}
-
 TEST(SmfTokens, VariableLengthNumbersTakeAtMostFourBytes)
 {
     struct Case {
