@@ -6,6 +6,8 @@
 #include "platform/cp932.h"
 #include "platform/recdc.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -61,6 +63,52 @@ inline std::vector<TextBox> TextBoxes(const platform::RecordingDC& dc)
         texts.push_back(t);
     }
     return texts;
+}
+
+// A staff line a page draws: a horizontal line of 400 units or more.
+struct StaffLine {
+    int x1, x2, y;
+};
+
+inline std::vector<StaffLine> StaffLines(const platform::RecordingDC& dc)
+{
+    std::vector<StaffLine> lines;
+    for (const auto& r : dc.recordsOf("line")) {
+        if (r.args[1] != r.args[3] || std::abs(r.args[2] - r.args[0]) < 400)
+            continue; // not a staff line
+        lines.push_back({std::min(r.args[0], r.args[2]), std::max(r.args[0], r.args[2]), r.args[1]});
+    }
+    return lines;
+}
+
+// Checks that every text stands on the page (from `pageLeft` on) and within
+// the staves (up to where they end, and `pageRight`), crosses no staff line
+// and keeps a space apart from the texts of its height band to its right.
+// Returns how many such neighbours were checked.
+inline int ExpectTextsOnThePageAndApart(const std::vector<TextBox>& texts, const std::vector<StaffLine>& staffLines,
+                                        int pageLeft, int pageRight)
+{
+    int staffEnd = 0;
+    for (const StaffLine& l : staffLines)
+        staffEnd = std::max(staffEnd, l.x2);
+    int neighbours = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const TextBox& t = texts[i];
+        const std::string where = "'" + t.text + "' at " + std::to_string(t.left) + "," + std::to_string(t.top);
+        EXPECT_GE(t.left, pageLeft) << where;
+        EXPECT_LE(t.right, std::min(pageRight, staffEnd)) << where;
+        for (const StaffLine& l : staffLines)
+            EXPECT_FALSE(l.y >= t.top && l.y < t.bottom && l.x1 < t.right && t.left < l.x2)
+                << where << " crosses the staff line at " << l.y;
+        for (size_t j = 0; j < texts.size(); ++j) {
+            const TextBox& u = texts[j];
+            if (j == i || u.top >= t.bottom || t.top >= u.bottom || u.left < t.left || (u.left == t.left && j < i))
+                continue;
+            ++neighbours;
+            EXPECT_GE(u.left - t.right, t.space) << where << " and '" << u.text << "' at " << u.left << "," << u.top;
+        }
+    }
+    return neighbours;
 }
 
 } // namespace enginetest

@@ -370,34 +370,12 @@ TEST(FileMarkers, MarkersStayOnThePageApartFromTheTempoTheMeasureNumbersAndEachO
 
         const PrintSettings& st = e.engine.system->song->settings;
         const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
-        struct Line {
-            int x1, x2, y;
-        };
-        std::vector<Line> staffLines;
-        int staffEnd = 0;
-        for (const auto& r : e.dc.recordsOf("line")) {
-            if (r.args[1] != r.args[3] || std::abs(r.args[2] - r.args[0]) < 400)
-                continue; // not a staff line
-            staffLines.push_back({std::min(r.args[0], r.args[2]), std::max(r.args[0], r.args[2]), r.args[1]});
-            staffEnd = std::max(staffEnd, staffLines.back().x2);
-        }
+        const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
         ASSERT_FALSE(staffLines.empty());
         const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
+        enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
         std::multiset<std::string> words;
         for (const enginetest::TextBox& t : texts) {
-            const std::string where = "'" + t.text + "' at " + std::to_string(t.left) + "," + std::to_string(t.top);
-            EXPECT_GE(t.left, pageLeft) << where;
-            EXPECT_LE(t.right, std::min(pageRight, staffEnd)) << where;
-            for (const Line& l : staffLines)
-                EXPECT_FALSE(l.y >= t.top && l.y < t.bottom && l.x1 < t.right && t.left < l.x2)
-                    << where << " crosses the staff line at " << l.y;
-            for (const enginetest::TextBox& u : texts) {
-                if (&u == &t || u.top >= t.bottom || t.top >= u.bottom || u.left < t.left ||
-                    (u.left == t.left && &u < &t))
-                    continue;
-                EXPECT_GE(u.left - t.right, t.space) << where << " and '" << u.text << "' at " << u.left << ","
-                                                     << u.top;
-            }
             std::string word;
             for (const char ch : t.text + " ") {
                 if (ch != ' ') {

@@ -740,37 +740,16 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
 
         const PrintSettings& st = b.engine.system->song->settings;
         const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(b.engine.system->pageWidth);
-        struct Line {
-            int x1, x2, y;
-        };
-        std::vector<Line> staffLines;
-        int staffEnd = 0;
-        for (const auto& r : dc.recordsOf("line")) {
-            if (r.args[1] != r.args[3] || std::abs(r.args[2] - r.args[0]) < 400)
-                continue; // not a staff line
-            staffLines.push_back({std::min(r.args[0], r.args[2]), std::max(r.args[0], r.args[2]), r.args[1]});
-            staffEnd = std::max(staffEnd, staffLines.back().x2);
-        }
+        const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(dc);
         ASSERT_FALSE(staffLines.empty());
+        int staffEnd = 0;
+        for (const enginetest::StaffLine& l : staffLines)
+            staffEnd = std::max(staffEnd, l.x2);
         const std::vector<TextBox> texts = TextBoxes(dc);
-        int neighbours = 0, chordNames = 0, raised = 0;
-        for (size_t i = 0; i < texts.size(); ++i) {
-            const TextBox& t = texts[i];
+        const int neighbours = enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
+        int chordNames = 0, raised = 0;
+        for (const TextBox& t : texts) {
             const std::string where = "'" + t.text + "' at " + std::to_string(t.left) + "," + std::to_string(t.top);
-            EXPECT_GE(t.left, pageLeft) << where;
-            EXPECT_LE(t.right, std::min(pageRight, staffEnd)) << where;
-            for (const Line& l : staffLines)
-                EXPECT_FALSE(l.y >= t.top && l.y < t.bottom && l.x1 < t.right && t.left < l.x2)
-                    << where << " crosses the staff line at " << l.y;
-            for (size_t j = 0; j < texts.size(); ++j) {
-                const TextBox& u = texts[j];
-                if (j == i || u.top >= t.bottom || t.top >= u.bottom || u.left < t.left)
-                    continue;
-                if (u.left == t.left && j < i)
-                    continue;
-                ++neighbours;
-                EXPECT_GE(u.left - t.right, t.space) << where << " and '" << u.text << "' at " << u.left << "," << u.top;
-            }
             // A chord name's parts read as the names, a blank between two.
             if (t.text.find_first_of("#(") != std::string::npos) {
                 raised += t.inParts ? 1 : 0;
@@ -798,7 +777,7 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
         std::map<int, int> staffTops; // top line -> bottom line
         {
             std::vector<int> ys;
-            for (const Line& l : staffLines)
+            for (const enginetest::StaffLine& l : staffLines)
                 ys.push_back(l.y);
             std::sort(ys.begin(), ys.end());
             ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
@@ -814,7 +793,7 @@ TEST(PaginateEngrave, ADenseRowKeepsEveryTextOnThePageApartFromTheOthers)
         std::vector<Staff> staves;
         for (const auto& [top, bottom] : staffTops) {
             int start = INT_MAX;
-            for (const Line& l : staffLines)
+            for (const enginetest::StaffLine& l : staffLines)
                 if (l.y == top)
                     start = std::min(start, l.x1);
             staves.push_back({top, bottom, start, {}});
