@@ -21,10 +21,12 @@ struct DamagedFile {
     Bytes file;
 };
 
-inline Bytes Header(int tracks, int format = 1)
+// A header of `tracks` tracks; the division as its two bytes stand (480
+// ticks a quarter note by default; a high byte from 0x80 on is SMPTE time).
+inline Bytes Header(int tracks, int format = 1, uint16_t division = 480)
 {
     return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), 0, static_cast<uint8_t>(tracks),
-                 0x01, 0xE0};
+                 static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division & 0xFF)};
 }
 
 // A chunk whose header says `declared` bytes, followed by `body` as it is.

@@ -85,7 +85,7 @@ TEST(SmfJudge, EachDamageIsRefusedLeftOutOrWhole)
         {"behind a 128-byte file header", Join({Bytes(128, 0), Header(1), Chunk("MTrk", whole)}),
          "whole | 0: 13/13 notes 1"},
         {"format 2", Join({Header(1, 2), Chunk("MTrk", whole)}), "refused: format"},
-        {"SMPTE time", [&] { Bytes b = Join({Header(1), Chunk("MTrk", whole)}); b[12] = 0xE7; return b; }(),
+        {"SMPTE time", Join({Header(1, 1, 0xE7E0), Chunk("MTrk", whole)}),
          "refused: division"},
         {"a header of 5 bytes", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 5, 0, 1, 0, 1, 1, 0xE0}, "refused: header length"},
         {"a header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, "refused: header cut"},
@@ -258,12 +258,7 @@ TEST(SmfJudge, AnXfChunkHoldsTextsOnly)
 TEST(SmfJudge, EachRefusalSaysWhyWithItsNumbers)
 {
     const Bytes track = Chunk("MTrk", Join({smfdamage::kNoteOn, smfdamage::kNoteOffAt480, smfdamage::kEnd}));
-    auto division = [&](uint8_t high, uint8_t low) {
-        Bytes b = Join({Header(1), track});
-        b[12] = high;
-        b[13] = low;
-        return b;
-    };
+    auto division = [&](uint16_t value) { return Join({Header(1, 1, value), track}); };
     struct Case {
         const char* what;
         Bytes file;
@@ -275,10 +270,10 @@ TEST(SmfJudge, EachRefusalSaysWhyWithItsNumbers)
         {"a header of 5 bytes", Join({Chunk("MThd", {0, 1, 0, 1, 1}), track}),
          "The header of this MIDI file is 5 bytes long; a header holds at least 6."},
         {"format 2", Join({Header(1, 2), track}), "This MIDI file is of format 2; only formats 0 and 1 can be read."},
-        {"25 frames of 40 ticks", division(0xE7, 0x28),
+        {"25 frames of 40 ticks", division(0xE728),
          "This MIDI file counts its time in SMPTE frames (25 frames a second, 40 ticks a frame); only files that count "
          "ticks per quarter note can be read."},
-        {"a division of 0", division(0, 0), "This MIDI file has a time division of 0 ticks per quarter note; it cannot be read."},
+        {"a division of 0", division(0), "This MIDI file has a time division of 0 ticks per quarter note; it cannot be read."},
         {"no note", Join({Header(1), Chunk("MTrk", {}, 0), smfdamage::kNoteOn}),
          "This MIDI file is damaged and no note of it can be read."},
     };

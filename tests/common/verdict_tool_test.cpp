@@ -169,12 +169,7 @@ TEST(OneVerdict, HeadersChunkLengthsAndXfChunksGetOneVerdictInOneSetOfWords)
     using smfdamage::kNoteOn;
     const Bytes notes = Join({kNoteOn, kNoteOffAt480, kEnd});
     const Bytes conductor = Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEnd}); // 11 bytes
-    auto division = [&](uint8_t high, uint8_t low) {
-        Bytes b = Join({Header(1), Chunk("MTrk", notes)});
-        b[12] = high;
-        b[13] = low;
-        return b;
-    };
+    auto division = [&](uint16_t value) { return Join({Header(1, 1, value), Chunk("MTrk", notes)}); };
     struct Case {
         const char* what;
         Bytes file;
@@ -190,9 +185,9 @@ TEST(OneVerdict, HeadersChunkLengthsAndXfChunksGetOneVerdictInOneSetOfWords)
         {"a file of 7 bytes", Bytes{'M', 'T', 'h', 'd', 0, 0, 0}, 1,
          "The header of this MIDI file is cut short: the file holds 7 of its 14 bytes.",
          "ヘッダーの 14 バイトのうち 7 バイトしかありません"},
-        {"25 frames of 40 ticks", division(0xE7, 0x28), 1, "SMPTE frames (25 frames a second, 40 ticks a frame)",
+        {"25 frames of 40 ticks", division(0xE728), 1, "SMPTE frames (25 frames a second, 40 ticks a frame)",
          "毎秒 25 フレーム、1 フレーム 40 ティック"},
-        {"a division of 0", division(0, 0), 1, "a time division of 0 ticks per quarter note", "分解能が 0 の"},
+        {"a division of 0", division(0), 1, "a time division of 0 ticks per quarter note", "分解能が 0 の"},
         {"a conductor track 3 bytes too long", Join({Header(2), Chunk("MTrk", conductor, 14), Chunk("MTrk", notes)}), 3,
          "the chunk of track 0 gives 14 bytes, which run past the track's end into the next chunk at byte 33",
          "トラック 0 のチャンクの長さ（14 バイト）がトラックの終わりを越えて次のチャンクに入っています。33 バイト目"},

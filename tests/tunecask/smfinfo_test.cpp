@@ -405,11 +405,8 @@ TEST(MusicInfoReader, AFileTheProgramsRefuseOrCutIsMarkedDamaged)
     using smfdamage::Join;
     const Bytes notes = Join({smfdamage::kNoteOn, smfdamage::kNoteOffAt480, smfdamage::kEnd});
     const Bytes track = Chunk("MTrk", notes);
-    Bytes smpte = Join({Header(1), track});
-    smpte[12] = 0xE7;
-    smpte[13] = 0x28;
-    Bytes noDivision = Join({Header(1), track});
-    noDivision[12] = noDivision[13] = 0;
+    const Bytes smpte = Join({Header(1, 1, 0xE728), track});
+    const Bytes noDivision = Join({Header(1, 1, 0), track});
     const Bytes conductor = Chunk("MTrk", Join({{0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g', 0x00, 0xFF, 0x51, 0x03,
                                                  0x0A, 0x2C, 0x2B},
                                                 smfdamage::kEnd}));
