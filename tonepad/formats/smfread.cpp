@@ -13,6 +13,7 @@
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 #include "tonepad/formats/recordio.h"
+#include "tonepad/formats/songend.h"
 
 namespace tonepad {
 
@@ -998,27 +999,28 @@ const char* TextKindName(int type, bool plural)
     }
 }
 
+// The file's tempo metas in the order of their ticks (tracks are read one
+// after the other).
+std::vector<SongState::TempoMark> TemposInTimeOrder(const SongState& s)
+{
+    std::vector<SongState::TempoMark> marks = s.tempos;
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const SongState::TempoMark& a, const SongState::TempoMark& b) { return a.ticks < b.ticks; });
+    return marks;
+}
+
 // Where the file's last note ends (not where its tracks' ends lie: a song
 // written ends with its last note), by the file's own tempos, for the
 // conversion to compare the file it writes with (SaySongEnd).
 Model::SourceEnd FileEnd(const Model& m, const SongState& s)
 {
-    std::vector<SongState::TempoMark> marks = s.tempos;
-    std::stable_sort(marks.begin(), marks.end(),
-                     [](const SongState::TempoMark& a, const SongState::TempoMark& b) { return a.ticks < b.ticks; });
-    const double division = s.division ? s.division : 1;
+    std::vector<TempoFrom> changes;
+    for (const SongState::TempoMark& k : TemposInTimeOrder(s))
+        changes.push_back({static_cast<double>(k.ticks), k.microseconds});
     const double ticks = static_cast<double>(s.lastNoteEnd);
-    double us = 500000, time = 0, from = 0;
-    for (const SongState::TempoMark& k : marks) {
-        if (static_cast<double>(k.ticks) > ticks)
-            break;
-        time += (static_cast<double>(k.ticks) - from) * us / division;
-        from = static_cast<double>(k.ticks);
-        us = k.microseconds;
-    }
     Model::SourceEnd end;
-    end.seconds = (time + (ticks - from) * us / division) / 1e6;
-    end.steps = ticks * m.song.timeBase / division;
+    end.seconds = SecondsTo(changes, ticks, s.division ? s.division : 1, 500000);
+    end.steps = ticks * m.song.timeBase / (s.division ? s.division : 1);
     end.endedByStrike = s.endedByStrike > 0;
     return end;
 }
@@ -1038,9 +1040,7 @@ struct TempoChangesHeld {
 };
 TempoChangesHeld HeldTempoChanges(const Model& m, const SongState& s)
 {
-    std::vector<SongState::TempoMark> marks = s.tempos;
-    std::stable_sort(marks.begin(), marks.end(),
-                     [](const SongState::TempoMark& a, const SongState::TempoMark& b) { return a.ticks < b.ticks; });
+    const std::vector<SongState::TempoMark> marks = TemposInTimeOrder(s);
     const uint16_t songTempo = m.song.songTempo;
     TempoChangesHeld out;
     uint32_t file = 500000, held = TempoMicroseconds(songTempo);

@@ -12,46 +12,44 @@ namespace tonepad {
 
 namespace {
 
-// A tempo the song plays from a step on.
-struct HeldTempo {
-    int64_t at;
-    uint32_t microseconds;
-};
-
 // The song's tempo events in time order (a track's before a later track's
 // at one step, as the MIDI writer gives them out).
-std::vector<HeldTempo> HeldTempos(const Model& m)
+std::vector<TempoFrom> HeldTempos(const Model& m)
 {
-    std::vector<HeldTempo> out;
+    std::vector<TempoFrom> out;
     for (const auto& t : m.song.tracks) {
         int64_t time = t->stepShift;
         for (int32_t j = 0; j < t->eventCount; ++j) {
             const SeqEvent& e = *m.EventIfAny(t.get(), j);
             if (e.kind() == kKindTempo)
-                out.push_back({time, FactorMicroseconds(m.song.songTempo, e.factor())});
+                out.push_back({static_cast<double>(time), FactorMicroseconds(m.song.songTempo, e.factor())});
             if (IsTimed(e.kind()))
                 time += e.step();
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const HeldTempo& a, const HeldTempo& b) { return a.at < b.at; });
+    std::stable_sort(out.begin(), out.end(), [](const TempoFrom& a, const TempoFrom& b) { return a.at < b.at; });
     return out;
 }
 
-double SecondsAt(const Model& m, const std::vector<HeldTempo>& tempos, double steps)
+double SecondsAt(const Model& m, const std::vector<TempoFrom>& tempos, double steps)
 {
-    const double tb = m.song.timeBase ? m.song.timeBase : 1;
-    double us = TempoMicroseconds(m.song.currentTempo), time = 0, from = 0;
-    for (const HeldTempo& k : tempos) {
-        if (static_cast<double>(k.at) > steps)
-            break;
-        time += (static_cast<double>(k.at) - from) * us / tb;
-        from = static_cast<double>(k.at);
-        us = k.microseconds;
-    }
-    return (time + (steps - from) * us / tb) / 1e6;
+    return SecondsTo(tempos, steps, m.song.timeBase ? m.song.timeBase : 1, TempoMicroseconds(m.song.currentTempo));
 }
 
 } // namespace
+
+double SecondsTo(const std::vector<TempoFrom>& changes, double at, double perQuarter, uint32_t first)
+{
+    double us = first, time = 0, from = 0;
+    for (const TempoFrom& k : changes) {
+        if (k.at > at)
+            break;
+        time += (k.at - from) * us / perQuarter;
+        from = k.at;
+        us = k.microseconds;
+    }
+    return (time + (at - from) * us / perQuarter) / 1e6;
+}
 
 double SongSecondsAt(const Model& m, double steps)
 {
@@ -90,7 +88,7 @@ void SaySongEnd(Model& m, double writtenSeconds, const char* writerMoves)
     // Of the drift, what the song's tempos make of the file's end, what the
     // notes' own ends as the song holds them add, and what the file written
     // moves of the song.
-    const std::vector<HeldTempo> tempos = HeldTempos(m);
+    const std::vector<TempoFrom> tempos = HeldTempos(m);
     const double byTempos = SecondsAt(m, tempos, source.steps) - source.seconds;
     const double songEnd = SecondsAt(m, tempos, static_cast<double>(SongLastNoteEnd(m)));
     const double byNotes = songEnd - source.seconds - byTempos;

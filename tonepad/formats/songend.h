@@ -18,7 +18,20 @@
 
 #include "tonepad/model/model.h"
 
+#include <vector>
+
 namespace tonepad {
+
+// A tempo in force from a point on: a step of a song or a tick of a file.
+struct TempoFrom {
+    double at;
+    uint32_t microseconds; // a quarter note
+};
+
+// Seconds from 0 to `at`, counting `perQuarter` units a quarter note at
+// `first` microseconds a quarter note up to the first of `changes` (in time
+// order), at each change's tempo from its point on.
+double SecondsTo(const std::vector<TempoFrom>& changes, double at, double perQuarter, uint32_t first);
 
 // Seconds from the start of the song to `steps` (song steps; fractions
 // count in proportion).
