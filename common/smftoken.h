@@ -179,6 +179,49 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Exclusives sent in packets
+
+// What an exclusive event of a track is to the messages a synthesizer gets.
+// An F0 event whose bytes end in F7 is a whole message (F0 and its bytes); one
+// whose bytes do not is the first packet of a message, which the F7 events
+// after it continue (their bytes follow without a status) up to the one whose
+// bytes end in F7. An F7 event while no message is open is an escape: its
+// bytes go out as they stand.
+enum class SmfPacket {
+    Whole,     // F0 ... F7
+    First,     // F0 ... : the message goes on in the F7 events after it
+    Continued, // F7 ... : more of the open message, which goes on
+    Last,      // F7 ... F7: the end of the open message
+    Escape,    // F7 ... with no message open
+};
+
+// The packets of one track, in file order (a message never runs on into
+// another track).
+class SmfExclusivePackets {
+public:
+    // The role of the next exclusive event (`status` F0 or F7, its bytes).
+    // An F0 while a message is open starts a new one: the open one is left
+    // without its end (`open()` tells beforehand).
+    SmfPacket take(uint8_t status, const uint8_t* data, uint32_t length)
+    {
+        const bool closes = length > 0 && data[length - 1] == 0xF7;
+        if (status == 0xF0) {
+            open_ = !closes;
+            return closes ? SmfPacket::Whole : SmfPacket::First;
+        }
+        if (!open_)
+            return SmfPacket::Escape;
+        open_ = !closes;
+        return closes ? SmfPacket::Last : SmfPacket::Continued;
+    }
+    // A message is open: its end has not come yet.
+    bool open() const { return open_; }
+
+private:
+    bool open_ = false;
+};
+
+// ---------------------------------------------------------------------------
 // The steps, inline: every byte of a track goes through them.
 
 inline int SmfChannelDataBytes(uint8_t status)

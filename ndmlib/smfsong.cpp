@@ -4,6 +4,7 @@
 #include "common/smftoken.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace ndm {
@@ -21,6 +22,9 @@ uint32_t readTrack(const uint8_t* p, const uint8_t* end, Song& song, std::vector
     // Meta events and exclusives end the running status, as the format says.
     common::SmfTrackTokens tokens(p, end, common::SmfRunning::EndedByMetaAndSysex);
     common::SmfEvent ev;
+    common::SmfExclusivePackets packets;
+    size_t open = SIZE_MAX; // the exclusive that packets continue, in `out` (none while it holds no byte)
+    uint32_t messageAt = 0; // the time of its first packet
     for (;;) {
         const common::SmfNext next = tokens.next(ev);
         // A damaged event still moves the clock by its delta time: the track
@@ -55,19 +59,32 @@ uint32_t readTrack(const uint8_t* p, const uint8_t* end, Song& song, std::vector
                 uint32_t us = common::readBigEndian(body, 3);
                 out.push_back(SongEvent{t, SongEvent::Tempo, 0, 0, 0, us ? us : kDefaultTempo, 0});
             }
-        } else if (status == 0xF0) {
-            // The synthesizer takes the message without F0 and the closing F7.
+        } else if (status == 0xF0 || status == 0xF7) {
+            // The synthesizer takes the message whole, without F0 and the
+            // closing F7: one sent in packets is sent at the time of its
+            // first packet, the bytes of the F7 events that continue it
+            // joined to it (they are the last bytes of the song's so far).
+            // An F7 escape carries raw bytes for a device; the synthesizer
+            // has no use for them.
             const uint8_t* body = ev.body.data;
             uint32_t n = ev.body.length;
+            const common::SmfPacket role = packets.take(status, body, n);
             if (n > 0 && body[n - 1] == 0xF7)
                 --n;
-            if (n > 0) {
-                out.push_back(SongEvent{t, SongEvent::Sysex, 0, 0, 0,
-                                        static_cast<uint32_t>(song.sysexData.size()), n});
+            if (role == common::SmfPacket::Whole || role == common::SmfPacket::First) {
+                open = SIZE_MAX;
+                messageAt = t;
+            }
+            if (role != common::SmfPacket::Escape && n > 0) {
+                if (open == SIZE_MAX) {
+                    open = out.size();
+                    out.push_back(SongEvent{messageAt, SongEvent::Sysex, 0, 0, 0,
+                                            static_cast<uint32_t>(song.sysexData.size()), 0});
+                }
+                out[open].length += n;
                 song.sysexData.insert(song.sysexData.end(), body, body + n);
             }
         }
-        // An F7 escape carries raw bytes for a device; the synthesizer has no use for them.
     }
     return static_cast<uint32_t>(tick);
 }

@@ -790,18 +790,34 @@ private:
         s_.Skip(static_cast<uint64_t>(common::SmfChannelDataBytes(status)));
     }
 
+    // An exclusive tells which parts play drums when it is a GS data set
+    // (F0 41 device 42 12, address 3 bytes, data, checksum, F7). A message
+    // sent in packets counts as the synthesizer gets it, whole; an escape
+    // (an F7 event outside a message) sends bytes of its own.
     void sysex()
     {
-        s_.Get(1);
+        const int status = s_.Get(1);
         const uint32_t n = s_.ReadVarLen();
-        if (n == 10) {
-            uint8_t b[10];
-            s_.ReadBytes(b, sizeof b);
-            if (b[0] == 0x41 && b[2] == 0x42 && b[3] == 0x12)
-                SetRhythmFromGS(e_, &b[4]); // a GS data set: address 4..6, data 7
+        const size_t have = static_cast<size_t>(std::min<uint64_t>(n, s_.Size() - std::min(s_.Position(), s_.Size())));
+        std::vector<uint8_t> body(have);
+        s_.ReadBytes(body.data(), have);
+        if (status != 0xF0 && status != 0xF7)
             return;
-        }
-        s_.Skip(n);
+        const common::SmfPacket role = packets_.take(static_cast<uint8_t>(status), body.data(),
+                                                     static_cast<uint32_t>(have));
+        if (role == common::SmfPacket::Escape)
+            return;
+        if (role == common::SmfPacket::Whole || role == common::SmfPacket::First)
+            message_.clear();
+        // A data set is 10 bytes after F0: more than that is something else.
+        message_.insert(message_.end(), body.begin(), body.begin() + static_cast<long>(std::min<size_t>(have, 11)));
+        if (message_.size() > 11)
+            message_.resize(11);
+        if (packets_.open())
+            return;
+        const uint8_t* b = message_.data();
+        if (message_.size() == 10 && b[0] == 0x41 && b[2] == 0x42 && b[3] == 0x12)
+            SetRhythmFromGS(e_, &b[4]); // address 4..6, data 7
     }
 
     // ---- Meta events ----
@@ -1439,6 +1455,8 @@ private:
     bool ended_ = false;
     bool stopped_ = false;
     bool xfChunk_ = false; // an XF chunk: its texts are read, nothing else
+    common::SmfExclusivePackets packets_;
+    std::vector<uint8_t> message_; // the exclusive message so far (at most its first 11 bytes)
     std::vector<std::vector<Note*>> byKey_;   // per channel slot and pitch, in list order
     std::vector<uint64_t> keyChanges_;        // per key: changes of its notes that a run may not outlive
     std::vector<PassedRun> passedRuns_;       // per key: the run a note-off walked over last

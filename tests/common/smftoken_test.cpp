@@ -160,3 +160,44 @@ TEST(SmfTokens, StepsLeaveTheCursorWhereTheyFailed)
     EXPECT_EQ(t.status(), 0x90) << "a data byte runs on the status";
     EXPECT_EQ(t.left(), 1u);
 }
+
+// What each exclusive event of a track is to the messages a synthesizer
+// gets: a message in packets runs from an F0 event without its F7 to the F7
+// event that ends in one; an F7 event outside a message is an escape.
+TEST(SmfTokens, ExclusivePacketsRunFromAnOpenF0ToTheF7ThatEndsThem)
+{
+    struct Packet {
+        uint8_t status;
+        Bytes bytes;
+        SmfPacket role;
+        bool open; // a message is open after it
+    };
+    const struct {
+        const char* what;
+        std::vector<Packet> track;
+    } cases[] = {
+        {"a whole message", {{0xF0, {0x41, 0xF7}, SmfPacket::Whole, false}}},
+        {"packets",
+         {{0xF0, {0x43, 0x10}, SmfPacket::First, true},
+          {0xF7, {0x4C}, SmfPacket::Continued, true},
+          {0xF7, {0x00, 0xF7}, SmfPacket::Last, false},
+          {0xF7, {0xF8}, SmfPacket::Escape, false}}},
+        {"escapes, one of a whole message",
+         {{0xF7, {0xF0, 0x41, 0xF7}, SmfPacket::Escape, false}, {0xF7, {}, SmfPacket::Escape, false}}},
+        {"an F0 of no byte opens a message",
+         {{0xF0, {}, SmfPacket::First, true}, {0xF7, {}, SmfPacket::Continued, true},
+          {0xF7, {0xF7}, SmfPacket::Last, false}}},
+        {"an F0 while a message is open starts another",
+         {{0xF0, {0x43}, SmfPacket::First, true}, {0xF0, {0x41, 0xF7}, SmfPacket::Whole, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmfExclusivePackets packets;
+        for (size_t i = 0; i < c.track.size(); ++i) {
+            const Packet& p = c.track[i];
+            EXPECT_EQ(packets.take(p.status, p.bytes.data(), static_cast<uint32_t>(p.bytes.size())), p.role)
+                << "event " << i;
+            EXPECT_EQ(packets.open(), p.open) << "event " << i;
+        }
+    }
+}

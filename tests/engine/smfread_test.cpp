@@ -618,6 +618,39 @@ TEST(SmfRead, LyricsMarkersAndGsRhythmParts)
     EXPECT_EQ(r.track(1)->GFCT, 'F');
 }
 
+// A GS data set is taken as the synthesizer gets it: sent in packets (an F0
+// event without its F7, then F7 events carrying the rest) it is one message;
+// an escape (an F7 event outside a message) sends its bytes without an F0,
+// which no synthesizer takes for a data set.
+TEST(SmfRead, AGsDataSetSentInPacketsCountsWhole)
+{
+    const struct {
+        const char* what;
+        std::vector<smfbuild::Bytes> events; // status, length, bytes
+        bool rhythm;                          // part 1 plays drums
+    } cases[] = {
+        {"in two packets", {{0xF0, 0x04, 0x41, 0x10, 0x42, 0x12}, {0xF7, 0x06, 0x40, 0x11, 0x15, 0x02, 0x18, 0xF7}}, true},
+        {"in three packets",
+         {{0xF0, 0x02, 0x41, 0x10}, {0xF7, 0x04, 0x42, 0x12, 0x40, 0x11}, {0xF7, 0x04, 0x15, 0x02, 0x18, 0xF7}},
+         true},
+        {"as an escape", {{0xF7, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x11, 0x15, 0x02, 0x18, 0xF7}}, false},
+        {"a first packet that another message ends",
+         {{0xF0, 0x04, 0x41, 0x10, 0x42, 0x12}, {0xF0, 0x06, 0x40, 0x11, 0x15, 0x02, 0x18, 0xF7}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor;
+        for (const smfbuild::Bytes& e : c.events)
+            conductor.raw(0, e);
+        smfbuild::Track t = Named();
+        t.note(0, 0, 60, 100, 480);
+        Reader r(smfbuild::File(1, 480, {conductor, t}));
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_EQ(IsRhythmChannel(&r.engine, 1), c.rhythm);
+        EXPECT_TRUE(IsRhythmChannel(&r.engine, 10));
+    }
+}
+
 TEST(SmfRead, XfFilesGiveTheirTitleLyricsAndChunks)
 {
     smfbuild::Track t;

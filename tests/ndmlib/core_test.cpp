@@ -81,6 +81,25 @@ TEST(SmfReader, MergesTracksInTimeOrderWithTempoAndExclusives)
     EXPECT_EQ(song.endTick, 960u);
 }
 
+// An exclusive sent in packets (an F0 event without its F7, then F7 events
+// that carry the rest) reaches the synthesizer whole, at the time of its
+// first packet; an escape (an F7 event outside a message) sends nothing.
+TEST(SmfReader, AnExclusiveSentInPacketsReachesTheSynthesizerWhole)
+{
+    Track t;
+    t.raw(0, {0xF0, 0x03, 0x43, 0x10, 0x4C}).raw(0, {0xF7, 0x02, 0x00, 0x00});
+    t.note(60, 0, 60, 100, 60).raw(120, {0xF7, 0x02, 0x7E, 0xF7}); // the last packet, later
+    t.raw(240, {0xF7, 0x01, 0xF8});                                 // an escape: a clock
+    t.raw(480, {0xF0, 0x01, 0xF7});                                 // a message of no byte
+    ndm::Song song = Read(smfbuild::File(1, 480, {t}));
+    std::vector<std::pair<uint32_t, Bytes>> sent;
+    for (const auto& e : song.events)
+        if (e.kind == ndm::SongEvent::Sysex)
+            sent.emplace_back(e.tick, Bytes(song.sysexData.begin() + e.value,
+                                            song.sysexData.begin() + e.value + e.length));
+    EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, Bytes>>{{0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E}}}));
+}
+
 TEST(SmfReader, FollowsRunningStatusSkipsForeignChunksAndTakesMacBinary)
 {
     // Note on, then two more notes in running status; the track ends later.

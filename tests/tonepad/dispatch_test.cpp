@@ -1076,6 +1076,43 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     };
     auto metre = [](int n, int powerOfTwo) { return std::string{char(n), char(powerOfTwo), 24, 8}; };
     using Metas = std::vector<std::pair<uint32_t, std::string>>;
+    // Every note-on and note-off: channel, key, whether it strikes, tick.
+    using NoteEvents = std::vector<std::tuple<int, int, bool, uint32_t>>;
+    auto noteEvents = [](const MidiFile& f) {
+        NoteEvents out;
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if ((e.status() & 0xF0) == 0x80 || (e.status() & 0xF0) == 0x90)
+                    out.emplace_back(e.status() & 0x0F, e.bytes[1], (e.status() & 0xF0) == 0x90 && e.bytes[2] > 0,
+                                     e.tick);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // The exclusive bytes a synthesizer gets, message by message with the
+    // tick it begins at: the packets of a message (an F0 event without its
+    // F7, then F7 events up to the one ending in F7) joined, an escape (an
+    // F7 event outside a message) as its bytes stand.
+    using Sent = std::vector<std::pair<uint32_t, Bytes>>;
+    auto exclusivesSent = [](const MidiFile& f) {
+        Sent out;
+        for (const auto& track : f.tracks) {
+            size_t open = SIZE_MAX;
+            for (const MidiEvent& e : track) {
+                if (e.status() != 0xF0 && e.status() != 0xF7)
+                    continue;
+                if (e.status() == 0xF7 && open != SIZE_MAX)
+                    out[open].second.insert(out[open].second.end(), e.bytes.begin() + 1, e.bytes.end());
+                else
+                    out.emplace_back(e.tick, e.status() == 0xF0 ? e.bytes : Bytes(e.bytes.begin() + 1, e.bytes.end()));
+                if (e.status() == 0xF0)
+                    open = out.size() - 1;
+                if (e.bytes.size() > 1 && e.bytes.back() == 0xF7)
+                    open = SIZE_MAX;
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
 
     // A roll of one drum, a strike every 4 ticks: finer than the 10 ticks
     // of a step at time base 48.
@@ -1190,6 +1227,28 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         1, 480,
         {Track().meta(0, 0x20, std::string_view("\x00", 1)).meta(0, 0x21, std::string_view("\x01", 1))
              .note(0, 0, 60, 90, 480).meta(960, 0x21, std::string_view("\x02", 1)).note(960, 0, 62, 90, 480)});
+
+    // One key struck on two channels of one track, a few ticks apart, each
+    // note sounding while the other strikes: two notes (two instruments).
+    const Bytes oneKeyTwoChannels = smfbuild::File(
+        1, 480, {Track().note(1, 0, 60, 100, 100).note(5, 1, 60, 90, 100).note(480, 0, 64, 80, 240)});
+    // An exclusive sent in packets: an F0 event without its F7, then the F7
+    // event that carries the rest; at one tick, then the rest a little later.
+    const Bytes inPackets = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0xF0, 0x03, 0x43, 0x10, 0x4C}).raw(0, {0xF7, 0x02, 0x00, 0xF7}).note(0, 0, 60, 90, 480)});
+    const Bytes inPacketsLater = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0xF0, 0x03, 0x43, 0x10, 0x4C}).raw(120, {0xF7, 0x02, 0x00, 0xF7}).note(0, 0, 60, 90, 480)});
+    // Escapes: one holding a whole exclusive (a reset of the sound module),
+    // one a clock; and an exclusive whose end never comes.
+    const Bytes escapes = smfbuild::File(
+        1, 480,
+        {Track().raw(0, {0xF7, 0x0B, 0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7})
+             .raw(240, {0xF7, 0x01, 0xF8}).note(0, 0, 60, 90, 480)});
+    const Bytes neverEnds =
+        smfbuild::File(1, 480, {Track().raw(0, {0xF0, 0x03, 0x43, 0x10, 0x4C}).note(0, 0, 60, 90, 480)});
+    const Bytes yamahaPacket{0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7};
 
     const Case cases[] = {
         {"twins, the louder first", twinsLouderFirst, "rcp g36", false, {}, sameAttacks},
@@ -1324,6 +1383,46 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : 1 event other than notes moved to the next step of time base 48 (the song's time base "
           "is 480)."},
          sameAttacks},
+        // Steps of time base 48 hold ticks 1 and 5 both at tick 10.
+        {"one key struck on two channels in one track", oneKeyTwoChannels, "rcp", false,
+         {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 480).",
+          "Kept approximately : 1 event other than notes moved to the next step of time base 48"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(noteEvents(after), (NoteEvents{{0, 60, false, 110},
+                                                      {0, 60, true, 10},
+                                                      {0, 64, false, 720},
+                                                      {0, 64, true, 480},
+                                                      {1, 60, false, 110},
+                                                      {1, 60, true, 10}}));
+         }},
+        {"one key struck on two channels in one track", oneKeyTwoChannels, "g36 mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) { EXPECT_EQ(noteEvents(after), noteEvents(before)); }},
+        {"an exclusive sent in packets", inPackets, "rcp g36 mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(exclusivesSent(before), (Sent{{0, yamahaPacket}}));
+             EXPECT_EQ(exclusivesSent(after), exclusivesSent(before));
+             EXPECT_EQ(noteEvents(after), noteEvents(before));
+         }},
+        {"an exclusive sent in packets at two times", inPacketsLater, "rcp g36 mid", false,
+         {"Kept approximately : 1 system exclusive message sent in packets at different times is sent whole at the "
+          "time of its first packet."},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(exclusivesSent(after), (Sent{{0, yamahaPacket}}));
+             EXPECT_EQ(noteEvents(after), noteEvents(before));
+         }},
+        {"escapes of a whole exclusive and of a clock", escapes, "rcp g36 mid", true,
+         {"1 escaped event (F7) outside a system exclusive is left out : a song sends only whole exclusives."},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(exclusivesSent(after),
+                       (Sent{{0, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}}));
+             EXPECT_EQ(noteEvents(after), noteEvents(before));
+         }},
+        {"an exclusive whose end never comes", neverEnds, "rcp g36 mid", false,
+         {"Kept approximately : 1 system exclusive message without its end (F7) is closed with one."},
+         [&](const MidiFile& before, const MidiFile& after) {
+             EXPECT_EQ(exclusivesSent(after), (Sent{{0, {0xF0, 0x43, 0x10, 0x4C, 0xF7}}}));
+             EXPECT_EQ(noteEvents(after), noteEvents(before));
+         }},
         {"a port change within a track", portChange, "g36", true,
          {"1 port change within a track is left out : a track plays on the port it starts on.",
           "Kept approximately : 1 channel prefix (FF 20) is not kept"},

@@ -317,6 +317,48 @@ TEST(TonepadRcp, StepsAreRoundedUpFromTheSongTimeSoThatMeasuresKeepTheirLength)
     EXPECT_EQ((Bytes{ev, ev + 8}), (Bytes{60, 7, 5, 100, 61, 13, 200, 100}));
 }
 
+// A note rounded onto the step of a strike of its key while that key still
+// sounds goes on from the sounding note (a rest takes its place): written
+// as two strikes, the key would be struck anew. Only a note of the same
+// channel sounds the key; the same key on another channel is another
+// instrument's note, struck on its own.
+TEST(TonepadRcp, ANoteRoundedOntoASoundingKeyGoesOnFromItOnItsOwnChannelOnly)
+{
+    struct Case {
+        const char* what;
+        const char* events; // at time base 480, on channel 1
+        std::vector<Note> back;
+    } cases[] = {
+        // Steps 1 and 5 both round up to step 1 of 48 (tick 10).
+        {"the same key on channel 1, then on channel 2", "N0:1:0:0 N60:4:100 C:E6:0:1 N60:475:100:90",
+         {{0, 60, 100, 10, 100}, {1, 60, 90, 10, 100}}},
+        {"the same key twice on channel 1", "N0:1:0:0 N60:4:100 N60:475:100:90", {{0, 60, 100, 10, 100}}},
+        {"the same key on channel 2, then back on channel 1",
+         "C:E6:0:1 N0:1:0:0 N60:4:100 C:E6:0:0 N60:475:100:90",
+         {{1, 60, 100, 10, 100}, {0, 60, 90, 10, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        f.m.ClearSong(1);
+        f.m.song.timeBase = 480;
+        f.Track(0)->channel = 0;
+        f.Track(0)->port = 0;
+        f.Fill(0, c.events);
+        StepRounding rounding;
+        bool ok = false;
+        EncodeRcpBody(f.m, f.Track(0), 1, true, nullptr, &ok, &rounding);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(rounding.merged, 0) << "no strike is lost";
+        const Bytes b = f.WriteRcp();
+        ASSERT_FALSE(b.empty());
+        FileFixture g;
+        ASSERT_EQ(g.ReadRcp(b), 1);
+        ASSERT_FALSE(g.SoundedNotes().empty());
+        EXPECT_EQ(g.SoundedNotes()[0], c.back);
+    }
+}
+
 TEST(TonepadRcp, LongStepsAndGatesAreCarriedOnSoundingTheSame)
 {
     // 12/8 at 480: a measure is 2880 steps, 288 at 48, past a byte.

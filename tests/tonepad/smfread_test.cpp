@@ -473,6 +473,87 @@ TEST(TonepadSmfRead, AFormat0FileIsSeparatedByChannel)
     EXPECT_EQ(f.m.song.busBlock[7], 64);
 }
 
+// An exclusive sent in packets (an F0 event without its F7, then F7 events
+// that carry the rest) is one message of the bytes the synthesizer gets:
+// each packet taken for a message of its own would send an F0 and an F7
+// more. What the song holds only so, or not at all, is said.
+TEST(TonepadSmfRead, AnExclusiveSentInPacketsIsOneMessageOfItsBytes)
+{
+    struct Sent {
+        uint32_t time; // song steps (time base 480)
+        Bytes bytes;   // after F0
+        bool operator==(const Sent&) const = default;
+    };
+    struct Case {
+        const char* what;
+        Track track;
+        std::vector<Sent> song;
+        std::vector<std::string> approximations;
+        std::vector<std::string> leftOut;
+    } cases[] = {
+        {"a whole message", Track().raw(0, {0xF0, 0x04, 0x43, 0x10, 0x4C, 0xF7}), {{0, {0x43, 0x10, 0x4C, 0xF7}}}, {},
+         {}},
+        {"two packets at one tick", Track().raw(0, {0xF0, 0x03, 0x43, 0x10, 0x4C}).raw(0, {0xF7, 0x02, 0x00, 0xF7}),
+         {{0, {0x43, 0x10, 0x4C, 0x00, 0xF7}}}, {}, {}},
+        {"three packets at three times, a note between them",
+         Track().raw(0, {0xF0, 0x02, 0x43, 0x10}).note(60, 0, 60, 100, 60).raw(120, {0xF7, 0x02, 0x4C, 0x00})
+             .raw(240, {0xF7, 0x02, 0x7E, 0xF7}),
+         {{0, {0x43, 0x10, 0x4C, 0x00, 0x7E, 0xF7}}},
+         {"1 system exclusive message sent in packets at different times is sent whole at the time of its first "
+          "packet."},
+         {}},
+        {"a message whose end never comes before the next",
+         Track().raw(0, {0xF0, 0x03, 0x43, 0x10, 0x4C}).raw(10, {0xF0, 0x03, 0x41, 0x10, 0xF7})
+             .raw(20, {0xF0, 0x01, 0x7E}),
+         {{0, {0x43, 0x10, 0x4C, 0xF7}}, {10, {0x41, 0x10, 0xF7}}, {20, {0x7E, 0xF7}}},
+         {"2 system exclusive messages without their end (F7) are closed with one."}, {}},
+        {"escapes: a whole exclusive, and a clock",
+         Track().raw(0, {0xF7, 0x05, 0xF0, 0x41, 0x10, 0x42, 0xF7}).raw(0, {0xF7, 0x01, 0xF8}),
+         {{0, {0x41, 0x10, 0x42, 0xF7}}}, {},
+         {"1 escaped event (F7) outside a system exclusive is left out : a song sends only whole exclusives."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(Smf(1, 480, {c.track})), 1);
+        std::vector<Sent> song;
+        uint32_t time = 0;
+        for (int32_t i = 0; i < f.Track(0)->eventCount; ++i) {
+            const SeqEvent& e = f.Event(0, i);
+            if (e.kind() == kKindTrackExclusive) {
+                const Bytes a = f.Attached(0, i);
+                ASSERT_GE(a.size(), 2u);
+                song.push_back({time, Bytes(a.begin() + 2, a.end())});
+            }
+            if (IsTimed(e.kind()))
+                time += e.step();
+        }
+        EXPECT_EQ(song.size(), c.song.size());
+        for (size_t i = 0; i < std::min(song.size(), c.song.size()); ++i) {
+            EXPECT_EQ(song[i].time, c.song[i].time) << "message " << i;
+            EXPECT_EQ(song[i].bytes, c.song[i].bytes) << "message " << i;
+        }
+        EXPECT_EQ(f.m.approximations, c.approximations);
+        EXPECT_EQ(f.m.leftOut, static_cast<int>(c.leftOut.size()));
+        EXPECT_EQ(f.notices, c.leftOut);
+
+        // The MIDI file written from the song sends each message whole.
+        MidiFile out = ParseMidi(f.WriteSmf());
+        std::vector<Sent> written;
+        for (const MidiEvent& e : out.tracks.at(1)) {
+            if (e.status() != 0xF0 && e.status() != 0xF7)
+                continue;
+            EXPECT_EQ(e.status(), 0xF0) << "no packet";
+            written.push_back({e.tick, Bytes(e.bytes.begin() + 1, e.bytes.end())});
+        }
+        EXPECT_EQ(written.size(), c.song.size());
+        for (size_t i = 0; i < std::min(written.size(), c.song.size()); ++i) {
+            EXPECT_EQ(written[i].time, c.song[i].time) << "message " << i;
+            EXPECT_EQ(written[i].bytes, c.song[i].bytes) << "message " << i;
+        }
+    }
+}
+
 TEST(TonepadSmfRead, AConductorTrackOfTextsBecomesTheMemoOtherwiseItStays)
 {
     Track notes;

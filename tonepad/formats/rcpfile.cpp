@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "tonepad/formats/recordio.h"
 
@@ -183,14 +184,19 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
     const uint64_t tb = m.song.timeBase ? m.song.timeBase : 1;
     const uint64_t to = kRcpWriteTimeBase;
     uint64_t time = 0; // song steps of the timed events so far
-    // The last strike of each key: its time in the song and in the file,
-    // where it ends in the song, and its item.
+    // The last strike of each key on each channel: its time in the song and
+    // in the file, where it ends in the song, and its item. A strike goes on
+    // from a sounding note of its own channel only: the same key on another
+    // channel is another note (another instrument).
     struct Strike {
         uint64_t song = 0, file = 0, songEnd = 0;
         size_t item = 0;
         bool any = false;
     };
-    Strike last[128];
+    std::unordered_map<uint32_t, Strike> last;
+    // The channel the events play on, as a channel record's value (port x
+    // 16 + channel; 255 = OFF): the track's, until a channel record changes it.
+    uint32_t channel = t->channel == 255 ? 255u : t->port * 16u + (t->channel & 0x0F);
     // The last tempo change: its time in the song and in the file, its
     // factor and graduation.
     struct Tempo {
@@ -222,7 +228,7 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
                 const uint64_t at = time - e.step();
                 uint64_t end = CeilDiv((at + e.gate()) * to, tb);
                 it.gate = std::max<uint64_t>(1, end - start);
-                Strike& before = last[k & 0x7F];
+                Strike& before = last[channel * 128 + (k & 0x7F)];
                 if (e.velocity() > 0 && before.any && before.file == start && before.song != at &&
                     before.songEnd > at) {
                     // Struck while the key still sounds, the note goes on
@@ -282,6 +288,7 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
             if (e.value1() > 255)
                 return refuse("has a MIDI channel value above 255");
             it.v1 = e.value1() == 255 ? 0 : e.value1() + 1u;
+            channel = e.value1();
             break;
         case kKindTempo: {
             // A change that lands on the step of the one before (between

@@ -125,6 +125,14 @@ struct SongState {
     uint64_t notesMoved = 0;
     // Notes struck and released at one step: they have no length.
     uint32_t noLength = 0;
+    // Exclusives sent in packets come back as one message of their bytes:
+    // `exclusivesSpread`, those whose packets lay at more than one time (sent
+    // whole at the time of the first); `exclusivesUnclosed`, those whose end
+    // never came (closed with an F7); `escapesLeftOut`, F7 events outside a
+    // message that hold no whole exclusive (a song sends no other bytes).
+    uint32_t exclusivesSpread = 0;
+    uint32_t exclusivesUnclosed = 0;
+    uint32_t escapesLeftOut = 0;
     // The last track chunk said to need more events than a track holds, and
     // the measure it was read up to (a format-0 chunk is read once per
     // channel: each pass that stops elsewhere says so).
@@ -167,7 +175,9 @@ private:
     SeqEvent* append();
     bool comment(const uint8_t* data, size_t len);
     Step meta();
-    Step sysex();
+    Step sysex(uint8_t status);
+    bool exclusive(const uint8_t* data, size_t len);
+    void endPackets();
     Step channelMessage(uint8_t status);
     bool noteOff(uint8_t note, uint8_t tag);
     bool endOpenNote(uint8_t note, uint8_t tag, bool* lasting = nullptr);
@@ -219,6 +229,15 @@ private:
     std::unordered_map<uint32_t, uint64_t> endedAt_;
     bool cut_ = false; // the track was cut short: the rest is left out
     bool full_ = false; // the track holds as many events as a track can
+    // The exclusive message whose packets are still coming: the event that
+    // holds its bytes (a copy: the handle of its bytes stays, its index may
+    // not), whether there is one (a full track takes none), the ticks of its
+    // first packet and whether a packet came at another time.
+    common::SmfExclusivePackets packets_;
+    SeqEvent openExclusive_;
+    bool exclusiveHeld_ = false;
+    uint64_t exclusiveTicks_ = 0;
+    bool exclusiveSpread_ = false;
 };
 
 SeqEvent* TrackConverter::append()
@@ -533,7 +552,40 @@ Step TrackConverter::meta()
     }
 }
 
-Step TrackConverter::sysex()
+// A track exclusive of the message bytes after F0 (closed with an F7 when
+// they do not end in one).
+bool TrackConverter::exclusive(const uint8_t* data, size_t len)
+{
+    SeqEvent* e = append();
+    if (!e)
+        return false;
+    e->setKind(kKindTrackExclusive);
+    std::vector<uint8_t> bytes{0, 0};
+    bytes.insert(bytes.end(), data, data + len);
+    if (len == 0 || data[len - 1] != 0xF7)
+        bytes.push_back(0xF7);
+    if (!AttachNew(m_, *e, std::move(bytes)))
+        return false;
+    openExclusive_ = *e;
+    return true;
+}
+
+// The message open when its packets stop coming (another message begins,
+// or the track ends) keeps the F7 it was given.
+void TrackConverter::endPackets()
+{
+    if (!packets_.open())
+        return;
+    ++s_.exclusivesUnclosed;
+    packets_ = common::SmfExclusivePackets();
+    exclusiveHeld_ = false;
+}
+
+// An exclusive sent in packets is one message of the song, of the bytes the
+// synthesizer gets from them: a track exclusive holds a whole message, and
+// each packet sent as one would send other bytes (an F0 before each, an F7
+// after each).
+Step TrackConverter::sysex(uint8_t status)
 {
     common::SmfTrackTokens tokens(p_ + 1, end_, common::SmfRunning::KeptOverMetaAndSysex);
     common::SmfBody body;
@@ -544,15 +596,42 @@ Step TrackConverter::sysex()
     p_ = tokens.pos();
     if (mask_ != 0 && mask_ != 1)
         return Step::Next;
-    SeqEvent* e = append();
-    if (!e)
-        return Step::Fail;
-    e->setKind(kKindTrackExclusive);
-    std::vector<uint8_t> bytes{0, 0};
-    bytes.insert(bytes.end(), q, q + len);
-    if (len == 0 || q[len - 1] != 0xF7)
-        bytes.push_back(0xF7);
-    return AttachNew(m_, *e, std::move(bytes)) ? Step::Next : Step::Fail;
+    if (status == 0xF0)
+        endPackets();
+    switch (packets_.take(status, q, len)) {
+    case common::SmfPacket::Whole:
+        return exclusive(q, len) ? Step::Next : Step::Fail;
+    case common::SmfPacket::First:
+        if (!exclusive(q, len))
+            return Step::Fail;
+        exclusiveHeld_ = true;
+        exclusiveTicks_ = ticks_;
+        exclusiveSpread_ = false;
+        return Step::Next;
+    case common::SmfPacket::Continued:
+    case common::SmfPacket::Last: {
+        const bool last = !packets_.open();
+        if (ticks_ != exclusiveTicks_ && !exclusiveSpread_) {
+            exclusiveSpread_ = true;
+            ++s_.exclusivesSpread;
+        }
+        // The bytes go before the F7 that closes what came so far.
+        std::vector<uint8_t>* bytes = exclusiveHeld_ ? m_.AttachedBytes(openExclusive_) : nullptr;
+        if (bytes && !bytes->empty())
+            bytes->insert(bytes->end() - 1, q, q + (last ? len - 1 : len));
+        if (last)
+            exclusiveHeld_ = false;
+        return Step::Next;
+    }
+    case common::SmfPacket::Escape:
+        // An escape that holds a whole exclusive is that exclusive; any
+        // other bytes have no place in a song.
+        if (len >= 2 && q[0] == 0xF0 && q[len - 1] == 0xF7)
+            return exclusive(q + 1, len - 1) ? Step::Next : Step::Fail;
+        ++s_.escapesLeftOut;
+        return Step::Next;
+    }
+    return Step::Next;
 }
 
 // A note-off ends the note of its key that sounds. While a note-off is owed
@@ -902,7 +981,7 @@ int TrackConverter::Run()
         if (status == 0xFF) {
             step = meta();
         } else if (status == 0xF0 || status == 0xF7) {
-            step = sysex();
+            step = sysex(status);
         } else if (status > 0xF0) {
             broken(Format("status %02X", status));
             step = Step::Fail;
@@ -927,6 +1006,7 @@ int TrackConverter::Run()
         closeOpenNotes();
     else
         endHangingNotes();
+    endPackets();
     m_.RecalcTrack(t_);
     return 1;
 }
@@ -1093,6 +1173,17 @@ void SayWhatHasNoPlace(Model& m, const SongState& s)
     if (s.namesCut > 0)
         m.ShowLeftOut(Format("%u track name%s %s cut to the 36 bytes of a track name.", s.namesCut,
                              plural(s.namesCut, "", "s"), plural(s.namesCut, "is", "are")));
+    if (const uint32_t n = s.escapesLeftOut; n > 0)
+        m.ShowLeftOut(Format("%u escaped event%s (F7) outside a system exclusive %s left out : a song sends only whole "
+                             "exclusives.",
+                             n, plural(n, "", "s"), plural(n, "is", "are")));
+    if (const uint32_t n = s.exclusivesSpread; n > 0)
+        m.NoteApproximation(Format("%u system exclusive message%s sent in packets at different times %s sent whole at "
+                                   "the time of %s first packet.",
+                                   n, plural(n, "", "s"), plural(n, "is", "are"), plural(n, "its", "their")));
+    if (const uint32_t n = s.exclusivesUnclosed; n > 0)
+        m.NoteApproximation(Format("%u system exclusive message%s without %s end (F7) %s closed with one.", n,
+                                   plural(n, "", "s"), plural(n, "its", "their"), plural(n, "is", "are")));
     if (s.channelPrefixes > 0)
         m.NoteApproximation(Format("%u channel prefix%s (FF 20) %s not kept : a track's events carry its channel.",
                                    s.channelPrefixes, plural(s.channelPrefixes, "", "es"),
