@@ -40,10 +40,8 @@ int main(int argc, char** argv)
     // QApplication has taken its own options out of argv.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool commandLinePrint = !arguments.empty() && arguments[0] == "/P";
-    // The heap comes in huge pages: the first 24 MB of a window's songs,
-    // and for a print, which ends with its song, the 512 MB a song of a
-    // million notes or a page of hostile drawing grows to.
-    platform::TuneHeapForLayout(commandLinePrint ? size_t(512) << 20 : size_t(24) << 20);
+    // The heap comes in huge pages, as svx-engrave's does for its print.
+    platform::TuneHeapForLayout(commandLinePrint ? platform::LayoutRun::OnePrint : platform::LayoutRun::Windows);
     // The icon is drawn for windows; a command-line print shows none.
     if (!commandLinePrint)
         app.setWindowIcon(QIcon(ProgramIconPixmap(64)));

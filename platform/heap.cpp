@@ -60,4 +60,9 @@ size_t TuneHeapForLayout(size_t hugeBytes)
 #endif
 }
 
+size_t TuneHeapForLayout(LayoutRun run)
+{
+    return TuneHeapForLayout(run == LayoutRun::OnePrint ? size_t(512) << 20 : size_t(24) << 20);
+}
+
 } // namespace platform

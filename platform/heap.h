@@ -21,4 +21,16 @@ namespace platform {
 // another allocator in charge, no huge pages here, or a request refused).
 size_t TuneHeapForLayout(size_t hugeBytes);
 
+// Who lays songs out, for the start both programs share.
+enum class LayoutRun {
+    Windows,  // the program with its windows: songs come and go
+    OnePrint, // one song engraved and printed, then the process ends
+};
+
+// The heap of a process that lays out songs as `run` does: the first 24 MB
+// of a window's songs, and for a print, which ends with its song, the
+// 512 MB a song of a million notes or a page of hostile drawing grows to.
+// Returns what TuneHeapForLayout returns.
+size_t TuneHeapForLayout(LayoutRun run);
+
 } // namespace platform

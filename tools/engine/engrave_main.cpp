@@ -34,6 +34,7 @@
 #include "app/print/scoreprint.h"
 #include "engine/draw/printsettings.h"
 #include "engine/svx.h"
+#include "platform/heap.h"
 #include "platform/qt/qtdc.h"
 #include "platform/qt/qtprinter.h"
 
@@ -182,6 +183,9 @@ int main(int argc, char** argv)
         widthMm > 2000 || heightMm > 2000)
         return usage();
 
+    // One song engraved, then the process ends: the heap of the program's
+    // own command-line print, so that both spend alike on a large song.
+    platform::TuneHeapForLayout(platform::LayoutRun::OnePrint);
     QGuiApplication app(argc, argv);
     engrave::Engraver engraver;
     // The page the song is laid out for: the program's print page, or a

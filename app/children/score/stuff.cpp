@@ -641,10 +641,10 @@ void TStuffChild::Layout()
         if (image_.isNull()) {
             // Nobody sees the window (the command line's print): the layout
             // needs a canvas, not the page image.
-            pages = LayOutForView(engine_.get(), formCanvas_.get(), settings(), text ? text->c_str() : nullptr);
+            pages = scoreprint::LayOutForView(engine_.get(), formCanvas_.get(), settings(), text ? text->c_str() : nullptr);
         } else {
             std::unique_ptr<platform::QtDeviceContext> dc = platform::QtDeviceContext::ForImage(image_);
-            pages = LayOutForView(engine_.get(), dc.get(), settings(), text ? text->c_str() : nullptr);
+            pages = scoreprint::LayOutForView(engine_.get(), dc.get(), settings(), text ? text->c_str() : nullptr);
         }
         RestoreFormCanvas();
         return pages;

@@ -199,7 +199,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
         for (size_t k = 0; k < masks.size(); ++k) {
             ShowStatus(QStringLiteral("パート譜印刷：No.%1").arg(k + 1));
             SetRowMask(engine_.get(), &masks[k]);
-            const int pages = LayOutForView(engine_.get(), dc, settings(), hasText ? ownText.c_str() : nullptr);
+            const int pages = scoreprint::LayOutForView(engine_.get(), dc, settings(), hasText ? ownText.c_str() : nullptr);
             if (pages > 0)
                 printPages(1, pages);
         }

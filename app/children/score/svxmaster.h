@@ -9,7 +9,7 @@
 // (FreeMaster), asking first whether to save a changed master text.
 #pragma once
 
-#include "app/print/scoreprint.h"
+#include "engine/model/settings.h"
 #include "engine/model/settings.h"
 
 #include <cstdint>
@@ -86,10 +86,6 @@ SVXMASTER* MakeMaster(const std::string& midiPath, SVXMASTER::ImageSource source
 // regenerates the model's text, hands it to the master and clears the
 // model's changed mark.
 void CommitToMaster(SVXMASTER* master, SVX_ENGN* engine, int tag);
-
-// The layout of a view or a print (scoreprint.h): svx-engrave lays its
-// pages out with the same code.
-using scoreprint::LayOutForView;
 
 // When the master exists: saveMasterText, then no master.
 void FreeMaster();

@@ -1,7 +1,7 @@
 #include "app/dialogs/edittext/text.h"
 
-#include "app/children/score/svxmaster.h"
 #include "app/dialogs/edittext/fields.h"
+#include "app/print/scoreprint.h"
 #include "app/widgets/cp932limit.h"
 #include "app/widgets/qtext.h"
 #include "app/widgets/waitcursor.h"
@@ -87,7 +87,7 @@ bool TRawTextPage::StorePage()
     {
         WaitCursor wait;
         SVX_ENGN* e = session_.engine;
-        LayOutForView(e, session_.canvas, e->GetMidiText()->GetPrintSettings(), text->c_str());
+        scoreprint::LayOutForView(e, session_.canvas, e->GetMidiText()->GetPrintSettings(), text->c_str());
     }
     Memo1->document()->setModified(false);
     // The lists were read from this text: nothing is left to regenerate.
