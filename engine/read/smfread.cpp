@@ -1767,11 +1767,9 @@ int read_midifile(SvxReadState* e, int index)
     // cannot be read, nor past one.
     const size_t chunkNumber =
         static_cast<size_t>(song->format == 0 ? std::max(index - (kFormat0Tracks - 1), 0) : index);
-    size_t after = e->image.size();
     if (chunkNumber < g.judged.tracks.size()) {
         const common::SmfTrackJudgement& chunk = g.judged.tracks[chunkNumber];
         s.Assign(e->image.data() + chunk.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + chunk.readable));
-        after = static_cast<size_t>(chunk.next);
     }
 
     if (t->notes)
@@ -1779,6 +1777,17 @@ int read_midifile(SvxReadState* e, int index)
     t->note_count = 0;
     SetCurrentTrack(e, index);
     CheckTrackBlock(e, s, t);
+    if (index == 0) {
+        // The XF chunks belong to track 0 wherever the file holds them
+        // (before, between or after the track chunks), each read as far as
+        // the rule lets (its texts only), while track 0 still has its row:
+        // their lyrics stand where track 0's own stand.
+        for (const common::SmfTrackJudgement& xf : g.judged.xf) {
+            g.xf = true;
+            s.Assign(e->image.data() + xf.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + xf.readable));
+            CheckTrackBlock(e, s, t);
+        }
+    }
 
     if (index < kMaxSmfTracks)
         g.noteCounts[index] = t->note_count;
@@ -1799,24 +1808,6 @@ int read_midifile(SvxReadState* e, int index)
         t->skip_proc |= kTrackNoRests;
     }
 
-    if (index == 0) {
-        // XF chunks after the first chunk belong to track 0, each read as far
-        // as the rule lets (its texts only).
-        size_t offset = after;
-        while (offset < e->image.size() && e->image[offset] == 'X') {
-            g.xf = true;
-            size_t next = CopyChunk(e, s, offset);
-            if (const common::SmfTrackJudgement* xf = g.judged.xfAt(offset)) {
-                s.Assign(e->image.data() + xf->start,
-                         static_cast<size_t>(common::kSmfChunkHeaderBytes + xf->readable));
-                next = static_cast<size_t>(xf->next);
-            }
-            CheckTrackBlock(e, s, t);
-            if (next <= offset)
-                break;
-            offset = next;
-        }
-    }
     s.Free();
     return 0;
 }
