@@ -2,6 +2,7 @@
 
 #include "common/scorelimits.h"
 #include "common/smfjudge.h"
+#include "common/smfmeta.h"
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 #include "model/miditext.h"
@@ -918,10 +919,10 @@ private:
                 s_.Skip(n);
                 return;
             }
-            uint8_t cue[5];
+            uint8_t cue[6];
             s_.ReadBytes(cue, sizeof cue);
-            s_.Skip(n - 5);
-            if (std::memcmp(cue, "$Lyrc", 5) == 0)
+            s_.Skip(n - sizeof cue);
+            if (common::SmfIsXfCue(cue, sizeof cue))
                 g.xf = true;
             return;
         }
@@ -1036,14 +1037,8 @@ private:
     void setTitle(const char* text, int type)
     {
         std::string title = text;
-        if (g.xf && type == 1 && std::strncmp(text, "XFln:", 5) == 0) {
-            title.clear();
-            if (std::strlen(text) >= 8) {
-                const char* from = text + 8;
-                const char* colon = std::strchr(from, ':');
-                title.assign(from, colon ? static_cast<size_t>(colon - from) : std::strlen(from));
-            }
-        }
+        if (g.xf && type == 1)
+            title = common::SmfXfSongName(text).value_or(title);
         // As many trailing spaces as there are leading ones, at most.
         const size_t leading = title.find_first_not_of(' ') == std::string::npos ? title.size()
                                                                                   : title.find_first_not_of(' ');
