@@ -2,6 +2,8 @@
 
 #include "smfnum.h"
 
+#include <cstring>
+
 namespace common {
 
 int SmfMetaLength(uint8_t type)
@@ -51,6 +53,24 @@ SmfMetaFault JudgeSmfMeta(uint8_t type, const uint8_t* data, uint32_t length)
     default:
         return SmfMetaFault::None;
     }
+}
+
+std::optional<std::string> SmfXfSongName(std::string_view text)
+{
+    if (text.substr(0, 5) != "XFln:")
+        return std::nullopt;
+    // "XFln:" and a language of two characters and its colon.
+    constexpr size_t kNameAt = 8;
+    if (text.size() < kNameAt)
+        return std::string();
+    const std::string_view name = text.substr(kNameAt);
+    return std::string(name.substr(0, name.find(':')));
+}
+
+bool SmfIsXfCue(const uint8_t* data, uint32_t length)
+{
+    // A cue "$Lyrc" and at least one byte after it.
+    return length >= 6 && std::memcmp(data, "$Lyrc", 5) == 0;
 }
 
 } // namespace common

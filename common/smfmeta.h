@@ -23,6 +23,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace common {
 
@@ -55,5 +58,15 @@ inline bool SmfMetaUsable(uint8_t type, const uint8_t* data, uint32_t length)
 {
     return JudgeSmfMeta(type, data, length) == SmfMetaFault::None;
 }
+
+// The song's name an XF song text gives, once a file is known to follow the
+// XF layout (it holds an XF chunk, or its first track a "$Lyrc" cue point):
+// a text "XFln:" language ":" name ":" ... names the song by the characters
+// from its ninth up to the next ':' (none when it is shorter). Any other
+// text names nothing here (nullopt): a reader takes it as it is.
+std::optional<std::string> SmfXfSongName(std::string_view text);
+
+// Whether a cue point (FF 07) marks its file as one of the XF layout.
+bool SmfIsXfCue(const uint8_t* data, uint32_t length);
 
 } // namespace common

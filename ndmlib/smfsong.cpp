@@ -1,5 +1,7 @@
 #include "smfsong.h"
 
+#include "common/smfjudge.h"
+#include "common/smfmeta.h"
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 
@@ -14,48 +16,44 @@ namespace {
 // Ticks beyond this are not followed: positions are reported as 32-bit numbers.
 constexpr uint64_t kMaxTick = 0x7FFFFFFF;
 
-// Reads one track chunk's events into `out`; returns the tick at which the
-// track ends.
+// Reads the part of one track chunk that the file's judgement lets a reader
+// read into `out`; returns the tick at which the track ends (a track cut
+// short ends with the delta time of the event that could not be read).
 uint32_t readTrack(const uint8_t* p, const uint8_t* end, Song& song, std::vector<SongEvent>& out)
 {
     uint64_t tick = 0;
-    // Meta events and exclusives end the running status, as the format says.
-    common::SmfTrackTokens tokens(p, end, common::SmfRunning::EndedByMetaAndSysex);
+    // Running status as every reader of the suite keeps it: over meta
+    // events and exclusives.
+    common::SmfTrackTokens tokens(p, end, common::SmfRunning::KeptOverMetaAndSysex);
     common::SmfEvent ev;
     common::SmfExclusivePackets packets;
     size_t open = SIZE_MAX; // the exclusive that packets continue, in `out` (none while it holds no byte)
     uint32_t messageAt = 0; // the time of its first packet
     for (;;) {
         const common::SmfNext next = tokens.next(ev);
-        // A damaged event still moves the clock by its delta time: the track
-        // ends there.
-        const bool timed = next == common::SmfNext::Event || next == common::SmfNext::NoStatus ||
-                           next == common::SmfNext::Undefined || next == common::SmfNext::EventCut ||
-                           next == common::SmfNext::LengthTooLong;
-        if (!timed)
+        if (next != common::SmfNext::Event && next != common::SmfNext::EndAfterDelta)
             break;
         if (tick + ev.delta > kMaxTick)
             break;
         tick += ev.delta;
         const auto t = static_cast<uint32_t>(tick);
-        // Data without a status, a real-time or common message (its length
-        // is unknown) or an event cut short: nothing more can be read.
         if (next != common::SmfNext::Event)
             break;
 
         const uint8_t status = ev.status;
         if (status < 0xF0) {
             const int need = common::SmfChannelDataBytes(status);
-            SongEvent e{t, SongEvent::Channel, status, static_cast<uint8_t>(ev.data[0] & 0x7F),
-                        static_cast<uint8_t>(need == 2 ? (ev.data[1] & 0x7F) : 0), 0, 0};
+            SongEvent e{t, SongEvent::Channel, status, ev.data[0], static_cast<uint8_t>(need == 2 ? ev.data[1] : 0),
+                        0, 0};
             out.push_back(e);
         } else if (status == 0xFF) {
             const uint8_t type = ev.body.type;
-            const uint32_t len = ev.body.length;
             const uint8_t* body = ev.body.data;
             if (type == 0x2F)
                 return t;
-            if (type == 0x51 && len >= 3) {
+            // A tempo of a length or value no reader takes is left out, as
+            // every reader leaves it out.
+            if (type == 0x51 && common::SmfMetaUsable(type, body, ev.body.length)) {
                 uint32_t us = common::readBigEndian(body, 3);
                 out.push_back(SongEvent{t, SongEvent::Tempo, 0, 0, 0, us ? us : kDefaultTempo, 0});
             }
@@ -161,51 +159,28 @@ void OrderWithinTicks(std::vector<SongEvent>& events)
 bool ReadSmf(const uint8_t* data, size_t size, Song& song, std::string& error)
 {
     song = Song();
-    size_t pos = 0;
-    if (size >= 128 + 14 && std::memcmp(data, "MThd", 4) != 0 && std::memcmp(data + 128, "MThd", 4) == 0)
-        pos = 128; // MacBinary header
-    if (size - pos < 14 || std::memcmp(data + pos, "MThd", 4) != 0) {
-        error = "not a Standard MIDI File";
+    // The file is judged as every reader of the suite judges it: one they
+    // refuse is refused here in their words, and a damaged one is played as
+    // far as they read it.
+    const common::SmfJudgement judged = common::JudgeSmf(data, size);
+    if (judged.refusal != common::SmfRefusal::None) {
+        error = common::SmfRefusalText(judged);
         return false;
     }
-    const uint32_t headerLength = common::readBigEndian(data + pos + 4, 4);
-    if (headerLength < 6 || headerLength > size - pos - 8) {
-        error = "the MIDI file's header is broken";
+    if (judged.tracks.empty()) {
+        error = "This MIDI file holds no track: there is nothing to play.";
         return false;
     }
-    const uint32_t format = common::readBigEndian(data + pos + 8, 2);
-    const uint32_t division = common::readBigEndian(data + pos + 12, 2);
-    if (format > 2) {
-        error = "unknown MIDI file format " + std::to_string(format);
-        return false;
-    }
-    if (division & 0x8000) {
-        error = "the MIDI file counts time in SMPTE frames, which is not supported";
-        return false;
-    }
-    if (division == 0) {
-        error = "the MIDI file's division is 0";
-        return false;
-    }
-    song.division = static_cast<int>(division);
-    pos += 8 + headerLength;
+    song.division = judged.division;
 
+    // The track chunks only: an XF chunk holds texts, which are not heard.
     std::vector<SongEvent> merged;
-    int tracks = 0;
-    common::SmfChunk chunk;
-    while (common::SmfChunkAt(data, size, pos, chunk)) {
-        if (chunk.is("MTrk")) {
-            ++tracks;
-            std::vector<SongEvent> events;
-            const uint32_t end = readTrack(data + chunk.body(), data + chunk.next(), song, events);
-            song.endTick = std::max(song.endTick, end);
-            merged.insert(merged.end(), events.begin(), events.end());
-        }
-        pos = chunk.next();
-    }
-    if (tracks == 0) {
-        error = "the MIDI file holds no track";
-        return false;
+    for (const common::SmfTrackJudgement& t : judged.tracks) {
+        std::vector<SongEvent> events;
+        const uint8_t* body = data + t.body();
+        const uint32_t end = readTrack(body, body + t.readable, song, events);
+        song.endTick = std::max(song.endTick, end);
+        merged.insert(merged.end(), events.begin(), events.end());
     }
     // Each track is in time order already; a stable sort keeps the order of
     // tracks, and of events within a track, at equal ticks.

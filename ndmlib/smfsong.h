@@ -33,11 +33,11 @@ struct Song {
 
 constexpr uint32_t kDefaultTempo = 500000;
 
-// Reads a Standard MIDI File image (format 0, 1 or 2, optionally behind a
-// 128-byte MacBinary header). Chunks other than tracks are skipped. A track
-// cut short, or one that breaks off in an event the reader cannot follow,
-// keeps the events read before that point. Returns false with a reason when
-// the image is no such file, has a time-code division, or holds no track.
+// Reads a Standard MIDI File image by the suite's one reading rule
+// (common::JudgeSmf): a file it refuses (among them formats other than 0
+// and 1) is refused with its words; a damaged one keeps what the rule lets
+// be read of each track chunk. Chunks other than tracks are not played.
+// Returns false with the reason when the file is refused or holds no track.
 bool ReadSmf(const uint8_t* data, size_t size, Song& song, std::string& error);
 
 } // namespace ndm

@@ -2,6 +2,7 @@
 
 #include "common/filehelp.h"
 #include "common/smfjudge.h"
+#include "common/smfmeta.h"
 #include "common/smftoken.h"
 #include "platform/cp932.h"
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,12 +22,28 @@ namespace {
 const char* const kKeyNames[18] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",  "G",
                                    "D",  "A",  "E",  "B",  "F#", "C#", "G#", "D#", "A#"};
 
+// A text (FF 01) or name (FF 03) gives the title while there is none (the
+// engraver's rule): an XF song text its song's name, in a file of the XF
+// layout. Only the first kTitleBytes are kept.
+void TakeTitle(MusicInfo& info, uint8_t type, const uint8_t* d, uint32_t len, bool xf)
+{
+    if (!info.title.empty())
+        return;
+    std::string_view text(reinterpret_cast<const char*>(d), len);
+    text = text.substr(0, text.find('\0'));
+    std::optional<std::string> name;
+    if (xf && type == 0x01)
+        name = common::SmfXfSongName(text);
+    info.title = CleanTitle(name ? std::string_view(*name) : text.substr(0, std::min<size_t>(text.size(), kTitleBytes)));
+}
+
 // What the first track gives: its events as far as the rule lets a reader
 // read them, the meta events it leaves out passed over as if absent.
 // `timed`: whether the track holds a time signature, and a tempo, at all
 // (one left out counts: no default stands in for it).
 void readFirstTrack(const uint8_t* begin, const uint8_t* end, MusicInfo& info, bool& metred, bool& timed)
 {
+    bool xf = false; // a "$Lyrc" cue met: the file follows the XF layout
     common::SmfTrackTokens tokens(begin, end, common::SmfRunning::KeptOverMetaAndSysex);
     common::SmfEvent e;
     while (tokens.next(e) == common::SmfNext::Event) {
@@ -55,10 +73,28 @@ void readFirstTrack(const uint8_t* begin, const uint8_t* end, MusicInfo& info, b
             }
         } else if (type == 0x59) {
             info.key = KeyName(static_cast<int8_t>(d[0]), d[1]);
-        } else if ((type == 0x01 || type == 0x03) && info.title.empty()) {
-            // Only the first kTitleBytes are kept.
-            info.title = CleanTitle(std::string_view(reinterpret_cast<const char*>(d), std::min<size_t>(len, kTitleBytes)));
+        } else if (type == 0x07 && common::SmfIsXfCue(d, len)) {
+            xf = true;
+        } else if (type == 0x01 || type == 0x03) {
+            TakeTitle(info, type, d, len, xf);
         }
+    }
+}
+
+// The texts of an XF chunk (read as far as the rule lets): the first that
+// names the song is its title when the first track gave none, as the
+// engraver takes it. Its other events are none of the database's.
+void ReadXfTitle(const uint8_t* begin, const uint8_t* end, MusicInfo& info)
+{
+    common::SmfTrackTokens tokens(begin, end, common::SmfRunning::KeptOverMetaAndSysex);
+    common::SmfEvent e;
+    while (info.title.empty() && tokens.next(e) == common::SmfNext::Event) {
+        if (e.status != 0xFF)
+            continue;
+        if (e.body.type == 0x2F)
+            return;
+        if (e.body.type == 0x01 || e.body.type == 0x03)
+            TakeTitle(info, e.body.type, e.body.data, e.body.length, true);
     }
 }
 
@@ -124,6 +160,10 @@ MusicInfo ReadMusicInfo(const uint8_t* data, size_t size)
     const common::SmfTrackJudgement& first = judged.tracks.front();
     bool metred = false, timed = false;
     readFirstTrack(data + first.body(), data + first.body() + first.readable, info, metred, timed);
+    // A first track without a title: the XF chunks may name the song,
+    // wherever they stand among the track chunks.
+    for (const common::SmfTrackJudgement& xf : judged.xf)
+        ReadXfTitle(data + xf.body(), data + xf.body() + xf.readable, info);
     if (first.loss == common::SmfTrackLoss::None || first.endEvent) {
         // A track read to its end without them has the Standard MIDI File's
         // defaults: 4/4 and 120 quarter notes a minute.

@@ -1,6 +1,8 @@
 // What the database records of a Standard MIDI File: the first title, the
 // first time signature, the first tempo and the last key signature of its
-// first track. A first track read to its end without a time signature or a
+// first track; a first track without a title leaves it to the file's XF
+// chunks, wherever they stand (the first text there, an XF song text giving
+// its song's name, as the engraver takes it). A first track read to its end without a time signature or a
 // tempo has the format's defaults, 4/4 and 120; a file whose first track
 // could not be read whole keeps 0 for what it did not give. The file is
 // judged whole, as every program of the suite judges it (common::JudgeSmf):

@@ -2,6 +2,7 @@
 
 #include "common/scorelimits.h"
 #include "common/smfjudge.h"
+#include "common/smfmeta.h"
 #include "common/smfnum.h"
 #include "common/smftoken.h"
 #include "model/miditext.h"
@@ -934,10 +935,10 @@ private:
                 s_.Skip(n);
                 return;
             }
-            uint8_t cue[5];
+            uint8_t cue[6];
             s_.ReadBytes(cue, sizeof cue);
-            s_.Skip(n - 5);
-            if (std::memcmp(cue, "$Lyrc", 5) == 0)
+            s_.Skip(n - sizeof cue);
+            if (common::SmfIsXfCue(cue, sizeof cue))
                 g.xf = true;
             return;
         }
@@ -1052,14 +1053,8 @@ private:
     void setTitle(const char* text, int type)
     {
         std::string title = text;
-        if (g.xf && type == 1 && std::strncmp(text, "XFln:", 5) == 0) {
-            title.clear();
-            if (std::strlen(text) >= 8) {
-                const char* from = text + 8;
-                const char* colon = std::strchr(from, ':');
-                title.assign(from, colon ? static_cast<size_t>(colon - from) : std::strlen(from));
-            }
-        }
+        if (g.xf && type == 1)
+            title = common::SmfXfSongName(text).value_or(title);
         // As many trailing spaces as there are leading ones, at most.
         const size_t leading = title.find_first_not_of(' ') == std::string::npos ? title.size()
                                                                                   : title.find_first_not_of(' ');
@@ -1785,11 +1780,9 @@ int read_midifile(SvxReadState* e, int index)
     // cannot be read, nor past one.
     const size_t chunkNumber =
         static_cast<size_t>(song->format == 0 ? std::max(index - (kFormat0Tracks - 1), 0) : index);
-    size_t after = e->image.size();
     if (chunkNumber < g.judged.tracks.size()) {
         const common::SmfTrackJudgement& chunk = g.judged.tracks[chunkNumber];
         s.Assign(e->image.data() + chunk.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + chunk.readable));
-        after = static_cast<size_t>(chunk.next);
     }
 
     if (t->notes)
@@ -1797,6 +1790,17 @@ int read_midifile(SvxReadState* e, int index)
     t->note_count = 0;
     SetCurrentTrack(e, index);
     CheckTrackBlock(e, s, t);
+    if (index == 0) {
+        // The XF chunks belong to track 0 wherever the file holds them
+        // (before, between or after the track chunks), each read as far as
+        // the rule lets (its texts only), while track 0 still has its row:
+        // their lyrics stand where track 0's own stand.
+        for (const common::SmfTrackJudgement& xf : g.judged.xf) {
+            g.xf = true;
+            s.Assign(e->image.data() + xf.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + xf.readable));
+            CheckTrackBlock(e, s, t);
+        }
+    }
 
     if (index < kMaxSmfTracks)
         g.noteCounts[index] = t->note_count;
@@ -1817,24 +1821,6 @@ int read_midifile(SvxReadState* e, int index)
         t->skip_proc |= kTrackNoRests;
     }
 
-    if (index == 0) {
-        // XF chunks after the first chunk belong to track 0, each read as far
-        // as the rule lets (its texts only).
-        size_t offset = after;
-        while (offset < e->image.size() && e->image[offset] == 'X') {
-            g.xf = true;
-            size_t next = CopyChunk(e, s, offset);
-            if (const common::SmfTrackJudgement* xf = g.judged.xfAt(offset)) {
-                s.Assign(e->image.data() + xf->start,
-                         static_cast<size_t>(common::kSmfChunkHeaderBytes + xf->readable));
-                next = static_cast<size_t>(xf->next);
-            }
-            CheckTrackBlock(e, s, t);
-            if (next <= offset)
-                break;
-            offset = next;
-        }
-    }
     s.Free();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The one rule by which every program judges a damaged MIDI file: what it
 // refuses, how far each track is read, and what is said to be left out.
 #include "common/smfjudge.h"
+#include "common/smfmeta.h"
 #include "smfdamage.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,47 @@ TEST(SmfJudge, AnXfChunkHoldsTextsOnly)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Judged(c.file), c.judged) << c.what;
+}
+
+// XF chunks are found wherever they stand among the track chunks, in the
+// order of the file, and number no track: the tracks around them keep their
+// numbers, so every reader takes the same texts and the same tracks.
+TEST(SmfJudge, XfChunksAreFoundWhereverTheyStandAndNumberNoTrack)
+{
+    const Bytes track = Chunk("MTrk", Join({smfdamage::kNoteOn, smfdamage::kNoteOffAt480, smfdamage::kEnd}));
+    const Bytes xfih = Chunk("XFIH", {0x00, 0xFF, 0x01, 0x04, 'X', 'F', 'h', 'd', 0x00, 0xFF, 0x2F, 0x00});
+    const Bytes xfkm = Chunk("XFKM", {0x00, 0xFF, 0x05, 0x02, 'l', 'a', 0x00, 0xFF, 0x2F, 0x00});
+    const struct {
+        Bytes file;
+        const char* order;
+    } cases[] = {
+        {Join({Header(2), xfih, xfkm, track, track}), "XFIH XFKM 0 1 "},
+        {Join({Header(2), track, xfih, track, xfkm}), "0 XFIH 1 XFKM "},
+        {Join({Header(2), track, track, xfih, xfkm}), "0 1 XFIH XFKM "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Judged(c.file), "whole | 0: 13/13 notes 1 | 1: 13/13 notes 1 | XFIH: 12/12 | XFKM: 10/10");
+        const SmfJudgement j = JudgeSmf(c.file.data(), c.file.size());
+        std::string order;
+        for (const SmfTrackJudgement* chunk : j.chunksInOrder())
+            order += (chunk->xf() ? std::string(chunk->id, 4) : std::to_string(chunk->number)) + " ";
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+// The song's name an XF song text gives, which the engraver and the music
+// database take as the title.
+TEST(SmfXfSongName, NamesTheSongFromItsNinthCharacterToTheNextColon)
+{
+    EXPECT_EQ(common::SmfXfSongName("XFln:JP:Song:Artist:Lyricist"), "Song");
+    EXPECT_EQ(common::SmfXfSongName("XFln:EN:Song"), "Song");
+    EXPECT_EQ(common::SmfXfSongName("XFln:JP:"), "");
+    EXPECT_EQ(common::SmfXfSongName("XFln:JP"), "") << "too short to hold a name";
+    EXPECT_EQ(common::SmfXfSongName("XFhd:2026:JP"), std::nullopt);
+    EXPECT_EQ(common::SmfXfSongName("xfln:JP:Song"), std::nullopt);
+    const uint8_t cue[] = {'$', 'L', 'y', 'r', 'c', '1'};
+    EXPECT_TRUE(common::SmfIsXfCue(cue, 6));
+    EXPECT_FALSE(common::SmfIsXfCue(cue, 5)) << "a cue of \"$Lyrc\" alone";
 }
 
 // Every refusal in words, with its numbers: a division of 0 is no SMPTE time.

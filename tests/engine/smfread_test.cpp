@@ -697,6 +697,45 @@ TEST(SmfRead, AnXfChunkGivesItsTextsAndLeavesItsNotesOut)
     EXPECT_TRUE(ReadLeftOut(&r.engine));
 }
 
+// XF chunks give their texts to track 0 wherever they stand among the track
+// chunks: before the first, between two, after the last (where the
+// program's own writer puts a song's XF tracks back).
+TEST(SmfRead, XfChunksGiveTheirLyricsWhereverTheyStand)
+{
+    smfbuild::Track conductor, melody = Named();
+    conductor.tempo(0, 500000);
+    melody.note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 480);
+    smfbuild::Track words, head;
+    words.lyric(0, "la").lyric(1920, "li");
+    head.text(0, "XFhd:2000");
+    const Bytes xfkm = Retagged(words, "XFKM");
+    const Bytes xfih = Retagged(head, "XFIH");
+    Bytes header = smfbuild::File(1, 480, {});
+    header.resize(14);
+    const struct {
+        const char* what;
+        std::vector<Bytes> chunks;
+    } cases[] = {
+        {"after the last track", {conductor.chunk(), melody.chunk(), xfih, xfkm}},
+        {"before the first track", {xfih, xfkm, conductor.chunk(), melody.chunk()}},
+        {"between the tracks", {conductor.chunk(), xfih, melody.chunk(), xfkm}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = header;
+        file[11] = 2; // the track chunks
+        for (const Bytes& chunk : c.chunks)
+            Append(file, chunk);
+        Reader r(file);
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_TRUE(GetXFFlag(&r.engine));
+        EXPECT_STREQ(GetLyricText(&r.engine, 0, 0), ";la");
+        EXPECT_STREQ(GetLyricText(&r.engine, 0, 1), ";li");
+        EXPECT_EQ(r.notes(1), "0:480 1920:480");
+        EXPECT_FALSE(ReadLeftOut(&r.engine));
+    }
+}
+
 // A track chunk whose length runs past its end event into the next chunk
 // loses none of the tracks after it: they are read from where that chunk
 // begins, and the damage is said.

@@ -1,6 +1,7 @@
 // The playback library's own parts, without any audio device: the MIDI file
 // reader, the sequencer's clock against the tempo map, and the SoundFont
 // lookup.
+#include "common/smfjudge.h"
 #include "ndmlib/limiter.h"
 #include "ndmlib/sequencer.h"
 #include "ndmlib/smfsong.h"
@@ -119,9 +120,10 @@ TEST(SmfReader, FollowsRunningStatusSkipsForeignChunksAndTakesMacBinary)
 
 TEST(SmfReader, KeepsWhatPrecedesABreakInATrack)
 {
-    // A note, then a data byte without any status to run on (after a meta),
-    // and a second track cut off in the middle of an event.
-    const Bytes broken{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 0x10, 62, 100};
+    // A note, then a status whose length no MIDI file gives (a running
+    // status goes on over the meta event between), and a second track cut
+    // off in the middle of an event.
+    const Bytes broken{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 0x10, 0xF2, 62, 100};
     Bytes cut = TrackChunk(Bytes{0x00, 0xC0, 3, 0x20, 0x90, 64});
     cut[7] += 20; // the chunk claims more than the file holds
     ndm::Song song = Read(Cat(Cat(Header(1, 2, 480), TrackChunk(broken)), cut));
@@ -131,9 +133,9 @@ TEST(SmfReader, KeepsWhatPrecedesABreakInATrack)
     EXPECT_EQ(song.events[1].status, 0x90);
 }
 
-TEST(SmfReader, RefusesWhatItCannotPlay)
+TEST(SmfReader, RefusesWhatItCannotPlayInTheWordsOfEveryReader)
 {
-    const Bytes good = TrackChunk(Bytes{0x00, 0xFF, 0x2F, 0x00});
+    const Bytes good = TrackChunk(Bytes{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
     Bytes shortHeader = Cat(Header(0, 1, 480), good);
     shortHeader[7] = 4;
     const struct {
@@ -141,19 +143,70 @@ TEST(SmfReader, RefusesWhatItCannotPlay)
         Bytes file;
         const char* reason;
     } cases[] = {
-        {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'}, "not a Standard MIDI File"},
-        {"empty", Bytes{}, "not a Standard MIDI File"},
-        {"short header", shortHeader, "header is broken"},
-        {"format 3", Cat(Header(3, 1, 480), good), "format 3"},
-        {"SMPTE", Cat(Header(1, 1, 0xE728), good), "SMPTE"},
-        {"division 0", Cat(Header(1, 1, 0), good), "division is 0"},
-        {"no track", Header(1, 1, 480), "no track"},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'},
+         "This is NOT standard MIDI file. It does not begin with \"MThd\"."},
+        {"empty", Bytes{}, "The file is empty."},
+        {"short header", shortHeader, "The header of this MIDI file is 4 bytes long; a header holds at least 6."},
+        // A format-2 file holds songs of their own, one after the other: no
+        // reader of the suite takes it, nor does the player.
+        {"format 2", Cat(Header(2, 1, 480), good), "This MIDI file is of format 2; only formats 0 and 1 can be read."},
+        {"format 3", Cat(Header(3, 1, 480), good), "This MIDI file is of format 3; only formats 0 and 1 can be read."},
+        {"SMPTE", Cat(Header(1, 1, 0xE728), good),
+         "This MIDI file counts its time in SMPTE frames (25 frames a second, 40 ticks a frame); only files that "
+         "count ticks per quarter note can be read."},
+        {"division 0", Cat(Header(1, 1, 0), good),
+         "This MIDI file has a time division of 0 ticks per quarter note; it cannot be read."},
+        {"a counted track missing", Header(1, 1, 480), "This MIDI file is damaged and no note of it can be read."},
+        {"no track", Header(1, 0, 480), "This MIDI file holds no track: there is nothing to play."},
     };
     for (const auto& c : cases) {
         ndm::Song song;
         std::string error;
         EXPECT_FALSE(ndm::ReadSmf(c.file.data(), c.file.size(), song, error)) << c.name;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error, c.reason) << c.name;
+    }
+}
+
+// Every damaged file is refused where the suite's one judgement refuses it,
+// in its words, and otherwise sounds the notes that the judgement counts,
+// no more and no fewer.
+TEST(SmfReader, RefusesAndPlaysEachDamagedFileAsTheJudgementSays)
+{
+    std::vector<smfdamage::DamagedFile> files = smfdamage::DamagedFiles();
+    for (smfdamage::DamagedFile& f : smfdamage::CountedFiles())
+        files.push_back(std::move(f));
+    for (const smfdamage::DamagedFile& f : files) {
+        const common::SmfJudgement judged = common::JudgeSmf(f.file.data(), f.file.size());
+        ndm::Song song;
+        std::string error;
+        const bool read = ndm::ReadSmf(f.file.data(), f.file.size(), song, error);
+        EXPECT_EQ(read, judged.refusal == common::SmfRefusal::None) << f.what << ": " << error;
+        if (!read) {
+            EXPECT_EQ(error, common::SmfRefusalText(judged)) << f.what;
+            continue;
+        }
+        const auto sounding = std::count_if(song.events.begin(), song.events.end(), [](const ndm::SongEvent& e) {
+            return e.kind == ndm::SongEvent::Channel && (e.status & 0xF0) == 0x90 && e.data2 > 0;
+        });
+        EXPECT_EQ(static_cast<uint64_t>(sounding), judged.notes()) << f.what;
+    }
+}
+
+// XF chunks hold texts: wherever they stand among the track chunks, the
+// tracks around them are played whole and nothing of the XF chunks sounds.
+TEST(SmfReader, PlaysTheTracksAroundXfChunksWhereverTheyStand)
+{
+    const Bytes xf = smfdamage::Chunk("XFKM", Bytes{0x00, 0xFF, 0x05, 0x02, 'l', 'a', 0x00, 0x90, 70, 100, 0x00,
+                                                    0xFF, 0x2F, 0x00});
+    const Bytes note = TrackChunk(Bytes{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+    for (const Bytes& file : {Cat(Cat(Cat(Header(1, 2, 480), xf), note), note),
+                              Cat(Cat(Cat(Header(1, 2, 480), note), xf), note),
+                              Cat(Cat(Cat(Header(1, 2, 480), note), note), xf)}) {
+        const ndm::Song song = Read(file);
+        ASSERT_EQ(song.events.size(), 4u);
+        for (const ndm::SongEvent& e : song.events)
+            EXPECT_EQ(e.data1, 60);
+        EXPECT_EQ(song.endTick, 96u);
     }
 }
 
@@ -499,25 +552,25 @@ TEST(SmfReader, EachDamagedFileKeepsWhatPrecedesItsFault)
         /* a delta time cut by the end of the chunk */
         "0:0:144:60:64 end 0",
         /* a delta time and nothing after it */
-        "0:0:144:60:64 end 0",
+        "0:0:144:60:64 end 480",
         /* a meta event cut after its status */
         "0:0:144:60:64 end 0",
         /* a meta event longer than its chunk */
         "0:0:144:60:64 end 0",
         /* a sysex longer than its chunk */
         "0:0:144:60:64 end 0",
-        /* running status after a meta */
-        "0:0:144:60:64 end 480",
+        /* running status after a meta: it goes on over the meta event */
+        "0:0:144:60:64 480:0:144:60:0 end 480",
         /* running status after a sysex (the exclusive goes before the note of its tick) */
-        "0:1:0:0:0 0:0:144:60:64 end 480",
+        "0:1:0:0:0 0:0:144:60:64 480:0:144:60:0 end 480",
         /* a meta in running status after a meta */
-        "end 0",
+        "refused: This MIDI file is damaged and no note of it can be read.",
         /* a data byte before any status */
-        "end 0",
+        "refused: This MIDI file is damaged and no note of it can be read.",
         /* a system common status */
         "0:0:144:60:64 end 0",
         /* no track chunk: the events follow the header bare */
-        "refused: the MIDI file holds no track",
+        "refused: This MIDI file is damaged and no note of it can be read.",
         /* an unknown chunk before the track */
         "0:0:144:60:64 480:0:128:60:0 end 480",
         /* an unknown chunk running past the end after the track */

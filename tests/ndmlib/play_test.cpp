@@ -240,6 +240,8 @@ TEST(NdmlibPlay, InitGivesZeroWithAReasonWhenItCannotPlay)
     t.note(0, 0, 60, 100, 100);
     const smfbuild::Bytes smpte = smfbuild::File(1, 0xE728, {t});
     testutil::WriteFile(dir.file("smpte.mid"), std::string(smpte.begin(), smpte.end()));
+    const smfbuild::Bytes format2 = smfbuild::File(2, 480, {t});
+    testutil::WriteFile(dir.file("format2.mid"), std::string(format2.begin(), format2.end()));
 
     const struct {
         const char* name;
@@ -249,8 +251,11 @@ TEST(NdmlibPlay, InitGivesZeroWithAReasonWhenItCannotPlay)
         const char* reason;
     } cases[] = {
         {"missing file", dir.file("gone.mid"), nullptr, "", "no such file"},
-        {"not a song", dir.file("text.mid"), nullptr, "", "not a Standard MIDI File"},
-        {"time code", dir.file("smpte.mid"), nullptr, "", "SMPTE"},
+        // A MIDI file is refused in the words every reader of the suite
+        // refuses it with.
+        {"not a song", dir.file("text.mid"), nullptr, "", "It does not begin with \"MThd\"."},
+        {"time code", dir.file("smpte.mid"), nullptr, "", "counts its time in SMPTE frames"},
+        {"format 2", dir.file("format2.mid"), nullptr, "", "of format 2; only formats 0 and 1 can be read."},
         {"broken wave", dir.file("broken.wav"), nullptr, "", "wave"},
         {"SoundFont missing", song, "SVX_SOUNDFONT", dir.file("gone.sf2"), "SVX_SOUNDFONT"},
         {"SoundFont broken", song, "SVX_SOUNDFONT", dir.file("notes.sf2"), "cannot load the SoundFont"},

@@ -1126,6 +1126,39 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     for (uint32_t bar = 0; bar < 16; ++bar)
         drift.note(bar * 1920, 0, 60, 90, 480);
 
+    auto sameAttacks = [&](const MidiFile& before, const MidiFile& after) {
+        EXPECT_EQ(attacks(after), attacks(before));
+    };
+    // A karaoke song: its lyrics, and its information text, in XF chunks
+    // behind its track (format 0) or its last track (format 1).
+    Track sung;
+    sung.note(0, 0, 60, 90, 480).note(480, 0, 62, 90, 480).note(1920, 0, 64, 90, 480);
+    Track xfWords, xfHead;
+    xfWords.lyric(0, "la").lyric(480, "li").lyric(1920, "lo");
+    xfHead.text(0, "XFhd:2026:JP");
+    auto xfChunk = [](const Track& t, const char* id) {
+        Bytes c = t.chunk();
+        std::copy(id, id + 4, c.begin());
+        return c;
+    };
+    auto karaoke = [&](int format, std::vector<Track> tracks) {
+        Bytes file = smfbuild::File(format, 480, tracks);
+        for (const Bytes& c : {xfChunk(xfHead, "XFIH"), xfChunk(xfWords, "XFKM")})
+            file.insert(file.end(), c.begin(), c.end());
+        return file;
+    };
+    const Bytes karaoke0 = karaoke(0, {sung});
+    const Bytes karaoke1 = karaoke(1, {Track().tempo(0, 500000), sung});
+    // Every lyric comes back, as a marker where it fell.
+    auto lyricsBack = [&](const MidiFile& before, const MidiFile& after) {
+        sameAttacks(before, after);
+        // (The blank memo lines of an RCP or G36 song come back as markers
+        // of their own.)
+        Metas markers = metas(after, 0x06);
+        std::erase_if(markers, [](const auto& m) { return m.second.find_first_not_of(' ') == std::string::npos; });
+        EXPECT_EQ(markers, (Metas{{0, "XFhd:2026:JP"}, {0, "la"}, {480, "li"}, {1920, "lo"}}));
+    };
+
     struct Case {
         const char* what;
         Bytes in;
@@ -1134,9 +1167,6 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         bool incomplete;    // notes or events left out or merged
         std::vector<std::string> said; // what each line said holds, in order (approximations last)
         std::function<void(const MidiFile& before, const MidiFile& after)> check;
-    };
-    auto sameAttacks = [&](const MidiFile& before, const MidiFile& after) {
-        EXPECT_EQ(attacks(after), attacks(before));
     };
     const Bytes twinsLouderFirst = smfbuild::File(
         1, 480,
@@ -1430,6 +1460,10 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              sameAttacks(before, after);
              EXPECT_EQ(metas(after, 0x21).front(), (std::pair<uint32_t, std::string>{0, "\x01"})) << "the port it starts on";
          }},
+        {"lyrics in an XF chunk behind a format-0 song's track", karaoke0, "rcp g36 mid", false,
+         {"Kept approximately : 1 text kept as comment", "Kept approximately : 3 lyrics kept as comments"}, lyricsBack},
+        {"lyrics in an XF chunk behind a format-1 song's last track", karaoke1, "rcp g36 mid", false,
+         {"Kept approximately : 1 text kept as comment", "Kept approximately : 3 lyrics kept as comments"}, lyricsBack},
     };
     auto run = [&](const Case& c, const std::string& through) {
         SCOPED_TRACE(std::string(c.what) + " through ." + through);
@@ -1455,9 +1489,10 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         const bool movedTo48 = std::any_of(said.begin(), said.end(), [](const std::string& s) {
             return s.find("other than notes moved to the next step of time base 48") != std::string::npos;
         });
-        EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))), WhereEventsFall(ParseMidi(c.in), movedTo48 ? 48 : 0));
+        EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))),
+                  WhereEventsFall(ParseMidi(c.in, true), movedTo48 ? 48 : 0));
         if (c.check)
-            c.check(ParseMidi(c.in), ParseMidi(Read(dir.file("out.mid"))));
+            c.check(ParseMidi(c.in, true), ParseMidi(Read(dir.file("out.mid"))));
     };
     for (const Case& c : cases) {
         std::istringstream middles(c.middles);

@@ -1024,3 +1024,37 @@ TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
     };
     smfdamage::ExpectResults(dump, expected);
 }
+
+// An XF chunk is read into a track of its own named by its id, wherever it
+// stands: its texts are comments where they fall, its notes and exclusives
+// are passed over (the file's judgement says so) and sound nowhere.
+TEST(SmfRead, AnXfChunkBecomesATrackOfItsTextsAlone)
+{
+    Track xf;
+    xf.note(0, 0, 72, 100, 480).lyric(0, "la").sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}).lyric(480, "li");
+    Bytes xfkm = xf.chunk();
+    std::copy_n("XFKM", 4, xfkm.begin());
+    Bytes file = Smf(1, 480, {Track().note(0, 0, 60, 100, 480)});
+    file.insert(file.begin() + 14, xfkm.begin(), xfkm.end()); // before the track
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(file), 1);
+    EXPECT_EQ(ModelNotes(f.m, 0).size(), 1u);
+    TrackRecord* t = f.m.TrackByIndex(1);
+    EXPECT_EQ(std::string(t->memo, 4), "XFKM");
+    EXPECT_TRUE(ModelNotes(f.m, 1).empty());
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < t->eventCount; ++i)
+        if (const SeqEvent& e = *f.m.EventIfAny(t, i); e.kind() == kKindComment) {
+            const std::vector<uint8_t> text = AttachedText(f.m, e);
+            texts.emplace_back(text.begin(), std::find(text.begin(), text.end(), 0));
+        }
+    EXPECT_EQ(texts, (std::vector<std::string>{"la", "li"}));
+    const auto said = [](const std::vector<std::string>& lines, const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&part](const std::string& s) { return s.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said(f.m.approximations, "2 lyrics kept as comments")) << ::testing::PrintToString(f.m.approximations);
+    EXPECT_TRUE(said(f.notices, "its chunk \"XFKM\" at byte 14 holds notes or other events that such a chunk does "
+                                "not hold"))
+        << ::testing::PrintToString(f.notices);
+}

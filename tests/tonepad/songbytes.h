@@ -176,8 +176,9 @@ inline uint32_t Be(const uint8_t* p, int n)
 
 // Reads the writer's output strictly: every chunk whole, every event
 // complete, no running status (the writer never uses it), each track ends
-// with an end-of-track meta. Failures are test failures.
-inline MidiFile ParseMidi(const Bytes& b)
+// with an end-of-track meta. Failures are test failures. `xfChunks`: a file
+// made for a test, whose XF chunks ("XFIH", "XFKM") are read like its tracks.
+inline MidiFile ParseMidi(const Bytes& b, bool xfChunks = false)
 {
     MidiFile f;
     if (b.size() < 14 || std::memcmp(b.data(), "MThd", 4) != 0 || Be(&b[4], 4) != 6) {
@@ -189,7 +190,10 @@ inline MidiFile ParseMidi(const Bytes& b)
     f.division = static_cast<int>(Be(&b[12], 2));
     size_t at = 14;
     while (at + 8 <= b.size()) {
-        EXPECT_EQ(std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4), "MTrk");
+        const std::string id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
+        if (!xfChunks || (id != "XFIH" && id != "XFKM")) {
+            EXPECT_EQ(id, "MTrk");
+        }
         uint32_t len = Be(&b[at + 4], 4);
         size_t p = at + 8, end = p + len;
         if (end > b.size()) {

@@ -252,6 +252,51 @@ TEST(MusicInfoReader, ChunksOtherThanTracksAreSkippedByTheirLength)
     EXPECT_EQ(Read(f).title, "After XF");
 }
 
+// A first track that names nothing leaves the title to the XF chunks,
+// wherever they stand among the track chunks, by the engraver's rule: the
+// first text or name there is the title, an XF song text ("XFln:") giving
+// its song's name. A "$Lyrc" cue makes the first track's own song text one.
+TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
+{
+    auto chunk = [](const smfbuild::Track& t, const char* id) {
+        Bytes c = t.chunk();
+        std::memcpy(c.data(), id, 4);
+        return c;
+    };
+    smfbuild::Track plain, named, cued, uncued;
+    plain.note(0, 0, 60, 100, 480);
+    named.name("Own").note(0, 0, 60, 100, 480);
+    cued.meta(0, 0x07, "$Lyrc1:1:L1").text(0, "XFln:JP:Cued:Someone").note(0, 0, 60, 100, 480);
+    uncued.text(0, "XFln:JP:Cued:Someone").note(0, 0, 60, 100, 480);
+    smfbuild::Track song, shortFirst, lyricsOnly;
+    song.text(0, "XFln:JP:Song:Artist").lyric(0, "la");
+    shortFirst.text(0, "XFln:").text(0, "XFln:EN:Late");
+    lyricsOnly.lyric(0, "la");
+    auto file = [](int format, std::vector<smfbuild::Track> tracks, const Bytes& xf, bool xfFirst) {
+        Bytes f = smfbuild::File(format, 480, tracks);
+        f.insert(xfFirst ? f.begin() + 14 : f.end(), xf.begin(), xf.end());
+        return f;
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* title;
+    } cases[] = {
+        {"an XFKM after the last track", file(1, {plain, plain}, chunk(song, "XFKM"), false), "Song"},
+        {"an XFKM before the track", file(0, {plain}, chunk(song, "XFKM"), true), "Song"},
+        {"a first track named", file(1, {named}, chunk(song, "XFKM"), false), "Own"},
+        {"a song text too short to name the song", file(0, {plain}, chunk(shortFirst, "XFKM"), false), "Late"},
+        {"an XF chunk of lyrics alone", file(0, {plain}, chunk(lyricsOnly, "XFKM"), false), ""},
+        {"a cued song text in the first track", file(0, {cued}, {}, false), "Cued"},
+        {"a song text in the first track without a cue", file(0, {uncued}, {}, false), "XFln:JP:Cued:Someone"},
+    };
+    for (const auto& c : cases) {
+        const MusicInfo info = Read(c.file);
+        EXPECT_EQ(info.title, c.title) << c.what;
+        EXPECT_EQ(info.damage, "") << c.what;
+    }
+}
+
 TEST(MusicInfoReader, DamagedFilesKeepWhatWasFoundAndNeverOverrun)
 {
     smfbuild::Track t;

@@ -156,6 +156,15 @@ public:
     // The track is cut short before the data end (said already): notes
     // still sounding there end there, unsaid.
     void MarkCut() { cut_ = true; }
+    // The chunk is an XF chunk: it holds the song's texts (its lyrics above
+    // all), each kept as a comment where it falls; its other events are
+    // left out, as every reader leaves them out (said with what the file
+    // loses).
+    void TakeTextsOnly(std::string id)
+    {
+        xf_ = true;
+        xfId_ = std::move(id);
+    }
 
 private:
     uint32_t timeBase() const { return m_.song.timeBase; }
@@ -179,6 +188,7 @@ private:
     bool exclusive(const uint8_t* data, size_t len);
     void endPackets();
     Step channelMessage(uint8_t status);
+    Step passOver(uint8_t status, bool taken);
     bool noteOff(uint8_t note, uint8_t tag);
     bool endOpenNote(uint8_t note, uint8_t tag, bool* lasting = nullptr);
     uint32_t struckNowCount(uint8_t note, uint8_t tag);
@@ -238,6 +248,10 @@ private:
     bool exclusiveHeld_ = false;
     uint64_t exclusiveTicks_ = 0;
     bool exclusiveSpread_ = false;
+    bool xf_ = false;   // an XF chunk: texts only
+    std::string xfId_;
+    // The track, or XF chunk, as notices name it.
+    std::string chunkName() const { return xf_ ? "The chunk \"" + xfId_ + "\"" : Format("Track %d", chunk_); }
 };
 
 SeqEvent* TrackConverter::append()
@@ -385,6 +399,13 @@ Step TrackConverter::meta()
     // loses).
     if (!common::SmfMetaUsable(type, d, len))
         return Step::Next;
+    // An XF chunk's texts fill no field of the song or a track: each is a
+    // comment where it falls, as a lyric of a track is.
+    if (xf_ && type >= 0x01 && type <= 0x0F) {
+        if (type != 0x06)
+            ++s_.textsAsComments[type];
+        return comment(d, len) ? Step::Next : Step::Fail;
+    }
     const bool song = s_.type == kReadSong;
     switch (type) {
     // A text at the start of the song or track fills its field; any other
@@ -634,6 +655,28 @@ Step TrackConverter::sysex(uint8_t status)
     return Step::Next;
 }
 
+// An event of an XF chunk other than a meta event: passed over.
+Step TrackConverter::passOver(uint8_t status, bool taken)
+{
+    if (status == 0xF0 || status == 0xF7) {
+        common::SmfTrackTokens tokens(p_ + 1, end_, common::SmfRunning::KeptOverMetaAndSysex);
+        common::SmfBody body;
+        if (tokens.sysexBody(body) != common::SmfBodyRead::Ok)
+            return cutShort(p_, "a system exclusive");
+        p_ = tokens.pos();
+        return Step::Next;
+    }
+    if (status == 0 || status > 0xF0)
+        return Step::End; // the judgement lets no reader read on from here
+    if (taken)
+        ++p_;
+    const int n = common::SmfChannelDataBytes(status);
+    if (end_ - p_ < n)
+        return cutShort(p_, Format("a message %02X", status));
+    p_ += n;
+    return Step::Next;
+}
+
 // A note-off ends the note of its key that sounds. While a note-off is owed
 // to a note that a new strike already ended, one that comes at the tick of
 // a new strike is that owed one: the new strike sounds on to a note-off of
@@ -777,8 +820,8 @@ Step TrackConverter::cutShort(const uint8_t* at, const std::string& what)
 {
     cut_ = true;
     if (mask_ == 0 || mask_ == 1)
-        m_.ShowLeftOut(Format("Track %d cut short at tick %llu : %s runs past the end of the track; %zu bytes left out.",
-                              chunk_, static_cast<unsigned long long>(ticks_), what.c_str(),
+        m_.ShowLeftOut(Format("%s cut short at tick %llu : %s runs past the end of the track; %zu bytes left out.",
+                              chunkName().c_str(), static_cast<unsigned long long>(ticks_), what.c_str(),
                               static_cast<size_t>(end_ - at)));
     return Step::End;
 }
@@ -819,7 +862,7 @@ void TrackConverter::sayFull()
         return;
     s_.fullTold = chunk_;
     s_.fullToldMeasure = measure;
-    const std::string track = mask_ == 0 ? Format("Track %d", chunk_)
+    const std::string track = mask_ == 0 ? chunkName()
                                          : Format("Channel %d of track %d", std::countr_zero(mask_) + 1, chunk_);
     m_.ShowLeftOut(Format("%s runs to measure %lld (tick %llu), past the %d events a track holds : it is read up "
                           "to measure %d, step %d and left out from there.",
@@ -980,6 +1023,8 @@ int TrackConverter::Run()
         Step step;
         if (status == 0xFF) {
             step = meta();
+        } else if (xf_) {
+            step = passOver(status, taken);
         } else if (status == 0xF0 || status == 0xF7) {
             step = sysex(status);
         } else if (status > 0xF0) {
@@ -1279,7 +1324,9 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     // separated by channel; any chunk after it is a track of its own.
     const int fileTracks = std::max(judged.declared, present);
     const int extraChunks = std::max(present - 1, 0);
-    const int needed = std::min(format == 0 ? 16 + extraChunks : present, kMaxTracks);
+    // Each XF chunk takes a track of its own behind them.
+    const int firstXf = format == 0 ? 16 + extraChunks : present;
+    const int needed = std::min(firstXf + static_cast<int>(judged.xf.size()), kMaxTracks);
 
     SongState s;
     s.type = type;
@@ -1353,6 +1400,36 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
         if (c.length < 3 && c.loss == common::SmfTrackLoss::None && m.leftOut == leftOutBefore)
             m.ShowNotice(Format("Track %d holds no event : its chunk is %u byte%s long.", i, c.declared,
                                 c.declared == 1 ? "" : "s"));
+    }
+
+    // The XF chunks, wherever they stand among the track chunks: each in a
+    // track of its own, named by its id, its texts comments where they fall.
+    for (size_t k = 0; k < judged.xf.size(); ++k) {
+        const common::SmfTrackJudgement& c = judged.xf[k];
+        const std::string id(c.id, 4);
+        TrackRecord* t = TargetTrack(m, firstXf + static_cast<int>(k), type);
+        if (!t) {
+            m.ShowLeftOut(Format("The chunk \"%s\" at byte %llu is left out with its texts : the song holds no more "
+                                 "tracks.",
+                                 id.c_str(), static_cast<unsigned long long>(c.start)));
+            continue;
+        }
+        m.ResetBuffer(m.song.copyBuffer);
+        if (type != kReadAppend) {
+            m.ClearTrack(*t);
+            t->channel = 255;
+            t->port = 0;
+            PutTextField(reinterpret_cast<uint8_t*>(t->memo), 36, id, ' ');
+        }
+        // Numbered below the track chunks, so that no notice of a track
+        // chunk stands for it.
+        TrackConverter conv(m, s, t, 0, image.data() + c.body(), static_cast<size_t>(c.readable),
+                            -1 - static_cast<int>(k));
+        conv.TakeTextsOnly(id);
+        if (c.loss != common::SmfTrackLoss::None)
+            conv.MarkCut();
+        if (!conv.Run())
+            return 0;
     }
 
     std::vector<std::vector<uint8_t>> memo;
