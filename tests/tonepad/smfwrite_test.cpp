@@ -313,12 +313,13 @@ TEST(TonepadSmfWrite, AGradualChangeIsWrittenAsTheSongPlaysIt)
 {
     Song s("N60:960:10");
     s.m.song.fileTemposAt = 120;
-    s.Tempo(0, 0, 96, 20);
+    s.Tempo(0, 0, 107, 20); // the factor nearest to 300000 microseconds
     s.m.EventIfAny(s.Track(0), 1)->setFileMicroseconds(300000);
     s.Fill(0, "N62:960:10 N64:10:10");
     auto tempos = TemposOf(s.Out().tracks[1]);
     ASSERT_GT(tempos.size(), 2u) << "step by step";
-    EXPECT_EQ(tempos.back().second, 180u) << "to 96 64ths of it, not to the 200 of the microseconds";
+    EXPECT_LT(tempos.front().second, 150u) << "from near the song tempo, not from the 200 of the microseconds";
+    EXPECT_EQ(tempos.back().second, 201u) << "to 107 64ths of it (200.6), not to the 200 of the microseconds";
 }
 
 // A time signature says its clicks (24 and 8 unless the song read others),
