@@ -1213,8 +1213,11 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     // quarter note.
     const Bytes clicks = smfbuild::File(
         1, 480,
-        {Track().meta(0, 0x58, std::string_view("\x04\x02\x30\x08", 4)).meta(1920, 0x58, std::string_view("\x03\x02\x24\x10", 4))
-             .note(0, 0, 60, 90, 480).note(1920, 0, 62, 90, 480)});
+        {Track()
+             .meta(0, 0x58, std::string_view("\x04\x02\x30\x08", 4))
+             .meta(1920, 0x58, std::string_view("\x03\x02\x24\x10", 4))
+             .note(0, 0, 60, 90, 480)
+             .note(1920, 0, 62, 90, 480)});
     // Texts that hold a zero byte, at the start of a track: the title, the
     // copyright text and the track name fill the song's fields, which end at
     // their first zero byte; the others become comments, which hold every
@@ -1418,20 +1421,20 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         {"time signatures of other clicks", clicks, "mid", false, {},
          [&](const MidiFile& before, const MidiFile& after) { EXPECT_EQ(metas(after, 0x58), metas(before, 0x58)); }},
         {"time signatures of other clicks", clicks, "rcp", false,
-         {"Kept approximately : 2 metre marks come back with 24 MIDI clocks a click and 8 32nd notes a quarter note for "
-          "their own : an RCP file holds a metre's numerator and denominator only."},
+         {"Kept approximately : 2 metre marks come back with 24 MIDI clocks a click and 8 32nd notes a quarter note "
+          "for their own : an RCP file holds a metre's numerator and denominator only."},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}}));
          }},
         {"time signatures of other clicks", clicks, "g36", false,
-         {"Kept approximately : 2 metre marks come back with 24 MIDI clocks a click and 8 32nd notes a quarter note for "
-          "their own : a G36 file holds"},
+         {"Kept approximately : 2 metre marks come back with 24 MIDI clocks a click and 8 32nd notes a quarter note "
+          "for their own : a G36 file holds"},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}}));
          }},
         {"texts that hold a zero byte at the start of a track", zeroAtStart, "mid", true,
-         {"2 texts are cut at a zero byte they hold : a song's title, copyright text and track names end at their first "
-          "zero byte.",
+         {"2 texts are cut at a zero byte they hold : a song's title, copyright text and track names end at their "
+          "first zero byte.",
           "Kept approximately : 1 text comes back without the zero bytes it ends with : a song's title, copyright text "
           "and track names end at their first zero byte.",
           "Kept approximately : 1 instrument name kept as comment", "Kept approximately : 1 lyric kept as comment",

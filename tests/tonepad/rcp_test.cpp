@@ -174,8 +174,8 @@ TEST(TonepadRcp, WhatTheFileHoldsOtherwiseThanTheMidiFileReadIsSaid)
                                         "zero byte."}));
     EXPECT_EQ(f.m.approximations,
               (std::vector<std::string>{
-                  "1 metre mark comes back with 24 MIDI clocks a click and 8 32nd notes a quarter note for its own : an "
-                  "RCP file holds a metre's numerator and denominator only.",
+                  "1 metre mark comes back with 24 MIDI clocks a click and 8 32nd notes a quarter note for its own : "
+                  "an RCP file holds a metre's numerator and denominator only.",
                   "2 tempos are held a little off, by at most 935 microseconds a quarter note (0.31 %) : an RCP file "
                   "holds its tempo in whole quarter notes a minute (107) and later tempos in 64ths of it.",
                   "1 text comes back without the zero bytes it ends with : an RCP file ends a text at its first zero "

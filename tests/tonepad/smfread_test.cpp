@@ -225,12 +225,12 @@ TEST(TonepadSmfRead, TheClicksOfATimeSignatureAndTheZeroBytesOfATextAreKeptOrSai
     EXPECT_EQ(std::string(f.m.song.title, 3), "Ti ");
     EXPECT_EQ(std::string(f.m.song.secondText, 4), "(C) ");
     EXPECT_EQ(std::string(f.Track(0)->memo, 3), "Pi ");
-    EXPECT_EQ(f.notices, (std::vector<std::string>{"2 texts are cut at a zero byte they hold : a song's title, copyright "
-                                                   "text and track names end at their first zero byte."}));
+    EXPECT_EQ(f.notices, (std::vector<std::string>{"2 texts are cut at a zero byte they hold : a song's title, "
+                                                   "copyright text and track names end at their first zero byte."}));
     EXPECT_EQ(f.m.leftOut, 1);
     ASSERT_FALSE(f.m.approximations.empty());
-    EXPECT_EQ(f.m.approximations[0], "1 text comes back without the zero bytes it ends with : a song's title, copyright "
-                                     "text and track names end at their first zero byte.");
+    EXPECT_EQ(f.m.approximations[0], "1 text comes back without the zero bytes it ends with : a song's title, "
+                                     "copyright text and track names end at their first zero byte.");
     std::vector<Bytes> comments;
     for (int32_t i = 0; i < f.Track(0)->eventCount; ++i)
         if (f.Event(0, i).kind() == kKindComment)

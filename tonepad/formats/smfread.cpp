@@ -502,7 +502,8 @@ Step TrackConverter::meta()
             s_.defaultMetre = false;
         } else {
             const uint32_t at = static_cast<uint32_t>(position_);
-            const bool taken = std::any_of(metres.begin(), metres.end(), [at](const MetreChange& mc) { return mc.time == at; });
+            const bool taken =
+                std::any_of(metres.begin(), metres.end(), [at](const MetreChange& mc) { return mc.time == at; });
             m_.SetMetre(at, static_cast<uint16_t>(numerator), static_cast<uint16_t>(denominator));
             if (!taken)
                 for (MetreChange& mc : metres)

@@ -56,11 +56,14 @@ double SecondsAt(const Model& m, const std::vector<TempoFrom>& tempos, double st
     return SecondsTo(tempos, steps, m.song.timeBase ? m.song.timeBase : 1, FirstMicroseconds(m, asFile));
 }
 
-// A share as a percentage: two figures below 1 %, else to a tenth.
+// A share as a percentage: to a tenth from 1 %, two figures below (down
+// to a thousandth).
 std::string Percent(double share)
 {
     const double p = share * 100;
-    return p < 1 ? Format("%.2g", p) : Format("%.1f", p);
+    if (p >= 1)
+        return Format("%.1f", p);
+    return p >= 0.001 ? Format("%.2g", p) : std::string("below 0.001");
 }
 
 } // namespace
@@ -139,7 +142,6 @@ void SaySongEnd(Model& m, double writtenSeconds, const char* writerMoves, bool f
                                drift > 0 ? "later" : "earlier"));
 }
 
-
 void SayTemposHeldAsFactors(Model& m, const char* kind)
 {
     const uint16_t songTempo = m.song.songTempo;
@@ -188,9 +190,9 @@ void SayTemposHeldAsFactors(Model& m, const char* kind)
                                    "of the two : %s file plays its tempo changes within them.",
                                    limited, limited == 1 ? "" : "s", limited == 1 ? "is" : "are", kind));
     if (off > 0)
-        m.NoteApproximation(Format("%u tempo%s %s held a little off, by at most %u microseconds a quarter note (%s %%) : "
-                                   "%s file holds its tempo in whole quarter notes a minute (%u) and later tempos in "
-                                   "64ths of it.",
+        m.NoteApproximation(Format("%u tempo%s %s held a little off, by at most %u microseconds a quarter note "
+                                   "(%s %%) : %s file holds its tempo in whole quarter notes a minute (%u) and later "
+                                   "tempos in 64ths of it.",
                                    off, off == 1 ? "" : "s", off == 1 ? "is" : "are", worst,
                                    Percent(worstShare).c_str(), kind, songTempo));
 }
