@@ -254,6 +254,23 @@ TEST(SmfRoundTrip, SamplesAndEveryKindReadBackTheSame)
     }
 }
 
+// Texts of every kind that hold zero bytes, and a time signature's clicks,
+// go back byte for byte as they were read.
+TEST(SmfRoundTrip, TextsWithZeroBytesAndTheClicksOfATimeSignatureGoBackAsRead)
+{
+    using std::string_view;
+    Track t;
+    t.text(0, string_view("Ti\0tle", 6)).meta(0, 0x02, string_view("(C)\0", 4)).name(string_view("Pi\0ano", 6));
+    t.meta(0, 0x04, string_view("\0", 1)).meta(0, 0x58, string_view("\x06\x03\x24\x10", 4));
+    t.lyric(480, string_view("x\0y", 3)).marker(960, string_view("m\0\0", 3)).meta(960, 0x07, string_view("c\0ue", 4));
+    t.meta(1440, 0x58, string_view("\x02\x02\x30\x08", 4)).note(0, 0, 60, 100, 480).note(1440, 0, 62, 100, 480);
+    const Bytes image = smfbuild::File(1, 480, {t});
+    int r = 0;
+    auto song = Read(image, nullptr, &r);
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(Write(*song), image);
+}
+
 TEST(SmfWrite, BytesOfASmallSong)
 {
     Track t;

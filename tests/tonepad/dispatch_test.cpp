@@ -1279,6 +1279,68 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     const Bytes neverEnds =
         smfbuild::File(1, 480, {Track().raw(0, {0xF0, 0x03, 0x43, 0x10, 0x4C}).note(0, 0, 60, 90, 480)});
     const Bytes yamahaPacket{0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7};
+    // Tempos between the steps of the song's: 560000 microseconds a quarter
+    // note is read as the song's 107 quarter notes a minute (560748), 300000
+    // as 120 64ths of it (299065), 375000 as 96 64ths (373832). Their drift
+    // moves the end by 10 ms only.
+    const Bytes tempoSteps = smfbuild::File(
+        1, 480,
+        {Track().tempo(0, 560000).tempo(1920, 300000).tempo(5760, 375000).note(0, 0, 60, 90, 480).note(7680, 0, 62,
+                                                                                                        90, 480)});
+    // Each tempo meta: where it falls and its microseconds a quarter note.
+    auto tempoMetas = [](const MidiFile& f) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if (e.isMeta(0x51) && e.bytes.size() == 5)
+                    out.emplace_back(e.tick, Be(&e.bytes[2], 3));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // Time signatures of other clicks than 24 MIDI clocks and 8 32nd notes a
+    // quarter note.
+    const Bytes clicks = smfbuild::File(
+        1, 480,
+        {Track()
+             .meta(0, 0x58, std::string_view("\x04\x02\x30\x08", 4))
+             .meta(1920, 0x58, std::string_view("\x03\x02\x24\x10", 4))
+             .note(0, 0, 60, 90, 480)
+             .note(1920, 0, 62, 90, 480)});
+    // Texts that hold a zero byte, at the start of a track: the title, the
+    // copyright text and the track name fill the song's fields, which end at
+    // their first zero byte; the others become comments, which hold every
+    // byte (a file of the RCP family ends a text at its first).
+    using std::string_view;
+    const Bytes zeroAtStart = smfbuild::File(
+        1, 480,
+        {Track().text(0, string_view("Ti\0tle", 6)).meta(0, 0x02, string_view("(C) Me\0", 7))
+             .name(string_view("Pi\0ano", 6)).meta(0, 0x04, string_view("Or\0gan", 6)).lyric(0, string_view("la\0", 3))
+             .marker(0, string_view("A\0B", 3)).meta(0, 0x07, string_view("c\0ue", 4)).note(0, 0, 60, 90, 480)});
+    // Texts that hold a zero byte later in the song: comments.
+    const Bytes zeroLater = smfbuild::File(
+        1, 480,
+        {Track().note(0, 0, 60, 90, 480).lyric(480, string_view("x\0y", 3)).marker(960, string_view("m\0", 2))
+             .text(1440, string_view("\0", 1)).note(1440, 0, 62, 90, 480)});
+    // The texts of the note track (not the conductor's memo lines): where
+    // they fall and their bytes (every text comes back as a marker).
+    auto trackTexts = [](const MidiFile& f) {
+        Metas out;
+        for (size_t t = 1; t < f.tracks.size(); ++t)
+            for (const MidiEvent& e : f.tracks[t])
+                if (e.isMeta(0x06))
+                    out.emplace_back(e.tick, e.text());
+        return out;
+    };
+    // A field as a MIDI file gives it back, without its pad blanks.
+    auto field = [](const MidiFile& f, uint8_t type) {
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track)
+                if (e.isMeta(type)) {
+                    std::string text = e.text();
+                    return text.substr(0, text.find_last_not_of(' ') + 1);
+                }
+        return std::string("(none)");
+    };
 
     const Case cases[] = {
         {"twins, the louder first", twinsLouderFirst, "rcp g36", false, {}, sameAttacks},
@@ -1342,7 +1404,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         {"a note held across a bar line on one of two channels", twoChannels, "rcp g36", false, {}, sameAttacks},
         {"a note longer than a gate on one of two channels", longNote, "rcp g36", false, {}, sameAttacks},
         {"a drifting tempo", driftFile, "rcp g36", false,
-         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
+         {"Kept approximately : 1 tempo is held a little off, by at most 2390 microseconds a quarter note (0.4 %) : ",
+          "Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
           "the song ends 0.146 s later than the file."},
          sameAttacks},
         // Every row through a MIDI file too.
@@ -1361,10 +1424,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         {"a roll finer than a step", rollFile, "mid", false, {}, sameAttacks},
         {"a note held across a bar line on one of two channels", twoChannels, "mid", false, {}, sameAttacks},
         {"a note longer than a gate on one of two channels", longNote, "mid", false, {}, sameAttacks},
-        {"a drifting tempo", driftFile, "mid", false,
-         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 100) and 64ths of it : "
-          "the song ends 0.146 s later than the file."},
-         sameAttacks},
+        // A MIDI file gets the tempo back to the microsecond.
+        {"a drifting tempo", driftFile, "mid", false, {}, sameAttacks},
         {"two strikes of a key at one tick held over a bar line", twinsOverBar, "mid rcp g36", false, {}, sameAttacks},
         {"a third strike of a key while two sound", twinsThenThird, "mid rcp g36", false,
          {"Kept approximately : 3 notes end where their key is struck again, or at the first note-off after.",
@@ -1375,11 +1436,16 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
           "Kept approximately : Notes end where their key is struck again : the song ends 0.625 s earlier than the file."},
          sameAttacks},
         {"the loudest and the softest note", loudAndSoft, "rcp g36 mid", false, {}, sameAttacks},
-        {"a song 19 ms early", lateBy(190), "mid", false, {}, sameAttacks},
-        {"a song 21 ms early", lateBy(210), "mid", false,
-         {"Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
+        {"a song 19 ms early", lateBy(190), "g36", false,
+         {"Kept approximately : 1 tempo is held a little off, by at most 100 microseconds a quarter note (0.02 %) : a "
+          "G36 file holds its tempo in whole quarter notes a minute (120) and later tempos in 64ths of it."},
+         sameAttacks},
+        {"a song 21 ms early", lateBy(210), "g36", false,
+         {"Kept approximately : 1 tempo is held a little off, by at most 100 microseconds a quarter note (0.02 %)",
+          "Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : "
           "the song ends 0.021 s earlier than the file."},
          sameAttacks},
+        {"a song 21 ms early", lateBy(210), "mid", false, {}, sameAttacks},
         {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "rcp", false,
          {"Kept approximately : Notes and tempos move to the steps of time base 48 of an RCP file : the song ends "
           "0.033 s later than the file."},
@@ -1388,7 +1454,10 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
 
         {"a marker, a key change and a text later in the song", laterEvents, "rcp g36 mid", false,
          {"Kept approximately : 1 text kept as comment"}, sameAttacks},
-        {"a conductor track with a tempo change", conductorWithTempo, "g36", false, {}, sameAttacks},
+        {"a conductor track with a tempo change", conductorWithTempo, "g36", false,
+         {"Kept approximately : 1 tempo is held a little off, by at most 1904 microseconds a quarter note (0.44 %) : a "
+          "G36 file holds its tempo in whole quarter notes a minute (100) and later tempos in 64ths of it."},
+         sameAttacks},
         {"a time base of 192", division192, "g36 mid", false, {},
          [&](const MidiFile& before, const MidiFile& after) {
              EXPECT_EQ(after.division, 192);
@@ -1464,6 +1533,87 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          {"Kept approximately : 1 text kept as comment", "Kept approximately : 3 lyrics kept as comments"}, lyricsBack},
         {"lyrics in an XF chunk behind a format-1 song's last track", karaoke1, "rcp g36 mid", false,
          {"Kept approximately : 1 text kept as comment", "Kept approximately : 3 lyrics kept as comments"}, lyricsBack},
+
+        {"tempos between the steps of the song's tempo", tempoSteps, "mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) { EXPECT_EQ(tempoMetas(after), tempoMetas(before)); }},
+        {"tempos between the steps of the song's tempo", tempoSteps, "rcp", false,
+         {"Kept approximately : 3 tempos are held a little off, by at most 1168 microseconds a quarter note (0.31 %) : "
+          "an RCP file holds its tempo in whole quarter notes a minute (107) and later tempos in 64ths of it."},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(tempoMetas(after),
+                       (std::vector<std::pair<uint32_t, uint32_t>>{{0, 560748}, {1920, 299065}, {5760, 373832}}));
+         }},
+        {"tempos between the steps of the song's tempo", tempoSteps, "g36", false,
+         {"Kept approximately : 3 tempos are held a little off, by at most 1168 microseconds a quarter note (0.31 %) : "
+          "a G36 file holds its tempo in whole quarter notes a minute (107) and later tempos in 64ths of it."},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(tempoMetas(after),
+                       (std::vector<std::pair<uint32_t, uint32_t>>{{0, 560748}, {1920, 299065}, {5760, 373832}}));
+         }},
+        {"time signatures of other clicks", clicks, "mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) { EXPECT_EQ(metas(after, 0x58), metas(before, 0x58)); }},
+        {"time signatures of other clicks", clicks, "rcp", false,
+         {"Kept approximately : 2 metre marks come back with 24 MIDI clocks a click and 8 32nd notes a quarter note "
+          "for their own : an RCP file holds a metre's numerator and denominator only."},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}}));
+         }},
+        {"time signatures of other clicks", clicks, "g36", false,
+         {"Kept approximately : 2 metre marks come back with 24 MIDI clocks a click and 8 32nd notes a quarter note "
+          "for their own : a G36 file holds"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metas(after, 0x58), (Metas{{0, metre(4, 2)}, {1920, metre(3, 2)}}));
+         }},
+        {"texts that hold a zero byte at the start of a track", zeroAtStart, "mid", true,
+         {"2 texts are cut at a zero byte they hold : a song's title, copyright text and track names end at their "
+          "first zero byte.",
+          "Kept approximately : 1 text comes back without the zero bytes it ends with : a song's title, copyright text "
+          "and track names end at their first zero byte.",
+          "Kept approximately : 1 instrument name kept as comment", "Kept approximately : 1 lyric kept as comment",
+          "Kept approximately : 1 cue point kept as comment"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(field(after, 0x01), "Ti");
+             EXPECT_EQ(field(after, 0x02), "(C) Me");
+             EXPECT_EQ(field(after, 0x03), "Pi");
+             EXPECT_EQ(trackTexts(after), (Metas{{0, std::string("Or\0gan", 6)},
+                                                 {0, std::string("la\0", 3)},
+                                                 {0, std::string("A\0B", 3)},
+                                                 {0, std::string("c\0ue", 4)}}));
+         }},
+        {"texts that hold a zero byte at the start of a track", zeroAtStart, "rcp", true,
+         {"2 texts are cut at a zero byte they hold : a song's title",
+          "3 texts are cut at a zero byte they hold : an RCP file ends a text at its first zero byte.",
+          "The second text (a MIDI file's copyright text) is left out",
+          "Kept approximately : 1 text comes back without the zero bytes it ends with : a song's title",
+          "Kept approximately : 1 instrument name kept as comment", "Kept approximately : 1 lyric kept as comment",
+          "Kept approximately : 1 cue point kept as comment",
+          "Kept approximately : 1 text comes back without the zero bytes it ends with : an RCP file ends a text at its "
+          "first zero byte."},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(field(after, 0x01), "Ti");
+             EXPECT_EQ(field(after, 0x03), "Pi");
+             EXPECT_EQ(trackTexts(after), (Metas{{0, "Or"}, {0, "la"}, {0, "A"}, {0, "c"}}));
+         }},
+        {"texts that hold a zero byte at the start of a track", zeroAtStart, "g36", true,
+         {"2 texts are cut at a zero byte they hold : a song's title",
+          "3 texts are cut at a zero byte they hold : a G36 file ends a text at its first zero byte.",
+          "Kept approximately : 1 text comes back without the zero bytes it ends with : a song's title",
+          "Kept approximately : 1 instrument name kept as comment", "Kept approximately : 1 lyric kept as comment",
+          "Kept approximately : 1 cue point kept as comment",
+          "Kept approximately : 1 text comes back without the zero bytes it ends with : a G36 file ends a text"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(field(after, 0x01), "Ti");
+             EXPECT_EQ(field(after, 0x02), "(C) Me");
+             EXPECT_EQ(field(after, 0x03), "Pi");
+             EXPECT_EQ(trackTexts(after), (Metas{{0, "Or"}, {0, "la"}, {0, "A"}, {0, "c"}}));
+         }},
+        {"texts that hold a zero byte later in the song", zeroLater, "mid", false,
+         {"Kept approximately : 1 text kept as comment", "Kept approximately : 1 lyric kept as comment"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(trackTexts(after), (Metas{{480, std::string("x\0y", 3)},
+                                                 {960, std::string("m\0", 2)},
+                                                 {1440, std::string("\0", 1)}}));
+         }},
     };
     auto run = [&](const Case& c, const std::string& through) {
         SCOPED_TRACE(std::string(c.what) + " through ." + through);
@@ -1570,14 +1720,17 @@ TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
         std::vector<std::string> said; // what each line holds, in order
         std::vector<std::string> back; // the tempo changes of the file back
     } cases[] = {
-        {"two changes that round to one 64th", roundToOne, "mid",
-         {"Kept approximately : 1 tempo change comes back merged with the tempo before it : the song holds later tempos "
-          "in 64ths of its tempo (120 quarter notes a minute)."},
-         {"0/1 120", "4/1 122"}},
+        // A MIDI file gets each back to the microsecond.
+        {"two changes that round to one 64th", roundToOne, "mid", {}, {"0/1 120", "4/1 121", "8/1 122"}},
         {"two changes that round to one 64th", roundToOne, "g36",
-         {"Kept approximately : 1 tempo change comes back merged with the tempo before it"}, {"0/1 120", "4/1 122"}},
+         {"Kept approximately : 1 tempo change comes back merged with the tempo before it : a G36 file holds later "
+          "tempos in 64ths of its tempo (120 quarter notes a minute).",
+          "Kept approximately : 1 tempo is held a little off, by at most 3560 microseconds a quarter note (0.72 %)"},
+         {"0/1 120", "4/1 122"}},
         {"two changes that round to one 64th", roundToOne, "rcp",
-         {"Kept approximately : 1 tempo change comes back merged with the tempo before it"}, {"0/1 120", "4/1 122"}},
+         {"Kept approximately : 1 tempo change comes back merged with the tempo before it",
+          "Kept approximately : 1 tempo is held a little off"},
+         {"0/1 120", "4/1 122"}},
         {"two changes on one step of time base 48", oneStep, "rcp",
          {"Kept approximately : 2 events other than notes moved to the next step of time base 48",
           "Kept approximately : 1 tempo change gives way to the next on the same step of time base 48 (the song's time "
@@ -1588,15 +1741,17 @@ TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
         {"changes in two tracks", twoTracks, "mid", {}, {"0/1 120", "4/1 150", "8/1 120"}},
         {"changes in two tracks", twoTracks, "g36", {}, {"0/1 120", "4/1 150", "8/1 120"}},
         {"changes in two tracks", twoTracks, "rcp", {}, {"0/1 120", "4/1 150", "8/1 120"}},
-        {"a change faster than a song plays", tooFast, "mid",
+        {"a change faster than a song plays", tooFast, "g36",
          {"Kept approximately : 1 tempo change outside 9.5 to 300 quarter notes a minute is held at the nearest of the "
-          "two : the song plays its tempo changes within them."},
+          "two : a G36 file plays its tempo changes within them."},
          {"0/1 120", "4/1 300"}},
-        {"a change slower than a song plays", tooSlow, "mid",
+        {"a change faster than a song plays", tooFast, "mid", {}, {"0/1 120", "4/1 320"}},
+        {"a change slower than a song plays", tooSlow, "rcp",
          {"Kept approximately : 1 tempo change outside 9.5 to 300 quarter notes a minute is held at the nearest",
           "Kept approximately : Tempos are held as whole quarter notes a minute (the song's 120) and 64ths of it : the "
           "song ends 1.430 s earlier than the file."},
          {"0/1 120", "4/1 10"}},
+        {"a change slower than a song plays", tooSlow, "mid", {}, {"0/1 120", "4/1 9"}},
         {"a change between two steps of the song", fine, "mid",
          {"Kept approximately : 1 tempo change moved to the step before, of the song's time base 15000 (the file's is "
           "30000)."},

@@ -150,6 +150,25 @@ TEST(TonepadG36, CommentsGoInFiveByteRecordsAndComeBackWhole)
     }
 }
 
+// A text of the file ends at its first zero byte: a comment that holds one
+// is written up to it, and what that cuts off is said.
+TEST(TonepadG36, ACommentIsWrittenUpToAZeroByteItHoldsAndThatIsSaid)
+{
+    FileFixture f;
+    f.m.ClearSong(1);
+    SeqEvent* e = f.m.EventAt(f.Track(0), 0);
+    e->setKind(kKindComment);
+    ASSERT_TRUE(f.m.AttachBytes(*e, {'a', 'b', 0, 'c', 'd', 'e', 'f', 0}));
+    const Bytes b = f.WriteG36();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(Bytes(b.begin() + kG36HeaderSize + kG36TrackHeaderSize, b.end() - 6), (Bytes{0xF6, 'a', 'b', 0, 0, 0}));
+    EXPECT_EQ(f.notices, (std::vector<std::string>{"1 text is cut at a zero byte it holds : a G36 file ends a text at "
+                                                   "its first zero byte."}));
+    FileFixture g;
+    ASSERT_EQ(g.ReadG36(b), 1);
+    EXPECT_EQ(g.Attached(0, 0), (Bytes{'a', 'b', 0}));
+}
+
 TEST(TonepadG36, LongStepsGoOnInRestsAndWhatCannotBeHeldIsRefused)
 {
     FileFixture f;

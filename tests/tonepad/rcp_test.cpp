@@ -6,6 +6,7 @@
 
 #include "editcheck.h"
 #include "filefixture.h"
+#include "smfbuild.h"
 #include "trackbuild.h"
 
 using namespace tonepad;
@@ -149,6 +150,68 @@ TEST(TonepadRcp, WritesBackWhatItReadByteForByte)
             EXPECT_EQ(keys, 1);
         }
     }
+}
+
+// What an RCP file holds otherwise than the MIDI file the song was read
+// from is said by the writer: the tempos as the song plays them (its whole
+// tempo, 64ths of it), metres without their clicks, and texts that end at
+// their first zero byte. A song of its own tempos and texts says nothing.
+TEST(TonepadRcp, WhatTheFileHoldsOtherwiseThanTheMidiFileReadIsSaid)
+{
+    using std::string_view;
+    smfbuild::Track t;
+    t.tempo(0, 560000).tempo(1920, 300000).meta(0, 0x58, string_view("\x04\x02\x30\x08", 4));
+    t.lyric(480, string_view("x\0y", 3)).marker(960, string_view("m\0", 2));
+    t.note(0, 0, 60, 90, 480).note(1920, 0, 62, 90, 480);
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(smfbuild::File(1, 480, {t})), 1);
+    f.notices.clear();
+    f.m.approximations.clear();
+    const Bytes rcp = f.WriteRcp();
+    ASSERT_FALSE(rcp.empty());
+    EXPECT_EQ(f.notices,
+              (std::vector<std::string>{"1 text is cut at a zero byte it holds : an RCP file ends a text at its first "
+                                        "zero byte."}));
+    EXPECT_EQ(f.m.approximations,
+              (std::vector<std::string>{
+                  "1 metre mark comes back with 24 MIDI clocks a click and 8 32nd notes a quarter note for its own : "
+                  "an RCP file holds a metre's numerator and denominator only.",
+                  "2 tempos are held a little off, by at most 935 microseconds a quarter note (0.31 %) : an RCP file "
+                  "holds its tempo in whole quarter notes a minute (107) and later tempos in 64ths of it.",
+                  "1 text comes back without the zero bytes it ends with : an RCP file ends a text at its first zero "
+                  "byte."}));
+
+    FileFixture g;
+    ASSERT_EQ(g.ReadRcp(rcp), 1);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < g.Track(0)->eventCount; ++i)
+        if (g.Event(0, i).kind() == kKindComment)
+            texts.push_back(g.Text(0, i));
+    EXPECT_EQ(texts, (std::vector<std::string>{"x", "m"}));
+    ASSERT_FALSE(g.WriteRcp().empty());
+    EXPECT_EQ(g.notices, std::vector<std::string>{});
+    EXPECT_EQ(g.m.approximations, std::vector<std::string>{});
+}
+
+// A text of the file ends at its first NUL: what the records hold after it
+// is no part of it (a MIDI file written from the song does not get it).
+TEST(TonepadRcp, ACommentEndsAtItsFirstNul)
+{
+    RcpSong s;
+    RcpTrack t;
+    t.records = {{0xF6, 0, 'x', 0}, {0xF7, 0, 'g', 'h'}, {0xF6, 0, 0, 'y'}, {60, 48, 40, 90}};
+    s.tracks = {t};
+    FileFixture f;
+    ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
+    EXPECT_EQ(f.Attached(0, 0), (Bytes{'x', 0}));
+    EXPECT_EQ(f.Attached(0, 1), (Bytes{0}));
+    std::vector<std::string> markers;
+    const MidiFile back = ParseMidi(f.WriteSmf());
+    ASSERT_GE(back.tracks.size(), 2u);
+    for (const MidiEvent& e : back.tracks[1])
+        if (e.isMeta(0x06))
+            markers.push_back(e.text());
+    EXPECT_EQ(markers, (std::vector<std::string>{"x", ""}));
 }
 
 TEST(TonepadRcp, TimeBaseOfTheFileAndOfTheSong)

@@ -163,22 +163,23 @@ TEST(TonepadSmfRead, ANoteStruckAgainAtABarLineStaysANoteOfItsOwn)
     }
 }
 
-TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
+// A tempo change takes the factor nearest to the file's tempo, and keeps
+// the file's tempo to the microsecond beside it, for a MIDI file written
+// from the song; the tempo at the start too. The reader says nothing of the
+// factor: a file that holds the song's tempos as factors says what they
+// make of the file's (SayTemposHeldAsFactors).
+TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactorAndKeepsTheFilesMicroseconds)
 {
     struct Case {
         double bpm;     // the file's tempo change; the song tempo is 120
         uint8_t factor; // x 120 / 64
     } cases[] = {{112, 60}, {112.5, 60}, {150, 80}, {119, 63}, {60.2, 32}, {478, 255},
-                 // Beyond what a factor holds: the nearest it holds (the
-                 // drift this makes is said with the approximations).
+                 // Beyond what a factor holds: the nearest it holds.
                  {1000, 255}};
-    // A change faster than the 300 quarter notes a minute the tempo clock
-    // plays is held there, and said.
-    auto said = [](double bpm) { return bpm > 300 ? 1u : 0u; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);
         Track t;
-        t.tempoBpm(0, 120).tempoBpm(1920, c.bpm).note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 1920);
+        t.tempo(0, 499999).tempoBpm(1920, c.bpm).note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 1920);
         FileFixture f;
         ASSERT_EQ(f.ReadSmf(Smf(1, 480, {t})), 1);
         const SeqEvent* tempo = nullptr;
@@ -187,8 +188,54 @@ TEST(TonepadSmfRead, ATempoChangeTakesTheNearestFactor)
                 tempo = &f.Event(0, i);
         ASSERT_NE(tempo, nullptr);
         EXPECT_EQ(tempo->factor(), c.factor);
-        EXPECT_EQ(f.m.approximations.size(), said(c.bpm));
+        const uint32_t us = static_cast<uint32_t>(60000000.0 / c.bpm + 0.5);
+        EXPECT_EQ(tempo->fileMicroseconds(), us);
+        EXPECT_EQ(f.m.FileChangeMicroseconds(*tempo), us);
+        EXPECT_EQ(f.m.song.songTempo, 120);
+        EXPECT_EQ(f.m.FileStartMicroseconds(), 499999u);
+        EXPECT_EQ(f.m.approximations, std::vector<std::string>{});
     }
+}
+
+// A time signature's clicks and a text's zero bytes are kept where the
+// song has a place for them: the clicks with the metre, every byte of a
+// comment. The song's fields (title, copyright text, track name) end at
+// their first zero byte: what that cuts off is said.
+TEST(TonepadSmfRead, TheClicksOfATimeSignatureAndTheZeroBytesOfATextAreKeptOrSaid)
+{
+    using std::string_view;
+    Track a;
+    a.meta(0, 0x58, string_view("\x06\x03\x24\x08", 4)).meta(1440, 0x58, string_view("\x02\x02\x30\x10", 4));
+    a.text(0, string_view("Ti\0tle", 6)).meta(0, 0x02, string_view("(C)\0\0", 5)).name(string_view("Pi\0ano", 6));
+    a.lyric(480, string_view("x\0y", 3)).marker(960, string_view("\0", 1)).note(0, 0, 60, 100, 480);
+    // Another track's time signature at the same time is the same mark.
+    Track b;
+    b.meta(1440, 0x58, string_view("\x02\x02\x18\x08", 4)).note(0, 1, 62, 100, 480);
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(Smf(1, 480, {a, b})), 1);
+    const std::vector<MetreChange>& metres = f.m.song.metres;
+    ASSERT_EQ(metres.size(), 2u);
+    EXPECT_EQ(std::vector<int>({metres[0].numerator, metres[0].denominator, metres[0].clocksPerClick,
+                                metres[0].thirtySecondsPerQuarter}),
+              (std::vector<int>{6, 8, 36, 8}));
+    EXPECT_EQ(std::vector<int>({metres[1].numerator, metres[1].denominator, metres[1].clocksPerClick,
+                                metres[1].thirtySecondsPerQuarter}),
+              (std::vector<int>{2, 4, 48, 16}));
+
+    EXPECT_EQ(std::string(f.m.song.title, 3), "Ti ");
+    EXPECT_EQ(std::string(f.m.song.secondText, 4), "(C) ");
+    EXPECT_EQ(std::string(f.Track(0)->memo, 3), "Pi ");
+    EXPECT_EQ(f.notices, (std::vector<std::string>{"2 texts are cut at a zero byte they hold : a song's title, "
+                                                   "copyright text and track names end at their first zero byte."}));
+    EXPECT_EQ(f.m.leftOut, 1);
+    ASSERT_FALSE(f.m.approximations.empty());
+    EXPECT_EQ(f.m.approximations[0], "1 text comes back without the zero bytes it ends with : a song's title, "
+                                     "copyright text and track names end at their first zero byte.");
+    std::vector<Bytes> comments;
+    for (int32_t i = 0; i < f.Track(0)->eventCount; ++i)
+        if (f.Event(0, i).kind() == kKindComment)
+            comments.push_back(f.Attached(0, i));
+    EXPECT_EQ(comments, (std::vector<Bytes>{{'x', 0, 'y', 0}, {0, 0}})) << "every byte, and the NUL that ends it";
 }
 
 TEST(TonepadSmfRead, NoteOnsAndOffsArePairedOnTheirOwnChannel)

@@ -2,6 +2,8 @@
 // note-offs, repeats played out, commands, exclusives and tempos.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "filefixture.h"
 #include "trackbuild.h"
 
@@ -255,6 +257,98 @@ TEST(TonepadSmfWrite, ASongTempoThatDoesNotDivideAMinuteIsRoundedAndWrittenOnce)
                 if (e.isMeta(0x51) && e.bytes.size() == 5)
                     tempos.push_back({e.tick, Be(&e.bytes[2], 3)});
         EXPECT_EQ(tempos, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 666667}}));
+    }
+}
+
+// The tempos of a MIDI file the song was read from go back to the
+// microsecond while the song plays them still: at the start while the song
+// tempo (and the tempo it plays at) is the one it was read as, at a change
+// while its factor (at once) is the one it was read as, of that song tempo.
+// Otherwise the tempo the song plays, as ever.
+TEST(TonepadSmfWrite, TheTemposOfTheMidiFileReadGoBackToTheMicrosecondWhileTheSongPlaysThem)
+{
+    using Tempos = std::vector<std::pair<uint32_t, uint32_t>>; // tick, microseconds
+    struct Case {
+        const char* what;
+        std::function<void(Song&)> change;
+        Tempos back;
+    } cases[] = {
+        {"as read", [](Song&) {}, {{0, 560000}, {960, 300000}}},
+        {"the change's factor edited", [](Song& s) { s.m.EventIfAny(s.Track(0), 1)->setU8(10, 121); },
+         {{0, 560000}, {960, 296594}}}, // 107 x 121 / 64
+        {"the song tempo set anew",
+         [](Song& s) {
+             ASSERT_TRUE(s.m.SetSongTempo(108));
+             s.m.SetCurrentTempo(108);
+         },
+         {{0, 555556}, {960, 296296}}}, // 108, and 108 x 120 / 64
+        {"played to another tempo", [](Song& s) { s.m.SetCurrentTempo(110); }, {{0, 545455}, {960, 300000}}},
+    };
+    for (int format : {1, 0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (format == 1 ? ", format 1" : ", format 0"));
+            Song s("N60:960:10");
+            ASSERT_TRUE(s.m.SetSongTempo(107));
+            s.m.SetCurrentTempo(107);
+            s.m.song.fileStartMicroseconds = 560000;
+            s.m.song.fileTemposAt = 107;
+            s.Tempo(0, 0, 120, 0);
+            s.m.EventIfAny(s.Track(0), 1)->setFileMicroseconds(300000);
+            s.Fill(0, "N62:960:10");
+            c.change(s);
+            const MidiFile f = ParseMidi(s.WriteSmf(format));
+            Tempos tempos;
+            for (const auto& track : f.tracks)
+                for (const MidiEvent& e : track)
+                    if (e.isMeta(0x51) && e.bytes.size() == 5)
+                        tempos.push_back({e.tick, Be(&e.bytes[2], 3)});
+            EXPECT_EQ(tempos, c.back);
+        }
+    }
+}
+
+// A gradual change plays from the song tempo to its target: no tempo of a
+// file stands for it.
+TEST(TonepadSmfWrite, AGradualChangeIsWrittenAsTheSongPlaysIt)
+{
+    Song s("N60:960:10");
+    s.m.song.fileTemposAt = 120;
+    s.Tempo(0, 0, 107, 20); // the factor nearest to 300000 microseconds
+    s.m.EventIfAny(s.Track(0), 1)->setFileMicroseconds(300000);
+    s.Fill(0, "N62:960:10 N64:10:10");
+    auto tempos = TemposOf(s.Out().tracks[1]);
+    ASSERT_GT(tempos.size(), 2u) << "step by step";
+    EXPECT_LT(tempos.front().second, 150u) << "from near the song tempo, not from the 200 of the microseconds";
+    EXPECT_EQ(tempos.back().second, 201u) << "to 107 64ths of it (200.6), not to the 200 of the microseconds";
+}
+
+// A time signature says its clicks (24 and 8 unless the song read others),
+// a comment every byte of its text, zero bytes too; in both formats.
+TEST(TonepadSmfWrite, ATimeSignatureSaysItsClicksAndACommentEveryByte)
+{
+    for (int format : {1, 0}) {
+        SCOPED_TRACE(format == 1 ? "format 1" : "format 0");
+        Song s("N60:960:10");
+        MetreChange sixEight{6, 8, 0}, twoFour{2, 4, 1440};
+        sixEight.clocksPerClick = 36;
+        twoFour.thirtySecondsPerQuarter = 16;
+        s.m.song.metres = {sixEight, twoFour};
+        SeqEvent* e = s.m.EventAt(s.Track(0), s.Track(0)->eventCount);
+        e->setKind(kKindComment);
+        ASSERT_TRUE(s.m.AttachBytes(*e, {'x', 0, 'y', 0}));
+        s.Fill(0, "N62:960:10");
+        const MidiFile f = ParseMidi(s.WriteSmf(format));
+        std::vector<std::pair<uint32_t, std::string>> metres, texts;
+        for (const auto& track : f.tracks)
+            for (const MidiEvent& e : track) {
+                if (e.isMeta(0x58))
+                    metres.emplace_back(e.tick, e.text());
+                if (e.isMeta(0x06) && e.tick > 0)
+                    texts.emplace_back(e.tick, e.text());
+            }
+        EXPECT_EQ(metres, (std::vector<std::pair<uint32_t, std::string>>{{0, std::string("\x06\x03\x24\x08", 4)},
+                                                                         {1440, std::string("\x02\x02\x18\x10", 4)}}));
+        EXPECT_EQ(texts, (std::vector<std::pair<uint32_t, std::string>>{{960, std::string("x\0y", 3)}}));
     }
 }
 

@@ -248,7 +248,8 @@ ConvertOutcome ConvertSongFile(const std::string& input, const std::string& outp
         if (ok && m.sourceEnd)
             SaySongEnd(m, WrittenEndSeconds(output).value_or(SongEndSeconds(m)),
                        format == SongFormat::Rcp ? "notes and tempos move to the steps of time base 48 of an RCP file"
-                                                 : "the file written holds notes or tempos elsewhere than the song");
+                                                 : "the file written holds notes or tempos elsewhere than the song",
+                       format == SongFormat::Smf1Converted);
     }
     const bool incomplete = m.leftOut > 0;
     if (ok) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tonepad/formats/recordio.h"
+#include "tonepad/formats/songend.h"
 #include "tonepad/formats/smfwrite.h"
 
 namespace tonepad {
@@ -297,6 +298,8 @@ int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* 
     if (file.Failed())
         return 0;
     SayMetresHeldByMeasures(m, "a G36");
+    SayTemposHeldAsFactors(m, "a G36");
+    SayTextsEndedAtZero(m, "a G36");
     return 1;
 }
 

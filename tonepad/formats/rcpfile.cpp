@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "tonepad/formats/recordio.h"
+#include "tonepad/formats/songend.h"
 
 namespace tonepad {
 
@@ -660,6 +661,8 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
         return 0;
     SayRounding(m, rounding, s.timeBase);
     SayMetresHeldByMeasures(m, "an RCP");
+    SayTemposHeldAsFactors(m, "an RCP");
+    SayTextsEndedAtZero(m, "an RCP");
     if (memoCut > 0)
         m.ShowLeftOut(Format("%d memo line%s cut to the 28 bytes of an RCP memo line.", memoCut,
                              memoCut == 1 ? " is" : "s are"));

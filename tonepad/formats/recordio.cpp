@@ -81,8 +81,8 @@ void TrimTextPadding(Model& m, SeqEvent& event)
         cut = s;
         starts.pop_back();
     }
-    if (cut != end)
-        a->erase(a->begin() + static_cast<std::ptrdiff_t>(cut), a->begin() + static_cast<std::ptrdiff_t>(end));
+    a->resize(cut);
+    a->push_back(0);
 }
 
 std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event)
@@ -92,6 +92,53 @@ std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event)
         return {};
     auto stop = std::find(a->begin(), a->end(), uint8_t{0});
     return std::vector<uint8_t>(a->begin(), stop);
+}
+
+std::vector<uint8_t> WholeText(const Model& m, const SeqEvent& event)
+{
+    const std::vector<uint8_t>* a = m.AttachedBytes(event);
+    if (!a || a->empty())
+        return {};
+    return std::vector<uint8_t>(a->begin(), a->end() - 1);
+}
+
+std::string_view TextsEndedAtZero::Count(std::string_view text)
+{
+    const size_t zero = text.find('\0');
+    if (zero == std::string_view::npos)
+        return text;
+    if (text.find_first_not_of('\0', zero) == std::string_view::npos)
+        ++zerosOnly;
+    else
+        ++cut;
+    return text.substr(0, zero);
+}
+
+void TextsEndedAtZero::Say(Model& m, const char* why) const
+{
+    if (cut > 0)
+        m.ShowLeftOut(Format("%u text%s cut at a zero byte %s : %s.", cut, cut == 1 ? " is" : "s are",
+                             cut == 1 ? "it holds" : "they hold", why));
+    if (zerosOnly > 0)
+        m.NoteApproximation(Format("%u text%s without the zero bytes %s end%s with : %s.", zerosOnly,
+                                   zerosOnly == 1 ? " comes back" : "s come back", zerosOnly == 1 ? "it" : "they",
+                                   zerosOnly == 1 ? "s" : "", why));
+}
+
+void SayTextsEndedAtZero(Model& m, const char* kind)
+{
+    TextsEndedAtZero texts;
+    for (int i = 0; i < m.TrackCount(); ++i) {
+        const TrackRecord* t = m.TrackByIndex(i);
+        for (int32_t j = 0; j < t->eventCount; ++j) {
+            const SeqEvent& e = *m.EventIfAny(t, j);
+            if (e.kind() != kKindComment && e.kind() != kKindExternal)
+                continue;
+            const std::vector<uint8_t> text = WholeText(m, e);
+            texts.Count(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        }
+    }
+    texts.Say(m, Format("%s file ends a text at its first zero byte", kind).c_str());
 }
 
 std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event)

@@ -41,7 +41,9 @@ void ExtendAttachment(Model& m, SeqEvent& event, const uint8_t* bytes, size_t co
 
 // A text (comment or external command) read back carries the padding of its
 // last continuation record: F7 bytes standing where a character starts. They
-// are dropped, so that a text comes back as it was written.
+// are dropped, so that a text comes back as it was written. A text of these
+// files ends at its first NUL: what its records hold after that is dropped
+// too.
 void TrimTextPadding(Model& m, SeqEvent& event);
 
 // The text of a comment or external command (up to its NUL), or the bytes
@@ -49,6 +51,28 @@ void TrimTextPadding(Model& m, SeqEvent& event);
 // there is none). Empty when the event has no attached bytes.
 std::vector<uint8_t> AttachedText(const Model& m, const SeqEvent& event);
 std::vector<uint8_t> AttachedExclusive(const Model& m, const SeqEvent& event);
+// Every byte of the text of a comment or external command, zero bytes
+// within it included: a MIDI file's text may hold them (one read from a
+// file of the RCP family ends at its first: TrimTextPadding). Its attached
+// bytes without the NUL they end with; empty when there are none.
+std::vector<uint8_t> WholeText(const Model& m, const SeqEvent& event);
+
+// Texts that a holder ends at their first zero byte (the song's fixed
+// fields, the texts of a file of the RCP family), counted by what they
+// lose: only zero bytes (a text that ends with its NUL), or more.
+struct TextsEndedAtZero {
+    uint32_t zerosOnly = 0;
+    uint32_t cut = 0;
+    // Counts the text when it holds a zero byte; the text up to it.
+    std::string_view Count(std::string_view text);
+    // Says how many (`why` ends the sentence: "an RCP file ends a text
+    // there"): texts cut are left out, texts that lose only zero bytes
+    // kept approximately.
+    void Say(Model& m, const char* why) const;
+};
+// Says how many of the song's comments hold a zero byte that a file of the
+// kind named ("an RCP"), whose texts end at their first, ends them at.
+void SayTextsEndedAtZero(Model& m, const char* kind);
 
 // The text a fixed song or track field of `size` bytes holds (the reverse of
 // PutTextField): up to its NUL, without the `trailing` characters after it

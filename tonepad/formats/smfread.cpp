@@ -85,13 +85,10 @@ struct SongState {
     // The last track chunk said to end with notes that have no note-off
     // (a format-0 chunk is read once per channel; it is said once).
     int hangingTold = -1;
-    // The file's tempos where they fall (song steps), with the factor of
-    // the song tempo that holds each (0: the song tempo itself), to tell
-    // how far the song's end moves.
+    // The file's tempos where they fall (song steps), to tell how far the
+    // song's end moves and which changes move between its steps.
     struct TempoMark {
-        int64_t at;
         uint32_t microseconds;
-        int32_t factor;
         uint64_t ticks; // where it falls in the file
     };
     std::vector<TempoMark> tempos;
@@ -117,8 +114,10 @@ struct SongState {
     // start of the song: a track plays on one port, a song starts once.
     uint32_t portChanges = 0;
     uint32_t lateSmpte = 0;
-    // Texts cut to the song field they fill.
+    // Texts cut to the song field they fill; texts that fill one up to a
+    // zero byte they hold (a field ends at its first).
     uint32_t namesCut = 0;
+    TextsEndedAtZero fieldsEndedAtZero;
     bool titleCut = false;
     // Note-ons between two steps of the song's time base, moved to the
     // step before.
@@ -367,6 +366,11 @@ bool TrackConverter::distribute(int64_t d)
     return true;
 }
 
+std::string_view AsText(const uint8_t* data, size_t len)
+{
+    return std::string_view(reinterpret_cast<const char*>(data), len);
+}
+
 bool TrackConverter::comment(const uint8_t* data, size_t len)
 {
     SeqEvent* e = append();
@@ -412,31 +416,31 @@ Step TrackConverter::meta()
     // (a second one, or one later in the song) is a comment where it falls.
     case 0x01:
         if (song && !s_.titleTaken && atStart()) {
-            PutTextField(reinterpret_cast<uint8_t*>(m_.song.title), 64,
-                         std::string_view(reinterpret_cast<const char*>(d), len), ' ');
+            const std::string_view text = s_.fieldsEndedAtZero.Count(AsText(d, len));
+            PutTextField(reinterpret_cast<uint8_t*>(m_.song.title), 64, text, ' ');
             s_.titleTaken = true;
-            s_.titleCut = len > 64;
+            s_.titleCut = text.size() > 64;
             return Step::Next;
         }
         ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x02:
         if (song && !s_.secondTaken && atStart()) {
-            PutTextField(reinterpret_cast<uint8_t*>(m_.song.secondText), 64,
-                         std::string_view(reinterpret_cast<const char*>(d), len), ' ');
+            const std::string_view text = s_.fieldsEndedAtZero.Count(AsText(d, len));
+            PutTextField(reinterpret_cast<uint8_t*>(m_.song.secondText), 64, text, ' ');
             s_.secondTaken = true;
-            if (len > 64)
-                m_.ShowLeftOut(Format("The copyright text is cut to 64 of its %u bytes.", len));
+            if (text.size() > 64)
+                m_.ShowLeftOut(Format("The copyright text is cut to 64 of its %zu bytes.", text.size()));
             return Step::Next;
         }
         ++s_.textsAsComments[type];
         return comment(d, len) ? Step::Next : Step::Fail;
     case 0x03:
         if (!memoTaken_ && atStart()) {
-            PutTextField(reinterpret_cast<uint8_t*>(t_->memo), 36,
-                         std::string_view(reinterpret_cast<const char*>(d), len), ' ');
+            const std::string_view text = s_.fieldsEndedAtZero.Count(AsText(d, len));
+            PutTextField(reinterpret_cast<uint8_t*>(t_->memo), 36, text, ' ');
             memoTaken_ = true;
-            if (len > 36)
+            if (text.size() > 36)
                 ++s_.namesCut;
             return Step::Next;
         }
@@ -474,38 +478,36 @@ Step TrackConverter::meta()
         }
         return Step::End;
     case 0x51: {
-        uint32_t us = common::readBigEndian(d, 3);
+        const uint32_t us = common::readBigEndian(d, 3);
         // To the nearest whole tempo (a file's 90 is 666667 microseconds);
         // a tempo of 0 counts as 500000 microseconds. The rule holds it to
-        // 32767 a minute.
-        uint32_t tempo = us ? (60000000u + us / 2) / us : 120;
+        // 32767 a minute. The song keeps the file's own microseconds too, for
+        // a MIDI file written from it (a tempo of 0 is not kept: it is read
+        // as 120, which is said).
+        const uint32_t tempo = NearestTempo(us);
         if (us == 0 && song)
             ++s_.zeroTempos;
         if (song)
-            s_.tempos.push_back({position_, us ? us : 500000, position_ == 0 ? 0 : -1, ticks_});
+            s_.tempos.push_back({us ? us : 500000, ticks_});
         if (position_ == 0 && song) {
             m_.SetSongTempo(static_cast<uint16_t>(tempo));
             m_.song.currentTempo = m_.song.songTempo;
             m_.song.tempoFactor = 64;
+            m_.song.fileStartMicroseconds = us;
             return Step::Next;
         }
-        // The factor nearest to the file's exact tempo: cut down, 112 of 120
-        // would become 59 and play 110.
-        const uint64_t product = static_cast<uint64_t>(us ? us : 500000) * m_.song.songTempo;
-        const uint64_t nearest = product ? (uint64_t{60000000} * 64 + product / 2) / product : 64;
-        // A change beyond what a factor holds (1 to 255 64ths of the song's
-        // tempo) is held at the nearest it holds: the song's time then drifts
-        // from the file's, which is said with the approximations.
-        const int32_t factor = static_cast<int32_t>(std::clamp<uint64_t>(nearest, 1, 255));
+        // The factor nearest to the file's exact tempo. A change beyond what
+        // a factor holds (1 to 255 64ths of the song's tempo) is held at the
+        // nearest it holds; a file that holds the song's tempos as factors
+        // says what they make of the file's (SayTemposHeldAsFactors).
         SeqEvent* e = append();
         if (!e)
             return Step::Fail;
-        if (song)
-            s_.tempos.back().factor = factor;
         e->setKind(kKindTempo);
         e->setWide(static_cast<int32_t>(tempo));
-        e->setU8(10, static_cast<uint8_t>(factor));
+        e->setU8(10, NearestFactor(us, m_.song.songTempo));
         e->setU8(11, 0);
+        e->setFileMicroseconds(us);
         return Step::Next;
     }
     case 0x54:
@@ -527,13 +529,26 @@ Step TrackConverter::meta()
         if (!MetreIsValid(numerator, denominator) || len58 == 0)
             return Step::Next;
         std::vector<MetreChange>& metres = m_.song.metres;
+        // The clicks go with the metre (an entry already at that time, from
+        // another track, stays as it is).
+        auto clicks = [d](MetreChange& mc) {
+            mc.clocksPerClick = d[2];
+            mc.thirtySecondsPerQuarter = d[3];
+        };
         if (position_ == 0 && s_.defaultMetre && !metres.empty() && metres.front().time == 0) {
             metres.front().numerator = static_cast<uint16_t>(numerator);
             metres.front().denominator = static_cast<uint16_t>(denominator);
+            clicks(metres.front());
             s_.defaultMetre = false;
         } else {
-            m_.SetMetre(static_cast<uint32_t>(position_), static_cast<uint16_t>(numerator),
-                        static_cast<uint16_t>(denominator));
+            const uint32_t at = static_cast<uint32_t>(position_);
+            const bool taken =
+                std::any_of(metres.begin(), metres.end(), [at](const MetreChange& mc) { return mc.time == at; });
+            m_.SetMetre(at, static_cast<uint16_t>(numerator), static_cast<uint16_t>(denominator));
+            if (!taken)
+                for (MetreChange& mc : metres)
+                    if (mc.time == at)
+                        clicks(mc);
         }
         remaining_ = len58; // a whole new measure from here
         return Step::Next;
@@ -1061,9 +1076,9 @@ int TrackConverter::Run()
 // at time 0 is the song's tempo, its metres and keys are in the song's
 // lists), every text and key of it at its start, and its texts and its
 // name within the song memo (twelve lines of 30 bytes; the name becomes the
-// title when the file gave none, else the first line). `lines` then holds
-// the memo's lines. Otherwise the track stays, and each of its texts and
-// keys comes back where it falls.
+// title when the file gave none, else the first line; a zero byte in none
+// of them). `lines` then holds the memo's lines. Otherwise the track stays,
+// and each of its texts and keys comes back where it falls.
 bool ConductorFitsTheMemo(Model& m, TrackRecord* t, std::vector<std::vector<uint8_t>>& lines)
 {
     lines.clear();
@@ -1080,12 +1095,14 @@ bool ConductorFitsTheMemo(Model& m, TrackRecord* t, std::vector<std::vector<uint
         if ((k == kKindComment || k == kKindMusicKey) && time > 0)
             return false;
         if (k == kKindComment)
-            lines.push_back(AttachedText(m, e));
+            lines.push_back(WholeText(m, e));
         if (IsTimed(k))
             time += e.step();
     }
-    return lines.size() <= 12 &&
-        std::all_of(lines.begin(), lines.end(), [](const std::vector<uint8_t>& line) { return line.size() <= 30; });
+    // A memo line ends at its first zero byte: a text that holds one stays.
+    return lines.size() <= 12 && std::all_of(lines.begin(), lines.end(), [](const std::vector<uint8_t>& line) {
+               return line.size() <= 30 && std::find(line.begin(), line.end(), uint8_t{0}) == line.end();
+           });
 }
 
 // The conductor's name and texts (ConductorFitsTheMemo) go to the title
@@ -1150,42 +1167,19 @@ Model::SourceEnd FileEnd(const Model& m, const SongState& s)
     return end;
 }
 
-// The tempo changes of the file (a tempo other than the one in force) that
-// the song holds otherwise: `merged`, played at the tempo before them (the
-// song holds the tempos after its first in 64ths of its own, and two
-// changes that round to one factor are one tempo); `moved`, between two
-// steps of the song's time base, to the step before; `limited`, beyond
-// the fastest or slowest tempo the clock plays a change at, held at it. A
-// tempo that another one replaces on the same step of the song (moved there)
-// is not merged.
-struct TempoChangesHeld {
-    uint32_t merged = 0;
-    uint32_t moved = 0;
-    uint32_t limited = 0;
-};
-TempoChangesHeld HeldTempoChanges(const Model& m, const SongState& s)
+// The tempo changes of the file (a tempo other than the one in force)
+// between two steps of the song's time base: the song holds them on the
+// step before. (What a file written from the song makes of the tempos
+// themselves is said by its writer: SayTemposHeldAsFactors.)
+uint32_t TempoChangesMoved(const Model& m, const SongState& s)
 {
-    const std::vector<SongState::TempoMark> marks = TemposInTimeOrder(s);
-    const uint16_t songTempo = m.song.songTempo;
-    TempoChangesHeld out;
-    uint32_t file = 500000, held = TempoMicroseconds(songTempo);
-    for (size_t i = 0; i < marks.size(); ++i) {
-        const SongState::TempoMark& k = marks[i];
-        const bool change = k.microseconds != file;
+    uint32_t moved = 0, file = 500000;
+    for (const SongState::TempoMark& k : TemposInTimeOrder(s)) {
+        if (k.microseconds != file && k.ticks * m.song.timeBase % s.division != 0)
+            ++moved;
         file = k.microseconds;
-        if (change && k.ticks * m.song.timeBase % s.division != 0)
-            ++out.moved;
-        if (i + 1 < marks.size() && marks[i + 1].at == k.at)
-            continue;
-        const uint32_t plays = k.factor > 0 ? FactorMicroseconds(songTempo, static_cast<uint16_t>(k.factor))
-                                            : TempoMicroseconds(songTempo);
-        if (change && k.factor > 0 && !TempoWithinClock(k.microseconds))
-            ++out.limited;
-        if (change && k.at > 0 && plays == held)
-            ++out.merged;
-        held = plays;
     }
-    return out;
+    return moved;
 }
 
 // Says what of the file the song has no place for (left out), or holds
@@ -1229,6 +1223,7 @@ void SayWhatHasNoPlace(Model& m, const SongState& s)
     if (const uint32_t n = s.exclusivesUnclosed; n > 0)
         m.NoteApproximation(Format("%u system exclusive message%s without %s end (F7) %s closed with one.", n,
                                    plural(n, "", "s"), plural(n, "its", "their"), plural(n, "is", "are")));
+    s.fieldsEndedAtZero.Say(m, "a song's title, copyright text and track names end at their first zero byte");
     if (s.channelPrefixes > 0)
         m.NoteApproximation(Format("%u channel prefix%s (FF 20) %s not kept : a track's events carry its channel.",
                                    s.channelPrefixes, plural(s.channelPrefixes, "", "es"),
@@ -1239,8 +1234,8 @@ void SayWhatHasNoPlace(Model& m, const SongState& s)
                                    m.song.timeBase, s.division));
 }
 
-// What the song holds only approximately: texts turned into comments and
-// the tempos the song can hold.
+// What the song holds only approximately: texts turned into comments, and
+// tempos read as 120 or moved between its steps.
 void SayApproximations(Model& m, const SongState& s)
 {
     auto sayComments = [&m](int type, uint32_t n) {
@@ -1267,16 +1262,7 @@ void SayApproximations(Model& m, const SongState& s)
         m.NoteApproximation(Format("%u note%s end%s where %s key is struck again, or at the first note-off after.",
                                    s.endedByStrike, s.endedByStrike == 1 ? "" : "s", s.endedByStrike == 1 ? "s" : "",
                                    s.endedByStrike == 1 ? "its" : "their"));
-    const TempoChangesHeld tempos = HeldTempoChanges(m, s);
-    if (const uint32_t n = tempos.merged; n > 0)
-        m.NoteApproximation(Format("%u tempo change%s come%s back merged with the tempo before %s : the song holds "
-                                   "later tempos in 64ths of its tempo (%u quarter notes a minute).",
-                                   n, n == 1 ? "" : "s", n == 1 ? "s" : "", n == 1 ? "it" : "them", m.song.songTempo));
-    if (const uint32_t n = tempos.limited; n > 0)
-        m.NoteApproximation(Format("%u tempo change%s outside 9.5 to 300 quarter notes a minute %s held at the nearest "
-                                   "of the two : the song plays its tempo changes within them.",
-                                   n, n == 1 ? "" : "s", n == 1 ? "is" : "are"));
-    if (const uint32_t n = tempos.moved; n > 0)
+    if (const uint32_t n = TempoChangesMoved(m, s); n > 0)
         m.NoteApproximation(Format("%u tempo change%s moved to the step before, of the song's time base %u (the file's "
                                    "is %u).",
                                    n, n == 1 ? "" : "s", m.song.timeBase, s.division));
@@ -1444,6 +1430,8 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     SayWhatHasNoPlace(m, s);
     if (type == kReadSong)
         SayApproximations(m, s);
+    // The tempo changes read are 64ths of this song tempo.
+    m.song.fileTemposAt = m.song.songTempo;
     int64_t total = 0;
     for (int i = 0; i < m.TrackCount(); ++i) {
         TrackRecord* t = m.TrackByIndex(i);

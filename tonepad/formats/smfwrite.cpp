@@ -71,16 +71,30 @@ public:
     {
         TextMeta(type, reinterpret_cast<const uint8_t*>(text), max);
     }
-    void PortMeta(int port) { out.insert(out.end(), {0xFF, 0x21, 0x01, static_cast<uint8_t>(port)}); }
-    // The song's tempo (quarter notes per minute).
-    bool TempoMeta(uint32_t tempo)
+    void BytesMeta(uint8_t type, const std::vector<uint8_t>& bytes)
     {
+        out.push_back(0xFF);
+        out.push_back(type);
+        VarLen(static_cast<uint32_t>(bytes.size()));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    void PortMeta(int port) { out.insert(out.end(), {0xFF, 0x21, 0x01, static_cast<uint8_t>(port)}); }
+    // The song's tempo (quarter notes per minute), or the MIDI file's own
+    // that it stands for (Model::FileStartMicroseconds).
+    bool TempoMeta(const Model& m)
+    {
+        const uint32_t tempo = m.song.currentTempo;
         if (tempo == 0 || TempoMicroseconds(tempo) > 0xFFFFFF) {
             refusal = Format("the tempo %u is below what a MIDI file can hold (4)", tempo);
             return false;
         }
-        MicrosecondsMeta(TempoMicroseconds(tempo));
+        MicrosecondsMeta(StartMicroseconds(m));
         return true;
+    }
+    static uint32_t StartMicroseconds(const Model& m)
+    {
+        const uint32_t file = m.FileStartMicroseconds();
+        return file ? file : TempoMicroseconds(m.song.currentTempo);
     }
     // A tempo as the file holds it: microseconds per quarter note (at most
     // 0xFFFFFF, which the tempo clock never passes).
@@ -97,12 +111,13 @@ public:
         out.insert(out.end(), {0xFF, 0x54, 0x05, static_cast<uint8_t>(((s[0] * 32) & 0x60) | (s[1] & 0x1F)), s[2],
                                s[3], s[4], s[5]});
     }
-    void MetreMeta(uint16_t numerator, uint16_t denominator)
+    void MetreMeta(const MetreChange& mc)
     {
         uint8_t power = 0;
-        while ((1u << power) < denominator && power < 7)
+        while ((1u << power) < mc.denominator && power < 7)
             ++power;
-        out.insert(out.end(), {0xFF, 0x58, 0x04, static_cast<uint8_t>(numerator), power, 24, 8});
+        out.insert(out.end(), {0xFF, 0x58, 0x04, static_cast<uint8_t>(mc.numerator), power, mc.clocksPerClick,
+                               mc.thirtySecondsPerQuarter});
     }
     void KeyMeta(int sharps, bool minor)
     {
@@ -199,10 +214,13 @@ size_t EventToMidi(Model& m, ChunkWriter& w, TrackRecord* track, const SeqEvent&
     }
     case kKindTempo: {
         // The exact tempo the song plays from here (the clock's tempo in
-        // whole quarter notes a minute would make every later note drift).
+        // whole quarter notes a minute would make every later note drift),
+        // or the MIDI file's own that the change stands for (a factor holds
+        // it only to a 64th of the song tempo).
         m.tempoClock.TempoRampStart(m.song.songTempo, e.factor(), e.graduation(), m.song.timeBase);
         m.tempoClock.TempoRampStep();
-        const uint32_t us = m.tempoClock.Microseconds();
+        const uint32_t file = m.FileChangeMicroseconds(e);
+        const uint32_t us = file ? file : m.tempoClock.Microseconds();
         if (us != w.lastMicroseconds || w.everyTempo)
             w.MicrosecondsMeta(us);
         break;
@@ -211,8 +229,9 @@ size_t EventToMidi(Model& m, ChunkWriter& w, TrackRecord* track, const SeqEvent&
         w.KeyMeta(e.keySharps(), e.keyMinor() != 0);
         break;
     case kKindComment: {
-        std::vector<uint8_t> text = AttachedText(m, e);
-        w.TextMeta(0x06, text.data(), text.size());
+        // Every byte of it: a MIDI file's text may hold zero bytes.
+        const std::vector<uint8_t> text = WholeText(m, e);
+        w.BytesMeta(0x06, text);
         break;
     }
     default:
@@ -227,6 +246,7 @@ struct TimedMeta {
     bool key;
     int a; // numerator or sharps
     int b; // denominator or minor
+    MetreChange metre; // a metre: all its time signature says
 };
 
 // The measures of the track that holds the most of them, each a start and
@@ -265,6 +285,13 @@ std::vector<std::pair<int64_t, int64_t>> MeasuresOfSong(Model& m)
     return best;
 }
 
+// Whether two metres' time signatures say the same (clicks included).
+bool SaysTheSame(const MetreChange& a, const MetreChange& b)
+{
+    return a.numerator == b.numerator && a.denominator == b.denominator && a.clocksPerClick == b.clocksPerClick &&
+        a.thirtySecondsPerQuarter == b.thirtySecondsPerQuarter;
+}
+
 // The metres a file says of the song's measures (MeasuresOfSong, not
 // empty) when the song lists `listed`: wherever a measure's length changes,
 // a metre of that length (the listed metre in force where it has that
@@ -301,15 +328,14 @@ std::vector<MetreChange> MetresOfMeasures(const std::vector<std::pair<int64_t, i
         const std::optional<MetreChange> mc = spelled(len, listed.empty() ? nullptr : &listed[inForce]);
         if (!mc)
             continue;
-        if (!out.empty() && out.back().numerator == mc->numerator && out.back().denominator == mc->denominator)
+        if (!out.empty() && SaysTheSame(out.back(), *mc))
             continue;
         out.push_back(*mc);
         out.back().time = static_cast<uint32_t>(start);
     }
     const int64_t end = measures.back().first + measures.back().second;
     for (const MetreChange& mc : listed)
-        if (mc.time >= end &&
-            (out.empty() || out.back().numerator != mc.numerator || out.back().denominator != mc.denominator))
+        if (mc.time >= end && (out.empty() || !SaysTheSame(out.back(), mc)))
             out.push_back(mc);
     if (out.empty())
         return listed;
@@ -377,6 +403,18 @@ void SayMetresHeldByMeasures(Model& m, const char* kind)
         m.NoteApproximation(Format("%d metre mark%s come%s back as another metre of the same length : %s file holds "
                                    "only the first metre, the others in the measures' lengths.",
                                    respelled, respelled == 1 ? "" : "s", respelled == 1 ? "s" : "", kind));
+    // A time signature's clicks (MIDI clocks a click, 32nd notes a quarter
+    // note) have no place in the file: a MIDI file written from it says 24
+    // and 8.
+    const MetreChange plain;
+    const auto clicks = std::count_if(m.song.metres.begin(), m.song.metres.end(), [&](const MetreChange& mc) {
+        return mc.clocksPerClick != plain.clocksPerClick || mc.thirtySecondsPerQuarter != plain.thirtySecondsPerQuarter;
+    });
+    if (clicks > 0)
+        m.NoteApproximation(Format("%d metre mark%s come%s back with 24 MIDI clocks a click and 8 32nd notes a quarter "
+                                   "note for %s own : %s file holds a metre's numerator and denominator only.",
+                                   static_cast<int>(clicks), clicks == 1 ? "" : "s", clicks == 1 ? "s" : "",
+                                   clicks == 1 ? "its" : "their", kind));
 }
 
 namespace {
@@ -386,9 +424,9 @@ std::vector<TimedMeta> MetreAndKeyMetas(Model& m)
 {
     std::vector<TimedMeta> v;
     for (const KeyChange& k : m.song.keys)
-        v.push_back({k.time, true, k.sharps, k.minor});
+        v.push_back({k.time, true, k.sharps, k.minor, MetreChange{}});
     for (const MetreChange& mc : MetresToWrite(m))
-        v.push_back({mc.time, false, mc.numerator, mc.denominator});
+        v.push_back({mc.time, false, mc.numerator, mc.denominator, mc});
     std::stable_sort(v.begin(), v.end(), [](const TimedMeta& x, const TimedMeta& y) {
         if (x.time != y.time)
             return x.time < y.time;
@@ -402,7 +440,7 @@ void PutTimedMeta(ChunkWriter& w, const TimedMeta& t)
     if (t.key)
         w.KeyMeta(t.a, t.b != 0);
     else
-        w.MetreMeta(static_cast<uint16_t>(t.a), static_cast<uint16_t>(t.b));
+        w.MetreMeta(t.metre);
 }
 
 // The event at the cursor of one track.
@@ -606,7 +644,7 @@ bool PutSongMetas(Model& m, ChunkWriter& w)
         w.TextMeta(0x06, line, 30);
     }
     w.Delta(0);
-    if (!w.TempoMeta(s.currentTempo))
+    if (!w.TempoMeta(m))
         return false;
     w.Delta(0);
     w.SmpteMeta(s.smpte);
@@ -691,7 +729,7 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
         ChunkWriter w;
         if (purpose == SmfPurpose::kConvert)
             w.notesLeft = &notesLeft;
-        w.lastMicroseconds = TempoMicroseconds(m.song.currentTempo);
+        w.lastMicroseconds = ChunkWriter::StartMicroseconds(m);
         w.everyTempo = tempoTracks > 1;
         // A muted track is heard without its notes, its commands still play.
         w.silentNotes = purpose == SmfPurpose::kPlay && t->mute == 1;

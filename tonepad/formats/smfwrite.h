@@ -6,8 +6,10 @@
 // scheduled from their gates, commands become channel messages, exclusives
 // with their placeholders and checksums filled in, tempo metas (gradual
 // changes step by step; each the exact tempo the song plays, in
-// microseconds rounded once, so that no note drifts) and texts. Format 0 (behind a file-menu entry that
-// no command offers) merges the tracks of one port into one chunk.
+// microseconds rounded once, so that no note drifts, or the MIDI file's own
+// that the song read to the microsecond and plays still) and texts (every
+// byte). Format 0 (behind a file-menu entry that no command offers) merges
+// the tracks of one port into one chunk.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +44,9 @@ int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::stri
 // says them. Says, for a file of the kind named ("an RCP"), how many of the
 // song's metre marks after the first come back as another metre of the same
 // length (kept approximately: 6/8 as 3/4) and how many not at all (left
-// out: a mark off a bar line).
+// out: a mark off a bar line); and how many say clicks other than 24 MIDI
+// clocks and 8 32nd notes a quarter note (kept approximately: the file
+// holds no clicks, they come back as these).
 void SayMetresHeldByMeasures(Model& m, const char* kind);
 int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPurpose purpose = SmfPurpose::kKeep);
 int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refusal);

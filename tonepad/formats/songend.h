@@ -1,5 +1,6 @@
-// Where a song ends, in seconds, and the one notice that says how far a
-// conversion moved the end of a MIDI file.
+// Where a song ends, in seconds, the one notice that says how far a
+// conversion moved the end of a MIDI file, and what a file that holds the
+// song's tempos as factors makes of the MIDI file's tempos.
 //
 // A song plays its steps at the tempos it holds: its current tempo (whole
 // quarter notes a minute) from the start, each tempo event from its step on
@@ -11,9 +12,9 @@
 //
 // The end of a converted file is compared after it is written, from what
 // was written (the conversion reads the file back), so that what the reader
-// moves (tempos held in 64ths, notes that end where their key is struck
-// again, steps of the song's time base) and what the writer moves (the steps
-// of time base 48 of an RCP file) are said together, once.
+// moves (notes that end where their key is struck again, steps of the song's
+// time base) and what the writer moves (tempos held in 64ths, the steps of
+// time base 48 of an RCP file) are said together, once.
 #pragma once
 
 #include "tonepad/model/model.h"
@@ -47,10 +48,23 @@ double SongEndSeconds(const Model& m);
 // How far the file written ends from the MIDI file the song was read from
 // (m.sourceEnd; nothing without one): `writtenSeconds` is where the last
 // note of the written file ends. Said as kept approximately when the two lie
-// more than 20 ms apart, with what moved the end: the tempos the song holds,
-// the notes' ends as the song holds them, and, where the file written holds
-// them otherwise than the song (`writerMoves`, e.g. "events move to the
-// steps of time base 48"), the writer's.
-void SaySongEnd(Model& m, double writtenSeconds, const char* writerMoves);
+// more than 20 ms apart, with what moved the end: the tempos the file holds
+// (with `fileTempos`, a MIDI file, the ones read to the microsecond where
+// the song carries them; else as the song plays them), the notes' ends as
+// the song holds them, and, where the file written holds them otherwise
+// than the song (`writerMoves`, e.g. "events move to the steps of time base
+// 48"), the writer's.
+void SaySongEnd(Model& m, double writtenSeconds, const char* writerMoves, bool fileTempos);
+
+// A file that holds the song's tempos as the song plays them (an RCP or G36
+// file: its tempo in whole quarter notes a minute, each change in 64ths of
+// it) holds the tempos of the MIDI file the song was read from (those the
+// song carries to the microsecond: Model::FileStartMicroseconds,
+// FileChangeMicroseconds) only as near as that. Says, for a file of the
+// kind named ("an RCP"), how many tempo changes come back merged with the
+// tempo before them, how many beyond the fastest or slowest tempo a change
+// plays at are held at it, and how many other tempos are held a little
+// off, and by how much at most.
+void SayTemposHeldAsFactors(Model& m, const char* kind);
 
 } // namespace tonepad

@@ -204,6 +204,8 @@ void Model::ClearSong(int n)
     song.songTempo = setup.tempo;
     song.currentTempo = setup.tempo;
     song.tempoFactor = 64;
+    song.fileStartMicroseconds = 0;
+    song.fileTemposAt = 0;
     song.playBias = 0;
 
     // The texts: a blank title and memo, the setup's header lines; the
@@ -281,6 +283,24 @@ int32_t Model::TempoToFactor(int32_t v) const
 int32_t Model::FactorToTempo(int32_t v) const
 {
     return common::ClampTo<int32_t>(static_cast<int64_t>(v) * song.songTempo / 64);
+}
+
+uint32_t Model::FileStartMicroseconds() const
+{
+    const uint32_t us = song.fileStartMicroseconds;
+    if (us == 0 || song.fileTemposAt != song.songTempo || song.currentTempo != song.songTempo ||
+        NearestTempo(us) != song.songTempo)
+        return 0;
+    return us;
+}
+
+uint32_t Model::FileChangeMicroseconds(const SeqEvent& change) const
+{
+    const uint32_t us = change.fileMicroseconds();
+    if (us == 0 || change.kind() != kKindTempo || change.graduation() != 0 || song.fileTemposAt != song.songTempo ||
+        NearestFactor(us, song.songTempo) != change.factor())
+        return 0;
+    return us;
 }
 
 int32_t Model::StepsFrom480(int32_t v) const

@@ -171,6 +171,11 @@ struct MetreChange {
     uint16_t numerator = 4;
     uint16_t denominator = 4;
     uint32_t time = 0;
+    // What a MIDI file's time signature says beyond the metre: MIDI clocks
+    // a metronome click, and 32nd notes a quarter note (24 and 8 unless a
+    // file read gave others).
+    uint8_t clocksPerClick = 24;
+    uint8_t thirtySecondsPerQuarter = 8;
 };
 
 // A note-off waiting to be written or played. A note struck again while it
@@ -211,6 +216,13 @@ struct SongData {
     uint16_t currentTempo = 120;
     uint16_t songTempo = 120;
     uint16_t tempoFactor = 64;
+    // The tempos of the MIDI file the song was read from, to the
+    // microsecond: its tempo at the start (0: none), and the song tempo that
+    // the tempo events' own (SeqEvent::fileMicroseconds) were read as 64ths
+    // of (0: none). A MIDI file written from the song gives them back while
+    // the song plays them still (FileStartMicroseconds, FileChangeMicroseconds).
+    uint32_t fileStartMicroseconds = 0;
+    uint16_t fileTemposAt = 0;
     uint16_t timeBase = 480;
     std::vector<PendingNoteOff> noteOffs; // grows as needed
     uint16_t pendingCount = 0;
@@ -323,6 +335,13 @@ public:
     bool SetTimeBase(uint32_t timeBase);
     int32_t TempoToFactor(int32_t v) const;
     int32_t FactorToTempo(int32_t v) const;
+    // The tempos of the MIDI file the song was read from (microseconds per
+    // quarter note) where the song plays them still: at the start while the
+    // song tempo is the whole tempo it was read as, at a change while its
+    // factor is the one it was read as (at once) of that same song tempo.
+    // 0 where none stands (the song's own tempo is then what it plays).
+    uint32_t FileStartMicroseconds() const;
+    uint32_t FileChangeMicroseconds(const SeqEvent& change) const;
     int32_t StepsFrom480(int32_t v) const;
     int32_t StepsTo480(int32_t v) const;
 

@@ -3,7 +3,8 @@
 // works on these offsets, so the record stays exactly 14 bytes and is read
 // and written through little-endian accessors.
 //
-//   byte 0      channel tag (port x 16 + channel of a note read from a MIDI file)
+//   byte 0      channel tag (port x 16 + channel of a note read from a MIDI file);
+//               0xE7: bits 16-23 of the MIDI file's tempo (bytes 12-13)
 //   byte 1      kind: 0-127 note number, 0x80-0xFF command
 //   bytes 2-5   step to the next event (0xF8: repeat count; 0xFC: measure, or
 //               the parked number while the measure is 9998)
@@ -18,6 +19,8 @@
 //   bytes 10-13 0xFC: index of the first event of the referenced measure
 //               (-1 = not yet resolved)
 //   bytes 10-11 0xE7: factor and graduation as read from the file
+//   bytes 12-13 0xE7: bits 0-15 of the tempo of the MIDI file it was read
+//               from, microseconds a quarter note (0: not read from one)
 #pragma once
 
 #include <array>
@@ -146,6 +149,15 @@ struct SeqEvent {
     // 0xE7.
     uint8_t factor() const { return b[10]; }
     uint8_t graduation() const { return b[11]; }
+    // The tempo the MIDI file held where the change was read from one, to
+    // the microsecond (a factor holds it only to a 64th of the song tempo);
+    // 0 for a change of any other origin.
+    uint32_t fileMicroseconds() const { return u16(12) | (static_cast<uint32_t>(b[0]) << 16); }
+    void setFileMicroseconds(uint32_t us)
+    {
+        setU16(12, static_cast<uint16_t>(us));
+        b[0] = static_cast<uint8_t>(us >> 16);
+    }
 
     void clear() { b.fill(0); }
     // A just-inserted empty slot.

@@ -108,6 +108,19 @@ uint32_t FactorMicroseconds(uint16_t songTempo, uint16_t factor)
     return clock.Microseconds();
 }
 
+uint32_t NearestTempo(uint32_t microseconds)
+{
+    return microseconds ? (60000000u + microseconds / 2) / microseconds : 120;
+}
+
+uint8_t NearestFactor(uint32_t microseconds, uint16_t songTempo)
+{
+    // Cut down instead, 112 of 120 would become 59 and play 110.
+    const uint64_t product = static_cast<uint64_t>(microseconds ? microseconds : 500000) * songTempo;
+    const uint64_t nearest = product ? (uint64_t{60000000} * 64 + product / 2) / product : 64;
+    return static_cast<uint8_t>(std::clamp<uint64_t>(nearest, 1, 255));
+}
+
 bool TempoWithinClock(uint32_t microseconds)
 {
     constexpr uint64_t kQuarter = uint64_t{60000000} * 64;
