@@ -297,6 +297,7 @@ int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* 
     if (file.Failed())
         return 0;
     SayMetresHeldByMeasures(m, "a G36");
+    SayKeysHeldByTracks(m, "a G36");
     return 1;
 }
 
