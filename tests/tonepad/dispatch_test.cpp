@@ -1226,6 +1226,14 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          Track().name("Trumpet in Bb").key(0, -2, false).note(0, 0, 62, 90, 960).note(960, 0, 65, 90, 960),
          Track().name("Horn in F").key(0, -4, false).note(0, 1, 55, 90, 960).note(960, 1, 58, 90, 960),
          Track().name("Trombone").key(0, -4, false).note(0, 2, 48, 90, 1920)});
+    // The same with the conductor's key of the first part and that part's
+    // own a tick after the start (as a notation program writes it).
+    const Bytes brassLate = smfbuild::File(
+        1, 480,
+        {Track().key(0, -2, false).meter(0, 4, 4).tempoBpm(0, 100),
+         Track().key(1, -2, false).note(0, 0, 62, 90, 960).note(960, 0, 65, 90, 960),
+         Track().key(0, -4, false).note(0, 1, 55, 90, 960).note(960, 1, 58, 90, 960),
+         Track().key(0, -4, false).note(0, 2, 48, 90, 1920)});
     // One key in every part: the song's key, said once.
     const Bytes oneKeyInEveryPart = smfbuild::File(
         1, 480, {Track().key(0, 2, false).note(0, 0, 62, 90, 480), Track().key(0, 2, false).note(0, 1, 66, 90, 480)});
@@ -1421,6 +1429,13 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              sameAttacks(before, after);
              EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "1@0/1 key -2", "2@0/1 key -4", "3@0/1 key -4"}));
              EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 metre 4/4", "1@0/1 key -2", "2@0/1 key -4", "3@0/1 key -4"}));
+         }},
+        {"a brass score with the first part's key a tick late", brassLate, "g36 mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             const Lines keys{"0@0/1 key -2", "0@0/1 metre 4/4", "1@1/480 key -2", "2@0/1 key -4", "3@0/1 key -4"};
+             EXPECT_EQ(metresAndKeys(before), keys);
+             EXPECT_EQ(metresAndKeys(after), keys);
          }},
         {"one key in every part", oneKeyInEveryPart, "rcp g36 mid", false, {},
          [&](const MidiFile& before, const MidiFile& after) {

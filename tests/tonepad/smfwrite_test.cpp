@@ -364,6 +364,13 @@ TEST(TonepadSmfWrite, EachTrackKeepsItsOwnKeyAndAKeyAllTracksShareIsWrittenOnce)
          {"F5-3 N62:480:400", "F5-3 N66:480:400"}, {"0@0:0", "0@0:-3"}},
         {"a key change later in one part", {{0, 0, 0}, {1, 0, 1920}}, {"N60:1920:400 F5+1 N62:480:400", "N64:480:400"},
          {"0@0:0", "0@1920:1"}},
+        // A conductor's key (no track holds it), the first part's own a
+        // step later, the others' at the start: none is every part's.
+        {"a key that not every part states", {{-2, 0, 0}, {-2, 0, 1}, {-4, 0, 0}},
+         {"N0:1:0:0 F5-2 N62:480:400", "F5-4 N55:480:400", "F5-4 N48:480:400", "N36:480:400"},
+         {"0@0:-2", "1@1:-2", "2@0:-4", "3@0:-4"}},
+        {"a part with two keys at one step", {{0, 0, 0}, {-1, 0, 0}}, {"F5+0 F5-1 N62:480:400", "F5-1 N50:480:400"},
+         {"1@0:0", "1@0:-1", "2@0:-1"}},
         {"parts that part ways later", {{0, 0, 0}, {1, 0, 1920}, {3, 0, 1920}},
          {"N60:1920:400 F5+1 N62:480:400", "N64:1920:400 F5+3 N66:480:400"}, {"0@0:0", "1@1920:1", "2@1920:3"}},
     };

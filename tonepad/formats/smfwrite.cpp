@@ -420,47 +420,67 @@ namespace {
 // Where the song's keys go in a file of a chunk per track. A key is a
 // part's own (a transposing instrument reads in another key than the
 // others): each track's key event stays in its track. A key that every
-// track stating a key at that step states alike, and that the song lists,
-// is the song's key: written once, with the metres, and left out of the
-// tracks. A listed key that no track states has no place but there. The
-// steps of the tracks' keys are those of their events (repeats and measure
-// references are not played out: a key there stays in its track).
+// track with key events states alike at one step (and no other key there),
+// and that the song lists, is the song's key: written once, with the
+// metres, and left out of the tracks. A listed key that no track states
+// has no place but there. The steps of the tracks' keys are those of their
+// events (repeats and measure references are not played out: a key there
+// stays in its track).
 struct KeyPlaces {
-    std::vector<KeyChange> withMetres; // the list's keys written with the metres, in its order
+    std::vector<KeyChange> withMetres;   // the list's keys written with the metres, in its order
     std::vector<KeyChange> leftOfTracks; // the tracks' keys those say for them
 };
 
-// The keys the tracks' key events state, by the step they fall on (the
+// The keys the tracks' key events state: by the step they fall on (the
 // track's step shift and the steps before them; repeats not played out),
-// each once.
-using KeysStated = std::map<int64_t, std::vector<std::pair<int, bool>>>;
+// each key with the number of tracks that state it there; and how many
+// tracks hold key events.
+struct KeysStated {
+    using Key = std::pair<int, bool>; // sharps, minor
+    std::map<int64_t, std::vector<std::pair<Key, int>>> at;
+    int tracks = 0;
+
+    // How many tracks state the key at its step.
+    int Tracks(const KeyChange& k) const
+    {
+        const auto here = at.find(k.time);
+        if (here == at.end())
+            return 0;
+        for (const auto& [key, n] : here->second)
+            if (key == Key{k.sharps, k.minor != 0})
+                return n;
+        return 0;
+    }
+};
+
 KeysStated KeysOfTracks(Model& m)
 {
     KeysStated stated;
     for (int i = 0; i < m.TrackCount(); ++i) {
         TrackRecord* t = m.TrackByIndex(i);
         int64_t time = t->stepShift;
+        std::vector<std::pair<int64_t, KeysStated::Key>> own; // each once
         for (int32_t j = 0; j < t->eventCount; ++j) {
             const SeqEvent& e = *m.EventIfAny(t, j);
-            if (IsTimed(e.kind())) {
+            if (IsTimed(e.kind()))
                 time += e.step();
-            } else if (e.kind() == kKindMusicKey) {
-                std::vector<std::pair<int, bool>>& keys = stated[time];
-                const std::pair<int, bool> key{e.keySharps(), e.keyMinor() != 0};
-                if (std::find(keys.begin(), keys.end(), key) == keys.end())
-                    keys.push_back(key);
-            }
+            else if (e.kind() == kKindMusicKey)
+                if (const std::pair<int64_t, KeysStated::Key> key{time, {e.keySharps(), e.keyMinor() != 0}};
+                    std::find(own.begin(), own.end(), key) == own.end())
+                    own.push_back(key);
+        }
+        if (!own.empty())
+            ++stated.tracks;
+        for (const auto& [when, key] : own) {
+            std::vector<std::pair<KeysStated::Key, int>>& keys = stated.at[when];
+            auto it = std::find_if(keys.begin(), keys.end(), [&key](const auto& x) { return x.first == key; });
+            if (it == keys.end())
+                keys.emplace_back(key, 1);
+            else
+                ++it->second;
         }
     }
     return stated;
-}
-
-bool Stated(const KeysStated& stated, const KeyChange& k)
-{
-    const auto at = stated.find(k.time);
-    return at != stated.end() &&
-        std::find(at->second.begin(), at->second.end(), std::pair<int, bool>{k.sharps, k.minor != 0}) !=
-        at->second.end();
 }
 
 KeyPlaces PlaceKeys(Model& m)
@@ -468,9 +488,10 @@ KeyPlaces PlaceKeys(Model& m)
     const KeysStated stated = KeysOfTracks(m);
     KeyPlaces out;
     for (const KeyChange& k : m.song.keys) {
-        if (!Stated(stated, k)) {
+        const int n = stated.Tracks(k);
+        if (n == 0) {
             out.withMetres.push_back(k);
-        } else if (stated.at(k.time).size() == 1) {
+        } else if (n == stated.tracks && stated.at.at(k.time).size() == 1) {
             out.withMetres.push_back(k);
             out.leftOfTracks.push_back(k);
         }
@@ -506,7 +527,7 @@ void SayKeysHeldByTracks(Model& m, const char* kind)
     for (size_t i = 1; i < keys.size(); ++i) {
         const bool first = keys[i].time == keys[0].time && keys[i].sharps == keys[0].sharps &&
             (keys[i].minor != 0) == (keys[0].minor != 0);
-        if (!first && !Stated(stated, keys[i]))
+        if (!first && stated.Tracks(keys[i]) == 0)
             ++lost;
     }
     if (lost > 0)
