@@ -471,8 +471,9 @@ KeysStated KeysOfTracks(Model& m)
         }
         if (!own.empty())
             ++stated.tracks;
-        for (const auto& [when, key] : own) {
-            std::vector<std::pair<KeysStated::Key, int>>& keys = stated.at[when];
+        for (const std::pair<int64_t, KeysStated::Key>& one : own) {
+            std::vector<std::pair<KeysStated::Key, int>>& keys = stated.at[one.first];
+            const KeysStated::Key key = one.second;
             auto it = std::find_if(keys.begin(), keys.end(), [&key](const auto& x) { return x.first == key; });
             if (it == keys.end())
                 keys.emplace_back(key, 1);
