@@ -998,9 +998,10 @@ namespace {
 // at the start (the key a song has when the file names none), and where
 // the tempo changes (to the nearest whole quarter note a minute; a song
 // holds later tempos only approximately) and the length of a measure (a
-// metre a song holds only as lengths comes back spelled by them). With a
-// `grid`, each time as it is moved to the next of that many steps a
-// quarter note.
+// metre a song holds only as lengths comes back spelled by them; a measure
+// that the next metre mark cuts short has the length up to it). A key that
+// several tracks state alike at one tick is one line. With a `grid`, each
+// time as it is moved to the next of that many steps a quarter note.
 std::vector<std::string> WhereEventsFall(const MidiFile& f, uint64_t grid = 0)
 {
     auto quarters = [&f, grid](uint64_t tick) {
@@ -1014,6 +1015,7 @@ std::vector<std::string> WhereEventsFall(const MidiFile& f, uint64_t grid = 0)
     };
     std::vector<std::string> out;
     std::map<uint32_t, std::pair<std::string, std::string>> changes; // tick: tempo, measure length
+    std::map<uint32_t, std::pair<uint64_t, uint64_t>> metres;         // tick: quarters of a measure, as a fraction
     for (const auto& track : f.tracks)
         for (const MidiEvent& e : track) {
             if (e.bytes.size() < 2 || e.bytes[0] != 0xFF)
@@ -1027,12 +1029,20 @@ std::vector<std::string> WhereEventsFall(const MidiFile& f, uint64_t grid = 0)
                                      body[1] ? " minor" : ""));
             else if (type == 0x51 && body.size() == 3)
                 changes[e.tick].first = Format("%u", (60000000u + Be(body.data(), 3) / 2) / std::max(Be(body.data(), 3), 1u));
-            else if (type == 0x58 && body.size() == 4 && body[1] < 8) {
-                const uint64_t g = std::gcd<uint64_t>(body[0] * 4u, 1u << body[1]);
-                changes[e.tick].second = Format("%llu/%llu", static_cast<unsigned long long>(body[0] * 4u / g),
-                                                static_cast<unsigned long long>((1u << body[1]) / g));
-            }
+            else if (type == 0x58 && body.size() == 4 && body[1] < 8)
+                metres[e.tick] = {body[0] * 4u, 1u << body[1]};
         }
+    for (auto it = metres.begin(); it != metres.end(); ++it) {
+        auto [n, d] = it->second;
+        if (const auto next = std::next(it);
+            next != metres.end() && (next->first - it->first) * d < n * static_cast<uint64_t>(f.division)) {
+            n = next->first - it->first;
+            d = static_cast<uint64_t>(f.division);
+        }
+        const uint64_t g = std::gcd(n, d);
+        changes[it->first].second =
+            Format("%llu/%llu", static_cast<unsigned long long>(n / g), static_cast<unsigned long long>(d / g));
+    }
     std::string tempo = "120", measure = "4/1";
     for (const auto& [tick, change] : changes) {
         if (!change.first.empty() && change.first != tempo) {
@@ -1043,6 +1053,11 @@ std::vector<std::string> WhereEventsFall(const MidiFile& f, uint64_t grid = 0)
             out.push_back(quarters(tick) + " measures of " + (measure = change.second) + " quarters");
     }
     std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const std::string& a, const std::string& b) {
+                              return a == b && a.find(" key ") != std::string::npos;
+                          }),
+              out.end());
     return out;
 }
 
@@ -1341,6 +1356,54 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
                 }
         return std::string("(none)");
     };
+    // A metre change inside a measure: 3/4 at quarter 2 of a 4/4 measure, a
+    // note sounding across it; 6/8 at tick 192 of a 4/4 song at division 96.
+    Track midMeasure;
+    midMeasure.meter(0, 4, 4).meter(960, 3, 4).note(0, 0, 60, 90, 480).note(480, 0, 62, 90, 960);
+    for (uint32_t q = 3; q < 9; ++q)
+        midMeasure.note(q * 480, 0, 64, 90, 480);
+    const Bytes metreInsideAMeasure = smfbuild::File(1, 480, {midMeasure});
+    Track sixEight;
+    for (uint32_t n = 0; n < 6; ++n)
+        sixEight.note(n * 144, 0, 67, 90, 144);
+    const Bytes sixEightInsideAMeasure =
+        smfbuild::File(1, 96, {Track().meter(0, 4, 4).meter(192, 6, 8).tempoBpm(0, 100), sixEight});
+    // A brass score with transposing parts: a trumpet part in two flats,
+    // horn and trombone parts in four, each key in its own track.
+    const Bytes brass = smfbuild::File(
+        1, 480,
+        {Track().meter(0, 4, 4).tempoBpm(0, 100),
+         Track().name("Trumpet in Bb").key(0, -2, false).note(0, 0, 62, 90, 960).note(960, 0, 65, 90, 960),
+         Track().name("Horn in F").key(0, -4, false).note(0, 1, 55, 90, 960).note(960, 1, 58, 90, 960),
+         Track().name("Trombone").key(0, -4, false).note(0, 2, 48, 90, 1920)});
+    // The same with the conductor's key of the first part and that part's
+    // own a tick after the start (as a notation program writes it).
+    const Bytes brassLate = smfbuild::File(
+        1, 480,
+        {Track().key(0, -2, false).meter(0, 4, 4).tempoBpm(0, 100),
+         Track().key(1, -2, false).note(0, 0, 62, 90, 960).note(960, 0, 65, 90, 960),
+         Track().key(0, -4, false).note(0, 1, 55, 90, 960).note(960, 1, 58, 90, 960),
+         Track().key(0, -4, false).note(0, 2, 48, 90, 1920)});
+    // One key in every part: the song's key, said once.
+    const Bytes oneKeyInEveryPart = smfbuild::File(
+        1, 480, {Track().key(0, 2, false).note(0, 0, 62, 90, 480), Track().key(0, 2, false).note(0, 1, 66, 90, 480)});
+    // Every metre or key meta of a file: "track@quarter type value" (a
+    // quarter note as a reduced fraction: files of two divisions compare).
+    auto metresAndKeys = [](const MidiFile& f) {
+        std::vector<std::string> out;
+        for (size_t t = 0; t < f.tracks.size(); ++t)
+            for (const MidiEvent& e : f.tracks[t]) {
+                const uint32_t g = std::gcd(e.tick, static_cast<uint32_t>(f.division));
+                const std::string at = Format("%zu@%u/%u", t, e.tick / g, f.division / g);
+                if (e.isMeta(0x58) && e.bytes.size() >= 4)
+                    out.push_back(Format("%s metre %d/%d", at.c_str(), e.bytes[2], 1 << e.bytes[3]));
+                else if (e.isMeta(0x59) && e.bytes.size() >= 4)
+                    out.push_back(Format("%s key %d%s", at.c_str(), static_cast<int8_t>(e.bytes[2]),
+                                         e.bytes[3] ? " minor" : ""));
+            }
+        return out;
+    };
+    using Lines = std::vector<std::string>;
 
     const Case cases[] = {
         {"twins, the louder first", twinsLouderFirst, "rcp g36", false, {}, sameAttacks},
@@ -1613,6 +1676,54 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              EXPECT_EQ(trackTexts(after), (Metas{{480, std::string("x\0y", 3)},
                                                  {960, std::string("m\0", 2)},
                                                  {1440, std::string("\0", 1)}}));
+         }},
+        // A metre change stays at its tick; the measure it cuts short is a
+        // measure of its own length, which a metre mark says as 2/4.
+        {"a metre change inside a measure", metreInsideAMeasure, "rcp g36 mid", false,
+         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
+          "at measure 1 as 2/4."},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "0@2/1 metre 3/4"}));
+             EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 3/4"}));
+         }},
+        {"6/8 inside a 4/4 measure", sixEightInsideAMeasure, "mid", false,
+         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
+          "at measure 1 as 2/4."},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "0@2/1 metre 6/8"}));
+             EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 6/8"}));
+         }},
+        // A file that holds the first metre only spells 6/8 by its length.
+        // (An RCP file of time base 48 comes back at another division.)
+        {"6/8 inside a 4/4 measure", sixEightInsideAMeasure, "g36 rcp", false,
+         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
+          "at measure 1 as 2/4.",
+          "Kept approximately : 1 metre mark comes back as another metre of the same length"},
+         [&](const MidiFile&, const MidiFile& after) {
+             EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 3/4"}));
+         }},
+        // Each part keeps its key in its track (the first track holds what
+        // the conductor held: the song's tracks follow in their order).
+        {"a brass score with keys of its own per part", brass, "rcp g36 mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "1@0/1 key -2", "2@0/1 key -4", "3@0/1 key -4"}));
+             EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 metre 4/4", "1@0/1 key -2", "2@0/1 key -4", "3@0/1 key -4"}));
+         }},
+        {"a brass score with the first part's key a tick late", brassLate, "g36 mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             const Lines keys{"0@0/1 key -2", "0@0/1 metre 4/4", "1@1/480 key -2", "2@0/1 key -4", "3@0/1 key -4"};
+             EXPECT_EQ(metresAndKeys(before), keys);
+             EXPECT_EQ(metresAndKeys(after), keys);
+         }},
+        {"one key in every part", oneKeyInEveryPart, "rcp g36 mid", false, {},
+         [&](const MidiFile& before, const MidiFile& after) {
+             sameAttacks(before, after);
+             EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 key 2", "1@0/1 key 2"}));
+             EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 2", "0@0/1 metre 4/4"})) << "the song's key, once";
          }},
     };
     auto run = [&](const Case& c, const std::string& through) {

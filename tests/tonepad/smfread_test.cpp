@@ -665,6 +665,81 @@ TEST(TonepadSmfRead, AConductorTrackStaysWhereTheMemoCannotHoldItsTextsOrKeys)
     }
 }
 
+// A metre change starts a measure wherever the file puts it: the measure
+// it falls in ends there, a measure of its own length, in every track read
+// after it (a conductor's metre cuts the note tracks' measures too, a
+// format-0 file's every channel's), and a note sounding there goes on
+// across the new bar line, sounding whole.
+TEST(TonepadSmfRead, AMetreChangeInsideAMeasureEndsTheMeasureThere)
+{
+    // Where each measure of a track ends, in steps.
+    auto measureEnds = [](Model& m, int track) {
+        std::vector<uint32_t> out;
+        TrackRecord* t = m.TrackByIndex(track);
+        uint32_t time = 0;
+        for (int32_t i = 0; i < t->eventCount; ++i) {
+            const SeqEvent& e = *m.EventIfAny(t, i);
+            if (IsTimed(e.kind()))
+                time += e.step();
+            else if (e.kind() == kKindMeasureEnd)
+                out.push_back(time);
+        }
+        return out;
+    };
+    Track quarters; // a held note across quarter 2, then a note each quarter
+    quarters.note(480, 0, 60, 100, 960);
+    for (uint32_t q = 3; q < 8; ++q)
+        quarters.note(q * 480, 0, 62, 90, 480);
+    Track eighths; // at division 96: a note each dotted quarter from tick 48
+    for (uint32_t n = 0; n < 6; ++n)
+        eighths.note(48 + n * 144, 0, 64, 90, 144);
+    struct Case {
+        const char* what;
+        int format;
+        int division;
+        std::vector<Track> tracks;
+        int notes;                      // the track that holds the notes
+        std::vector<uint32_t> ends;     // its measure ends
+    } cases[] = {
+        {"3/4 at quarter 2 of a 4/4 measure, in the note track", 1, 480,
+         {Track(quarters).meter(0, 4, 4).meter(960, 3, 4)}, 0, {960, 2400, 3840, 5280}},
+        // (the conductor becomes the memo: the notes are the first track)
+        {"3/4 at quarter 2, in a conductor track", 1, 480,
+         {Track().meter(0, 4, 4).meter(960, 3, 4).tempoBpm(0, 100), quarters}, 0, {960, 2400, 3840, 5280}},
+        {"3/4 at quarter 2 of a format-0 file", 0, 480, {Track(quarters).meter(0, 4, 4).meter(960, 3, 4)}, 0,
+         {960, 2400, 3840, 5280}},
+        {"6/8 at tick 192 of a 4/4 song at division 96", 1, 96, {Track().meter(0, 4, 4).meter(192, 6, 8), eighths}, 0,
+         {192, 480, 768, 1056}},
+        {"two changes in one measure", 1, 480, {Track(quarters).meter(0, 4, 4).meter(480, 3, 4).meter(960, 2, 4)}, 0,
+         {480, 960, 1920, 2880, 3840, 4800}},
+        {"a change on a bar line cuts nothing", 1, 480, {Track(quarters).meter(0, 4, 4).meter(1920, 3, 4)}, 0,
+         {1920, 3360, 4800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes in = Smf(c.format, c.division, c.tracks);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(in), 1);
+        EXPECT_EQ(f.m.leftOut, 0) << ::testing::PrintToString(f.notices);
+        EXPECT_EQ(measureEnds(f.m, c.notes), c.ends);
+        // Written out again, every note sounds as the file sounds it, not
+        // struck again at the new bar line.
+        const MidiFile before = ParseMidi(in);
+        const MidiFile after = ParseMidi(f.WriteSmf());
+        std::vector<Note> was, is;
+        for (const auto& track : before.tracks)
+            for (const Note& n : NotesOf(track))
+                was.push_back(n);
+        for (const auto& track : after.tracks)
+            for (const Note& n : NotesOf(track))
+                is.push_back(n);
+        auto order = [](const Note& a, const Note& b) { return std::tie(a.start, a.note) < std::tie(b.start, b.note); };
+        std::sort(was.begin(), was.end(), order);
+        std::sort(is.begin(), is.end(), order);
+        EXPECT_EQ(is, was);
+    }
+}
+
 TEST(TonepadSmfRead, AnEndOfTrackOnABarLineCompletesAnEmptyMeasure)
 {
     Track t;

@@ -436,3 +436,121 @@ TEST(TonepadSmfWrite, AFileToPlayLeavesOutTheNotesOfMutedTracksAndKeepsTheirComm
     EXPECT_EQ(statuses(played.tracks[2]), (std::vector<std::string>{"B1 7"}))
         << "the muted track plays its commands without its notes";
 }
+
+// A key is a part's own: each track's key event is written in its track,
+// so that a part in another key (a transposing instrument) keeps it. A key
+// every track that states one states alike is the song's, written once in
+// the conductor track, as is a key of the song's list no track states.
+TEST(TonepadSmfWrite, EachTrackKeepsItsOwnKeyAndAKeyAllTracksShareIsWrittenOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<KeyChange> listed;          // the song's key list
+        std::vector<std::string> tracks;        // each track's events
+        std::vector<std::string> keys;          // "chunk@tick:sharps" of the file
+    } cases[] = {
+        {"two flats in one part, four in the others", {{-2, 0, 0}, {-4, 0, 0}},
+         {"F5-2 N62:480:400", "F5-4 N55:480:400", "F5-4 N48:480:400"}, {"1@0:-2", "2@0:-4", "3@0:-4"}},
+        {"the song's key in one part, another in the others (an RCP file holds the first)", {{-2, 0, 0}},
+         {"F5-2 N62:480:400", "F5-4 N55:480:400"}, {"1@0:-2", "2@0:-4"}},
+        {"one key in every part", {{2, 0, 0}}, {"F5+2 N62:480:400", "F5+2 N66:480:400"}, {"0@0:2"}},
+        {"a key of the song no part states, then one every part states", {{0, 0, 0}, {-3, 0, 0}},
+         {"F5-3 N62:480:400", "F5-3 N66:480:400"}, {"0@0:0", "0@0:-3"}},
+        {"a key change later in one part", {{0, 0, 0}, {1, 0, 1920}}, {"N60:1920:400 F5+1 N62:480:400", "N64:480:400"},
+         {"0@0:0", "0@1920:1"}},
+        // A conductor's key (no track holds it), the first part's own a
+        // step later, the others' at the start: none is every part's.
+        {"a key that not every part states", {{-2, 0, 0}, {-2, 0, 1}, {-4, 0, 0}},
+         {"N0:1:0:0 F5-2 N62:480:400", "F5-4 N55:480:400", "F5-4 N48:480:400", "N36:480:400"},
+         {"0@0:-2", "1@1:-2", "2@0:-4", "3@0:-4"}},
+        {"a part with two keys at one step", {{0, 0, 0}, {-1, 0, 0}}, {"F5+0 F5-1 N62:480:400", "F5-1 N50:480:400"},
+         {"1@0:0", "1@0:-1", "2@0:-1"}},
+        {"parts that part ways later", {{0, 0, 0}, {1, 0, 1920}, {3, 0, 1920}},
+         {"N60:1920:400 F5+1 N62:480:400", "N64:1920:400 F5+3 N66:480:400"}, {"0@0:0", "1@1920:1", "2@1920:3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Song s("", static_cast<int>(c.tracks.size()));
+        for (size_t i = 0; i < c.tracks.size(); ++i)
+            s.Fill(static_cast<int>(i), c.tracks[i]);
+        s.m.song.keys = c.listed;
+        const MidiFile f = s.Out();
+        std::vector<std::string> keys;
+        for (size_t chunk = 0; chunk < f.tracks.size(); ++chunk)
+            for (const MidiEvent& e : f.tracks[chunk])
+                if (e.isMeta(0x59))
+                    keys.push_back(Format("%zu@%u:%d", chunk, e.tick, static_cast<int8_t>(e.bytes[2])));
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+// A measure that a metre change cuts short is a measure of its own length:
+// a file that counts measures from metre marks says it with a metre of that
+// length, and the change stays at its tick. The song's metre mark that so
+// comes back as another is said, whichever file holds the song.
+TEST(TonepadSmfWrite, AMeasureAMetreChangeCutsShortComesBackAsAMetreOfItsLength)
+{
+    const std::string said = "1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 at "
+                             "measure 1 as 2/4.";
+    for (const char* format : {"mid", "rcp", "g36"}) {
+        SCOPED_TRACE(format);
+        Song s("N60:480:400 N60:480:400 FD N62:1440:1400 FD N64:1440:1400 FD");
+        s.m.song.metres = {{4, 4, 0}, {3, 4, 960}};
+        Bytes written;
+        if (std::string(format) == "mid")
+            written = s.WriteSmf();
+        else if (std::string(format) == "rcp")
+            written = s.WriteRcp();
+        else
+            written = s.WriteG36();
+        EXPECT_EQ(s.m.approximations, std::vector<std::string>{said});
+        EXPECT_EQ(s.m.leftOut, 0);
+        // Read back and written as a MIDI file, the metres are at their ticks.
+        FileFixture back;
+        ASSERT_EQ(std::string(format) == "mid"   ? back.ReadSmf(written)
+                  : std::string(format) == "rcp" ? back.ReadRcp(written)
+                                                 : back.ReadG36(written),
+                  1);
+        std::vector<std::pair<uint32_t, std::string>> metres;
+        const MidiFile f = ParseMidi(back.WriteSmf());
+        for (const MidiEvent& e : f.tracks[0])
+            if (e.isMeta(0x58))
+                metres.emplace_back(e.tick, Format("%d/%d", e.bytes[2], 1 << e.bytes[3]));
+        EXPECT_EQ(metres, (std::vector<std::pair<uint32_t, std::string>>{{0, "2/4"}, {960, "3/4"}}));
+        EXPECT_EQ(back.m.approximations, std::vector<std::string>{}) << "the file read says the metres it holds";
+    }
+}
+
+// An RCP or G36 file holds the song's first key and the key events of its
+// tracks: a key of the song's list that no track holds where it falls (a
+// second key of a conductor track that became the memo) is said to be left
+// out; keys the tracks hold, each in its own, are kept.
+TEST(TonepadSmfWrite, AKeyOfTheSongNoTrackHoldsIsSaidToBeLeftOutOfASequencerFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<KeyChange> listed;
+        std::vector<std::string> tracks;
+        int leftOut;
+    } cases[] = {
+        {"C major, then D minor at the start, in no track", {{0, 0, 0}, {-1, 1, 0}}, {"N60:480:400"}, 1},
+        {"keys of their own in each part", {{-2, 0, 0}, {-4, 0, 0}}, {"F5-2 N62:480:400", "F5-4 N55:480:400"}, 0},
+        {"a key change in a part", {{0, 0, 0}, {1, 0, 480}}, {"N62:480:400 F5+1 N64:480:400"}, 0},
+        {"a key change in no part", {{0, 0, 0}, {1, 0, 480}, {2, 0, 960}}, {"N62:480:400 F5+1 N64:480:400"}, 1},
+    };
+    for (const Case& c : cases)
+        for (const char* kind : {"an RCP", "a G36"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + kind);
+            Song s("", static_cast<int>(c.tracks.size()));
+            for (size_t i = 0; i < c.tracks.size(); ++i)
+                s.Fill(static_cast<int>(i), c.tracks[i]);
+            s.m.song.keys = c.listed;
+            const bool rcp = std::string(kind) == "an RCP";
+            ASSERT_FALSE((rcp ? s.WriteRcp() : s.WriteG36()).empty());
+            EXPECT_EQ(s.m.leftOut, c.leftOut);
+            const std::string said = Format("1 key signature of the song is left out : %s file holds the song's first "
+                                            "key and the keys in its tracks.",
+                                            kind);
+            EXPECT_EQ(s.notices, c.leftOut ? std::vector<std::string>{said} : std::vector<std::string>{});
+        }
+}

@@ -300,6 +300,7 @@ int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* 
     SayMetresHeldByMeasures(m, "a G36");
     SayTemposHeldAsFactors(m, "a G36");
     SayTextsEndedAtZero(m, "a G36");
+    SayKeysHeldByTracks(m, "a G36");
     return 1;
 }
 

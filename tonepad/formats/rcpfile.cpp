@@ -663,6 +663,7 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     SayMetresHeldByMeasures(m, "an RCP");
     SayTemposHeldAsFactors(m, "an RCP");
     SayTextsEndedAtZero(m, "an RCP");
+    SayKeysHeldByTracks(m, "an RCP");
     if (memoCut > 0)
         m.ShowLeftOut(Format("%d memo line%s cut to the 28 bytes of an RCP memo line.", memoCut,
                              memoCut == 1 ? " is" : "s are"));

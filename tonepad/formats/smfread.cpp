@@ -177,6 +177,7 @@ private:
     }
 
     bool ensureDefaults();
+    int64_t measureFrom(int64_t at) const;
     bool distribute(int64_t d);
     bool addStep(int64_t s);
     bool measureEnd();
@@ -214,6 +215,7 @@ private:
     int64_t remaining_ = 0; // steps left in the current measure
     int64_t position_ = 0;  // song steps of the track so far
     int64_t start_ = 0;     // where the track's reading began
+    int64_t measureStart_ = 0; // where the current measure began
     uint8_t runningChannel_ = 0;
     int32_t floor_ = 0; // events before this index are never looked at again
     uint32_t onCount_[128] = {};
@@ -341,6 +343,25 @@ bool TrackConverter::measureEnd()
     return true;
 }
 
+// The steps of the measure that starts at `at`: a measure of the metre in
+// force there, cut short where the next metre change falls inside it (a
+// metre change starts a measure wherever a file puts it, so that each
+// change stays at its step and every track has the same measures). 0
+// without a metre.
+int64_t TrackConverter::measureFrom(int64_t at) const
+{
+    const MetreChange* mc = m_.MetreAt(static_cast<uint32_t>(at));
+    if (!mc)
+        return 0;
+    int64_t len = MeasureSteps(mc->numerator, mc->denominator, timeBase());
+    for (const MetreChange& next : m_.song.metres)
+        if (next.time > at) {
+            len = std::min<int64_t>(len, next.time - at);
+            break;
+        }
+    return len;
+}
+
 bool TrackConverter::distribute(int64_t d)
 {
     while (d >= remaining_) {
@@ -348,12 +369,12 @@ bool TrackConverter::distribute(int64_t d)
             return false;
         d -= remaining_;
         position_ += remaining_;
+        measureStart_ = position_;
         if (position_ > std::numeric_limits<int32_t>::max()) {
             m_.ShowNotice("Off Limit");
             return false;
         }
-        const MetreChange* mc = m_.MetreAt(static_cast<uint32_t>(position_));
-        remaining_ = mc ? MeasureSteps(mc->numerator, mc->denominator, timeBase()) : 0;
+        remaining_ = measureFrom(position_);
         if (remaining_ == 0)
             return broken("a measure the editor cannot carry");
     }
@@ -550,7 +571,16 @@ Step TrackConverter::meta()
                     if (mc.time == at)
                         clicks(mc);
         }
-        remaining_ = len58; // a whole new measure from here
+        // A change inside a measure ends it here, a measure of its own
+        // length; a whole new measure starts.
+        if (position_ > measureStart_) {
+            if (!measureEnd())
+                return Step::Fail;
+            measureStart_ = position_;
+        }
+        remaining_ = measureFrom(position_);
+        if (remaining_ == 0)
+            remaining_ = len58;
         return Step::Next;
     }
     case 0x59: {
@@ -999,10 +1029,10 @@ int TrackConverter::Run()
     floor_ = t_->eventCount;
     position_ = s_.type == kReadAppend ? t_->length : 0;
     start_ = position_;
+    measureStart_ = position_;
     if (t_->channel != 255)
         runningChannel_ = static_cast<uint8_t>(t_->port * 16 + (t_->channel & 0x0F));
-    const MetreChange* mc = m_.MetreAt(static_cast<uint32_t>(position_));
-    remaining_ = mc ? MeasureSteps(mc->numerator, mc->denominator, timeBase()) : timeBase() * 4;
+    remaining_ = m_.song.metres.empty() ? timeBase() * 4 : measureFrom(position_);
     if (remaining_ == 0) {
         broken("a measure the editor cannot carry");
         return 0;

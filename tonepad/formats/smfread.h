@@ -2,18 +2,21 @@
 // (optionally behind a 128-byte file header) become step-sequencer
 // tracks. Absolute times become steps at the file's own division wherever
 // the song's measures can be counted in it (TimeBaseForDivision), measure
-// ends are inserted from the time signatures, notes still sounding at a bar
-// line are split there (the first part reaches one step past the bar line,
-// so that the second carries it on), channel messages become commands, a
-// format-0 file is separated into one track per channel, and the first
-// track of a format-1 file whose texts, keys and metres all have a place in
-// the song (at its start, within the memo) becomes the song memo.
+// ends are inserted from the time signatures (a change inside a measure
+// ends that measure there, in every track read after it), notes still
+// sounding at a bar line are split there (the first part reaches one step
+// past the bar line, so that the second carries it on), channel messages
+// become commands, a format-0 file is separated into one track per
+// channel, and the first track of a format-1 file whose texts, keys and
+// metres all have a place in the song (at its start, within the memo)
+// becomes the song memo.
 //
 // Meta events: texts at the start of the song fill its title and second
 // text, a track name at the start of a track its name; every other text is
 // a comment where it falls. Tempos, metres and keys go where they fall
-// (the song's tempo and lists, tempo and key events). A track's port is
-// the one it starts on, the SMPTE offset the one at the start of the song.
+// (the song's tempo and lists, tempo events, key events in the track that
+// states them). A track's port is the one it starts on, the SMPTE offset
+// the one at the start of the song.
 // What has no place (a later port change or SMPTE offset, sequencer-specific
 // data, metas of no kind a song holds) is counted and said to be left out.
 #pragma once

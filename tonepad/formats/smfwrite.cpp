@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     bool everyTempo = false;
     bool silentNotes = false;      // notes schedule nothing (a muted track in a file to play)
     int64_t* notesLeft = nullptr;  // notes the song may still write (a converted file), or no bound
+    // The keys that the chunk with the song's metres and keys states: a
+    // track's key event that says one of them at its step is left to it.
+    const std::vector<KeyChange>* keysStated = nullptr;
     std::string refusal;
 
     void VarLen(uint32_t v)
@@ -355,57 +359,70 @@ std::vector<MetreChange> MetresToWrite(Model& m)
     return MetresOfMeasures(measures, m.song.metres, m.song.timeBase);
 }
 
-// A file that holds only the song's first metre (RCP, G36) gives its metre
-// changes back from the measures' lengths. Of the song's metre marks after
-// the first: how many would come back as another metre of the same length
-// (`respelled`: 6/8 as 3/4), how many not at all (`lost`: a mark off a bar
-// line).
-void MetresHeldByMeasures(Model& m, int* respelled, int* lost)
+// What becomes of the song's metre marks in a file that says `back` of its
+// measures (MeasuresOfSong): how many come back as another metre of the
+// same length (`respelled`: 6/8 as 3/4), how many as the metre of a measure
+// that the next mark cuts short (`cut`: 4/4 cut after two quarters as 2/4;
+// the first one `firstCut`), how many not at all (`lost`: a mark off a bar
+// line). The first mark is only said when cut: a first measure of another
+// length is the song's, whatever the first mark says.
+struct MetresBack {
+    int respelled = 0;
+    int cut = 0;
+    int lost = 0;
+    std::string firstCut;
+};
+
+MetresBack CompareMetres(Model& m, const std::vector<std::pair<int64_t, int64_t>>& measures,
+                         const std::vector<MetreChange>& back)
 {
-    *respelled = 0;
-    *lost = 0;
-    if (m.song.metres.size() < 2)
-        return;
-    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
+    MetresBack out;
+    const std::vector<MetreChange>& listed = m.song.metres;
     const uint32_t tb = m.song.timeBase;
-    const std::vector<MetreChange> full =
-        measures.empty() ? m.song.metres : MetresOfMeasures(measures, m.song.metres, tb);
-    const std::vector<MetreChange> first(m.song.metres.begin(), m.song.metres.begin() + 1);
-    const std::vector<MetreChange> kept = measures.empty() ? first : MetresOfMeasures(measures, first, tb);
-    for (size_t i = 1; i < full.size(); ++i) {
-        const MetreChange& f = full[i];
-        // The metre the measures give back in force where the mark was.
-        const MetreChange* back = nullptr;
-        for (const MetreChange& k : kept)
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const MetreChange& f = listed[i];
+        const int64_t length = MeasureSteps(f.numerator, f.denominator, tb);
+        // The metre the file gives back in force where the mark is.
+        const MetreChange* inForce = nullptr;
+        for (const MetreChange& k : back)
             if (k.time <= f.time)
-                back = &k;
-        if (back && back->numerator == f.numerator && back->denominator == f.denominator)
+                inForce = &k;
+        if (inForce && inForce->numerator == f.numerator && inForce->denominator == f.denominator)
             continue;
-        if (back && MeasureSteps(back->numerator, back->denominator, tb) ==
-                        MeasureSteps(f.numerator, f.denominator, tb))
-            ++*respelled;
-        else
-            ++*lost;
+        const auto measure = std::find_if(measures.begin(), measures.end(),
+                                          [&f](const std::pair<int64_t, int64_t>& x) { return x.first == f.time; });
+        if (inForce && measure != measures.end() && i + 1 < listed.size() && measure->second < length &&
+            measure->first + measure->second == static_cast<int64_t>(listed[i + 1].time)) {
+            if (out.cut++ == 0)
+                out.firstCut = Format("%u/%u at measure %d as %u/%u", f.numerator, f.denominator,
+                                      static_cast<int>(measure - measures.begin()) + 1, inForce->numerator,
+                                      inForce->denominator);
+        } else if (i == 0) {
+            continue;
+        } else if (inForce && MeasureSteps(inForce->numerator, inForce->denominator, tb) == length) {
+            ++out.respelled;
+        } else {
+            ++out.lost;
+        }
     }
+    return out;
 }
 
-} // namespace
-
-void SayMetresHeldByMeasures(Model& m, const char* kind)
+// Says the metre marks that come back as the metre of a measure a metre
+// change cuts short.
+void SayCutMeasures(Model& m, const MetresBack& back)
 {
-    int respelled = 0, lost = 0;
-    MetresHeldByMeasures(m, &respelled, &lost);
-    if (lost > 0)
-        m.ShowLeftOut(Format("%d metre mark%s off a bar line %s left out : %s file holds only the first metre, the "
-                             "others in the measures' lengths.",
-                             lost, lost == 1 ? "" : "s", lost == 1 ? "is" : "are", kind));
-    if (respelled > 0)
-        m.NoteApproximation(Format("%d metre mark%s come%s back as another metre of the same length : %s file holds "
-                                   "only the first metre, the others in the measures' lengths.",
-                                   respelled, respelled == 1 ? "" : "s", respelled == 1 ? "s" : "", kind));
-    // A time signature's clicks (MIDI clocks a click, 32nd notes a quarter
-    // note) have no place in the file: a MIDI file written from it says 24
-    // and 8.
+    if (back.cut > 0)
+        m.NoteApproximation(Format("%d metre mark%s come%s back as the metre of the measure a metre change cuts "
+                                   "short : %s%s.",
+                                   back.cut, back.cut == 1 ? "" : "s", back.cut == 1 ? "s" : "",
+                                   back.cut == 1 ? "" : "the first, ", back.firstCut.c_str()));
+}
+
+// A time signature's clicks (MIDI clocks a click, 32nd notes a quarter
+// note) have no place in the file: a MIDI file written from it says 24 and 8.
+void SayClicksNotHeld(Model& m, const char* kind)
+{
     const MetreChange plain;
     const auto clicks = std::count_if(m.song.metres.begin(), m.song.metres.end(), [&](const MetreChange& mc) {
         return mc.clocksPerClick != plain.clocksPerClick || mc.thirtySecondsPerQuarter != plain.thirtySecondsPerQuarter;
@@ -417,13 +434,119 @@ void SayMetresHeldByMeasures(Model& m, const char* kind)
                                    clicks == 1 ? "its" : "their", kind));
 }
 
+} // namespace
+
+void SayMetresHeldByMeasures(Model& m, const char* kind)
+{
+    if (m.song.metres.size() >= 2) {
+        const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
+        const std::vector<MetreChange> first(m.song.metres.begin(), m.song.metres.begin() + 1);
+        const MetresBack back =
+            CompareMetres(m, measures, measures.empty() ? first : MetresOfMeasures(measures, first, m.song.timeBase));
+        if (back.lost > 0)
+            m.ShowLeftOut(Format("%d metre mark%s off a bar line %s left out : %s file holds only the first metre, the "
+                                 "others in the measures' lengths.",
+                                 back.lost, back.lost == 1 ? "" : "s", back.lost == 1 ? "is" : "are", kind));
+        SayCutMeasures(m, back);
+        if (back.respelled > 0)
+            m.NoteApproximation(Format("%d metre mark%s come%s back as another metre of the same length : %s file "
+                                       "holds only the first metre, the others in the measures' lengths.",
+                                       back.respelled, back.respelled == 1 ? "" : "s",
+                                       back.respelled == 1 ? "s" : "", kind));
+    }
+    SayClicksNotHeld(m, kind);
+}
+
 namespace {
 
+// Where the song's keys go in a file of a chunk per track. A key is a
+// part's own (a transposing instrument reads in another key than the
+// others): each track's key event stays in its track. A key that every
+// track with key events states alike at one step (and no other key there),
+// and that the song lists, is the song's key: written once, with the
+// metres, and left out of the tracks. A listed key that no track states
+// has no place but there. The steps of the tracks' keys are those of their
+// events (repeats and measure references are not played out: a key there
+// stays in its track).
+struct KeyPlaces {
+    std::vector<KeyChange> withMetres;   // the list's keys written with the metres, in its order
+    std::vector<KeyChange> leftOfTracks; // the tracks' keys those say for them
+};
+
+// The keys the tracks' key events state: by the step they fall on (the
+// track's step shift and the steps before them; repeats not played out),
+// each key with the number of tracks that state it there; and how many
+// tracks hold key events.
+struct KeysStated {
+    using Key = std::pair<int, bool>; // sharps, minor
+    std::map<int64_t, std::vector<std::pair<Key, int>>> at;
+    int tracks = 0;
+
+    // How many tracks state the key at its step.
+    int Tracks(const KeyChange& k) const
+    {
+        const auto here = at.find(k.time);
+        if (here == at.end())
+            return 0;
+        for (const auto& [key, n] : here->second)
+            if (key == Key{k.sharps, k.minor != 0})
+                return n;
+        return 0;
+    }
+};
+
+KeysStated KeysOfTracks(Model& m)
+{
+    KeysStated stated;
+    for (int i = 0; i < m.TrackCount(); ++i) {
+        TrackRecord* t = m.TrackByIndex(i);
+        int64_t time = t->stepShift;
+        std::vector<std::pair<int64_t, KeysStated::Key>> own; // each once
+        for (int32_t j = 0; j < t->eventCount; ++j) {
+            const SeqEvent& e = *m.EventIfAny(t, j);
+            if (IsTimed(e.kind()))
+                time += e.step();
+            else if (e.kind() == kKindMusicKey)
+                if (const std::pair<int64_t, KeysStated::Key> key{time, {e.keySharps(), e.keyMinor() != 0}};
+                    std::find(own.begin(), own.end(), key) == own.end())
+                    own.push_back(key);
+        }
+        if (!own.empty())
+            ++stated.tracks;
+        for (const std::pair<int64_t, KeysStated::Key>& one : own) {
+            std::vector<std::pair<KeysStated::Key, int>>& keys = stated.at[one.first];
+            const KeysStated::Key key = one.second;
+            auto it = std::find_if(keys.begin(), keys.end(), [&key](const auto& x) { return x.first == key; });
+            if (it == keys.end())
+                keys.emplace_back(key, 1);
+            else
+                ++it->second;
+        }
+    }
+    return stated;
+}
+
+KeyPlaces PlaceKeys(Model& m)
+{
+    const KeysStated stated = KeysOfTracks(m);
+    KeyPlaces out;
+    for (const KeyChange& k : m.song.keys) {
+        const int n = stated.Tracks(k);
+        if (n == 0) {
+            out.withMetres.push_back(k);
+        } else if (n == stated.tracks && stated.at.at(k.time).size() == 1) {
+            out.withMetres.push_back(k);
+            out.leftOfTracks.push_back(k);
+        }
+    }
+    return out;
+}
+
 // Metres and keys in time order, the key first where both fall together.
-std::vector<TimedMeta> MetreAndKeyMetas(Model& m)
+std::vector<TimedMeta> MetreAndKeyMetas(Model& m, const std::vector<KeyChange>& keys)
 {
     std::vector<TimedMeta> v;
-    for (const KeyChange& k : m.song.keys)
+    for (const KeyChange& k : keys)
         v.push_back({k.time, true, k.sharps, k.minor, MetreChange{}});
     for (const MetreChange& mc : MetresToWrite(m))
         v.push_back({mc.time, false, mc.numerator, mc.denominator, mc});
@@ -434,6 +557,29 @@ std::vector<TimedMeta> MetreAndKeyMetas(Model& m)
     });
     return v;
 }
+
+} // namespace
+
+void SayKeysHeldByTracks(Model& m, const char* kind)
+{
+    const std::vector<KeyChange>& keys = m.song.keys;
+    if (keys.size() < 2)
+        return;
+    const KeysStated stated = KeysOfTracks(m);
+    int lost = 0;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        const bool first = keys[i].time == keys[0].time && keys[i].sharps == keys[0].sharps &&
+            (keys[i].minor != 0) == (keys[0].minor != 0);
+        if (!first && stated.Tracks(keys[i]) == 0)
+            ++lost;
+    }
+    if (lost > 0)
+        m.ShowLeftOut(Format("%d key signature%s of the song %s left out : %s file holds the song's first key and "
+                             "the keys in its tracks.",
+                             lost, lost == 1 ? "" : "s", lost == 1 ? "is" : "are", kind));
+}
+
+namespace {
 
 void PutTimedMeta(ChunkWriter& w, const TimedMeta& t)
 {
@@ -459,11 +605,13 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
         }
         return w.refusal.empty();
     };
-    // The song's key list goes out with the metres (the conductor track,
-    // or merged into format 0): a track's key event that says the same key
-    // at the same time is that key change, not another one.
-    if (e.kind() == kKindMusicKey && std::any_of(m.song.keys.begin(), m.song.keys.end(), [&](const KeyChange& k) {
-            return static_cast<int64_t>(k.time) == c.tick && k.sharps == e.keySharps() && (k.minor != 0) == (e.keyMinor() != 0);
+    // A key the chunk with the metres states (the conductor track, or
+    // format 0's one chunk) at the same time is that key change, not
+    // another one.
+    if (e.kind() == kKindMusicKey && w.keysStated &&
+        std::any_of(w.keysStated->begin(), w.keysStated->end(), [&](const KeyChange& k) {
+            return static_cast<int64_t>(k.time) == c.tick && k.sharps == e.keySharps() &&
+                (k.minor != 0) == (e.keyMinor() != 0);
         }))
         return true;
     if (!IsNote(e.kind()))
@@ -699,11 +847,12 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
 {
     const int n = m.TrackCount();
     PutHeader(file, 1, n + 1, m.song.timeBase);
+    const KeyPlaces keys = PlaceKeys(m);
     {
         ChunkWriter w;
         if (!PutSongMetas(m, w))
             return Refuse(w, refusal, "");
-        for (const TimedMeta& t : MetreAndKeyMetas(m)) {
+        for (const TimedMeta& t : MetreAndKeyMetas(m, keys.withMetres)) {
             if (!w.Delta(t.time))
                 return Refuse(w, refusal, "");
             PutTimedMeta(w, t);
@@ -731,6 +880,7 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
             w.notesLeft = &notesLeft;
         w.lastMicroseconds = ChunkWriter::StartMicroseconds(m);
         w.everyTempo = tempoTracks > 1;
+        w.keysStated = &keys.leftOfTracks;
         // A muted track is heard without its notes, its commands still play.
         w.silentNotes = purpose == SmfPurpose::kPlay && t->mute == 1;
         w.Delta(0);
@@ -751,6 +901,10 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
     for (int i = 0; i < n; ++i)
         tracks.push_back(m.TrackByIndex(i));
     SayEndlessRepeats(m, tracks);
+    if (m.song.metres.size() >= 2) {
+        const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
+        SayCutMeasures(m, CompareMetres(m, measures, MetresToWrite(m)));
+    }
     return 1;
 }
 
@@ -766,7 +920,9 @@ int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refus
     for (int i = 0; i < m.TrackCount(); ++i)
         if (m.TrackByIndex(i)->port == port)
             tracks.push_back(m.TrackByIndex(i));
-    if (!WalkTracks(m, w, tracks, MetreAndKeyMetas(m), true))
+    // One chunk holds every track: the song's keys are said once each.
+    w.keysStated = &m.song.keys;
+    if (!WalkTracks(m, w, tracks, MetreAndKeyMetas(m, m.song.keys), true))
         return Refuse(w, refusal, "");
     w.Delta(w.last);
     w.EndOfTrack();

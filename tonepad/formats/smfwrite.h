@@ -1,7 +1,8 @@
 // The Standard MIDI File writer of the sequence editor. Format 1: a
 // conductor track with the song-wide values (title, header text, memo lines
-// as markers, tempo, SMPTE offset, metres and keys), then one track per song
-// track, walked in time with its repeats and same-measure references played
+// as markers, tempo, SMPTE offset, metres, and the keys all tracks share;
+// a track's own key stays in its track), then one track per song track,
+// walked in time with its repeats and same-measure references played
 // out; notes become note-ons whose note-offs (note-ons of velocity 0) are
 // scheduled from their gates, commands become channel messages, exclusives
 // with their placeholders and checksums filled in, tempo metas (gradual
@@ -43,11 +44,19 @@ int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::stri
 // changes back from the measures' lengths, as a MIDI file written from it
 // says them. Says, for a file of the kind named ("an RCP"), how many of the
 // song's metre marks after the first come back as another metre of the same
-// length (kept approximately: 6/8 as 3/4) and how many not at all (left
-// out: a mark off a bar line); and how many say clicks other than 24 MIDI
-// clocks and 8 32nd notes a quarter note (kept approximately: the file
+// length (kept approximately: 6/8 as 3/4), how many as the metre of a
+// measure that the next mark cuts short (kept approximately: 4/4 cut after
+// two quarters as 2/4, as a MIDI file says it too) and how many not at all
+// (left out: a mark off a bar line); and how many say clicks other than 24
+// MIDI clocks and 8 32nd notes a quarter note (kept approximately: the file
 // holds no clicks, they come back as these).
 void SayMetresHeldByMeasures(Model& m, const char* kind);
+
+// A file of the RCP family holds one key for the song (its first) and the
+// key events of its tracks, each in its track. Says, for a file of the kind
+// named, how many of the song's other keys no track holds where it falls
+// (left out: a second key of a conductor track that became the memo).
+void SayKeysHeldByTracks(Model& m, const char* kind);
 int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPurpose purpose = SmfPurpose::kKeep);
 int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refusal);
 
