@@ -318,3 +318,19 @@ TEST(TonepadTrackEnd, APartWhoseLengthDisagreesWithItsFileIsReadAsFarAsBothGoAnd
         EXPECT_EQ(f.m.leftOut, c.said ? 1 : 0);
     }
 }
+
+// A record of kind FE inside a track whose size field leads to an end
+// record followed by the next track is no end of it: the field agrees with
+// the file there, and the track is read whole, as it always was.
+TEST(TonepadTrackEnd, AnFeRecordInsideATrackWhoseFieldAgreesWithTheFileEndsNothing)
+{
+    RcpSong s = RcpSongOfFiveTracks();
+    s.tracks.resize(2);
+    s.tracks[0].records = {{60, 24, 20, 100}, {0xFE, 0, 0, 0}, {62, 24, 20, 100}, {0xFD, 0, 0, 0}};
+    FileFixture f;
+    ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
+    EXPECT_TRUE(f.notices.empty()) << f.notices[0];
+    ASSERT_EQ(f.Track(0)->eventCount, 4);
+    EXPECT_EQ(f.Event(0, 2).kind(), 62);
+    EXPECT_EQ(f.Track(1)->eventCount, 5) << "the second track is read from behind the first's end record";
+}

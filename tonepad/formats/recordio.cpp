@@ -489,7 +489,7 @@ void SayNotOpened(Model& m, const SongFileReader& file, const std::string& path)
 namespace {
 
 // Where a track of a list ends. Its events end at its end record (a record
-// of kind FE; the model never holds one); the size field in its header only
+// of kind FE); the size field in its header only
 // says where that record should be. A field a few bytes off would read the
 // next track's header and memo as events (a memo's blanks are notes of key
 // 32), and lose every track after it; so the end record is looked for, and
@@ -504,8 +504,11 @@ struct TrackEnd {
 };
 
 // At most this many places are checked for a track header behind an end
-// record of one track: a damaged file full of FE bytes costs no more.
+// record of one track, and the records are looked at no further than this
+// many past the first end record or past the field's end: a damaged file
+// full of FE bytes, or without any, costs no more than a few readings of it.
 constexpr int kMaxEndChecks = 64;
+constexpr uint64_t kMaxRecordsPast = uint64_t{1} << 18;
 
 bool EndRecordAt(SongFileReader& file, uint64_t at)
 {
@@ -550,9 +553,10 @@ TrackEnd FindTrackEnd(SongFileReader& file, const BodyForm& form, uint64_t body,
         return checks++ < kMaxEndChecks && ListGoesOnAt(file, form, at + size, header);
     };
     bool fieldIsEnd = false;
-    // Once every record up to the field's end was looked at.
+    // Once the records up to the field's end were looked at (or as many as
+    // are looked at).
     auto atFieldEnd = [&]() -> std::optional<TrackEnd> {
-        if (fieldIsEnd)
+        if (fieldIsEnd || (fieldSlotThere && EndRecordAt(file, fieldEnd)))
             return TrackEnd{TrackEnd::kEndRecord, fieldEnd};
         if (fieldSlotThere && goesOnAfter(fieldEnd))
             return TrackEnd{TrackEnd::kNoEndRecord, fieldEnd};
@@ -560,9 +564,11 @@ TrackEnd FindTrackEnd(SongFileReader& file, const BodyForm& form, uint64_t body,
     };
     bool pastField = false;
     uint64_t firstBefore = UINT64_MAX, firstAfter = UINT64_MAX;
+    uint64_t stop = wholeEnd;
+    auto lookNoFurtherThan = [&](uint64_t from) { stop = std::min(stop, from + kMaxRecordsPast * size); };
     std::vector<uint8_t> chunk;
-    for (uint64_t at = body; at < wholeEnd;) {
-        const uint64_t n = std::min<uint64_t>((wholeEnd - at) / size, form.recordsPerChunk);
+    for (uint64_t at = body; at < stop;) {
+        const uint64_t n = std::min<uint64_t>((stop - at) / size, form.recordsPerChunk);
         chunk.resize(static_cast<size_t>(n * size));
         if (!file.ReadAt(at, chunk.data(), chunk.size()))
             break; // the reading of the body says so
@@ -572,13 +578,17 @@ TrackEnd FindTrackEnd(SongFileReader& file, const BodyForm& form, uint64_t body,
                 pastField = true;
                 if (const std::optional<TrackEnd> end = atFieldEnd())
                     return *end;
+                lookNoFurtherThan(record);
             }
             if (chunk[static_cast<size_t>(r * size)] != kKindEndOfTrack)
                 continue;
             if (record == fieldEnd)
                 fieldIsEnd = true;
             uint64_t& first = record <= fieldEnd ? firstBefore : firstAfter;
-            first = std::min(first, record);
+            if (first == UINT64_MAX) {
+                first = record;
+                lookNoFurtherThan(record);
+            }
             if (goesOnAfter(record))
                 return {TrackEnd::kEndRecord, record};
         }
