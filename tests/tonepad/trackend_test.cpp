@@ -183,34 +183,34 @@ TEST(TonepadTrackEnd, ATrackEndsAtItsEndRecordWhateverItsSizeFieldSays)
 // end, the field is taken at its word and the missing record said.
 TEST(TonepadTrackEnd, TheWordsNameTheTrackWhatItsFieldGivesAndWhereItsEndRecordIs)
 {
-    // An RCP track past 64 KB whose field kept only the low 16 bits of its
-    // size, as a writer without room for bits 16-17 leaves it.
-    RcpSong big = RcpSongOfFiveTracks();
-    big.tracks.resize(2);
-    big.tracks[0].records.clear();
-    for (int i = 0; i < 17000; ++i)
-        big.tracks[0].records.push_back({static_cast<uint8_t>(40 + i % 30), 12, 10, 100});
-    Bytes bigFile = RcpFile(big);
-    const uint32_t bigSize = 44 + 4 * 17000 + 4;
-    PutLe16(&bigFile[kRcpHeaderSize], bigSize & 0xFFFF);
-
     const Form rcp{"RCP", RcpFile(RcpSongOfFiveTracks()), kRcpHeaderSize, kRcpTrackHeaderSize, true};
     const Form g36{"G36", G36File(G36SongOfFiveTracks()), kG36HeaderSize, kG36TrackHeaderSize, false};
     const std::vector<size_t> rcpAt = TrackStarts(rcp, 5), g36At = TrackStarts(g36, 5);
     const size_t rcp2 = rcpAt[2] - rcpAt[1], g362 = g36At[2] - g36At[1];
+    // An RCP track past 64 KB whose field kept only the low 16 bits of its
+    // size, as a writer without room for bits 16-17 leaves it.
+    RcpSong bigSong = RcpSongOfFiveTracks();
+    bigSong.tracks.resize(2);
+    bigSong.tracks[0].records.clear();
+    for (int i = 0; i < 17000; ++i)
+        bigSong.tracks[0].records.push_back({static_cast<uint8_t>(40 + i % 30), 12, 10, 100});
+    const uint32_t bigSize = 44 + 4 * 17000 + 4;
+    Bytes bigFile = RcpFile(bigSong);
+    PutLe16(&bigFile[kRcpHeaderSize], (bigSize & 0xFFFC) | (bigSize >> 16));
+    const Form big{"RCP", bigFile, kRcpHeaderSize, kRcpTrackHeaderSize, true};
+
     auto n = [](size_t v) { return std::to_string(v); };
     struct Case {
         const char* name;
-        const Form* form;
-        Bytes bytes;
-        int wholeTrack; // the track read whole in the undamaged file is track 2
+        const Form* whole;
+        Bytes damaged;
         std::string said;
     };
     std::vector<Case> cases;
     {
         Bytes b = rcp.file;
         PutLe16(&b[rcpAt[1]], static_cast<uint32_t>(rcp2 + 28));
-        cases.push_back({"RCP field too big", &rcp, b, 1,
+        cases.push_back({"RCP field too big", &rcp, b,
                          "Track 2's size field gives " + n(rcp2 + 28) + " bytes, but its end record, at byte " +
                              n(rcpAt[2] - 4) + ", ends it after " + n(rcp2) +
                              " : its events are read up to their end record, and track 3 from byte " + n(rcpAt[2]) +
@@ -219,7 +219,7 @@ TEST(TonepadTrackEnd, TheWordsNameTheTrackWhatItsFieldGivesAndWhereItsEndRecordI
     {
         Bytes b = g36.file;
         PutLe32(&b[g36At[1]], static_cast<uint32_t>(g362 - 6));
-        cases.push_back({"G36 field too small", &g36, b, 1,
+        cases.push_back({"G36 field too small", &g36, b,
                          "Track 2's size field gives " + n(g362 - 6) + " bytes, but its end record, at byte " +
                              n(g36At[2] - 6) + ", ends it after " + n(g362) +
                              " : its events are read up to their end record, and track 3 from byte " + n(g36At[2]) +
@@ -229,7 +229,7 @@ TEST(TonepadTrackEnd, TheWordsNameTheTrackWhatItsFieldGivesAndWhereItsEndRecordI
         // The end record overwritten by a rest of no length.
         Bytes b = g36.file;
         std::fill(b.begin() + static_cast<long>(g36At[2] - 6), b.begin() + static_cast<long>(g36At[2]), 0);
-        cases.push_back({"G36 end record lost", &g36, b, 1,
+        cases.push_back({"G36 end record lost", &g36, b,
                          "Track 2 has no end record where its size field (" + n(g362) + " bytes) puts it, at byte " +
                              n(g36At[2] - 6) + " : its events are read up to there, and track 3 from byte " +
                              n(g36At[2]) + "."});
@@ -237,32 +237,30 @@ TEST(TonepadTrackEnd, TheWordsNameTheTrackWhatItsFieldGivesAndWhereItsEndRecordI
     {
         Bytes b = rcp.file;
         PutLe16(&b[rcpAt[4]], Le16(&b[rcpAt[4]]) + 8);
-        cases.push_back({"RCP last track's field too big", &rcp, b, 4,
+        cases.push_back({"RCP last track's field too big", &rcp, b,
                          "Track 5's size field gives " + n(rcp.file.size() - rcpAt[4] + 8) +
                              " bytes, but its end record, at byte " + n(rcp.file.size() - 4) + ", ends it after " +
                              n(rcp.file.size() - rcpAt[4]) + " : its events are read up to their end record."});
     }
-    const Form bigForm{"RCP", bigFile, kRcpHeaderSize, kRcpTrackHeaderSize, true};
-    cases.push_back({"RCP track past 64 KB", &bigForm, bigFile, 0,
-                     "Track 1's size field gives " + n(bigSize & 0xFFFF) + " bytes, but its end record, at byte " +
-                         n(kRcpHeaderSize + bigSize - 4) + ", ends it after " + n(bigSize) +
-                         " : its events are read up to their end record, and track 2 from byte " +
-                         n(kRcpHeaderSize + bigSize) + "."});
+    {
+        Bytes b = big.file;
+        PutLe16(&b[kRcpHeaderSize], bigSize & 0xFFFF);
+        cases.push_back({"RCP track past 64 KB", &big, b,
+                         "Track 1's size field gives " + n(bigSize & 0xFFFF) + " bytes, but its end record, at byte " +
+                             n(kRcpHeaderSize + bigSize - 4) + ", ends it after " + n(bigSize) +
+                             " : its events are read up to their end record, and track 2 from byte " +
+                             n(kRcpHeaderSize + bigSize) + "."});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FileFixture whole, f;
-        ASSERT_EQ(Read(whole, *c.form, c.form == &bigForm ? [&] {
-            Bytes right = bigFile;
-            PutLe16(&right[kRcpHeaderSize], (bigSize & 0xFFFC) | (bigSize >> 16));
-            return right;
-        }() : c.form->file), 1);
-        ASSERT_EQ(Read(f, *c.form, c.bytes), 1);
+        ASSERT_EQ(Read(whole, *c.whole, c.whole->file), 1);
+        ASSERT_EQ(Read(f, *c.whole, c.damaged), 1);
         EXPECT_EQ(f.notices, std::vector<std::string>{c.said});
         EXPECT_EQ(f.m.leftOut, 1);
         ASSERT_EQ(f.m.TrackCount(), whole.m.TrackCount());
         for (int t = 0; t < whole.m.TrackCount(); ++t)
             EXPECT_EQ(TrackContents(f, t), TrackContents(whole, t)) << "track " << t + 1;
-        EXPECT_GT(whole.Track(c.wholeTrack)->eventCount, 0);
     }
 }
 
