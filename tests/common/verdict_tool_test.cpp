@@ -250,6 +250,16 @@ TEST(OneVerdict, TpconvThePrintAndTheCatalogueGiveOneVerdictOnSequenceFiles)
     const Bytes g36 = G36File(g36Song);
     const size_t g36First = tonepad::kG36HeaderSize + tonepad::kG36TrackHeaderSize;
     auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); };
+    // A track's size field off by `delta` bytes (16 bits in an RCP file, 32
+    // in a G36 file).
+    auto resized = [](Bytes b, bool rcpField, size_t at, int delta) {
+        if (rcpField)
+            tonepad::PutLe16(&b[at], tonepad::Le16(&b[at]) + static_cast<uint32_t>(delta));
+        else
+            tonepad::PutLe32(&b[at], tonepad::Le32(&b[at]) + static_cast<uint32_t>(delta));
+        return b;
+    };
+    const size_t g36Second = tonepad::kG36HeaderSize + tonepad::Le32(&g36[tonepad::kG36HeaderSize]);
     struct Case {
         const char* what;
         const char* name;
@@ -268,6 +278,10 @@ TEST(OneVerdict, TpconvThePrintAndTheCatalogueGiveOneVerdictOnSequenceFiles)
         {"a G36 file cut before its first note", "song.g36", cut(g36, g36First), 1, "No note of it can be read."},
         {"a G36 file whose header is cut short", "song.g36", cut(g36, 3000), 1,
          "The header is cut short : 3000 of 3224 bytes."},
+        {"an RCP file whose first track's size field is 8 bytes too big", "song.rcp",
+         resized(rcp, true, tonepad::kRcpHeaderSize, 8), 3, "Track 1's size field gives 68 bytes, but its end record"},
+        {"a G36 file whose second track's size field is 6 bytes too small", "song.g36", resized(g36, false, g36Second, -6), 3,
+         "Track 2's size field gives 58 bytes, but its end record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -63,6 +63,15 @@ int ReadPart(Model& m, SongFileReader& file, uint32_t recordSize, bool rcp)
     m.RecalcTrack(t);
     // A part cut short is read up to its last whole event, as a song is.
     SayBodyLoss(m, t, read, "the part", 0, uint64_t{8} + length);
+    // A part holds no end record: its length field alone says where it
+    // ends. Bytes past it are not taken for events (they may be anything),
+    // but a length that disagrees with the file is said.
+    const uint64_t held = file.Size() - 8;
+    if (!read.cut && held != length)
+        m.ShowLeftOut(Format("The part's header gives %u bytes of events, and the file holds %llu after it : %s.", length,
+                             static_cast<unsigned long long>(held),
+                             held > length ? "what is past the length given is left out"
+                                           : "the events it holds whole are read"));
     return 1;
 }
 

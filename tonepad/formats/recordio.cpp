@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "platform/cp932.h"
 #include "tonepad/formats/songfile.h"
@@ -532,6 +533,128 @@ void SayNotOpened(Model& m, const SongFileReader& file, const std::string& path)
     m.ShowNotice(Format("Not Loaded %s.", PathForNotice(path).c_str()));
 }
 
+namespace {
+
+// Where a track of a list ends. Its events end at its end record (a record
+// of kind FE); the size field in its header only
+// says where that record should be. A field a few bytes off would read the
+// next track's header and memo as events (a memo's blanks are notes of key
+// 32), and lose every track after it; so the end record is looked for, and
+// the field is taken at its word only where nothing better is found.
+struct TrackEnd {
+    enum Kind {
+        kEndRecord, // the end record is at `at`
+        kNoEndRecord, // none was found: the track is read up to where its field puts the end record, `at`
+        kCut, // none was found and the file ends before the field's end: cut short
+    } kind;
+    uint64_t at;
+};
+
+// At most this many places are checked for a track header behind an end
+// record of one track, and the records are looked at no further than this
+// many past the first end record or past the field's end: a damaged file
+// full of FE bytes, or without any, costs no more than a few readings of it.
+constexpr int kMaxEndChecks = 64;
+constexpr uint64_t kMaxRecordsPast = uint64_t{1} << 18;
+
+bool EndRecordAt(SongFileReader& file, uint64_t at)
+{
+    uint8_t kind = 0;
+    return file.ReadAt(at, &kind, 1) && kind == kKindEndOfTrack;
+}
+
+// Whether the track list goes on soundly at `at`: the file ends there, or a
+// track header stands there whose size field leads to an end record.
+bool ListGoesOnAt(SongFileReader& file, const BodyForm& form, uint64_t at, std::vector<uint8_t>& header)
+{
+    if (at == file.Size())
+        return true;
+    if (!file.ReadAt(at, header.data(), form.trackHeaderSize))
+        return false;
+    const uint64_t size = form.trackSize(header.data());
+    return size >= form.trackHeaderSize + form.recordSize && (size - form.trackHeaderSize) % form.recordSize == 0 &&
+        EndRecordAt(file, at + size - form.recordSize);
+}
+
+// The end of the track whose body starts at `body` and whose size field puts
+// its end record at `fieldEnd`. The end record is, in this order:
+//  - the first one from the body on, up to the field's end, behind which the
+//    list goes on soundly (the field is right, or too big);
+//  - none, when the list goes on soundly behind the record where the field
+//    puts it: that record is a damaged end record;
+//  - the one where the field puts it, though what follows is not sound (the
+//    next track's header is damaged, or bytes follow the last track);
+//  - the first one past the field's end behind which the list goes on
+//    soundly (the field is too small);
+//  - else the first one before the field's end, or the first one after it.
+// With no end record at all the track ends where its field says, or the
+// file is cut short inside it.
+TrackEnd FindTrackEnd(SongFileReader& file, const BodyForm& form, uint64_t body, uint64_t fieldEnd)
+{
+    const uint64_t size = form.recordSize;
+    const uint64_t wholeEnd = file.Size() > body ? body + (file.Size() - body) / size * size : body;
+    const bool fieldSlotThere = fieldEnd + size <= file.Size();
+    std::vector<uint8_t> header(form.trackHeaderSize);
+    int checks = 0;
+    auto goesOnAfter = [&](uint64_t at) {
+        return checks++ < kMaxEndChecks && ListGoesOnAt(file, form, at + size, header);
+    };
+    bool fieldIsEnd = false;
+    // Once the records up to the field's end were looked at (or as many as
+    // are looked at).
+    auto atFieldEnd = [&]() -> std::optional<TrackEnd> {
+        if (fieldIsEnd || (fieldSlotThere && EndRecordAt(file, fieldEnd)))
+            return TrackEnd{TrackEnd::kEndRecord, fieldEnd};
+        if (fieldSlotThere && goesOnAfter(fieldEnd))
+            return TrackEnd{TrackEnd::kNoEndRecord, fieldEnd};
+        return std::nullopt;
+    };
+    bool pastField = false;
+    uint64_t firstBefore = UINT64_MAX, firstAfter = UINT64_MAX;
+    uint64_t stop = wholeEnd;
+    auto lookNoFurtherThan = [&](uint64_t from) { stop = std::min(stop, from + kMaxRecordsPast * size); };
+    std::vector<uint8_t> chunk;
+    for (uint64_t at = body; at < stop;) {
+        const uint64_t n = std::min<uint64_t>((stop - at) / size, form.recordsPerChunk);
+        chunk.resize(static_cast<size_t>(n * size));
+        if (!file.ReadAt(at, chunk.data(), chunk.size()))
+            break; // the reading of the body says so
+        for (uint64_t r = 0; r < n; ++r) {
+            const uint64_t record = at + r * size;
+            if (record > fieldEnd && !pastField) {
+                pastField = true;
+                if (const std::optional<TrackEnd> end = atFieldEnd())
+                    return *end;
+                lookNoFurtherThan(record);
+            }
+            if (chunk[static_cast<size_t>(r * size)] != kKindEndOfTrack)
+                continue;
+            if (record == fieldEnd)
+                fieldIsEnd = true;
+            uint64_t& first = record <= fieldEnd ? firstBefore : firstAfter;
+            if (first == UINT64_MAX) {
+                first = record;
+                lookNoFurtherThan(record);
+            }
+            if (goesOnAfter(record))
+                return {TrackEnd::kEndRecord, record};
+        }
+        at += n * size;
+    }
+    if (!pastField)
+        if (const std::optional<TrackEnd> end = atFieldEnd())
+            return *end;
+    if (firstBefore != UINT64_MAX)
+        return {TrackEnd::kEndRecord, firstBefore};
+    if (firstAfter != UINT64_MAX)
+        return {TrackEnd::kEndRecord, firstAfter};
+    if (fieldSlotThere)
+        return {TrackEnd::kNoEndRecord, fieldEnd};
+    return {TrackEnd::kCut, fieldEnd};
+}
+
+} // namespace
+
 int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bool counted, int type,
                   uint32_t fileTimeBase, const BodyForm& form)
 {
@@ -565,12 +688,16 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bo
             break;
         const uint32_t size = form.trackSize(th.data());
         // The header and at least the end record and one more.
-        const uint32_t records = size >= form.trackHeaderSize + 2 * form.recordSize
+        const uint32_t fieldRecords = size >= form.trackHeaderSize + 2 * form.recordSize
             ? static_cast<uint32_t>((size - form.trackHeaderSize) / form.recordSize - 1)
             : 0;
         if (type != kReadAppend)
             ReadTrackSettings(m, t, th.data() + form.settingsAt, fileTimeBase);
         uint64_t body = offset + form.trackHeaderSize;
+        const TrackEnd end = FindTrackEnd(file, form, body, body + uint64_t{fieldRecords} * form.recordSize);
+        const uint32_t records = end.kind == TrackEnd::kCut
+            ? fieldRecords
+            : static_cast<uint32_t>((end.at - body) / form.recordSize);
         layout.eventOfRecord.clear();
         layout.references.clear();
         BodyRead read;
@@ -591,7 +718,27 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bo
         SayBodyLoss(m, t, read, Format("track %d", i + 1).c_str(), offset, size, after);
         if (read.cut)
             break;
-        offset = body + form.recordSize; // the end record
+        // The next track starts behind the end record, wherever the field
+        // put it; a field that disagrees is said, with where each leads.
+        const uint64_t next = end.at + form.recordSize;
+        if (end.kind == TrackEnd::kCut) {
+            // The file ends inside the end record: it lost nothing of the
+            // track, only what a count says may follow.
+            offset = next;
+            continue;
+        }
+        const std::string then =
+            i + 1 < count ? Format(", and track %d from byte %llu", i + 2, static_cast<unsigned long long>(next)) : "";
+        if (end.kind == TrackEnd::kNoEndRecord)
+            m.ShowLeftOut(Format("Track %d has no end record where its size field (%u bytes) puts it, at byte %llu : "
+                                 "its events are read up to there%s.",
+                                 i + 1, size, static_cast<unsigned long long>(end.at), then.c_str()));
+        else if (next - offset != size)
+            m.ShowLeftOut(Format("Track %d's size field gives %u bytes, but its end record, at byte %llu, ends it after "
+                                 "%llu : its events are read up to their end record%s.",
+                                 i + 1, size, static_cast<unsigned long long>(end.at),
+                                 static_cast<unsigned long long>(next - offset), then.c_str()));
+        offset = next;
     }
     if (m.leftOut > leftOutBefore && notes == 0) {
         m.ShowNotice("No note of it can be read.");

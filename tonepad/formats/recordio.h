@@ -182,6 +182,10 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
 // The `count` tracks of a song file from `offset` on, read the given way
 // (ReadType). 1 on success; 0 when a value cannot be taken or no event can
 // be had (a notice says which). The list may end early, where the file does.
+// A track's events end at its end record, and the next track starts behind
+// it: a size field that disagrees is said (naming the track, what the field
+// gives and where the end record is), never followed into the next track's
+// header; with no end record the field is taken at its word, and said.
 // A file read up to where it is damaged keeps what it holds, and what is
 // left out is said (Model::ShowLeftOut): a track whose events the file ends
 // inside of (read up to its last whole event, the tracks after it lost),
