@@ -1108,15 +1108,17 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 if (parts.size() > 1) {
                     want = from;
                     folded = true;
+                    // With pieces after it on its line, the piece leaves its
+                    // place there to them.
+                    bool followed = false;
+                    for (size_t k = pi + 1; k < lines[li].shown.size(); ++k)
+                        followed = followed || !lines[li].shown[k].text.empty();
                     if (kind == kMeasureTextMarker) {
                         // A marker's last line stands over the chord names,
                         // with the markers of its measure's other notes: the
                         // parts go on lines put above this one (the last
                         // stays on it when no piece follows it there), as
                         // many as a text may have (the rest is cut).
-                        bool followed = false;
-                        for (size_t k = pi + 1; k < lines[li].shown.size(); ++k)
-                            followed = followed || !lines[li].shown[k].text.empty();
                         const size_t free = kMostFoldedLines - std::min(kMostFoldedLines, lines.size());
                         if (parts.size() - (followed ? 0 : 1) > free) {
                             parts.resize(free + (followed ? 0 : 1));
@@ -1141,6 +1143,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         li += raised.size();
                         shown = parts.back();
                         parts.clear();
+                    } else if (followed) {
+                        shown.clear();
                     } else {
                         shown = parts.front();
                         parts.erase(parts.begin());
@@ -1152,8 +1156,41 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                     parts.clear();
                 }
             }
-            if (shown.empty())
-                continue; // all of it went to the lines above
+            // The folded piece's parts for the lines below, each on the first
+            // line under the one before it where it stands at its place, or
+            // on a line added under the others.
+            auto placeBelow = [&](size_t above) {
+                for (size_t k = 0; k < parts.size(); ++k) {
+                    const std::string& part = parts[k];
+                    const int partWidth = PutTextWidth(engine, part.c_str(), font);
+                    const int partAt = row->fit(RowTextEnds::kNothing, want, partWidth);
+                    size_t to = 0;
+                    for (size_t l = above + 1; l <= li + below && to == 0; ++l)
+                        if (partAt >= startOf(l))
+                            to = l;
+                    if (to == 0) {
+                        if (lines.size() >= kMostFoldedLines) {
+                            // No line is left for the rest: it is cut, and said.
+                            cut = true;
+                            return;
+                        }
+                        ++below;
+                        to = li + below;
+                        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), emptied(lines[li]));
+                    }
+                    lines[to].shown[pi].text = part;
+                    lines[to].written[pi].text = part;
+                    PutText(engine, partAt, lineTop(to), part.c_str(), font, 0);
+                    lines[to].end = partAt + partWidth + space;
+                    row->drawn(bandTop(to), lineHeight, partAt + partWidth, space);
+                    above = to;
+                }
+            };
+            if (shown.empty()) {
+                // All of it goes to the lines above or below.
+                placeBelow(li);
+                continue;
+            }
             size_t on = li;
             int at = std::max(want, startOf(li));
             if (row) {
@@ -1206,34 +1243,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             lines[on].end = at + width + space;
             if (row)
                 row->drawn(bandTop(on), lineHeight, at + width, space);
-            // The folded piece's other parts, each on the first line under
-            // the part before it where it stands at its place, or on a line
-            // added under the others.
-            for (size_t k = 0, above = on; k < parts.size(); ++k) {
-                const std::string& part = parts[k];
-                const int partWidth = PutTextWidth(engine, part.c_str(), font);
-                const int partAt = row->fit(RowTextEnds::kNothing, want, partWidth);
-                size_t to = 0;
-                for (size_t l = above + 1; l <= li + below && to == 0; ++l)
-                    if (partAt >= startOf(l))
-                        to = l;
-                if (to == 0) {
-                    if (lines.size() >= kMostFoldedLines) {
-                        // No line is left for the rest: it is cut, and said.
-                        cut = true;
-                        break;
-                    }
-                    ++below;
-                    to = li + below;
-                    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), emptied(lines[li]));
-                }
-                lines[to].shown[pi].text = part;
-                lines[to].written[pi].text = part;
-                PutText(engine, partAt, lineTop(to), part.c_str(), font, 0);
-                lines[to].end = partAt + partWidth + space;
-                row->drawn(bandTop(to), lineHeight, partAt + partWidth, space);
-                above = to;
-            }
+            placeBelow(on);
         }
         if (verses) {
             verses->at.push_back(static_cast<int>(li));

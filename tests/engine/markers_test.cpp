@@ -571,3 +571,86 @@ TEST(FileMarkers, ALongMarkerStartsAtItsBeatFoldsWithinTheStavesAndItsMeasuresMa
             EXPECT_EQ(t.left, first) << "'" << t.text << "': each line starts where the first does";
     }
 }
+
+TEST(FileMarkers, ALongLyricOrChordNameAmongTheBeatsStartsAtItsNoteAndFoldsWithinTheStaves)
+{
+    // Lyrics and chord names (text events) on every beat of a melody, and
+    // one of them 200 characters long on a beat of measure 10: like a long
+    // marker, it starts at its note, folds within the staves and keeps off
+    // their lines, and every character of it is drawn; the lyrics of the
+    // other notes stay on the row's line.
+    std::string letters;
+    for (int k = 0; k < 200; ++k)
+        letters += static_cast<char>('a' + k % 26);
+    struct Case {
+        const char* what;
+        bool lyric; // else a chord name
+        int beat;
+    } cases[] = {
+        {"a lyric on the third beat", true, 2},
+        {"a lyric on the first beat", true, 0},
+        {"a chord name on the second beat", false, 1},
+    };
+    const int measure = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor, melody;
+        conductor.meter(0, 4, 4);
+        melody.name("Melody");
+        for (int m = 0; m < 16; ++m)
+            for (int b = 0; b < 4; ++b) {
+                const auto tick = static_cast<uint32_t>(m * 1920 + b * 480);
+                const bool long_ = m == measure && b == c.beat;
+                melody.note(tick, 0, 60 + b, 100, 480);
+                melody.lyric(tick, c.lyric && long_ ? letters : "la");
+                melody.text(tick, !c.lyric && long_ ? letters : "C");
+            }
+        Engine e;
+        e.load(smfbuild::File(1, 480, {conductor, melody}));
+        e.engrave();
+        EXPECT_TRUE(e.boxes.shown().empty());
+        EXPECT_FALSE(LimitLeftOut(&e.engine));
+
+        const PrintSettings& st = e.engine.system->song->settings;
+        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
+        const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
+        ASSERT_FALSE(staffLines.empty());
+        const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
+        enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
+
+        // The short texts of the long one's kind, in the order of their
+        // notes (rows top to bottom, each left to right): each row's on one
+        // line.
+        std::vector<platform::DcRecord> shorts = e.drawn(c.lyric ? "la" : "C");
+        ASSERT_EQ(shorts.size(), 63u);
+        std::sort(shorts.begin(), shorts.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.args[1], a.args[0]) < std::tie(b.args[1], b.args[0]);
+        });
+        std::set<int> staffYs, tops;
+        for (const enginetest::StaffLine& l : staffLines)
+            staffYs.insert(l.y);
+        for (const platform::DcRecord& r : shorts)
+            tops.insert(r.args[1]);
+        EXPECT_EQ(tops.size(), staffYs.size() / 5) << "one line a row, measure 10's too";
+
+        std::vector<enginetest::TextBox> parts;
+        for (const enginetest::TextBox& t : texts)
+            if (t.text.size() > 4 && letters.find(t.text) != std::string::npos)
+                parts.push_back(t);
+        ASSERT_GT(parts.size(), 1u) << "folded";
+        std::sort(parts.begin(), parts.end(),
+                  [](const auto& a, const auto& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+        std::string drawn;
+        for (const enginetest::TextBox& t : parts)
+            drawn += t.text;
+        EXPECT_EQ(drawn, letters) << "every character drawn, in order";
+        for (const enginetest::TextBox& t : parts)
+            EXPECT_EQ(t.left, parts[0].left) << "'" << t.text << "': each line starts where the first does";
+        // At its note: after the short text of the note before (in measure
+        // 9 for the first beat, on the same row), before that of the next.
+        const size_t k = static_cast<size_t>(measure * 4 + c.beat);
+        ASSERT_EQ(shorts[k - 1].args[1], shorts[k].args[1]) << "measures 9 and 10 on one row";
+        EXPECT_GT(parts[0].left, shorts[k - 1].args[0]) << "after the note before's";
+        EXPECT_LT(parts[0].left, shorts[k].args[0]) << "before the next beat's";
+    }
+}
