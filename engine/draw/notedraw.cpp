@@ -1117,8 +1117,12 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         // A marker's last line stands over the chord names,
                         // with the markers of its measure's other notes: the
                         // parts go on lines put above this one (the last
-                        // stays on it when no piece follows it there), as
-                        // many as a text may have (the rest is cut).
+                        // stays on it when no piece follows it there and it
+                        // stands at its place there), as many as a text may
+                        // have (the rest is cut).
+                        followed = followed ||
+                                   row->fit(RowTextEnds::kNothing, want,
+                                            PutTextWidth(engine, parts.back().c_str(), font)) < startOf(li);
                         const size_t free = kMostFoldedLines - std::min(kMostFoldedLines, lines.size());
                         if (parts.size() - (followed ? 0 : 1) > free) {
                             parts.resize(free + (followed ? 0 : 1));
