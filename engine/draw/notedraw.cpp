@@ -8,6 +8,7 @@
 #include "draw/fonts.h"
 #include "draw/glyphs.h"
 #include "layout/layoututil.h"
+#include "model/leftout.h"
 #include "model/notes.h"
 #include "platform/cp932.h"
 
@@ -899,6 +900,20 @@ bool passOver(const Note* n, Separator sep)
 // all the same.
 constexpr size_t kMostFoldedLines = 64;
 
+// A piece too wide for `room` cut into parts no wider, as a plain line is
+// wrapped (at the last blank that fits where there is one). A part of one
+// or two bytes after a separator would stand centred on its note rather
+// than where the parts before it start: the parts are made a little
+// narrower while the last one is that short.
+std::vector<std::string> foldPiece(SvxDrawState* engine, int font, const std::string& piece, int room, bool onNote)
+{
+    std::vector<std::string> parts = layout::WrapLine(engine, font, piece, room);
+    const int space = std::max(1, TextWidth(engine, font, " "));
+    for (int narrower = 1; onNote && narrower <= 8 && parts.size() > 1 && parts.back().size() <= 2; ++narrower)
+        parts = layout::WrapLine(engine, font, piece, std::max(1, room - narrower * space));
+    return parts;
+}
+
 Note* moveOn(Note* from, int m, Separator sep)
 {
     Note* n = nextStart(from, m);
@@ -994,7 +1009,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
         lines.push_back(
             {std::move(asDrawn[li]), li < asWritten.size() ? std::move(asWritten[li]) : std::vector<Piece>{}});
     bool folded = false;
-    const int firstY = y + partsRoom / 2;
+    // (Lines put above a marker's line move its first one up.)
+    int firstY = y + partsRoom / 2;
     auto lineTop = [&](size_t li) { return firstY + static_cast<int>(li) * lineHeight; };
     // The band a line covers on the row: with a chord name's raised and
     // lowered parts, whose room is shared above and below its letters.
@@ -1018,6 +1034,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     // Empty lines put before a verse so that it starts where the row's verse
     // of its number does (they draw nothing and keep their place).
     bool padded = false;
+    // Parts of a folded piece found no line left.
+    bool cut = false;
     if (verses) {
         verses->at.clear();
         verses->took.clear();
@@ -1069,8 +1087,114 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             // One width for placing, spacing and centring: the text as
             // PutText draws it (a chord name with its raised and lowered
             // parts).
-            const int width = PutTextWidth(engine, shown.c_str(), font);
-            const int want = seps == 0 ? pen : centred ? pen - width / 2 : pen - halfHead;
+            int width = PutTextWidth(engine, shown.c_str(), font);
+            int want = seps == 0 ? pen : centred ? pen - width / 2 : pen - halfHead;
+            // A piece that would run past the staves' end from where it
+            // starts folds there: its parts stand one a line, each from its
+            // note (after as many separators as the piece), a marker's up to
+            // its line, the others' from it down. Pulled left as far
+            // as it takes to have a third of the staves' width at least,
+            // near their end. A chord name respelled for a capo is not cut:
+            // its text as written would not part alike.
+            std::vector<std::string> parts;
+            if (row && mayFold && row->left != RowTextEnds::kNothing && lines[li].written[pi].text == piece.text) {
+                const int from = seps == 0 ? pen : pen - halfHead;
+                const int staves = row->right - row->left;
+                const int start = std::max(from, row->left);
+                if (staves > 0 && width > row->right - std::max(want, row->left)) {
+                    const int room = std::max(row->right - start, staves / 3);
+                    parts = foldPiece(engine, font, shown, room, seps > 0);
+                }
+                if (parts.size() > 1) {
+                    want = from;
+                    folded = true;
+                    // With pieces after it on its line, the piece leaves its
+                    // place there to them.
+                    bool followed = false;
+                    for (size_t k = pi + 1; k < lines[li].shown.size(); ++k)
+                        followed = followed || !lines[li].shown[k].text.empty();
+                    if (kind == kMeasureTextMarker) {
+                        // A marker's last line stands over the chord names,
+                        // with the markers of its measure's other notes: the
+                        // parts go on lines put above this one (the last
+                        // stays on it when no piece follows it there and it
+                        // stands at its place there), as many as a text may
+                        // have (the rest is cut).
+                        followed = followed ||
+                                   row->fit(RowTextEnds::kNothing, want,
+                                            PutTextWidth(engine, parts.back().c_str(), font)) < startOf(li);
+                        const size_t free = kMostFoldedLines - std::min(kMostFoldedLines, lines.size());
+                        if (parts.size() - (followed ? 0 : 1) > free) {
+                            parts.resize(free + (followed ? 0 : 1));
+                            cut = true;
+                        }
+                        if (followed)
+                            parts.emplace_back();
+                        std::vector<Line> raised(parts.size() - 1, emptied(lines[li]));
+                        for (size_t k = 0; k < raised.size(); ++k) {
+                            raised[k].shown[pi].text = parts[k];
+                            raised[k].written[pi].text = parts[k];
+                        }
+                        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(li), raised.begin(), raised.end());
+                        firstY -= static_cast<int>(raised.size()) * lineHeight;
+                        for (size_t k = 0; k < raised.size(); ++k) {
+                            const int partWidth = PutTextWidth(engine, parts[k].c_str(), font);
+                            const int partAt = row->fit(RowTextEnds::kNothing, want, partWidth);
+                            PutText(engine, partAt, lineTop(li + k), parts[k].c_str(), font, 0);
+                            lines[li + k].end = partAt + partWidth + space;
+                            row->drawn(bandTop(li + k), lineHeight, partAt + partWidth, space);
+                        }
+                        li += raised.size();
+                        shown = parts.back();
+                        parts.clear();
+                    } else if (followed) {
+                        shown.clear();
+                    } else {
+                        shown = parts.front();
+                        parts.erase(parts.begin());
+                    }
+                    lines[li].shown[pi].text = shown;
+                    lines[li].written[pi].text = shown;
+                    width = PutTextWidth(engine, shown.c_str(), font);
+                } else {
+                    parts.clear();
+                }
+            }
+            // The folded piece's parts for the lines below, each on the first
+            // line under the one before it where it stands at its place, or
+            // on a line added under the others.
+            auto placeBelow = [&](size_t above) {
+                for (size_t k = 0; k < parts.size(); ++k) {
+                    const std::string& part = parts[k];
+                    const int partWidth = PutTextWidth(engine, part.c_str(), font);
+                    const int partAt = row->fit(RowTextEnds::kNothing, want, partWidth);
+                    size_t to = 0;
+                    for (size_t l = above + 1; l <= li + below && to == 0; ++l)
+                        if (partAt >= startOf(l))
+                            to = l;
+                    if (to == 0) {
+                        if (lines.size() >= kMostFoldedLines) {
+                            // No line is left for the rest: it is cut, and said.
+                            cut = true;
+                            return;
+                        }
+                        ++below;
+                        to = li + below;
+                        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), emptied(lines[li]));
+                    }
+                    lines[to].shown[pi].text = part;
+                    lines[to].written[pi].text = part;
+                    PutText(engine, partAt, lineTop(to), part.c_str(), font, 0);
+                    lines[to].end = partAt + partWidth + space;
+                    row->drawn(bandTop(to), lineHeight, partAt + partWidth, space);
+                    above = to;
+                }
+            };
+            if (shown.empty()) {
+                // All of it goes to the lines above or below.
+                placeBelow(li);
+                continue;
+            }
             size_t on = li;
             int at = std::max(want, startOf(li));
             if (row) {
@@ -1123,6 +1247,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             lines[on].end = at + width + space;
             if (row)
                 row->drawn(bandTop(on), lineHeight, at + width, space);
+            placeBelow(on);
         }
         if (verses) {
             verses->at.push_back(static_cast<int>(li));
@@ -1130,6 +1255,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
         }
         li += below;
     }
+    if (cut)
+        TellLeftOut(engine, LeftOut{ScoreLimit::TextLines, -1, m + 1, 0, static_cast<long long>(kMostFoldedLines)});
     if (!folded && !padded)
         return {};
     std::string out;

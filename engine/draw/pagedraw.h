@@ -222,7 +222,13 @@ struct RowTextEnds {
 // line where it can: the lines a line's pieces go down to come right under
 // it, before the text's next line (a second verse), and new ones are added
 // there as needed. Only a piece no such line takes (a text has at most 64
-// lines) moves right on its own line instead. The text as placed (its pieces
+// lines) moves right on its own line instead. A piece that would run past
+// the staves' end from where it starts (a third of their width from it at
+// least) folds there: its parts, one a line, each from where it starts, go
+// on lines above its line for a marker (whose last line stays over the
+// chord names), below it for the others; the first (a marker's last) stays
+// on the piece's line unless other pieces follow it there. Parts past the
+// 64 lines are cut, and said (TellLeftOut). The text as placed (its pieces
 // moved to the lines added, each after as many separators as before, so
 // on the same note) is returned when a piece went down, else an empty text.
 // With `verses` (and `row`), a verse (a line of the text as written) starts

@@ -465,6 +465,8 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
             return marker ? static_cast<int>(layout::TextLines(marker).size()) : 0;
         };
 
+        const int rowMarkerLines = rowLast >= 0 ? layout::MarkerLines(engine, i, m0, rowLast) : 0;
+
         // 6. The text line above the first staff.
         int yT = top - dan.upper;
         if (i == 0) {
@@ -596,7 +598,14 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                                     break;
                                 }
                             }
-                            const int yn = yT - markerLines(m) * h13;
+                            // Over its measure's marker; where a marker of a
+                            // measure before it runs over that line, on the
+                            // row's top line (over its highest marker), which
+                            // the row has room for.
+                            int yn = yT - markerLines(m) * h13;
+                            if (const int yTop = yT - rowMarkerLines * h13;
+                                yTop < yn && rowTexts.after(yn, h12) > xm && rowTexts.after(yTop, h12) <= xm)
+                                yn = yTop;
                             putRowText(engine, rowTexts, xm, yn, text.c_str(), 12);
                         }
                     }

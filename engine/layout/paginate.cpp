@@ -377,7 +377,8 @@ bool rowHasTexts(SvxLayoutState* engine, int R)
 // The texts over the staves of the row from R (one rowHasTexts finds),
 // after it was stretched: each staff row's plain lines of chord names and
 // lyrics that would run into the next text of that row, or past the right
-// edge, and the plain lines of markers wider than the staves, are wrapped.
+// edge, are wrapped. (A marker, and any piece still too wide from where it
+// stands, folds at the staves' end as the row's texts are placed.)
 // `available` is the row's width as FillRow had it. True when a text
 // changed (the row's heights must be measured again).
 bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
@@ -438,21 +439,6 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
                     ReplaceEntryText(engine, t, wrapped);
                 }
             }
-        }
-    }
-    // A plain line of a marker wider than the staves has no place on them:
-    // it is wrapped to their width (less the clef's room), and stands where
-    // the drawing finds room for it on its line or a line below.
-    const int staves = std::min(static_cast<int>(sys->rowWidth), available) - measure.ClefAreaWidth();
-    for (const Start& start : starts) {
-        for (MeasureText* t = MeasureAt(engine, start.measure)->markers; t && staves > 0; t = t->next) {
-            if (!t->text)
-                continue;
-            const std::string wrapped = layout::WrapText(engine, kMeasureTextMarker, t->text, staves);
-            if (wrapped == t->text)
-                continue;
-            changed = true;
-            ReplaceEntryText(engine, t, wrapped);
         }
     }
     return changed;

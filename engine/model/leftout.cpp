@@ -68,6 +68,10 @@ std::string LeftOutEnglish(const LeftOut& n)
         return format("This MIDI file has more markers in a measure than its text holds (%lld bytes): %lld marker%s "
                       "left out, the first in measure %d.",
                       n.limit, n.count, n.count == 1 ? " is" : "s are", n.measure);
+    case ScoreLimit::TextLines:
+        return format("A marker, chord name or lyric in measure %d takes more than the %lld lines a measure's text "
+                      "may take within the staves: the rest of it is left out.",
+                      n.measure, n.limit);
     case ScoreLimit::Memory:
         return "Memory ran out while the song was laid out: what could not be had is left out.";
     case ScoreLimit::BeatPieces:

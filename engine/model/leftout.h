@@ -62,6 +62,10 @@ enum class ScoreLimit {
     // Markers of a measure past the `limit` bytes its text holds: `count`
     // markers are left out, the first in `measure`.
     Markers,
+    // A marker, chord name or lyric of `measure` folded within the staves
+    // takes more than the `limit` lines a measure's text may take: the
+    // rest of it is left out.
+    TextLines,
     // The engine's pool could not give a block: what needed it is missing.
     // The pool's own box ("Too many allocations") has said so; a caller
     // without a sink hears nothing more.

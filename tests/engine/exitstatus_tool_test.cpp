@@ -99,6 +99,17 @@ TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWher
         memo.marker(beat * 480, beats[beat % 4]);
         melody.note(beat * 480, 0, 60 + static_cast<int>(beat % 5), 100, 480);
     }
+    // A marker on every beat of twelve measures, the first of measure 10
+    // 200 letters long: it folds within the staves, whole.
+    smfbuild::Track beatMarkers = Conductor(), beatNotes;
+    for (uint32_t beat = 0; beat < 48; ++beat) {
+        std::string marker = beats[beat % 4];
+        if (beat == 36)
+            for (int k = 0; marker.size() < 200; ++k)
+                marker += static_cast<char>('a' + k % 26);
+        beatMarkers.marker(beat * 480, marker);
+        beatNotes.note(beat * 480, 0, 60 + static_cast<int>(beat % 5), 100, 480);
+    }
     struct Case {
         const char* what;
         Bytes file;
@@ -108,6 +119,8 @@ TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWher
     } cases[] = {
         {"a song within every limit", smfbuild::File(1, 480, {Conductor(), plain}), 0, nullptr, nullptr},
         {"a full memo and a marker on every beat", smfbuild::File(1, 480, {memo, melody}), 0, nullptr, nullptr},
+        {"a marker of 200 letters among markers on every beat", smfbuild::File(1, 480, {beatMarkers, beatNotes}), 0,
+         nullptr, nullptr},
         {"70 tracks", smfbuild::File(1, 480, many), 3, "This MIDI file has 70 tracks; only the first 64 are read.",
          "この MIDI ファイルには 70 トラックあります。読むのは最初の 64 トラックだけです。"},
         {"a note past measure 65535", smfbuild::File(1, 480, {Conductor(), far}), 3,

@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -416,5 +418,239 @@ TEST(FileMarkers, MarkersStayOnThePageApartFromTheTempoTheMeasureNumbersAndEachO
             }
             EXPECT_EQ(tops.size(), 12u) << "a line each";
         }
+    }
+}
+
+namespace {
+
+// A melody of quarter notes, each with the lyric "la", over `measures` bars
+// of 4/4, and a marker on every beat named by its measure and beat ("10b2"),
+// but that the marker on `beat` (from 0) of `measure` (from 0) is `text`;
+// with `alongside`, `text` comes at that tick besides the beat's own marker.
+Bytes SongWithALongMarker(const std::string& text, int measure, int beat, bool alongside = false, int measures = 16)
+{
+    smfbuild::Track conductor, melody;
+    conductor.meter(0, 4, 4);
+    for (int m = 0; m < measures; ++m) {
+        for (int b = 0; b < 4; ++b) {
+            const auto tick = static_cast<uint32_t>(m * 1920 + b * 480);
+            if (m == measure && b == beat)
+                conductor.marker(tick, text);
+            if (m != measure || b != beat || alongside)
+                conductor.marker(tick, std::to_string(m + 1) + "b" + std::to_string(b + 1));
+        }
+    }
+    melody.name("Melody");
+    for (int m = 0; m < measures; ++m)
+        for (int b = 0; b < 4; ++b) {
+            const auto tick = static_cast<uint32_t>(m * 1920 + b * 480);
+            melody.note(tick, 0, 60 + b, 100, 480).lyric(tick, "la");
+        }
+    return smfbuild::File(1, 480, {conductor, melody});
+}
+
+// The text without its blanks.
+std::string Unblanked(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+} // namespace
+
+TEST(FileMarkers, ALongMarkerStartsAtItsBeatFoldsWithinTheStavesAndItsMeasuresMarkersStayWithTheRow)
+{
+    // A marker of 200 characters among markers on every beat: of words or
+    // of one run of letters, on a measure's first beat or its third, alone
+    // at its tick or besides the beat's own marker. It starts where a
+    // marker of its beat starts in the other measures (by its note, not
+    // over the clef), folds within the staves and keeps off their lines;
+    // every character of it is drawn; the markers of its measure stand as
+    // close to their row as those of the other measures.
+    std::string words, letters;
+    for (int k = 0; words.size() < 200; ++k)
+        words += (k ? " w" : "w") + std::to_string(k);
+    words.resize(200);
+    if (words.back() == ' ')
+        words.back() = 'x';
+    for (int k = 0; k < 200; ++k)
+        letters += static_cast<char>('a' + k % 26);
+    struct Case {
+        const char* what;
+        const std::string& text;
+        int beat;
+        bool alongside;
+    } cases[] = {
+        {"of words on the first beat", words, 0, false},
+        {"of letters on the first beat", letters, 0, false},
+        {"of words on the third beat", words, 2, false},
+        {"of letters on the first beat besides its beat's marker", letters, 0, true},
+    };
+    const int measure = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        e.load(SongWithALongMarker(c.text, measure, c.beat, c.alongside));
+        e.engrave();
+        EXPECT_TRUE(e.boxes.shown().empty());
+        EXPECT_FALSE(LimitLeftOut(&e.engine));
+
+        const PrintSettings& st = e.engine.system->song->settings;
+        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
+        const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
+        ASSERT_FALSE(staffLines.empty());
+        const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
+        enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
+
+        // The lyrics, one on each note, in the order of the notes (rows top
+        // to bottom, each left to right).
+        std::vector<platform::DcRecord> lyrics = e.drawn("la");
+        ASSERT_EQ(lyrics.size(), 64u);
+        std::sort(lyrics.begin(), lyrics.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.args[1], a.args[0]) < std::tie(b.args[1], b.args[0]);
+        });
+        // The top of the staff under a text: the first staff line below it.
+        auto staffUnder = [&](int y) {
+            int under = INT_MAX;
+            for (const enginetest::StaffLine& l : staffLines)
+                if (l.y > y)
+                    under = std::min(under, l.y);
+            return under;
+        };
+        // Where each beat's marker starts from its note's lyric's middle
+        // (within a unit or two, as halves round), and how far over the
+        // staff it stands, in the other measures.
+        std::set<int> offsets[4], heights;
+        for (int m = 0; m < 16; ++m) {
+            for (int b = 0; b < 4; ++b) {
+                const std::string name = std::to_string(m + 1) + "b" + std::to_string(b + 1);
+                const std::vector<platform::DcRecord> at = e.drawn(name);
+                if (m == measure && b == c.beat && !c.alongside) {
+                    EXPECT_TRUE(at.empty()) << name;
+                    continue;
+                }
+                ASSERT_EQ(at.size(), 1u) << name;
+                const platform::DcRecord& lyric = lyrics[static_cast<size_t>(m * 4 + b)];
+                const int height = staffUnder(at[0].args[1]) - at[0].args[1];
+                if (m == measure) {
+                    EXPECT_LE(height, *heights.rbegin()) << name << " stands as close to its row as the others";
+                    continue;
+                }
+                offsets[b].insert(at[0].args[0] - Engine::centre(lyric));
+                heights.insert(height);
+            }
+            if (m == measure - 1) {
+                for (const std::set<int>& o : offsets) {
+                    ASSERT_LE(*o.rbegin() - *o.begin(), 3) << "one place for a beat's marker";
+                }
+            }
+        }
+
+        // The long marker's lines, top to bottom: the texts drawn of parts
+        // of it.
+        std::vector<enginetest::TextBox> parts;
+        for (const enginetest::TextBox& t : texts)
+            if (t.text.size() > 4 && c.text.find(t.text) != std::string::npos)
+                parts.push_back(t);
+        ASSERT_FALSE(parts.empty());
+        std::sort(parts.begin(), parts.end(),
+                  [](const auto& a, const auto& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+        std::string drawn;
+        for (const enginetest::TextBox& t : parts)
+            drawn += t.text;
+        EXPECT_EQ(Unblanked(drawn), Unblanked(c.text)) << "every character drawn, in order";
+        EXPECT_GT(parts.size(), 1u) << "folded";
+        const int first = parts[0].left;
+        const int offset = first - Engine::centre(lyrics[static_cast<size_t>(measure * 4 + c.beat)]);
+        EXPECT_GE(offset, *offsets[c.beat].begin() - 2) << "it starts where its beat's markers start";
+        EXPECT_LE(offset, *offsets[c.beat].rbegin() + 2) << "it starts where its beat's markers start";
+        for (const enginetest::TextBox& t : parts)
+            EXPECT_EQ(t.left, first) << "'" << t.text << "': each line starts where the first does";
+    }
+}
+
+TEST(FileMarkers, ALongLyricOrChordNameAmongTheBeatsStartsAtItsNoteAndFoldsWithinTheStaves)
+{
+    // Lyrics and chord names (text events) on every beat of a melody, and
+    // one of them 200 characters long on a beat of measure 10: like a long
+    // marker, it starts at its note, folds within the staves and keeps off
+    // their lines, and every character of it is drawn; the lyrics of the
+    // other notes stay on the row's line.
+    std::string letters;
+    for (int k = 0; k < 200; ++k)
+        letters += static_cast<char>('a' + k % 26);
+    struct Case {
+        const char* what;
+        bool lyric; // else a chord name
+        int beat;
+    } cases[] = {
+        {"a lyric on the third beat", true, 2},
+        {"a lyric on the first beat", true, 0},
+        {"a chord name on the second beat", false, 1},
+    };
+    const int measure = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor, melody;
+        conductor.meter(0, 4, 4);
+        melody.name("Melody");
+        for (int m = 0; m < 16; ++m)
+            for (int b = 0; b < 4; ++b) {
+                const auto tick = static_cast<uint32_t>(m * 1920 + b * 480);
+                const bool long_ = m == measure && b == c.beat;
+                melody.note(tick, 0, 60 + b, 100, 480);
+                melody.lyric(tick, c.lyric && long_ ? letters : "la");
+                melody.text(tick, !c.lyric && long_ ? letters : "C");
+            }
+        Engine e;
+        e.load(smfbuild::File(1, 480, {conductor, melody}));
+        e.engrave();
+        EXPECT_TRUE(e.boxes.shown().empty());
+        EXPECT_FALSE(LimitLeftOut(&e.engine));
+
+        const PrintSettings& st = e.engine.system->song->settings;
+        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
+        const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
+        ASSERT_FALSE(staffLines.empty());
+        const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
+        enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
+
+        // The short texts of the long one's kind, in the order of their
+        // notes (rows top to bottom, each left to right): each row's on one
+        // line.
+        std::vector<platform::DcRecord> shorts = e.drawn(c.lyric ? "la" : "C");
+        ASSERT_EQ(shorts.size(), 63u);
+        std::sort(shorts.begin(), shorts.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.args[1], a.args[0]) < std::tie(b.args[1], b.args[0]);
+        });
+        std::set<int> staffYs, tops;
+        for (const enginetest::StaffLine& l : staffLines)
+            staffYs.insert(l.y);
+        for (const platform::DcRecord& r : shorts)
+            tops.insert(r.args[1]);
+        EXPECT_EQ(tops.size(), staffYs.size() / 5) << "one line a row, measure 10's too";
+
+        std::vector<enginetest::TextBox> parts;
+        for (const enginetest::TextBox& t : texts)
+            if (t.text.size() > 4 && letters.find(t.text) != std::string::npos)
+                parts.push_back(t);
+        ASSERT_GT(parts.size(), 1u) << "folded";
+        std::sort(parts.begin(), parts.end(),
+                  [](const auto& a, const auto& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+        std::string drawn;
+        for (const enginetest::TextBox& t : parts)
+            drawn += t.text;
+        EXPECT_EQ(drawn, letters) << "every character drawn, in order";
+        for (const enginetest::TextBox& t : parts)
+            EXPECT_EQ(t.left, parts[0].left) << "'" << t.text << "': each line starts where the first does";
+        // At its note: after the short text of the note before (in measure
+        // 9 for the first beat, on the same row), before that of the next.
+        const size_t k = static_cast<size_t>(measure * 4 + c.beat);
+        ASSERT_EQ(shorts[k - 1].args[1], shorts[k].args[1]) << "measures 9 and 10 on one row";
+        EXPECT_GT(parts[0].left, shorts[k - 1].args[0]) << "after the note before's";
+        EXPECT_LT(parts[0].left, shorts[k].args[0]) << "before the next beat's";
     }
 }

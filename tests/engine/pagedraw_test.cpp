@@ -3,6 +3,7 @@
 // (keys, metres, bar lines, repeats, brackets, tablature) and the notes.
 #include "drawfixture.h"
 
+#include "engine/model/leftout.h"
 #include "engine/model/miditext.h"
 #include "engine/model/settings.h"
 #include "platform/cp932.h"
@@ -758,6 +759,87 @@ TEST(PageDrawText, APieceOfAnyLengthStaysWhole)
     EXPECT_EQ(t[0].text, longPiece);
     EXPECT_EQ(t[1].text, "x");
     EXPECT_GE(t[1].x, t[0].x + TextWidth(&f.engine, 4, longPiece.c_str())); // never left of the piece before
+}
+
+TEST(PageDrawText, APieceTooWideForTheStavesFoldsFromItsNoteAndWhatNoLineTakesIsCutAndSaid)
+{
+    // Along a row, a marker or lyric piece wider than the staves leave it
+    // from its note folds at their end: every part on a line of its own
+    // from the same place, a marker's up to its line (which keeps the
+    // pieces after it), a lyric's from its line down; the text comes back
+    // so folded. What 64 lines cannot take is cut, and said once.
+    std::vector<LeftOut> heard;
+    struct Case {
+        const char* what;
+        int kind;
+        int letters;
+        const char* after; // pieces after the long one
+        size_t lines;      // of the text as folded (0: cut to the most)
+    } cases[] = {
+        {"a marker alone", kMeasureTextMarker, 40, "", 4},
+        {"a marker before a piece on the next note", kMeasureTextMarker, 40, ";n", 5},
+        {"a lyric before a piece on the next note", kMeasureTextLyric, 40, ";n", 5},
+        {"a marker past what 64 lines take", kMeasureTextMarker, 1000, "", 0},
+        {"a lyric past what 64 lines take", kMeasureTextLyric, 1000, ";n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawFixture f;
+        f.engine.leftOutSink = [&](const LeftOut& n) { heard.push_back(n); };
+        heard.clear();
+        f.note(0, 0, 480, 4, kGlyphFilled, 1, 70, 20);
+        f.note(0, 480, 480, 4, kGlyphFilled, 1, 70, 200);
+        const int font = c.kind == kMeasureTextMarker ? 13 : 4;
+        const int letter = TextWidth(&f.engine, font, "x");
+        RowTextEnds row;
+        row.left = 50;
+        row.right = 100 + 10 * letter; // room for ten letters from the text's start
+        std::string piece;
+        for (int k = 0; k < c.letters; ++k)
+            piece += static_cast<char>('a' + k % 26);
+        const std::string folded = DrawMeasureText(&f.engine, c.kind, f.track()->notes, (piece + c.after).c_str(), 0,
+                                                   100, 300, f.track(), &row);
+        size_t lines = 1;
+        for (size_t at = folded.find("\\n"); at != std::string::npos; at = folded.find("\\n", at + 2))
+            ++lines;
+        std::string drawn;
+        std::vector<int> tops;
+        for (const DrawnText& t : f.texts()) {
+            if (t.text == "n")
+                continue;
+            EXPECT_EQ(t.x, 100) << t.text;
+            EXPECT_LE(t.x + TextWidth(&f.engine, font, t.text.c_str()), row.right) << t.text;
+            tops.push_back(t.y);
+            drawn += t.text;
+        }
+        EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end())) << "the parts read down";
+        if (c.lines > 0) {
+            EXPECT_EQ(lines, c.lines) << folded;
+            EXPECT_EQ(drawn, piece);
+            EXPECT_TRUE(heard.empty());
+        } else {
+            EXPECT_EQ(lines, 64u) << folded;
+            EXPECT_EQ(drawn, piece.substr(0, drawn.size()));
+            EXPECT_LT(drawn.size(), piece.size());
+            ASSERT_EQ(heard.size(), 1u);
+            EXPECT_EQ(heard[0].kind, ScoreLimit::TextLines);
+            EXPECT_EQ(heard[0].measure, 1);
+            EXPECT_EQ(heard[0].limit, 64);
+        }
+        // The piece after it stays on the line the text stands on, the
+        // marker's parts above it, the lyric's under it.
+        if (*c.after && c.lines > 0) {
+            int pieceTop = 0;
+            for (const DrawnText& t : f.texts())
+                if (t.text == "n")
+                    pieceTop = t.y;
+            if (c.kind == kMeasureTextMarker) {
+                EXPECT_GT(pieceTop, tops.back());
+            } else {
+                EXPECT_LT(pieceTop, tops.front());
+            }
+        }
+    }
 }
 
 TEST(PageDrawText, TrailBytesAreNoSeparatorsAndLinesStackDown)

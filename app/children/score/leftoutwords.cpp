@@ -55,6 +55,9 @@ std::string LeftOutJapanese(const LeftOut& n)
     case ScoreLimit::Markers:
         return "この MIDI ファイルには、一小節のテキストに入る " + number(n.limit) + " バイトを超えるマーカーがあります。" +
                number(n.count) + " 個のマーカーを省きました（最初は " + number(n.measure) + " 小節目）。";
+    case ScoreLimit::TextLines:
+        return number(n.measure) + " 小節目のマーカー、コード名または歌詞は、五線の幅に折り返すと一小節のテキストが取れる " +
+               number(n.limit) + " 行を超えます。残りは省きました。";
     case ScoreLimit::Memory:
         return "楽譜を割り付ける途中でメモリーが足りなくなりました。確保できなかった部分は省きました。";
     case ScoreLimit::BeatPieces:
