@@ -350,6 +350,26 @@ bool FamilyHasWeight(const QString& family, int weight)
     return it->second >= weight;
 }
 
+// Whether the family has an italic or oblique style of its own.
+bool FamilyHasItalic(const QString& family)
+{
+    static std::mutex guard;
+    static std::unordered_map<QString, bool> slanted;
+    std::lock_guard<std::mutex> lock(guard);
+    auto it = slanted.find(family);
+    if (it == slanted.end()) {
+        bool any = false;
+        for (const QString& style : QFontDatabase::styles(family))
+            any = any || QFontDatabase::italic(family, style);
+        it = slanted.emplace(family, any).first;
+    }
+    return it->second;
+}
+
+// The slant a PDF gives a face without an italic style (Qt's PDF device
+// and ours shear its glyphs so, as a viewer cannot oblique them itself).
+constexpr double kPdfSlant = 0.3;
+
 } // namespace
 
 QFont QtDeviceContext::RegularOf(const QFont& font)
@@ -666,13 +686,27 @@ void QtDeviceContext::TextOut(int x, int y, std::string_view text)
                            toQColor(state_.bkColor));
     const bool strokeBold =
         StrokesBold(f, rasterTarget(), std::sqrt(std::abs(painter_->combinedTransform().determinant())));
-    painter_->setFont(strokeBold ? RegularOf(f) : f);
+    // A face without an italic style is slanted on a bitmap as a PDF slants
+    // it, not less, as the glyphs' own obliquing would: one page in the
+    // window, on a bitmap and on paper.
+    const bool slant = f.italic() && rasterTarget() && !FamilyHasItalic(f.family());
+    QFont drawn = strokeBold ? RegularOf(f) : f;
+    QPointF at(left, baseline);
+    if (slant) {
+        drawn.setItalic(false);
+        painter_->save();
+        painter_->translate(at);
+        painter_->shear(-kPdfSlant, 0);
+        at = QPointF(0, 0);
+    }
+    painter_->setFont(drawn);
     painter_->setPen(toQColor(state_.textColor));
-    painter_->drawText(QPointF(left, baseline), s);
+    painter_->drawText(at, s);
     if (strokeBold)
-        painter_->strokePath(BoldOutline(f, QPointF(left, baseline), s),
-                             QPen(toQColor(state_.textColor), BoldStrokeWidth(f), Qt::SolidLine, Qt::RoundCap,
-                                  Qt::RoundJoin));
+        painter_->strokePath(BoldOutline(drawn, at, s), QPen(toQColor(state_.textColor), BoldStrokeWidth(f),
+                                                              Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (slant)
+        painter_->restore();
     penDirty_ = true;
     penApplied_ = false;
 }

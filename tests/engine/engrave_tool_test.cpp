@@ -293,8 +293,10 @@ TEST(SvxEngrave, APdfHasThePagesOfTheProgramsPrint)
         // pages rendered at their resolution, but for what two rasterizers
         // make of an edge (a line's or a glyph's, the hinting and
         // emboldening of small texts: a pixel or two), drawn as heavy (a
-        // bold text is bold in both).
-        constexpr int kDpi = 72;
+        // bold text is bold in both), at a size where the thinnest line of
+        // a PDF is a pixel wide, as the image draws the lines of a pixel or
+        // less.
+        constexpr int kDpi = 144;
         const testutil::ProgramRun images =
             testutil::RunProgram("cd '" + dir.file("engraver") + "' && " + env + "'" + SVX_BINARY_DIR +
                                  "/bin/svx-engrave' " + textOption + "--dpi " + std::to_string(kDpi) +
@@ -306,8 +308,8 @@ TEST(SvxEngrave, APdfHasThePagesOfTheProgramsPrint)
         ASSERT_EQ(sheets.size(), printed.size());
         for (size_t p = 1; p <= printed.size(); ++p) {
             const std::string png = dir.file("engraver/page-p" + std::to_string(p) + ".png");
-            const std::pair<int, int> a4At72{595, 842};
-            EXPECT_EQ(PngSize(testutil::ReadFile(png)), a4At72) << "page " << p;
+            const std::pair<int, int> a4At144{1190, 1684};
+            EXPECT_EQ(PngSize(testutil::ReadFile(png)), a4At144) << "page " << p;
             const inkcompare::InkCount ink = inkcompare::Compare(png, sheets[p - 1], 2);
             ASSERT_TRUE(ink.comparable) << "page " << p;
             EXPECT_GT(ink.ink, 0) << "page " << p;

@@ -33,8 +33,9 @@ struct InkCount {
 // `reach` pixels: two rasterizers put the edges of a line a pixel apart.
 // Weight is compared cell by cell (squares of `cell` pixels): the sum of
 // the darkness of each; a cell is heavier in one where that sum exceeds the
-// other's by more than a third of it and by more than `cell` pixels of full
-// ink (a line the other draws a pixel narrower stays within that). Sizes
+// other's by more than a third of it and by more than a line of full ink a
+// pixel and a half wide across the cell (a line that one rasterizer draws a
+// pixel wider, or smears into a gap of a pixel, stays within that). Sizes
 // may differ by a pixel (A4 is no whole number of pixels at most
 // resolutions); more, and the pages are not comparable.
 inline InkCount Compare(const std::string& pathA, const std::string& pathB, int reach, int cell = 8)
@@ -85,7 +86,7 @@ inline InkCount Compare(const std::string& pathA, const std::string& pathB, int 
             ++count.cells;
             const long long more = std::max(darkA, darkB);
             const long long less = std::min(darkA, darkB);
-            if (more - less > more / 3 && more - less > 255LL * cell)
+            if (more - less > more / 3 && 2 * (more - less) > 3 * 255LL * cell)
                 ++count.heavier;
         }
     }

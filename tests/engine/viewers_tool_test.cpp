@@ -137,6 +137,5 @@ TEST(PdfViewers, DrawEveryPageOfTheSongsAlikeAndLikeTheEngraversImage)
             }
         }
     }
-    std::system(("rm -rf /tmp/pdfv/vt; cp -r " + dir.path() + " /tmp/pdfv/vt").c_str()); // TEMP
     EXPECT_GE(pagesSeen, static_cast<int>(songs.size()));
 }
