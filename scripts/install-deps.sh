@@ -31,6 +31,9 @@ libclang-rt-14-dev
 dpkg-dev
 file
 poppler-utils
+ghostscript
+mupdf-tools
+fonts-dejavu-core
 "
 
 missing=""

@@ -2,7 +2,6 @@
 // and glyph runs (texts are in pdftext.cpp).
 #include "pdfdc.h"
 
-#include "platform/outlinefont.h"
 #include "platform/pdf/pdfdocument.h"
 #include "platform/pdf/pdfnumber.h"
 #include "platform/qt/pdfops.h"
@@ -19,9 +18,6 @@
 
 namespace platform {
 
-using pdfops::AppendShow;
-using pdfops::FixedOf;
-
 namespace {
 
 // Colour components as a QColor gives them (single precision).
@@ -29,9 +25,6 @@ double componentOf(int c)
 {
     return static_cast<double>(static_cast<float>(c * 257) / 65535.0f);
 }
-
-// Glyph units per em of the music glyph font, as the Qt devices make it.
-constexpr int kGlyphUnitsPerEm = 1024;
 
 } // namespace
 
@@ -154,10 +147,11 @@ bool PdfDeviceContext::penStroke(Stroke& stroke)
     const Pen& p = state_.pen;
     if (p.style == PenStyle::Null)
         return false;
-    // A pen never draws thinner than one device pixel (as QtDeviceContext).
+    // A pen never draws thinner than one device pixel (as QtDeviceContext),
+    // nor thinner than a line that shows in every viewer.
     const bool hairline = p.width <= 0 || p.width * viewScale_ < 1.0;
     stroke.color = p.color;
-    stroke.width = hairline ? 1.0 : p.width;
+    stroke.width = std::max(hairline ? 1.0 / viewScale_ : p.width, pdfops::ThinnestLine(resolution_, viewScale_));
     stroke.cap = 1;
     stroke.join = 1;
     stroke.dashes = "[]";
@@ -338,10 +332,8 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
     Stroke s;
     if (!penStroke(s) || pairs <= 0)
         return;
-    // A hair line goes line by line, any other pen's lines as one path, as
-    // on Qt's device: where lines cross, one path is filled once, separate
-    // lines twice, and the edges of the crossing differ by a shade.
-    const bool hairline = state_.pen.width <= 0 || state_.pen.width * viewScale_ < 1.0;
+    // The lines as one path, as on Qt's device painting a PDF (no pen is a
+    // hair line there): where lines cross, one path is filled once.
     setStroke(s);
     // Staff lines, stems and bar lines: the bulk of a page, written here
     // without going through the general number writer (whole numbers only).
@@ -358,14 +350,9 @@ void PdfDeviceContext::drawSegments(const DcPoint* ends, int pairs)
         p = pdf::AppendWhole(p, ends[2 * i + 1].y);
         *p++ = 'l';
         *p++ = '\n';
-        if (hairline) {
-            *p++ = 'S';
-            *p++ = '\n';
-        }
         out().append(line, p);
     }
-    if (!hairline)
-        out() += "S\n";
+    out() += "S\n";
 }
 
 void PdfDeviceContext::drawArc(const DcRect& box, DcPoint start, DcPoint end)
@@ -448,72 +435,6 @@ void PdfDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& con
         AppendPolygons(out(), contours);
         out() += "S\n";
     }
-}
-
-// ---------------------------------------------------------------------------
-// Glyphs
-
-bool PdfDeviceContext::FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items,
-                                  int count, ColorRef color)
-{
-    if (glyphsOwner_ != &outlines || glyphsSerial_ != outlines.Serial()) {
-        glyphsOwner_ = &outlines;
-        glyphsSerial_ = outlines.Serial();
-        glyphCount_ = std::max(0, outlines.Count());
-        std::vector<OutlineGlyph> glyphs(static_cast<size_t>(glyphCount_));
-        for (int id = 0; id < glyphCount_; ++id) {
-            int width = 0;
-            if (outlines.Contours(id, glyphs[id].contours, width))
-                glyphs[id].advance = width;
-            else
-                glyphs[id].contours.clear();
-        }
-        const std::string name = "ScorvexGlyphs" + std::to_string(glyphsSerial_);
-        auto font = pdf::TrueTypeFont::FromFile(BuildOutlineFont(name, glyphs, kGlyphUnitsPerEm));
-        glyphFont_ = font ? doc_->AddFont(std::move(font), name) : -1;
-    }
-    if (glyphFont_ < 0)
-        return false;
-    if (count <= 0 || sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
-        return true; // nothing to see
-    applyMapping();
-    const bool scaled = !(sx == 1 && sy == 1);
-    if (scaled) {
-        out() += "q\n";
-        for (double v : {sx, 0.0, 0.0, sy, 0.0, 0.0})
-            num(v);
-        out() += "cm\n";
-    }
-    const bool wasKnown = fillKnown_;
-    const ColorRef wasFill = fill_;
-    setFill(color);
-    out() += "BT\n" + doc_->FontResource(glyphFont_) + " ";
-    num(kGlyphUnitsPerEm);
-    out() += "Tf 1 0 0 -1 0 0 Tm\n";
-    double lastX = 0, lastY = 0;
-    for (int i = 0; i < count; ++i) {
-        if (items[i].id < 0 || items[i].id >= glyphCount_)
-            continue;
-        const double x = FixedOf(items[i].x / sx) / 64.0;
-        const double y = FixedOf(items[i].y / sy) / 64.0;
-        unsigned c = doc_->CodeOf(glyphFont_, items[i].id + 1);
-        if (c == 0) {
-            const char16_t meaning = static_cast<char16_t>(0xE000 + items[i].id);
-            c = doc_->UseGlyph(glyphFont_, items[i].id + 1, std::u16string_view(&meaning, 1));
-        }
-        num(x - lastX);
-        num(lastY - y);
-        AppendShow(out(), c);
-        lastX = x;
-        lastY = y;
-    }
-    out() += "ET\n";
-    if (scaled) {
-        out() += "Q\n";
-        fillKnown_ = wasKnown;
-        fill_ = wasFill;
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------

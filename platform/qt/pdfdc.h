@@ -1,6 +1,14 @@
 // The device context that draws PDF pages with our own writer
-// (platform/pdf): lines, arcs, ellipses, rectangles and polygons as path
-// operators, music glyphs and texts as embedded TrueType subsets.
+// (platform/pdf): lines, arcs, ellipses, rectangles, polygons and music
+// glyphs as path operators, texts as embedded TrueType subsets.
+//
+// What a page holds draws alike in every PDF viewer: music glyphs are
+// filled polygons, as on a bitmap (a glyph of a font shown under a matrix
+// that stretches it sixteen times upright, as a bar line or a brace is, is
+// drawn differently or left out by one viewer or another), a hair line is
+// the thinnest line the viewer can draw (one pixel on a screen, not a fifth
+// of a point that fades away), and a face without a bold of its own is
+// emboldened as on the screen.
 //
 // Qt stays in charge of what text looks like: a logical font becomes the
 // same QFont as on every other device (QtDeviceContext::MakeFont), is shaped
@@ -56,8 +64,6 @@ public:
     std::unique_ptr<DeviceContext> CreateMemoryDC(int width, int height) override;
     bool StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
                     RasterOp op) override;
-    bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items, int count,
-                    ColorRef color) override;
 
     // A path as Qt's PDF device writes it (moves, lines and curves; a
     // subpath that ends where it began is closed when the next one starts
@@ -163,11 +169,6 @@ private:
     QFont font_;
     std::map<QString, int> faces_;
     std::unordered_map<ShapeKey, Shaped, ShapeKeyHash> shaped_;
-    // The music glyph font, made for one set of outlines.
-    const GlyphOutlines* glyphsOwner_ = nullptr;
-    uint64_t glyphsSerial_ = 0;
-    int glyphFont_ = -1;
-    int glyphCount_ = 0;
     // Measures text as every other device does.
     std::unique_ptr<QImage> measureImage_;
     std::unique_ptr<QtDeviceContext> measure_;

@@ -1,11 +1,25 @@
-// What both halves of the PDF device context write the same way: glyph
-// positions in 64ths and glyph codes (pdfdc.cpp draws, pdftext.cpp writes
-// texts).
+// What both halves of the PDF device context write the same way, and Qt's
+// device where it paints a PDF: the thinnest line, glyph positions in 64ths
+// and glyph codes (pdfdc.cpp draws, pdftext.cpp writes texts).
 #pragma once
 
 #include <string>
 
 namespace platform::pdfops {
+
+// The thinnest line a PDF page holds, in the page's units (`dpi` device
+// pixels an inch, `pixelsPerUnit` device pixels a unit): half a point, a
+// pixel at 144 dpi. Lines are never thinner than a device pixel, but a
+// pixel of a printer's 360 dpi is a fifth of a point, which a viewer fades
+// to nothing or leaves out at a screen's size, where the window draws such
+// a line a pixel wide; and a line of width 0 (the thinnest the viewer can
+// draw) is left out by the viewers that smooth edges, and all but vanishes
+// on a printer of fine resolution. Half a point shows at a screen's size
+// and prints as a thin line.
+inline double ThinnestLine(int dpi, double pixelsPerUnit)
+{
+    return pixelsPerUnit > 0 ? 0.5 * dpi / 72.0 / pixelsPerUnit : 0.0;
+}
 
 // Positions of glyphs are kept in 64ths of a unit, cut toward zero, as Qt
 // keeps them when it places glyphs.

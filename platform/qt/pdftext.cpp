@@ -384,6 +384,21 @@ void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
                 rule(baseline - sh.ascent / 3.0);
         }
     }
+    // A family with no bold style is emboldened as the screen emboldens it:
+    // its regular glyphs, their outlines stroked a 24th of the em wide
+    // (QtDeviceContext::TextOut). The text stays text to find and copy.
+    if (QtDeviceContext::StrokesBold(f, false, 1.0)) {
+        Stroke bold;
+        bold.color = state_.textColor;
+        bold.width = QtDeviceContext::BoldStrokeWidth(f);
+        bold.cap = 1;
+        bold.join = 1;
+        bold.dashes = "[]";
+        setStroke(bold);
+        AppendPath(out(), QtDeviceContext::BoldOutline(f, QPointF(left, baseline),
+                                                       QString::fromStdString(Cp932ToUtf8(text))));
+        out() += "S\n";
+    }
 }
 
 void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth)
@@ -401,7 +416,9 @@ void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double ba
     }
     const pdf::TrueTypeFont& face = doc_->Font(handle);
     const QFont& f = font();
-    const bool bold = f.weight() >= QFont::Bold && !face.Bold();
+    // A face with no bold of its own, of a family that has one, is drawn
+    // twice, half a rule apart, as Qt's PDF device draws it.
+    const bool bold = f.weight() >= QFont::Bold && !face.Bold() && !QtDeviceContext::StrokesBold(f, false, 1.0);
     const bool italic = f.style() != QFont::StyleNormal && !face.Italic();
     const int stretchPercent = f.stretch() == 0 ? 100 : f.stretch();
     const double stretch = stretchPercent != 100 ? stretchPercent / 100.0 : 1.0;
@@ -433,9 +450,9 @@ void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double ba
     };
     place(0);
     if (bold) {
-        // A face with no bold of its own is drawn again a little to the
-        // left, half a rule's width; the copy is marked as no text of its
-        // own, so that the text is found and copied once.
+        // Drawn again a little to the left, half a rule's width; the copy
+        // is marked as no text of its own, so that the text is found and
+        // copied once.
         num(stretch);
         out() += italic ? "0 .3 -1 0 0 Tm\n" : "0 0 -1 0 0 Tm\n";
         out() += "/Span << /ActualText <> >> BDC\n";

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
 #include "platform/outlinefont.h"
+#include "platform/qt/pdfops.h"
 #include "platform/qt/qtshapes.h"
 
 #include <QBuffer>
@@ -81,7 +82,6 @@ void QtDeviceContext::begin()
     painter_ = ownPainter_.get();
     painter_->setRenderHint(QPainter::Antialiasing, true);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
-    glyphsAsFont_ = !rasterTarget();
 }
 
 std::unique_ptr<QtDeviceContext> QtDeviceContext::ForImage(QImage& image)
@@ -206,10 +206,18 @@ void QtDeviceContext::applyPen()
     } else {
         QPen pen(toQColor(p.color));
         // As on the classic graphics devices, a pen never draws thinner than
-        // one device pixel: a thinner one would fade to grey on a screen.
+        // one device pixel: a thinner one would fade to grey on a screen. A
+        // PDF is seen at any resolution: there no line is thinner than one
+        // that every viewer shows (as PdfDeviceContext draws them).
         const bool hairline = p.width <= 0 || p.width * scale < 1.0;
-        pen.setWidthF(hairline ? 1.0 : static_cast<double>(p.width));
-        pen.setCosmetic(hairline);
+        if (rasterTarget()) {
+            pen.setWidthF(hairline ? 1.0 : static_cast<double>(p.width));
+            pen.setCosmetic(hairline);
+        } else {
+            pen.setWidthF(std::max(hairline ? 1.0 / scale : static_cast<double>(p.width),
+                                   pdfops::ThinnestLine(painter_->device()->logicalDpiX(), scale)));
+            pen.setCosmetic(false);
+        }
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         pen.setStyle(p.style == PenStyle::Dash ? Qt::DashLine : p.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
@@ -342,14 +350,56 @@ bool FamilyHasWeight(const QString& family, int weight)
     return it->second >= weight;
 }
 
+// Whether the family has an italic or oblique style of its own.
+bool FamilyHasItalic(const QString& family)
+{
+    static std::mutex guard;
+    static std::unordered_map<QString, bool> slanted;
+    std::lock_guard<std::mutex> lock(guard);
+    auto it = slanted.find(family);
+    if (it == slanted.end()) {
+        bool any = false;
+        for (const QString& style : QFontDatabase::styles(family))
+            any = any || QFontDatabase::italic(family, style);
+        it = slanted.emplace(family, any).first;
+    }
+    return it->second;
+}
+
+// The slant a PDF gives a face without an italic style (Qt's PDF device
+// and ours shear its glyphs so, as a viewer cannot oblique them itself).
+constexpr double kPdfSlant = 0.3;
+
 } // namespace
+
+QFont QtDeviceContext::RegularOf(const QFont& font)
+{
+    QFont regular = font;
+    regular.setWeight(QFont::Normal);
+    return regular;
+}
+
+QPainterPath QtDeviceContext::BoldOutline(const QFont& font, QPointF origin, const QString& text)
+{
+    QFont glyphs = RegularOf(font);
+    glyphs.setUnderline(false);
+    glyphs.setStrikeOut(false);
+    QPainterPath outline;
+    outline.addText(origin, glyphs, text);
+    return outline;
+}
+
+bool QtDeviceContext::StrokesBold(const QFont& font, bool raster, double pixelsPerUnit)
+{
+    if (font.weight() < QFont::DemiBold || FamilyHasWeight(font.family(), QFont::DemiBold))
+        return false;
+    return !raster || pixelsPerUnit != 1.0 || font.pixelSize() >= kOutlinedTextPixels;
+}
 
 const QFont& QtDeviceContext::font()
 {
     if (fontDirty_) {
         font_ = MakeFont(state_.font);
-        strokeBold_ = font_.weight() >= QFont::DemiBold && font_.pixelSize() >= kOutlinedTextPixels &&
-                      !FamilyHasWeight(font_.family(), QFont::DemiBold);
         fontDirty_ = false;
     }
     return font_;
@@ -634,16 +684,29 @@ void QtDeviceContext::TextOut(int x, int y, std::string_view text)
     if (state_.bkMode == OPAQUE)
         painter_->fillRect(QRectF(left, baseline - m.ascent(), width, m.ascent() + m.descent()),
                            toQColor(state_.bkColor));
-    painter_->setFont(f);
-    painter_->setPen(toQColor(state_.textColor));
-    painter_->drawText(QPointF(left, baseline), s);
-    if (strokeBold_ && rasterTarget()) {
-        // As wide again as the emboldening would make it: a 24th of the em.
-        QPainterPath outline;
-        outline.addText(QPointF(left, baseline), f, s);
-        painter_->strokePath(outline, QPen(toQColor(state_.textColor), f.pixelSize() / 24.0, Qt::SolidLine,
-                                           Qt::RoundCap, Qt::RoundJoin));
+    const bool strokeBold =
+        StrokesBold(f, rasterTarget(), std::sqrt(std::abs(painter_->combinedTransform().determinant())));
+    // A face without an italic style is slanted on a bitmap as a PDF slants
+    // it, not less, as the glyphs' own obliquing would: one page in the
+    // window, on a bitmap and on paper.
+    const bool slant = f.italic() && rasterTarget() && !FamilyHasItalic(f.family());
+    QFont drawn = strokeBold ? RegularOf(f) : f;
+    QPointF at(left, baseline);
+    if (slant) {
+        drawn.setItalic(false);
+        painter_->save();
+        painter_->translate(at);
+        painter_->shear(-kPdfSlant, 0);
+        at = QPointF(0, 0);
     }
+    painter_->setFont(drawn);
+    painter_->setPen(toQColor(state_.textColor));
+    painter_->drawText(at, s);
+    if (strokeBold)
+        painter_->strokePath(BoldOutline(drawn, at, s), QPen(toQColor(state_.textColor), BoldStrokeWidth(f),
+                                                              Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (slant)
+        painter_->restore();
     penDirty_ = true;
     penApplied_ = false;
 }

@@ -12,6 +12,9 @@
 #include "platform/dc.h"
 
 #include <QFont>
+#include <QPainterPath>
+#include <QPointF>
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -55,9 +58,12 @@ public:
     bool StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
                     RasterOp op) override;
 
-    // Printers and PDFs place glyphs as a font made from their outlines
-    // (each outline goes into the document once); other devices fill their
-    // polygons. This turns the font on or off for any device.
+    // Every device fills the polygons of glyphs, printers and PDFs too: a
+    // font made from the outlines, shown under a matrix that stretches a
+    // glyph many times more upright than across (bar lines, braces), is
+    // drawn differently or left out by one PDF viewer or another, and a
+    // print job passes through one of them. This places them from such a
+    // font instead (each outline goes into the document once).
     void SetGlyphsAsFont(bool on) { glyphsAsFont_ = on; }
     bool GlyphsAsFont() const { return glyphsAsFont_; }
     bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items, int count,
@@ -65,6 +71,27 @@ public:
 
     // The QFont for a logical font: face substitution, sizes in logical units.
     static QFont MakeFont(const LogFont& font);
+    // Whether text in `font` is emboldened by drawing it in the regular
+    // weight and stroking its outlines (BoldOutline) with a pen of
+    // BoldStrokeWidth, round at its ends and corners: a bold asked of a
+    // family that has no bold style, wherever Qt's own emboldening is not
+    // the 24th of the em it gives a text drawn one device pixel a unit
+    // below the size on which text is drawn as outlines. From that size on
+    // Qt does not embolden at all; drawn at another scale, it emboldens by
+    // a 24th of the font's size in device pixels (a text drawn at a fifth
+    // of its size is emboldened five times too much); a PDF's viewers draw
+    // the regular face. So the window at any zoom, a bitmap at any
+    // resolution and a PDF show one weight.
+    static bool StrokesBold(const QFont& font, bool raster, double pixelsPerUnit);
+    // `font` in the regular weight: the same face when StrokesBold.
+    static QFont RegularOf(const QFont& font);
+    // The outlines of `text` in the regular weight of `font` at `origin`
+    // (its baseline's start), without the underline and strike-out lines,
+    // which the emboldening leaves as they are.
+    static QPainterPath BoldOutline(const QFont& font, QPointF origin, const QString& text);
+    // A 24th of the em: stroked, the outlines grow by half of it outward,
+    // as the emboldening makes them.
+    static double BoldStrokeWidth(const QFont& font) { return font.pixelSize() / 24.0; }
 
 protected:
     void stateChanged(Change what) override;
@@ -99,9 +126,6 @@ private:
     bool brushDirty_ = true;
     bool fontDirty_ = true;
     QFont font_;
-    // The font is bold only by Qt's emboldening of its regular face, which
-    // text drawn as outlines does not get: TextOut strokes those itself.
-    bool strokeBold_ = false;
     // What the painter was last given, so that an unchanged pen or brush is
     // not given again.
     Pen appliedPen_;

@@ -3,19 +3,16 @@
 // be read gives none and no file is left behind, and margins that would
 // shrink a long song onto one unreadable page are held or refused by name.
 #include "engine/draw/glyphs.h"
+#include "inkcompare.h"
 #include "platform/cp932.h"
 #include "smfbuild.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QString>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <regex>
 #include <string>
 #include <utility>
@@ -217,51 +214,6 @@ std::pair<int, int> PngSize(const std::string& png)
     return {be32(16), be32(20)};
 }
 
-// How far two renderings of one page (image files in grey) disagree: the
-// pixels of ink (darker than mid-grey) in either with no pixel of the other
-// darker than a light grey within two pixels, against the pixels of ink of
-// both. Two rasterizers put the edges of a line or a glyph's stroke a pixel
-// or two apart (antialiasing, the hinting and emboldening of small texts),
-// never more. Sizes may differ by a pixel (A4 is no whole number of pixels
-// at most resolutions); more, and the pages disagree everywhere.
-struct InkCount {
-    long long apart = 0;
-    long long ink = 0;
-};
-InkCount InkApart(const std::string& pathA, const std::string& pathB)
-{
-    const QImage a = QImage(QString::fromStdString(pathA)).convertToFormat(QImage::Format_Grayscale8);
-    const QImage b = QImage(QString::fromStdString(pathB)).convertToFormat(QImage::Format_Grayscale8);
-    if (a.isNull() || b.isNull() || std::abs(a.width() - b.width()) > 1 || std::abs(a.height() - b.height()) > 1)
-        return {std::numeric_limits<long long>::max(), 0};
-    constexpr int kInk = 128;
-    constexpr int kTouched = 224;
-    constexpr int kReach = 2;
-    const int width = std::min(a.width(), b.width());
-    const int height = std::min(a.height(), b.height());
-    InkCount count;
-    auto unmatched = [&](const QImage& from, const QImage& in) {
-        for (int y = 0; y < height; ++y) {
-            const uchar* row = from.constScanLine(y);
-            for (int x = 0; x < width; ++x) {
-                if (row[x] >= kInk)
-                    continue;
-                ++count.ink;
-                bool near = false;
-                for (int ny = std::max(0, y - kReach); ny <= std::min(height - 1, y + kReach) && !near; ++ny) {
-                    const uchar* other = in.constScanLine(ny);
-                    for (int nx = std::max(0, x - kReach); nx <= std::min(width - 1, x + kReach) && !near; ++nx)
-                        near = other[nx] < kTouched;
-                }
-                count.apart += near ? 0 : 1;
-            }
-        }
-    };
-    unmatched(a, b);
-    unmatched(b, a);
-    return count;
-}
-
 } // namespace
 
 // The engraver's PDF of a song is the program's own print of it ("/P"
@@ -339,8 +291,12 @@ TEST(SvxEngrave, APdfHasThePagesOfTheProgramsPrint)
 
         // The PNG images are the program's pages on A4 sheets: the PDF's
         // pages rendered at their resolution, but for what two rasterizers
-        // make of an edge.
-        constexpr int kDpi = 72;
+        // make of an edge (a line's or a glyph's, the hinting and
+        // emboldening of small texts: a pixel or two), drawn as heavy (a
+        // bold text is bold in both), at a size where the thinnest line of
+        // a PDF is a pixel wide, as the image draws the lines of a pixel or
+        // less.
+        constexpr int kDpi = 144;
         const testutil::ProgramRun images =
             testutil::RunProgram("cd '" + dir.file("engraver") + "' && " + env + "'" + SVX_BINARY_DIR +
                                  "/bin/svx-engrave' " + textOption + "--dpi " + std::to_string(kDpi) +
@@ -352,11 +308,13 @@ TEST(SvxEngrave, APdfHasThePagesOfTheProgramsPrint)
         ASSERT_EQ(sheets.size(), printed.size());
         for (size_t p = 1; p <= printed.size(); ++p) {
             const std::string png = dir.file("engraver/page-p" + std::to_string(p) + ".png");
-            const std::pair<int, int> a4At72{595, 842};
-            EXPECT_EQ(PngSize(testutil::ReadFile(png)), a4At72) << "page " << p;
-            const InkCount ink = InkApart(png, sheets[p - 1]);
+            const std::pair<int, int> a4At144{1190, 1684};
+            EXPECT_EQ(PngSize(testutil::ReadFile(png)), a4At144) << "page " << p;
+            const inkcompare::InkCount ink = inkcompare::Compare(png, sheets[p - 1], 2);
+            ASSERT_TRUE(ink.comparable) << "page " << p;
             EXPECT_GT(ink.ink, 0) << "page " << p;
             EXPECT_LE(ink.apart * 10000, ink.ink) << "page " << p << ": " << ink.apart << " of " << ink.ink;
+            EXPECT_EQ(ink.heavier, 0) << "page " << p << ": cells drawn heavier in one, of " << ink.cells;
         }
         // Neither run wrote the settings file.
         if (!c.ini.empty()) {
@@ -512,9 +470,11 @@ TEST(SvxEngrave, ASongWhoseTextsFallBackToASecondFaceGivesTheSamePdfEveryTime)
         testutil::RunProgram("cd '" + dir.path() + "' && " + env + "'" + SCORVEXW + "' /P '" + dir.file("song.mid") + "'");
     ASSERT_EQ(program.status, 0) << program.output;
     const std::string printed = testutil::ReadFile(dir.file("song.pdf"));
+    // The faces of the texts (music glyphs are filled outlines): the lyrics'
+    // face and the second one.
     const std::vector<std::string> fonts = FontsOf(printed);
-    if (fonts.size() < 3)
-        GTEST_SKIP() << "no second face for the broken characters is installed: " << fonts.size() << " fonts";
+    ASSERT_GE(fonts.size(), 2u) << "no second face for the broken characters is installed "
+                                   "(scripts/install-deps.sh installs fonts-dejavu-core)";
     for (int run = 1; run <= 6; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string out = dir.file("out" + std::to_string(run) + ".pdf");

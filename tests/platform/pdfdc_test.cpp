@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -153,14 +154,36 @@ void Scene(DeviceContext& dc)
     dc.SetPen(pen);
     dc.SetPolyFillMode(WINDING);
     dc.Polygon({{600, 800}, {1000, 1100}, {600, 1100}, {1000, 800}});
-    // Music glyphs: as they are, stretched, and mirrored upward.
+    // Music glyphs: as they are, stretched, and mirrored upward; their
+    // polygons where the device does not place them itself, as the engine
+    // fills them.
     TwoGlyphs glyphs;
-    const GlyphPlacement run[] = {{0, 100, 1200}, {1, 300, 1210}, {0, 511, 1203}};
-    dc.FillGlyphs(glyphs, 1, 1, run, 3, kBlack);
-    const GlyphPlacement tall[] = {{1, 800, 1200}};
-    dc.FillGlyphs(glyphs, 0.75, 1.7, tall, 1, Rgb(0, 0, 200));
-    const GlyphPlacement flipped[] = {{1, 1100, 1600}};
-    dc.FillGlyphs(glyphs, 1, -1, flipped, 1, kBlack);
+    auto place = [&](double sx, double sy, const std::vector<GlyphPlacement>& run, ColorRef color) {
+        if (dc.FillGlyphs(glyphs, sx, sy, run.data(), static_cast<int>(run.size()), color))
+            return;
+        dc.SetPen(Pen{PenStyle::Null, 1, kBlack});
+        dc.SetBrush(Brush{BrushStyle::Solid, color});
+        dc.SetPolyFillMode(ALTERNATE);
+        for (const GlyphPlacement& g : run) {
+            std::vector<std::vector<DcPoint>> contours;
+            int width = 0;
+            glyphs.Contours(g.id, contours, width);
+            dc.BeginPath();
+            for (const std::vector<DcPoint>& contour : contours) {
+                std::vector<DcPoint> points;
+                for (const DcPoint& p : contour)
+                    points.push_back({static_cast<int>(std::lround(g.x + p.x * sx)),
+                                      static_cast<int>(std::lround(g.y + p.y * sy))});
+                dc.Polygon(points);
+            }
+            dc.EndPath();
+            dc.FillPath();
+        }
+    };
+    place(1, 1, {{0, 100, 1200}, {1, 300, 1210}, {0, 511, 1203}}, kBlack);
+    place(0.75, 1.7, {{1, 800, 1200}}, Rgb(0, 0, 200));
+    place(1, -1, {{1, 1100, 1600}}, kBlack);
+    dc.SetPolyFillMode(WINDING);
     // Texts: a title in a face with no bold of its own, underlined;
     // italic; a face with a bold of its own, centred on an opaque ground;
     // right-aligned on the baseline.

@@ -395,7 +395,10 @@ TEST(OutlineFont, ContoursThatCrossAreFound)
         EXPECT_EQ(ContoursCross(c.contours), c.cross) << c.what;
 }
 
-TEST_F(QtDc, APdfPlacesGlyphsFromOneEmbeddedFont)
+// Printers and PDFs fill glyph polygons as bitmaps do (the caller draws
+// them): a print job's PDF goes through a viewer that may draw a glyph
+// stretched upright differently. Placed from a font when asked.
+TEST_F(QtDc, APdfFillsGlyphPolygonsOrWhenAskedPlacesThemFromOneEmbeddedFont)
 {
     testutil::TempDir dir;
     const QString pdf = QString::fromStdString(dir.file("glyphs.pdf"));
@@ -405,7 +408,10 @@ TEST_F(QtDc, APdfPlacesGlyphsFromOneEmbeddedFont)
         writer.setResolution(360);
         auto dc = QtDeviceContext::ForPagedDevice(writer);
         ASSERT_NE(dc, nullptr);
-        EXPECT_TRUE(dc->GlyphsAsFont());
+        EXPECT_FALSE(dc->GlyphsAsFont());
+        const GlyphPlacement first{0, 0, 0};
+        EXPECT_FALSE(dc->FillGlyphs(set, 1, 1, &first, 1, kBlack));
+        dc->SetGlyphsAsFont(true);
         std::vector<GlyphPlacement> items;
         for (int i = 0; i < 200; ++i)
             items.push_back({i % 2, 100.0 + 50 * (i % 20), 100.0 + 60 * (i / 20)});
