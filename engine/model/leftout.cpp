@@ -68,6 +68,10 @@ std::string LeftOutEnglish(const LeftOut& n)
         return format("This MIDI file has more markers in a measure than its text holds (%lld bytes): %lld marker%s "
                       "left out, the first in measure %d.",
                       n.limit, n.count, n.count == 1 ? " is" : "s are", n.measure);
+    case ScoreLimit::TrackKeys:
+        return format("Track %d has key signatures that differ from those of track %d, in which the score is "
+                      "written (the first in measure %d): they are left out.",
+                      n.track, n.from, n.measure);
     case ScoreLimit::Memory:
         return "Memory ran out while the song was laid out: what could not be had is left out.";
     case ScoreLimit::BeatPieces:

@@ -55,6 +55,9 @@ std::string LeftOutJapanese(const LeftOut& n)
     case ScoreLimit::Markers:
         return "この MIDI ファイルには、一小節のテキストに入る " + number(n.limit) + " バイトを超えるマーカーがあります。" +
                number(n.count) + " 個のマーカーを省きました（最初は " + number(n.measure) + " 小節目）。";
+    case ScoreLimit::TrackKeys:
+        return "トラック " + number(n.track) + " には、楽譜を書いたトラック " + number(n.from) +
+               " の調号と違う調号があります（最初は " + number(n.measure) + " 小節目）。それらは省きました。";
     case ScoreLimit::Memory:
         return "楽譜を割り付ける途中でメモリーが足りなくなりました。確保できなかった部分は省きました。";
     case ScoreLimit::BeatPieces:
