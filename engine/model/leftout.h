@@ -7,8 +7,9 @@
 // latest tick, the measures of a score and the texts of a measure, the
 // signatures of a song and the metres its arithmetic carries, the notes
 // of a chord that are set apart, the pieces long notes are cut into at the
-// beats; and a score writes every staff in the one key list of its song. A song that passes one is laid out without what lies past it. The
-// engine tells each limit met once for each image it is given (it reads and
+// beats; and a score writes every staff in the one key list of its song. A
+// song that passes one is laid out without what lies past it. The engine
+// tells each limit met once for each image it is given (it reads and
 // lays the image out again for every layout), with where it was met, to the
 // sink its caller picked; a caller that picked none hears it in English
 // through the engine's message box.
