@@ -64,7 +64,10 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
                 return;
             }
             if (const SmfMetaFault fault = JudgeSmfMeta(e.body.type, e.body.data, e.body.length);
-                fault != SmfMetaFault::None && j.badMetas++ == 0) {
+                fault == SmfMetaFault::None) {
+                if (e.body.type == 0x59 && !t.xf())
+                    ++t.keys;
+            } else if (j.badMetas++ == 0) {
                 SmfBadMeta& m = j.firstBadMeta;
                 m.track = t.number;
                 m.chunk = t.start;
@@ -224,6 +227,14 @@ uint64_t SmfJudgement::notes() const
     for (const SmfTrackJudgement& t : tracks)
         n += t.notes;
     return n;
+}
+
+int SmfJudgement::keyTrack() const
+{
+    for (const SmfTrackJudgement& t : tracks)
+        if (t.keys > 0)
+            return t.number;
+    return -1;
 }
 
 namespace {

@@ -82,6 +82,7 @@ struct SmfTrackJudgement {
                            // with the delta time of the event that cannot be read)
     uint64_t next = 0;     // offset of the chunk after it, as the chunks are walked
     uint64_t notes = 0;    // note-ons that sound among them
+    uint64_t keys = 0;     // key signatures a reader takes among them
     bool endEvent = false; // the track ends with its end-of-track event
     // Its length runs on past its end event into the next chunk, which
     // begins at `next` (the damage is said; nothing of the track is lost).
@@ -137,6 +138,11 @@ struct SmfJudgement {
     int missing() const;
     bool leftOut() const;
     uint64_t notes() const;
+    // The track chunk whose key signatures are the song's (-1: none): the
+    // first that holds one a reader takes. A conductor track holds them
+    // where it holds them at all; a notation program writes them into the
+    // tracks of the parts instead, each part its own.
+    int keyTrack() const;
     // The track chunk whose header is at `offset` (null: none).
     const SmfTrackJudgement* trackAt(uint64_t offset) const;
     // The XF chunk whose header is at `offset` (null: none).

@@ -71,8 +71,6 @@ void readFirstTrack(const uint8_t* begin, const uint8_t* end, MusicInfo& info, b
                 info.numerator = d[0];
                 info.denominator = 1 << d[1];
             }
-        } else if (type == 0x59) {
-            info.key = KeyName(static_cast<int8_t>(d[0]), d[1]);
         } else if (type == 0x07 && common::SmfIsXfCue(d, len)) {
             xf = true;
         } else if (type == 0x01 || type == 0x03) {
@@ -96,6 +94,21 @@ void ReadXfTitle(const uint8_t* begin, const uint8_t* end, MusicInfo& info)
         if (e.body.type == 0x01 || e.body.type == 0x03)
             TakeTitle(info, e.body.type, e.body.data, e.body.length, true);
     }
+}
+
+// The last key signature of a track that holds one a reader takes.
+std::string LastKey(const uint8_t* begin, const uint8_t* end)
+{
+    std::string key;
+    common::SmfTrackTokens tokens(begin, end, common::SmfRunning::KeptOverMetaAndSysex);
+    common::SmfEvent e;
+    while (tokens.next(e) == common::SmfNext::Event) {
+        if (e.status == 0xFF && e.body.type == 0x2F)
+            break;
+        if (e.status == 0xFF && e.body.type == 0x59 && common::SmfMetaUsable(0x59, e.body.data, e.body.length))
+            key = KeyName(static_cast<int8_t>(e.body.data[0]), e.body.data[1]);
+    }
+    return key;
 }
 
 std::string Joined(const std::vector<std::string>& clauses)
@@ -164,6 +177,13 @@ MusicInfo ReadMusicInfo(const uint8_t* data, size_t size)
     // wherever they stand among the track chunks.
     for (const common::SmfTrackJudgement& xf : judged.xf)
         ReadXfTitle(data + xf.body(), data + xf.body() + xf.readable, info);
+    // The song's keys are those of the first track that holds any, as the
+    // engraver takes them: a notation program writes them into the parts'
+    // tracks, not the first.
+    if (const int keyed = judged.keyTrack(); keyed >= 0) {
+        const common::SmfTrackJudgement& track = judged.tracks[static_cast<size_t>(keyed)];
+        info.key = LastKey(data + track.body(), data + track.body() + track.readable);
+    }
     if (first.loss == common::SmfTrackLoss::None || first.endEvent) {
         // A track read to its end without them has the Standard MIDI File's
         // defaults: 4/4 and 120 quarter notes a minute.

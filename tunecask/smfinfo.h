@@ -1,14 +1,15 @@
 // What the database records of a Standard MIDI File: the first title, the
-// first time signature, the first tempo and the last key signature of its
-// first track; a first track without a title leaves it to the file's XF
-// chunks, wherever they stand (the first text there, an XF song text giving
-// its song's name, as the engraver takes it). A first track read to its end without a time signature or a
-// tempo has the format's defaults, 4/4 and 120; a file whose first track
-// could not be read whole keeps 0 for what it did not give. The file is
-// judged whole, as every program of the suite judges it (common::JudgeSmf):
-// one they refuse gives no values, one they read with parts left out is
-// marked damaged, and a value they leave out (common/smfmeta.h) is never
-// shown, nor a default in its place.
+// first time signature and the first tempo of its first track, and the last
+// key signature of the first track that holds one (the song's keys, as the
+// engraver takes them); a first track without a title leaves it to the
+// file's XF chunks, wherever they stand (the first text there, an XF song
+// text giving its song's name, as the engraver takes it). A first track read
+// to its end without a time signature or a tempo has the format's defaults,
+// 4/4 and 120; a file whose first track could not be read whole keeps 0 for
+// what it did not give. The file is judged whole, as every program of the
+// suite judges it (common::JudgeSmf): one they refuse gives no values, one
+// they read with parts left out is marked damaged, and a value they leave
+// out (common/smfmeta.h) is never shown, nor a default in its place.
 #pragma once
 
 #include <cstddef>
@@ -45,9 +46,9 @@ std::string KeyName(int sharps, int minor);
 MusicInfo ReadMusicInfo(const uint8_t* data, size_t size);
 
 // Reads a file from disk. Its values come from the header and the first
-// track only. A file that cannot be opened, is not a regular file or is
-// larger than common::kMaxWholeFile gives empty values and says why in
-// `damage`.
+// track, its key from the first track that holds one. A file that cannot be
+// opened, is not a regular file or is larger than common::kMaxWholeFile
+// gives empty values and says why in `damage`.
 MusicInfo ReadMusicInfoFile(const std::string& path);
 
 // A title as the table keeps it: cut at the first NUL, control characters

@@ -72,6 +72,10 @@ std::string LeftOutEnglish(const LeftOut& n)
         return format("A marker, chord name or lyric in measure %d takes more than the %lld lines a measure's text "
                       "may take within the staves: the rest of it is left out.",
                       n.measure, n.limit);
+    case ScoreLimit::TrackKeys:
+        return format("Track %d has key signatures that differ from those of track %d, in which the score is "
+                      "written (the first in measure %d): they are left out.",
+                      n.track, n.from, n.measure);
     case ScoreLimit::Memory:
         return "Memory ran out while the song was laid out: what could not be had is left out.";
     case ScoreLimit::BeatPieces:

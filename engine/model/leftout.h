@@ -7,8 +7,9 @@
 // latest tick, the measures of a score and the texts of a measure, the
 // signatures of a song and the metres its arithmetic carries, the notes
 // of a chord that are set apart, the pieces long notes are cut into at the
-// beats. A song that passes one is laid out without what lies past it. The
-// engine tells each limit met once for each image it is given (it reads and
+// beats; and a score writes every staff in the one key list of its song. A
+// song that passes one is laid out without what lies past it. The engine
+// tells each limit met once for each image it is given (it reads and
 // lays the image out again for every layout), with where it was met, to the
 // sink its caller picked; a caller that picked none hears it in English
 // through the engine's message box.
@@ -66,6 +67,11 @@ enum class ScoreLimit {
     // takes more than the `limit` lines a measure's text may take: the
     // rest of it is left out.
     TextLines,
+    // Key signatures of `track` that differ from the song's, which are
+    // those of track `from` (a transposing part holds the keys of its
+    // written notes): its staff is written in the song's keys, the first
+    // that differs at `measure`.
+    TrackKeys,
     // The engine's pool could not give a block: what needed it is missing.
     // The pool's own box ("Too many allocations") has said so; a caller
     // without a sink hears nothing more.
@@ -81,6 +87,7 @@ struct LeftOut {
     long long named = -1;  // Tracks: the count the header names, when it differs
     int numerator = 0;     // Metre: the time signature as the song gives it
     int denominator = 0;
+    int from = -1;         // TrackKeys: the track whose keys are the song's
 };
 
 // Hears what a limit left out of the song being laid out.

@@ -115,6 +115,27 @@ bool hasSettingsText(SvxReadState* e)
     return e->midiText && e->midiText->GetText() != nullptr;
 }
 
+// `text` without the lead bytes that begin no character: one at its end, or
+// before a byte that is no trail byte. Such a byte would take the byte after
+// it, the separator of the next syllable or word put after it in a
+// measure's text, and shows nothing of its own.
+std::string wholeCharacters(std::string_view text)
+{
+    auto isTrail = [](unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!IsLeadByteChar(c)) {
+            out += text[i];
+        } else if (i + 1 < text.size() && isTrail(static_cast<unsigned char>(text[i + 1]))) {
+            out += text[i];
+            out += text[++i];
+        }
+    }
+    return out;
+}
+
 // The measure (from 0) of a tick while the song is read: by its metres, or
 // in 4/4 before it has one.
 int measureWhileReading(SvxReadState* e, long long tick)
@@ -288,6 +309,7 @@ public:
             else
                 channelMessage();
         }
+        compareOwnKeys();
         return ended_ ? 0 : s_.Last();
     }
 
@@ -1106,9 +1128,12 @@ private:
     }
 
     // Appends to the entry of a row in a measure's text list (a new entry
-    // when the row has none).
-    void appendText(MeasureText* Measure::*list, int row, int m, std::string_view piece)
+    // when the row has none). What is kept is counted as kept: the piece is
+    // made of whole characters first, so the text is cut only where it
+    // passes what a measure keeps, and said only then.
+    void appendText(MeasureText* Measure::*list, int row, int m, std::string_view given)
     {
+        const std::string piece = wholeCharacters(given);
         if (m >= common::kScoreMaxMeasures) {
             textPastLastMeasure();
             return;
@@ -1181,10 +1206,17 @@ private:
             metreLeftOut(numerator, 1 << power);
     }
 
+    // The song's keys are those of the first track that holds any (a
+    // notation program writes them into the tracks of the parts, none into
+    // the first); a later track's own keys are only compared with them.
     void keySignature(int sf, int mode)
     {
-        if (index_ != 0 || hasText_)
+        if (hasText_ || (format0_ && index_ != 0))
             return;
+        if (index_ != g.keyTrack) {
+            ownKey(sf + 7);
+            return;
+        }
         spend(e_, song_->keyCount);
         if (song_->keyCount >= kMaxSignatures) {
             signaturesPastLimit(ScoreLimit::KeySignatures);
@@ -1197,6 +1229,50 @@ private:
         k.sharps = static_cast<uint8_t>(sf > 0 ? sf : 0);
         k.flats = static_cast<uint8_t>(sf < 0 ? -sf : 0);
         AddKey(e_, k);
+    }
+
+    // A key of a track whose keys are not the song's, kept to be compared
+    // with the song's when the chunk is read (as AddKey keeps them: a later
+    // key at the same tick replaces the one before).
+    void ownKey(int keyIndex)
+    {
+        if (!ownKeys_.empty() && ownKeys_.back().tick == now_)
+            ownKeys_.back().keyIndex = keyIndex;
+        else if (ownKeys_.size() < static_cast<size_t>(kMaxSignatures))
+            ownKeys_.push_back({now_, keyIndex});
+    }
+
+    // A printed track whose own keys differ from the song's where both give
+    // one (a transposing part, whose keys are those of its written notes):
+    // the score is written in the song's keys, and says so.
+    void compareOwnKeys()
+    {
+        if (ownKeys_.empty() || index_ < g.keyTrack || t_->note_count <= 0 || t_->dan_no < 0)
+            return;
+        spend(e_, static_cast<long long>(ownKeys_.size()) + song_->keyCount);
+        const Key* songKey = nullptr;   // the song's key in force
+        const Key* nextSong = song_->keys;
+        int own = -1;                   // the track's key in force
+        size_t nextOwn = 0;
+        while (nextSong || nextOwn < ownKeys_.size()) {
+            const long long tick = std::min(nextSong ? static_cast<long long>(nextSong->tick) : LLONG_MAX,
+                                            nextOwn < ownKeys_.size() ? ownKeys_[nextOwn].tick : LLONG_MAX);
+            while (nextSong && nextSong->tick == tick) {
+                songKey = nextSong;
+                nextSong = nextSong->next;
+            }
+            while (nextOwn < ownKeys_.size() && ownKeys_[nextOwn].tick == tick)
+                own = ownKeys_[nextOwn++].keyIndex;
+            if (songKey && own >= 0 && songKey->keyIndex != own) {
+                LeftOut notice;
+                notice.kind = ScoreLimit::TrackKeys;
+                notice.track = index_;
+                notice.from = g.keyTrack;
+                notice.measure = measureWhileReading(e_, tick) + 1;
+                TellLeftOut(e_, notice);
+                return;
+            }
+        }
     }
 
     // Lyrics or chord names of measure `m` (from 0) cut at the most a
@@ -1331,12 +1407,13 @@ private:
             return;
         }
         if (!format0_ || index_ == 0) {
-            // Texts at one tick make one chord name ("Am7" and "/9"). A name
-            // goes on the note that starts at its tick: the measure's text
-            // has a ";" for the measure's first note and one for each start
-            // before that note, and a name keeps apart from the one before
-            // it all the same. Texts that carry separators of their own are
-            // only kept apart, by a blank.
+            // A name goes on the note that starts at its tick: the
+            // measure's text has a ";" for the measure's first note and one
+            // for each start before that note, and a name keeps apart from
+            // the one before it all the same. Texts of one tick, texts that
+            // carry separators of their own and texts after those of
+            // another track on the row are only kept apart, by a blank: they
+            // read as words of their own.
             const int m = measureNow();
             const std::string_view given(t, n);
             const bool plain = given.find_first_of("\t;|") == std::string_view::npos;
@@ -1350,19 +1427,28 @@ private:
                 chordAt_.separators += separators;
             };
             if (chordAt_.track != t_ || chordAt_.row != t_->dan_no || chordAt_.measure != m) {
-                chordAt_ = {t_, t_->dan_no, m, now_, 0, plain};
-                if (plain)
+                const char* before = GetChordText(e_, t_->dan_no, m);
+                const bool shared = before && *before;
+                chordAt_ = {t_, t_->dan_no, m, now_, 0, plain && !shared, shared};
+                if (shared && !text.empty())
+                    text.insert(0, " ");
+                else if (plain && !shared)
                     onNote(false);
             } else if (chordAt_.tick == now_) {
                 chordAt_.plain = chordAt_.plain && plain;
+                if (chordAt_.named && !text.empty())
+                    text.insert(0, " ");
             } else if (plain && chordAt_.plain) {
                 onNote(true);
                 chordAt_.tick = now_;
+                chordAt_.named = false;
             } else {
                 text.insert(0, " ");
                 chordAt_.plain = false;
                 chordAt_.tick = now_;
+                chordAt_.named = false;
             }
+            chordAt_.named = chordAt_.named || !text.empty();
             appendText(&Measure::chords, t_->dan_no, m, text);
         }
     }
@@ -1440,6 +1526,7 @@ private:
         long long tick = -1;
         int separators = 0;
         bool plain = true;
+        bool named = false; // a text at its tick put something
     } chordAt_;
     // The distinct note starts in a measure so far, and the last one's tick.
     struct {
@@ -1456,6 +1543,11 @@ private:
     std::vector<uint64_t> keyChanges_;        // per key: changes of its notes that a run may not outlive
     std::vector<PassedRun> passedRuns_;       // per key: the run a note-off walked over last
     std::vector<std::vector<Note*>> sounding_; // per channel slot, in list order
+    struct OwnKey {
+        long long tick;
+        int keyIndex;
+    };
+    std::vector<OwnKey> ownKeys_;             // of a track whose keys are not the song's
 };
 
 // ---------------------------------------------------------------------------
@@ -1756,6 +1848,10 @@ int read_midifile(SvxReadState* e, int index)
         ReadMThd(e);
         if (g.trackCount <= 0)
             return -1;
+        // The chunk's track: a format-0 file's first chunk is track 0's, the
+        // chunks after it come after its tracks.
+        if (const int chunk = g.judged.keyTrack(); chunk > 0)
+            g.keyTrack = song->format == 0 ? chunk + kFormat0Tracks - 1 : chunk;
         for (int k = 0; k < g.trackCount; ++k) {
             Track* t = GetTrack(e, k);
             if (!t)

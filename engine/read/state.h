@@ -41,6 +41,9 @@ struct SmfReaderState {
     size_t markerRunBytes = 0;  // of the last measure's markers kept
     int markersLeftOut = 0;     // more than their measure's text holds
     int markerLostAt = -1;      // the first measure that lost one
+    // The track whose key signatures are the song's: the first that holds
+    // one (common::SmfJudgement::keyTrack), 0 when none does.
+    int keyTrack = 0;
 };
 
 struct SvxReadState : SvxModelState {

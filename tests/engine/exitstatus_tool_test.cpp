@@ -170,8 +170,31 @@ TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWher
          "rest of them is left out.",
          "トラック 1 の 1 小節目の歌詞とコード名は、一段の一小節に入る 255 バイトを超えています。残りは省きました。"},
     };
+    // The keys of a song as a notation program writes them: in the parts'
+    // tracks, none in the first; a transposing part holds its own.
+    auto part = [](int sharps) {
+        smfbuild::Track t;
+        t.name("Part").key(0, sharps, false).note(0, 0, 70, 100, 480).note(480, 0, 72, 100, 480);
+        return t;
+    };
+    smfbuild::Track kana;
+    for (uint32_t k = 0; k < 20; ++k)
+        kana.lyric(k * 24, "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86"); // 180 bytes of UTF-8
+    const Case more[] = {
+        {"keys in the parts alone", smfbuild::File(1, 480, {Conductor(), part(-1), part(-1)}), 0, nullptr, nullptr},
+        {"a transposing part", smfbuild::File(1, 480, {Conductor(), part(-1), part(1)}), 3,
+         "Track 2 has key signatures that differ from those of track 1, in which the score is written (the first in "
+         "measure 1): they are left out.",
+         "トラック 2 には、楽譜を書いたトラック 1 の調号と違う調号があります（最初は 1 小節目）。それらは省きました。"},
+        {"a lone lead byte in a measure's lyrics",
+         NotesWithTexts(smfbuild::Track().lyric(0, "ab\x83").lyric(8, "cd").lyric(16, "ef").lyric(24, "gh")), 0,
+         nullptr, nullptr},
+        {"180 bytes of UTF-8 lyrics in a measure", NotesWithTexts(kana), 0, nullptr, nullptr},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(more), std::end(more));
     const std::string bin = std::string(SVX_BINARY_DIR) + "/bin/";
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.what);
         testutil::TempDir dir;
         testutil::WriteFile(dir.file("song.mid"), std::string(c.file.begin(), c.file.end()));

@@ -2,6 +2,7 @@
 // the text conventions, format 0, XF files, and hostile files.
 #include "notefixture.h"
 
+#include "engine/model/leftout.h"
 #include "engine/model/miditext.h"
 #include "engine/read/smfread.h"
 #include "smfbuild.h"
@@ -434,7 +435,8 @@ TEST(SmfRead, TextConventionsSetTheTrack)
         {{"Split 55"}, [](Reader& r, Track*) { EXPECT_EQ(GetSplitPoint(&r.engine), 55); }},
         {{"Position5"}, [](Reader&, Track* t) { EXPECT_EQ(t->notes->step, 5); }},
         {{"SyncWave:song.wav"}, [](Reader& r, Track*) { EXPECT_EQ(GetChordText(&r.engine, 0, 0), nullptr); }},
-        {{"Am7", "/9"}, [](Reader& r, Track*) { EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "Am7/9"); }},
+        // Texts of one tick are kept apart, as words of their own.
+        {{"Am7", "/9"}, [](Reader& r, Track*) { EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "Am7 /9"); }},
     };
     for (const Case& c : cases) {
         smfbuild::Track t = Named();
@@ -453,8 +455,8 @@ TEST(SmfRead, ChordNamesOfAMeasureGoOnTheNotesAtTheirTicks)
     // Sixteenth notes in two measures of 4/4 (the second starting with a
     // rest); chord names as texts of the part at the ticks given. A name
     // after the first takes a ";" for the measure's first note and one for
-    // each note start before its own; texts at one tick make one name;
-    // texts with separators of their own are kept apart by a blank.
+    // each note start before its own; texts at one tick, and texts with
+    // separators of their own, are kept apart by a blank.
     struct Case {
         const char* what;
         std::vector<std::pair<uint32_t, std::string>> texts;
@@ -463,7 +465,12 @@ TEST(SmfRead, ChordNamesOfAMeasureGoOnTheNotesAtTheirTicks)
     } cases[] = {
         {"one on each beat", {{0, "C"}, {480, "F"}, {960, "G7"}, {1440, "C"}}, "C;;;;;F;;;;G7;;;;C", nullptr},
         {"the first on the third beat", {{960, "Dm"}, {1440, "G"}}, ";;;;;;;;;Dm;;;;G", nullptr},
-        {"two texts at one tick", {{0, "Am7"}, {0, "/9"}, {480, "D"}}, "Am7/9;;;;;D", nullptr},
+        {"two texts at one tick, apart", {{0, "Am7"}, {0, "/9"}, {480, "D"}}, "Am7 /9;;;;;D", nullptr},
+        {"a memo of texts at one tick",
+         {{0, "Made by a converter. Input file: song.txt"}, {0, "DURATION: 89"}, {960, "G"}},
+         "Made by a converter. Input file: song.txt DURATION: 89;;;;;;;;;G", nullptr},
+        {"three at a later tick", {{0, "C"}, {480, "F"}, {480, "add9"}, {480, "(omit3)"}}, "C;;;;;F add9 (omit3)",
+         nullptr},
         {"between two notes: on the next one", {{0, "C"}, {60, "G"}}, "C;;G", nullptr},
         {"after a rest", {{1920, "C"}, {1920 + 960, "G"}}, nullptr, "C;;;;;;;G"},
         {"with separators of their own", {{0, "C|G"}, {960, "F"}}, "C|G F", nullptr},
@@ -480,6 +487,157 @@ TEST(SmfRead, ChordNamesOfAMeasureGoOnTheNotesAtTheirTicks)
         ASSERT_EQ(r.read(), 0);
         EXPECT_STREQ(GetChordText(&r.engine, 0, 0), c.first);
         EXPECT_STREQ(GetChordText(&r.engine, 0, 1), c.second);
+    }
+}
+
+// A converter's memo written into the first track and again into the part:
+// the part's row holds both tracks' texts (the empty first track gives its
+// row to the part), each text a word of its own.
+TEST(SmfRead, TextsOfOneTickFromTwoTracksOnARowStayApart)
+{
+    auto memo = [](smfbuild::Track t) {
+        t.text(0, "Input file: song.txt").text(0, "DURATION: 89");
+        return t;
+    };
+    smfbuild::Track part = memo(Named("Soprano"));
+    part.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480).text(480, "F");
+    Reader r(smfbuild::File(1, 480, {memo(smfbuild::Track().name("Song")), part}));
+    ASSERT_EQ(r.read(), 0);
+    EXPECT_STREQ(GetChordText(&r.engine, 0, 0),
+                 "Input file: song.txt DURATION: 89 Input file: song.txt DURATION: 89 F");
+}
+
+// The song's keys are those of the first track that holds any: a notation
+// program writes them into the parts, none into the conductor track. A
+// printed part whose own keys differ where both give one (a transposing
+// part) is written in the song's keys, and that is said.
+TEST(SmfRead, KeysComeFromTheFirstTrackThatHoldsThem)
+{
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4).tempoBpm(0, 90);
+    auto part = [](std::vector<std::pair<uint32_t, int>> keys, bool notes = true) {
+        smfbuild::Track t = Named("Part");
+        for (const auto& [tick, sharps] : keys)
+            t.key(tick, sharps, false);
+        if (notes)
+            t.note(0, 0, 70, 100, 480).note(3840, 0, 70, 100, 480);
+        return t;
+    };
+    auto withKey = [&conductor](int sharps) { return smfbuild::Track(conductor).key(0, sharps, false); };
+    struct Case {
+        const char* what;
+        std::vector<smfbuild::Track> tracks;
+        std::vector<std::pair<int, int>> keys; // tick, key index
+        const char* said;                      // the English words (null: nothing)
+    } cases[] = {
+        {"in the first track alone", {withKey(-1), part({})}, {{0, 6}}, nullptr},
+        {"in the first track and the parts", {withKey(-1), part({{0, -1}}), part({{0, -1}})}, {{0, 6}}, nullptr},
+        {"in the parts alone", {conductor, part({{0, -1}}), part({{0, -1}})}, {{0, 6}}, nullptr},
+        {"in the second part alone", {conductor, part({}), part({{0, -1}})}, {{0, 6}}, nullptr},
+        {"a modulation in every part",
+         {conductor, part({{0, -1}, {3840, 0}}), part({{0, -1}, {3840, 0}})},
+         {{0, 6}, {3840, 7}},
+         nullptr},
+        {"a part that gives its key later", {conductor, part({{0, -1}}), part({{1920, -1}})}, {{0, 6}}, nullptr},
+        {"a part without notes in another key", {conductor, part({{0, -1}}), part({{0, 2}}, false)}, {{0, 6}},
+         nullptr},
+        {"a transposing part",
+         {conductor, part({{0, -1}}), part({{0, 1}})},
+         {{0, 6}},
+         "Track 2 has key signatures that differ from those of track 1, in which the score is written (the first "
+         "in measure 1): they are left out."},
+        {"a transposing part beside a conductor's key",
+         {withKey(0), part({{0, 0}}), part({{0, 2}})},
+         {{0, 7}},
+         "Track 2 has key signatures that differ from those of track 0, in which the score is written (the first "
+         "in measure 1): they are left out."},
+        {"a part that modulates on its own",
+         {conductor, part({{0, -1}}), part({{0, -1}, {3840, -2}})},
+         {{0, 6}},
+         "Track 2 has key signatures that differ from those of track 1, in which the score is written (the first "
+         "in measure 3): they are left out."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader r(smfbuild::File(1, 480, c.tracks));
+        std::vector<LeftOut> heard;
+        r.engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+        ASSERT_EQ(r.read(), 0);
+        std::vector<std::pair<int, int>> keys;
+        for (int k = 0; k < GetKeyCount(&r.engine); ++k)
+            keys.emplace_back(GetKey(&r.engine, k)->tick, GetKey(&r.engine, k)->keyIndex);
+        EXPECT_EQ(keys, c.keys);
+        if (!c.said) {
+            EXPECT_TRUE(heard.empty()) << LeftOutEnglish(heard.front());
+            continue;
+        }
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].kind, ScoreLimit::TrackKeys);
+        EXPECT_EQ(LeftOutEnglish(heard[0]), c.said);
+    }
+
+    // A format-0 file's tracks share its chunk: its keys are read once.
+    smfbuild::Track single;
+    single.meter(0, 4, 4).key(0, -1, false).note(0, 0, 70, 100, 480).note(0, 1, 58, 100, 480);
+    Reader r(smfbuild::File(0, 480, {single}));
+    std::vector<LeftOut> heard;
+    r.engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+    ASSERT_EQ(r.read(), 0);
+    ASSERT_EQ(GetKeyCount(&r.engine), 1);
+    EXPECT_EQ(GetKey(&r.engine, 0)->keyIndex, 6);
+    EXPECT_TRUE(heard.empty());
+}
+
+// What a measure keeps of its lyrics and chord names for a staff is counted
+// as kept: a lead byte that ends a text is no character and takes nothing
+// of the text after it; the limit is said only where it cuts.
+TEST(SmfRead, AMeasureTextIsSaidCutOnlyWhereItsBytesPassWhatAMeasureKeeps)
+{
+    std::vector<std::string> kana(20, "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86"); // あいう in UTF-8, 180 bytes
+    std::string kanaKept;
+    for (size_t k = 0; k < kana.size(); ++k)
+        kanaKept += ";^\xe3\x81\x82\xe3\x81\x84\xe3\x81"; // the last byte is a lone lead byte in CP932
+    const std::string chord255(255, 'C');
+    struct Case {
+        const char* what;
+        bool lyrics;                     // at ticks 0, 8, 16, ...; else chord names at 0
+        std::vector<std::string> texts;
+        std::string kept;
+        bool cut;
+    } cases[] = {
+        {"a lone lead byte ending a syllable", true, {"ab\x83", "cd", "ef", "gh"}, ";^ab;cd;ef;gh", false},
+        {"a lone lead byte before a separator", true, {"\x83", "cd"}, ";;cd", false},
+        {"180 bytes of UTF-8", true, kana, kanaKept, false},
+        {"a chord name ending in a lone lead byte", false, {"Am\x83", "7"}, "Am 7", false},
+        {"255 bytes", false, {chord255}, chord255, false},
+        {"256 bytes", false, {chord255 + "7"}, chord255, true},
+        {"a double-byte character across the end", false, {std::string(254, 'C') + "\x82\xa0"}, std::string(254, 'C'),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track t = Named();
+        for (size_t k = 0; k < c.texts.size(); ++k) {
+            if (c.lyrics)
+                t.lyric(static_cast<uint32_t>(k * 8), c.texts[k]);
+            else
+                t.text(0, c.texts[k]);
+        }
+        for (uint32_t k = 0; k < 32; ++k)
+            t.note(k * 8, 0, 60, 100, 8);
+        Reader r(smfbuild::File(1, 480, {smfbuild::Track().meter(0, 4, 4), t}));
+        std::vector<LeftOut> heard;
+        r.engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+        ASSERT_EQ(r.read(), 0);
+        const char* kept = c.lyrics ? GetLyricText(&r.engine, 0, 0) : GetChordText(&r.engine, 0, 0);
+        EXPECT_EQ(std::string(kept ? kept : ""), c.kept);
+        if (!c.cut) {
+            EXPECT_TRUE(heard.empty()) << LeftOutEnglish(heard.front());
+            continue;
+        }
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].kind, ScoreLimit::MeasureText);
+        EXPECT_EQ(heard[0].measure, 1);
     }
 }
 

@@ -185,6 +185,32 @@ TEST(Steps, ASongWithoutMetreOrKeyIsInFourFourAndCMajor)
     }
 }
 
+// A fugue in one flat as a notation program writes it: the key in the
+// part's track, none in the first. The staff is written in F: its B flats
+// carry no sign, its B natural carries one.
+TEST(Steps, ASongWithItsKeyInItsPartIsWrittenInThatKey)
+{
+    smfbuild::Track fugue;
+    fugue.name("Fugue").key(0, -1, false);
+    const int subject[8] = {65, 70, 69, 70, 72, 70, 71, 72}; // F Bb A Bb C Bb B C
+    for (uint32_t k = 0; k < 8; ++k)
+        fugue.note(k * 480, 0, subject[k], 100, 480);
+    Shaped s(Song({Conductor(false).meter(0, 4, 4), fugue}));
+    ASSERT_EQ(s.run(), 0);
+    ASSERT_EQ(GetKeyCount(&s.engine), 1);
+    EXPECT_EQ(GetKey(&s.engine, 0)->keyIndex, 6);
+    ASSERT_GE(GetMeasureCount(&s.engine), 2);
+    EXPECT_EQ(GetMeasure(&s.engine, 1)->key, GetKey(&s.engine, 0));
+    std::string signs;
+    for (const Note* n = s.track(1)->notes; n; n = n->next) {
+        if (n->flags & kNoteRest)
+            continue;
+        signs += n->flags & kNoteFlat ? "b" : n->flags & kNoteSharp ? "#" : n->flags & kNoteNatural ? "n" : "-";
+    }
+    EXPECT_EQ(signs, "------n-");
+    EXPECT_TRUE(s.boxes.shown().empty());
+}
+
 TEST(Steps, AnUnreadableHeaderStopsTheStepsWithoutTracks)
 {
     Bytes file = Song({Conductor()});

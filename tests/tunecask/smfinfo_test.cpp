@@ -1,5 +1,5 @@
-// The reader that takes title, time signature, tempo and key from the first
-// track of a MIDI file.
+// The reader that takes title, time signature and tempo from the first track
+// of a MIDI file, and the key from the first track that holds one.
 #include "smfinfo.h"
 
 #include "platform/cp932.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace tunecask;
 using smfbuild::Bytes;
@@ -75,17 +76,54 @@ TEST(MusicInfoReader, TakesFirstTempoFirstMetreFirstTitleAndLastKey)
     EXPECT_EQ(i.key, "Cm"); // sf -3 minor: entry 7 and "m"; the last key counts
 }
 
-TEST(MusicInfoReader, ReadsOnlyTheFirstTrack)
+TEST(MusicInfoReader, TitleTempoAndMetreComeFromTheFirstTrackOnly)
 {
     smfbuild::Track empty;
     empty.note(0, 0, 60, 100, 10);
     smfbuild::Track second;
-    second.name("second").tempoBpm(0, 77).meter(0, 5, 4).key(0, 1, false);
+    second.name("second").tempoBpm(0, 77).meter(0, 5, 4);
     MusicInfo i = Read(smfbuild::File(1, 480, {empty, second}));
     EXPECT_EQ(i.title, "");
     EXPECT_EQ(i.tempo, 120) << "the first track has none: the default, not the second track's";
     EXPECT_EQ(i.numerator, 4);
-    EXPECT_EQ(i.key, "");
+}
+
+// The key is the last of the first track that holds one: a notation
+// program writes the keys into the tracks of the parts, none into the
+// first; a transposing part after it holds keys of its own.
+TEST(MusicInfoReader, TheKeyComesFromTheFirstTrackThatHoldsOne)
+{
+    const smfbuild::Track none = smfbuild::Track().tempoBpm(0, 90).meter(0, 4, 4);
+    auto part = [](Bytes keys) {
+        smfbuild::Track t;
+        t.raw(0, std::move(keys)).note(0, 0, 60, 100, 480);
+        return t;
+    };
+    const Bytes inF = {0xFF, 0x59, 0x02, 0xFF, 0x00};
+    const Bytes inG = {0xFF, 0x59, 0x02, 0x01, 0x00};
+    const Bytes inDm = {0xFF, 0x59, 0x02, 0xFF, 0x01};
+    const Bytes noKey = {0xFF, 0x59, 0x02, 0x09, 0x00}; // nine sharps: no reader takes it
+    struct Case {
+        const char* what;
+        std::vector<smfbuild::Track> tracks;
+        const char* key;
+    } cases[] = {
+        {"in the first track", {smfbuild::Track(none).key(0, 2, false), part(inF)}, "D"},
+        {"in the parts alone", {none, part(inF), part(inF)}, "F"},
+        {"in the second part alone", {none, part({0xFF, 0x01, 0x01, 'x'}), part(inDm)}, "Dm"},
+        {"a transposing part after it", {none, part(inF), part(inG)}, "F"},
+        {"one no reader takes", {none, part(noKey), part(inG)}, "G"},
+        {"none at all", {none, part({0xFF, 0x01, 0x01, 'x'})}, ""},
+    };
+    for (const Case& c : cases) {
+        MusicInfo i = Read(smfbuild::File(1, 480, c.tracks));
+        EXPECT_EQ(i.key, c.key) << c.what;
+        EXPECT_EQ(i.tempo, 90) << c.what;
+    }
+    // The last key of that track counts.
+    smfbuild::Track modulating = part(inF);
+    modulating.key(1920, -2, false);
+    EXPECT_EQ(Read(smfbuild::File(1, 480, {none, modulating, part(inG)})).key, "Bb");
 }
 
 TEST(MusicInfoReader, AWholeFirstTrackWithoutTimeSignatureOrTempoHasTheDefaults)

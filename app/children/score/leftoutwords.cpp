@@ -58,6 +58,9 @@ std::string LeftOutJapanese(const LeftOut& n)
     case ScoreLimit::TextLines:
         return number(n.measure) + " 小節目のマーカー、コード名または歌詞は、五線の幅に折り返すと一小節のテキストが取れる " +
                number(n.limit) + " 行を超えます。残りは省きました。";
+    case ScoreLimit::TrackKeys:
+        return "トラック " + number(n.track) + " には、楽譜を書いたトラック " + number(n.from) +
+               " の調号と違う調号があります（最初は " + number(n.measure) + " 小節目）。それらは省きました。";
     case ScoreLimit::Memory:
         return "楽譜を割り付ける途中でメモリーが足りなくなりました。確保できなかった部分は省きました。";
     case ScoreLimit::BeatPieces:
