@@ -55,6 +55,11 @@ SmfMetaFault JudgeSmfMeta(uint8_t type, const uint8_t* data, uint32_t length)
     }
 }
 
+bool SmfIsXfHeaderText(std::string_view text)
+{
+    return text.substr(0, 5) == "XFhd:";
+}
+
 std::optional<std::string> SmfXfSongName(std::string_view text)
 {
     if (text.substr(0, 5) != "XFln:")

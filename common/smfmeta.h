@@ -66,6 +66,11 @@ inline bool SmfMetaUsable(uint8_t type, const uint8_t* data, uint32_t length)
 // text names nothing here (nullopt): a reader takes it as it is.
 std::optional<std::string> SmfXfSongName(std::string_view text);
 
+// Whether a text is the header of an XF information chunk ("XFhd:" and the
+// song's date, country, genre, ...): information for a player, never the
+// song's title, which a later "XFln:" text or a name gives.
+bool SmfIsXfHeaderText(std::string_view text);
+
 // Whether a cue point (FF 07) marks its file as one of the XF layout.
 bool SmfIsXfCue(const uint8_t* data, uint32_t length);
 

@@ -31,6 +31,8 @@ void TakeTitle(MusicInfo& info, uint8_t type, const uint8_t* d, uint32_t len, bo
         return;
     std::string_view text(reinterpret_cast<const char*>(d), len);
     text = text.substr(0, text.find('\0'));
+    if (type == 0x01 && common::SmfIsXfHeaderText(text))
+        return;
     std::optional<std::string> name;
     if (xf && type == 0x01)
         name = common::SmfXfSongName(text);

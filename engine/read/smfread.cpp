@@ -1059,7 +1059,7 @@ private:
     void textOrName(int type)
     {
         const std::string text = metaText();
-        if (index_ == 0 && !song_->title[0]) {
+        if (index_ == 0 && !song_->title[0] && !(type == 1 && common::SmfIsXfHeaderText(text))) {
             setTitle(text.c_str(), type);
             return;
         }

@@ -94,6 +94,18 @@ struct Engine : enginetest::A4Engine {
         dc.clear();
         engine.PrintPage(&dc, 1, 0, 0);
     }
+    // The texts of the page drawn, each checked to stand on the page, within
+    // the staves and apart; the page drawn said nothing and left nothing out.
+    std::vector<enginetest::TextBox> textsOnThePage(const std::vector<enginetest::StaffLine>& staffLines)
+    {
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_FALSE(LimitLeftOut(&engine));
+        const PrintSettings& st = engine.system->song->settings;
+        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(engine.system->pageWidth);
+        std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(dc);
+        enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
+        return texts;
+    }
     // The marker of the first staff in the text's lists.
     std::string marker(int measure) { return engine.GetMidiText()->GetMarker(1, measure); }
     // The middle of a text drawn (left-aligned, of one-byte letters).
@@ -367,15 +379,9 @@ TEST(FileMarkers, MarkersStayOnThePageApartFromTheTempoTheMeasureNumbersAndEachO
         Engine e;
         e.load(SongWithMarkers(c.markers, 8), c.lines);
         e.engrave();
-        EXPECT_TRUE(e.boxes.shown().empty());
-        EXPECT_FALSE(LimitLeftOut(&e.engine));
-
-        const PrintSettings& st = e.engine.system->song->settings;
-        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
         const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
         ASSERT_FALSE(staffLines.empty());
-        const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
-        enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
+        const std::vector<enginetest::TextBox> texts = e.textsOnThePage(staffLines);
         std::multiset<std::string> words;
         for (const enginetest::TextBox& t : texts) {
             std::string word;
@@ -495,15 +501,9 @@ TEST(FileMarkers, ALongMarkerStartsAtItsBeatFoldsWithinTheStavesAndItsMeasuresMa
         Engine e;
         e.load(SongWithALongMarker(c.text, measure, c.beat, c.alongside));
         e.engrave();
-        EXPECT_TRUE(e.boxes.shown().empty());
-        EXPECT_FALSE(LimitLeftOut(&e.engine));
-
-        const PrintSettings& st = e.engine.system->song->settings;
-        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
         const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
         ASSERT_FALSE(staffLines.empty());
-        const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
-        enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
+        const std::vector<enginetest::TextBox> texts = e.textsOnThePage(staffLines);
 
         // The lyrics, one on each note, in the order of the notes (rows top
         // to bottom, each left to right).
@@ -608,15 +608,9 @@ TEST(FileMarkers, ALongLyricOrChordNameAmongTheBeatsStartsAtItsNoteAndFoldsWithi
         Engine e;
         e.load(smfbuild::File(1, 480, {conductor, melody}));
         e.engrave();
-        EXPECT_TRUE(e.boxes.shown().empty());
-        EXPECT_FALSE(LimitLeftOut(&e.engine));
-
-        const PrintSettings& st = e.engine.system->song->settings;
-        const int pageLeft = st.leftMargin, pageRight = pageLeft + static_cast<int>(e.engine.system->pageWidth);
         const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
         ASSERT_FALSE(staffLines.empty());
-        const std::vector<enginetest::TextBox> texts = enginetest::TextBoxes(e.dc);
-        enginetest::ExpectTextsOnThePageAndApart(texts, staffLines, pageLeft, pageRight);
+        const std::vector<enginetest::TextBox> texts = e.textsOnThePage(staffLines);
 
         // The short texts of the long one's kind, in the order of their
         // notes (rows top to bottom, each left to right): each row's on one

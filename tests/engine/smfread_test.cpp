@@ -827,6 +827,19 @@ TEST(SmfRead, XfFilesGiveTheirTitleLyricsAndChunks)
     EXPECT_STREQ(GetChordText(&r.engine, 0, 0), "G7");
     EXPECT_EQ(r.notes(0), "0:480");
 
+    // The header text an XF information chunk leads with is no title: the
+    // song text after it names the song.
+    smfbuild::Track plain;
+    plain.meta(0, 0x07, "$Lyrc1:1:L1").note(0, 0, 60, 100, 480);
+    Bytes headed = smfbuild::File(0, 480, {plain});
+    smfbuild::Track information;
+    information.text(0, "XFhd:2026:JP:Pop:::::").text(0, "XFln:JP:Headed:Artist");
+    const Bytes ih = Retagged(information, "XFIH");
+    headed.insert(headed.begin() + 14, ih.begin(), ih.end());
+    Reader hr(headed);
+    ASSERT_EQ(hr.read(), 0);
+    EXPECT_STREQ(hr.song()->title, "Headed");
+
     // A short XF title text gives an empty title.
     smfbuild::Track s;
     s.meta(0, 0x07, "$Lyrc1").text(0, "XFln:").note(0, 0, 60, 100, 480);

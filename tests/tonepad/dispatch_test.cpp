@@ -1437,8 +1437,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          }},
         {"a marker of the first track", memo, "rcp", true, {"1 memo line is cut to the 28 bytes"},
          [&](const MidiFile&, const MidiFile& after) {
-             EXPECT_EQ(metas(after, 0x06).front().second.substr(0, 29), "A marker of exactly 29 bytes ")
-                 << "the full stop is cut";
+             EXPECT_EQ(metas(after, 0x06).front().second, "A marker of exactly 29 bytes")
+                 << "the full stop is cut, and the field's pad blank is no part of the line";
          }},
         {"a marker of the first track", memo, "g36", false, {},
          [&](const MidiFile&, const MidiFile& after) {
@@ -1451,7 +1451,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         {"lyrics", lyrics, "g36", false, {"Kept approximately : 2 lyrics kept as comments"},
          [&](const MidiFile& before, const MidiFile& after) {
              sameAttacks(before, after);
-             EXPECT_EQ(metas(after, 0x06).size(), 2u + 12u) << "two markers after the twelve memo lines";
+             EXPECT_EQ(metas(after, 0x06).size(), 2u) << "two markers, and no blank memo lines";
          }},
         {"a roll finer than a step", rollFile, "rcp", true,
          // 484 and 488 fall on step 49, 492, 496 and 500 on 50, 504 and 508

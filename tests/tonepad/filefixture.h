@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "songbytes.h"
+#include "testutil.h"
 #include "trackbuild.h"
 #include "tonepad/formats/g36file.h"
+#include "tonepad/formats/partfile.h"
 #include "tonepad/model/model.h"
 #include "tonepad/formats/rcpfile.h"
 #include "tonepad/formats/recordio.h"
@@ -27,6 +29,17 @@ struct FileFixture {
     {
         m.noticeSink = [this](const std::string& s) { notices.push_back(s); };
         m.ClearSong(0);
+    }
+
+    // Saves a part of two notes (N60 and N62, a quarter note apart, from
+    // the copy buffer of a song of one track) as `path`: its bytes.
+    std::string SavedPartOfTwoNotes(const std::string& path)
+    {
+        m.ClearSong(1);
+        tonepadtest::Fill(m, m.song.copyBuffer.get(), Events("N60:480:400 N62:480:400 FD"));
+        m.song.workFileName = path;
+        EXPECT_TRUE(tonepad::SavePartFile(m));
+        return testutil::ReadFile(path);
     }
 
     int ReadRcp(const Bytes& b, int type = tonepad::kReadSong, int defaultCount = 18)

@@ -476,11 +476,7 @@ TEST(TonepadPartFiles, ACutPartIsReadUpToItsLastWholeEventAndAnUnreadableOneSays
 {
     testutil::TempDir dir;
     FileFixture f;
-    f.m.ClearSong(1);
-    Fill(f.m, f.m.song.copyBuffer.get(), Events("N60:480:400 N62:480:400 FD"));
-    f.m.song.workFileName = dir.file("part.GRT");
-    ASSERT_TRUE(SavePartFile(f.m));
-    const std::string grt = testutil::ReadFile(dir.file("part.GRT"));
+    const std::string grt = f.SavedPartOfTwoNotes(dir.file("part.GRT"));
     ASSERT_EQ(grt.size(), 8u + 18);
     testutil::WriteFile(dir.file("cut.grt"), grt.substr(0, 8 + 6 + 4)); // the second note cut
     f.m.ResetBuffer(f.m.song.copyBuffer);

@@ -41,6 +41,7 @@ TEST(TonepadSmfWrite, AConductorTrackThenOneChunkPerTrack)
     s.m.SetMetre(1920, 3, 4);
     s.m.AddKeyChange(1920, 0x02);
     s.Track(5)->port = 2;
+    ASSERT_GT(std::strlen(s.m.song.headerText), 0u) << "a header text, which no text of the file holds";
     MidiFile f = s.Out();
     EXPECT_EQ(f.format, 1);
     EXPECT_EQ(f.tracksDeclared, 37);
@@ -51,21 +52,21 @@ TEST(TonepadSmfWrite, AConductorTrackThenOneChunkPerTrack)
     std::vector<std::string> types;
     for (const MidiEvent& e : c)
         types.push_back(Format("%02X@%u", e.bytes[1], e.tick));
-    std::vector<std::string> want = {"01@0", "02@0"};
-    for (int i = 0; i < 12; ++i)
-        want.push_back("06@0");
-    want.insert(want.end(), {"51@0", "54@0", "59@0", "58@0", "59@1920", "58@1920", "2F@1920"});
+    // The memo's lines up to the last that holds words; no copyright, as
+    // the song has none (the header text is its file's signature).
+    const std::vector<std::string> want = {"01@0",    "06@0",    "06@0",    "06@0",    "51@0",   "54@0",
+                                           "59@0",    "58@0",    "59@1920", "58@1920", "2F@1920"};
     EXPECT_EQ(types, want) << "key before metre where both fall together";
-    EXPECT_EQ(c[0].text().substr(0, 6), "Title ");
-    EXPECT_EQ(c[0].text().size(), 64u);
-    EXPECT_EQ(c[4].text().substr(0, 10), "third line");
-    EXPECT_EQ(c[14].bytes, (Bytes{0xFF, 0x51, 0x07, 0xA1, 0x20})) << "500000 microseconds";
-    EXPECT_EQ(c[15].bytes, (Bytes{0xFF, 0x54, 0x22, 0, 0, 0, 0}));
+    EXPECT_EQ(c[0].text(), "Title") << "the field's pad blanks are no part of the title";
+    EXPECT_EQ(c[1].text(), "");
+    EXPECT_EQ(c[3].text(), "third line");
+    EXPECT_EQ(c[4].bytes, (Bytes{0xFF, 0x51, 0x07, 0xA1, 0x20})) << "500000 microseconds";
+    EXPECT_EQ(c[5].bytes, (Bytes{0xFF, 0x54, 0x22, 0, 0, 0, 0}));
     // Metas as type and data.
-    EXPECT_EQ(c[16].bytes, (Bytes{0xFF, 0x59, 0, 0}));
-    EXPECT_EQ(c[17].bytes, (Bytes{0xFF, 0x58, 4, 2, 24, 8}));
-    EXPECT_EQ(c[18].bytes, (Bytes{0xFF, 0x59, 2, 0}));
-    EXPECT_EQ(c[19].bytes, (Bytes{0xFF, 0x58, 3, 2, 24, 8}));
+    EXPECT_EQ(c[6].bytes, (Bytes{0xFF, 0x59, 0, 0}));
+    EXPECT_EQ(c[7].bytes, (Bytes{0xFF, 0x58, 4, 2, 24, 8}));
+    EXPECT_EQ(c[8].bytes, (Bytes{0xFF, 0x59, 2, 0}));
+    EXPECT_EQ(c[9].bytes, (Bytes{0xFF, 0x58, 3, 2, 24, 8}));
 
     EXPECT_TRUE(f.tracks[6][0].isMeta(0x03));
     EXPECT_EQ(f.tracks[6][1].bytes, (Bytes{0xFF, 0x21, 2}));

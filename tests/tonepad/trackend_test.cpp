@@ -271,11 +271,7 @@ TEST(TonepadTrackEnd, APartWhoseLengthDisagreesWithItsFileIsReadAsFarAsBothGoAnd
 {
     testutil::TempDir dir;
     FileFixture f;
-    f.m.ClearSong(1);
-    Fill(f.m, f.m.song.copyBuffer.get(), Events("N60:480:400 N62:480:400 FD"));
-    f.m.song.workFileName = dir.file("part.GRT");
-    ASSERT_TRUE(SavePartFile(f.m));
-    const std::string grt = testutil::ReadFile(dir.file("part.GRT"));
+    const std::string grt = f.SavedPartOfTwoNotes(dir.file("part.GRT"));
     ASSERT_EQ(grt.size(), 8u + 18);
     std::string prt(reinterpret_cast<const char*>(kPartFileHeader), 6);
     prt += std::string("\x0C\x00", 2) + std::string("\x3C\x0C\x0A\x5A\x3E\x0C\x0A\x5A\xFD\x00\x00\x00", 12);

@@ -310,6 +310,9 @@ TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
     song.text(0, "XFln:JP:Song:Artist").lyric(0, "la");
     shortFirst.text(0, "XFln:").text(0, "XFln:EN:Late");
     lyricsOnly.lyric(0, "la");
+    // An information chunk as XF files lead with: its header text first.
+    smfbuild::Track information;
+    information.text(0, "XFhd:2026:JP:Pop:::::").text(0, "XFln:JP:Headed:Artist");
     auto file = [](int format, std::vector<smfbuild::Track> tracks, const Bytes& xf, bool xfFirst) {
         Bytes f = smfbuild::File(format, 480, tracks);
         f.insert(xfFirst ? f.begin() + 14 : f.end(), xf.begin(), xf.end());
@@ -326,6 +329,7 @@ TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
         {"a song text too short to name the song", file(0, {plain}, chunk(shortFirst, "XFKM"), false), "Late"},
         {"an XF chunk of lyrics alone", file(0, {plain}, chunk(lyricsOnly, "XFKM"), false), ""},
         {"a cued song text in the first track", file(0, {cued}, {}, false), "Cued"},
+        {"an information chunk whose header text leads", file(0, {plain}, chunk(information, "XFIH"), true), "Headed"},
         {"a song text in the first track without a cue", file(0, {uncued}, {}, false), "XFln:JP:Cued:Someone"},
     };
     for (const auto& c : cases) {

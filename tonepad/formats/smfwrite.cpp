@@ -773,23 +773,30 @@ void PutHeader(SongFileWriter& file, int format, int tracks, uint32_t division)
     file.Put(h, sizeof h);
 }
 
-// Title, header text, the memo lines, tempo and SMPTE offset at delta 0.
+// Title, copyright, the memo lines, tempo and SMPTE offset at delta 0. A
+// sequence file pads its fields with blanks and keeps all twelve memo lines
+// whether they hold words or not: a MIDI file's texts end where the words
+// do, and blank lines after the last that holds any are no markers of the
+// song. The header text is the signature of the file the song came from,
+// not a copyright of the song: only a copyright read from a MIDI file (the
+// second text) is written as one.
 bool PutSongMetas(Model& m, ChunkWriter& w)
 {
     const SongData& s = m.song;
+    const std::string_view title = TrimmedField(s.title, 64);
     w.Delta(0);
-    w.TextMeta(0x01, s.title, 64);
-    // A second text (a MIDI file's copyright, kept by the reader) is the
-    // file's copyright; without one, the header text as ever.
-    w.Delta(0);
+    w.TextMeta(0x01, title.data(), title.size());
     if (const std::string_view second = TrimmedField(s.secondText, 64); !second.empty()) {
-        w.TextMeta(0x02, second.data(), second.size());
-    } else {
-        w.TextMeta(0x02, s.headerText, 32);
-    }
-    for (const auto& line : s.memo) {
         w.Delta(0);
-        w.TextMeta(0x06, line, 30);
+        w.TextMeta(0x02, second.data(), second.size());
+    }
+    size_t lines = std::size(s.memo);
+    while (lines > 0 && TrimmedField(s.memo[lines - 1], 30).empty())
+        --lines;
+    for (size_t i = 0; i < lines; ++i) {
+        const std::string_view line = TrimmedField(s.memo[i], 30);
+        w.Delta(0);
+        w.TextMeta(0x06, line.data(), line.size());
     }
     w.Delta(0);
     if (!w.TempoMeta(m))
@@ -884,7 +891,8 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
         // A muted track is heard without its notes, its commands still play.
         w.silentNotes = purpose == SmfPurpose::kPlay && t->mute == 1;
         w.Delta(0);
-        w.TextMeta(0x03, t->memo, 36);
+        const std::string_view name = TrimmedField(t->memo, 36);
+        w.TextMeta(0x03, name.data(), name.size());
         w.Delta(0);
         w.PortMeta(t->port);
         if (!WalkTracks(m, w, {t}, {}, false))
