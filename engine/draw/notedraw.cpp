@@ -1097,6 +1097,12 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             // near their end. A chord name respelled for a capo is not cut:
             // its text as written would not part alike.
             std::vector<std::string> parts;
+            // A part of the folded piece drawn on a line of its own.
+            auto putPart = [&](size_t line, const std::string& part, int partAt, int partWidth) {
+                PutText(engine, partAt, lineTop(line), part.c_str(), font, 0);
+                lines[line].end = partAt + partWidth + space;
+                row->drawn(bandTop(line), lineHeight, partAt + partWidth, space);
+            };
             if (row && mayFold && row->left != RowTextEnds::kNothing && lines[li].written[pi].text == piece.text) {
                 const int from = seps == 0 ? pen : pen - halfHead;
                 const int staves = row->right - row->left;
@@ -1139,10 +1145,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         firstY -= static_cast<int>(raised.size()) * lineHeight;
                         for (size_t k = 0; k < raised.size(); ++k) {
                             const int partWidth = PutTextWidth(engine, parts[k].c_str(), font);
-                            const int partAt = row->fit(RowTextEnds::kNothing, want, partWidth);
-                            PutText(engine, partAt, lineTop(li + k), parts[k].c_str(), font, 0);
-                            lines[li + k].end = partAt + partWidth + space;
-                            row->drawn(bandTop(li + k), lineHeight, partAt + partWidth, space);
+                            putPart(li + k, parts[k], row->fit(RowTextEnds::kNothing, want, partWidth), partWidth);
                         }
                         li += raised.size();
                         shown = parts.back();
@@ -1184,9 +1187,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                     }
                     lines[to].shown[pi].text = part;
                     lines[to].written[pi].text = part;
-                    PutText(engine, partAt, lineTop(to), part.c_str(), font, 0);
-                    lines[to].end = partAt + partWidth + space;
-                    row->drawn(bandTop(to), lineHeight, partAt + partWidth, space);
+                    putPart(to, part, partAt, partWidth);
                     above = to;
                 }
             };

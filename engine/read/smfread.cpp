@@ -208,22 +208,6 @@ bool scanInt(const char*& p, int& value)
     return true;
 }
 
-// Offset of the chunk after the one at `offset`, bounded by the image.
-size_t chunkEnd(const std::vector<uint8_t>& image, size_t offset)
-{
-    const size_t size = image.size();
-    if (offset >= size)
-        return size;
-    common::SmfChunk chunk;
-    if (!common::SmfChunkAt(image.data(), size, offset, chunk))
-        return size;
-    // A length that reads as negative (0xFFFFFFF8 among them) or runs past
-    // the image: the chunk ends with the image.
-    if (chunk.declared >= 0x80000000u || chunk.cut())
-        return size;
-    return static_cast<size_t>(chunk.next());
-}
-
 int channelSlot(int channel)
 {
     if (channel >= 1 && channel <= 16)
@@ -1747,17 +1731,6 @@ const char* GetProgramName(int kind, int program)
     if (program < 0 || program > 127)
         program = 0;
     return kind == 9 ? drumSetName(program) : kProgramNames[program];
-}
-
-size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset)
-{
-    const std::vector<uint8_t>& image = engine->image;
-    const size_t end = chunkEnd(image, offset);
-    if (offset < image.size())
-        stream.Assign(image.data() + offset, end - offset);
-    else
-        stream.Assign(nullptr, 0);
-    return end;
 }
 
 void ReadMThd(SvxReadState* e)

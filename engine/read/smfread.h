@@ -158,12 +158,6 @@ int read_midifile(SvxReadState* engine, int index);
 // for every later reading of the same image too.
 void PlaceFileMarkers(SvxReadState* engine);
 
-// Copies the chunk that starts at `offset` of the image (its 8-byte header
-// included, at most up to the end of the image) into the stream and returns
-// the offset of the next chunk, which always lies after `offset` (the image
-// size when the chunk runs past the end or the offset is at or past it).
-size_t CopyChunk(SvxReadState* engine, SmfStream& stream, size_t offset);
-
 // The instrument name of a program: kind 9 gives the drum-set name, any
 // other kind the program name. Programs outside 0..127 give entry 0.
 const char* GetProgramName(int kind, int program);

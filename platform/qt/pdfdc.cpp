@@ -149,9 +149,8 @@ bool PdfDeviceContext::penStroke(Stroke& stroke)
         return false;
     // A pen never draws thinner than one device pixel (as QtDeviceContext),
     // nor thinner than a line that shows in every viewer.
-    const bool hairline = p.width <= 0 || p.width * viewScale_ < 1.0;
     stroke.color = p.color;
-    stroke.width = std::max(hairline ? 1.0 / viewScale_ : p.width, pdfops::ThinnestLine(resolution_, viewScale_));
+    stroke.width = pdfops::LineWidth(p.width, resolution_, viewScale_);
     stroke.cap = 1;
     stroke.join = 1;
     stroke.dashes = "[]";

@@ -3,6 +3,7 @@
 // and glyph codes (pdfdc.cpp draws, pdftext.cpp writes texts).
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 namespace platform::pdfops {
@@ -19,6 +20,15 @@ namespace platform::pdfops {
 inline double ThinnestLine(int dpi, double pixelsPerUnit)
 {
     return pixelsPerUnit > 0 ? 0.5 * dpi / 72.0 / pixelsPerUnit : 0.0;
+}
+
+// The width a pen of `penWidth` units draws at on a PDF page: never
+// thinner than a device pixel (a hair line, width 0, is one), as on every
+// device, nor than ThinnestLine.
+inline double LineWidth(double penWidth, int dpi, double pixelsPerUnit)
+{
+    const bool hairline = penWidth <= 0 || penWidth * pixelsPerUnit < 1.0;
+    return std::max(hairline ? 1.0 / pixelsPerUnit : penWidth, ThinnestLine(dpi, pixelsPerUnit));
 }
 
 // Positions of glyphs are kept in 64ths of a unit, cut toward zero, as Qt

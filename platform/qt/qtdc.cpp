@@ -209,13 +209,12 @@ void QtDeviceContext::applyPen()
         // one device pixel: a thinner one would fade to grey on a screen. A
         // PDF is seen at any resolution: there no line is thinner than one
         // that every viewer shows (as PdfDeviceContext draws them).
-        const bool hairline = p.width <= 0 || p.width * scale < 1.0;
         if (rasterTarget()) {
+            const bool hairline = p.width <= 0 || p.width * scale < 1.0;
             pen.setWidthF(hairline ? 1.0 : static_cast<double>(p.width));
             pen.setCosmetic(hairline);
         } else {
-            pen.setWidthF(std::max(hairline ? 1.0 / scale : static_cast<double>(p.width),
-                                   pdfops::ThinnestLine(painter_->device()->logicalDpiX(), scale)));
+            pen.setWidthF(pdfops::LineWidth(p.width, painter_->device()->logicalDpiX(), scale));
             pen.setCosmetic(false);
         }
         pen.setCapStyle(Qt::RoundCap);

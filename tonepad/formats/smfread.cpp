@@ -552,24 +552,12 @@ Step TrackConverter::meta()
         std::vector<MetreChange>& metres = m_.song.metres;
         // The clicks go with the metre (an entry already at that time, from
         // another track, stays as it is).
-        auto clicks = [d](MetreChange& mc) {
-            mc.clocksPerClick = d[2];
-            mc.thirtySecondsPerQuarter = d[3];
-        };
         if (position_ == 0 && s_.defaultMetre && !metres.empty() && metres.front().time == 0) {
-            metres.front().numerator = static_cast<uint16_t>(numerator);
-            metres.front().denominator = static_cast<uint16_t>(denominator);
-            clicks(metres.front());
+            metres.front() = {static_cast<uint16_t>(numerator), static_cast<uint16_t>(denominator), 0, d[2], d[3]};
             s_.defaultMetre = false;
         } else {
-            const uint32_t at = static_cast<uint32_t>(position_);
-            const bool taken =
-                std::any_of(metres.begin(), metres.end(), [at](const MetreChange& mc) { return mc.time == at; });
-            m_.SetMetre(at, static_cast<uint16_t>(numerator), static_cast<uint16_t>(denominator));
-            if (!taken)
-                for (MetreChange& mc : metres)
-                    if (mc.time == at)
-                        clicks(mc);
+            m_.SetMetre(static_cast<uint32_t>(position_), static_cast<uint16_t>(numerator),
+                        static_cast<uint16_t>(denominator), d[2], d[3]);
         }
         // A change inside a measure ends it here, a measure of its own
         // length; a whole new measure starts.

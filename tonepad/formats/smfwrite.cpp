@@ -92,13 +92,8 @@ public:
             refusal = Format("the tempo %u is below what a MIDI file can hold (4)", tempo);
             return false;
         }
-        MicrosecondsMeta(StartMicroseconds(m));
+        MicrosecondsMeta(m.StartMicrosecondsAsFile());
         return true;
-    }
-    static uint32_t StartMicroseconds(const Model& m)
-    {
-        const uint32_t file = m.FileStartMicroseconds();
-        return file ? file : TempoMicroseconds(m.song.currentTempo);
     }
     // A tempo as the file holds it: microseconds per quarter note (at most
     // 0xFFFFFF, which the tempo clock never passes).
@@ -248,9 +243,8 @@ size_t EventToMidi(Model& m, ChunkWriter& w, TrackRecord* track, const SeqEvent&
 struct TimedMeta {
     int64_t time;
     bool key;
-    int a; // numerator or sharps
-    int b; // denominator or minor
-    MetreChange metre; // a metre: all its time signature says
+    KeyChange keyChange; // a key
+    MetreChange metre;   // a metre: all its time signature says
 };
 
 // The measures of the track that holds the most of them, each a start and
@@ -351,9 +345,8 @@ std::vector<MetreChange> MetresOfMeasures(const std::vector<std::pair<int64_t, i
 // (MetresOfMeasures); where the song has no measures, its metre list as it
 // is. A song read from a file that holds only its first metre (RCP, G36) so
 // gets its metre changes back from its measures.
-std::vector<MetreChange> MetresToWrite(Model& m)
+std::vector<MetreChange> MetresToWrite(Model& m, const std::vector<std::pair<int64_t, int64_t>>& measures)
 {
-    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
     if (measures.empty())
         return m.song.metres;
     return MetresOfMeasures(measures, m.song.metres, m.song.timeBase);
@@ -473,6 +466,12 @@ struct KeyPlaces {
     std::vector<KeyChange> leftOfTracks; // the tracks' keys those say for them
 };
 
+// Whether a key change says the key of `sharps` and `minor`.
+bool SaysKey(const KeyChange& k, int sharps, bool minor)
+{
+    return k.sharps == sharps && (k.minor != 0) == minor;
+}
+
 // The keys the tracks' key events state: by the step they fall on (the
 // track's step shift and the steps before them; repeats not played out),
 // each key with the number of tracks that state it there; and how many
@@ -543,13 +542,13 @@ KeyPlaces PlaceKeys(Model& m)
 }
 
 // Metres and keys in time order, the key first where both fall together.
-std::vector<TimedMeta> MetreAndKeyMetas(Model& m, const std::vector<KeyChange>& keys)
+std::vector<TimedMeta> MetreAndKeyMetas(const std::vector<MetreChange>& metres, const std::vector<KeyChange>& keys)
 {
     std::vector<TimedMeta> v;
     for (const KeyChange& k : keys)
-        v.push_back({k.time, true, k.sharps, k.minor, MetreChange{}});
-    for (const MetreChange& mc : MetresToWrite(m))
-        v.push_back({mc.time, false, mc.numerator, mc.denominator, mc});
+        v.push_back({k.time, true, k, MetreChange{}});
+    for (const MetreChange& mc : metres)
+        v.push_back({mc.time, false, KeyChange{}, mc});
     std::stable_sort(v.begin(), v.end(), [](const TimedMeta& x, const TimedMeta& y) {
         if (x.time != y.time)
             return x.time < y.time;
@@ -568,8 +567,7 @@ void SayKeysHeldByTracks(Model& m, const char* kind)
     const KeysStated stated = KeysOfTracks(m);
     int lost = 0;
     for (size_t i = 1; i < keys.size(); ++i) {
-        const bool first = keys[i].time == keys[0].time && keys[i].sharps == keys[0].sharps &&
-            (keys[i].minor != 0) == (keys[0].minor != 0);
+        const bool first = keys[i].time == keys[0].time && SaysKey(keys[i], keys[0].sharps, keys[0].minor != 0);
         if (!first && stated.Tracks(keys[i]) == 0)
             ++lost;
     }
@@ -584,7 +582,7 @@ namespace {
 void PutTimedMeta(ChunkWriter& w, const TimedMeta& t)
 {
     if (t.key)
-        w.KeyMeta(t.a, t.b != 0);
+        w.KeyMeta(t.keyChange.sharps, t.keyChange.minor != 0);
     else
         w.MetreMeta(t.metre);
 }
@@ -610,8 +608,7 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
     // another one.
     if (e.kind() == kKindMusicKey && w.keysStated &&
         std::any_of(w.keysStated->begin(), w.keysStated->end(), [&](const KeyChange& k) {
-            return static_cast<int64_t>(k.time) == c.tick && k.sharps == e.keySharps() &&
-                (k.minor != 0) == (e.keyMinor() != 0);
+            return static_cast<int64_t>(k.time) == c.tick && SaysKey(k, e.keySharps(), e.keyMinor() != 0);
         }))
         return true;
     if (!IsNote(e.kind()))
@@ -855,11 +852,13 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
     const int n = m.TrackCount();
     PutHeader(file, 1, n + 1, m.song.timeBase);
     const KeyPlaces keys = PlaceKeys(m);
+    const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
+    const std::vector<MetreChange> metres = MetresToWrite(m, measures);
     {
         ChunkWriter w;
         if (!PutSongMetas(m, w))
             return Refuse(w, refusal, "");
-        for (const TimedMeta& t : MetreAndKeyMetas(m, keys.withMetres)) {
+        for (const TimedMeta& t : MetreAndKeyMetas(metres, keys.withMetres)) {
             if (!w.Delta(t.time))
                 return Refuse(w, refusal, "");
             PutTimedMeta(w, t);
@@ -885,7 +884,7 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
         ChunkWriter w;
         if (purpose == SmfPurpose::kConvert)
             w.notesLeft = &notesLeft;
-        w.lastMicroseconds = ChunkWriter::StartMicroseconds(m);
+        w.lastMicroseconds = m.StartMicrosecondsAsFile();
         w.everyTempo = tempoTracks > 1;
         w.keysStated = &keys.leftOfTracks;
         // A muted track is heard without its notes, its commands still play.
@@ -909,10 +908,8 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
     for (int i = 0; i < n; ++i)
         tracks.push_back(m.TrackByIndex(i));
     SayEndlessRepeats(m, tracks);
-    if (m.song.metres.size() >= 2) {
-        const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
-        SayCutMeasures(m, CompareMetres(m, measures, MetresToWrite(m)));
-    }
+    if (m.song.metres.size() >= 2)
+        SayCutMeasures(m, CompareMetres(m, measures, metres));
     return 1;
 }
 
@@ -930,7 +927,7 @@ int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refus
             tracks.push_back(m.TrackByIndex(i));
     // One chunk holds every track: the song's keys are said once each.
     w.keysStated = &m.song.keys;
-    if (!WalkTracks(m, w, tracks, MetreAndKeyMetas(m, m.song.keys), true))
+    if (!WalkTracks(m, w, tracks, MetreAndKeyMetas(MetresToWrite(m, MeasuresOfSong(m)), m.song.keys), true))
         return Refuse(w, refusal, "");
     w.Delta(w.last);
     w.EndOfTrack();

@@ -45,15 +45,10 @@ std::vector<TempoFrom> HeldTempos(const Model& m, bool asFile)
     return out;
 }
 
-uint32_t FirstMicroseconds(const Model& m, bool asFile)
-{
-    const uint32_t file = asFile ? m.FileStartMicroseconds() : 0;
-    return file ? file : TempoMicroseconds(m.song.currentTempo);
-}
-
 double SecondsAt(const Model& m, const std::vector<TempoFrom>& tempos, double steps, bool asFile)
 {
-    return SecondsTo(tempos, steps, m.song.timeBase ? m.song.timeBase : 1, FirstMicroseconds(m, asFile));
+    return SecondsTo(tempos, steps, m.song.timeBase ? m.song.timeBase : 1,
+                     asFile ? m.StartMicrosecondsAsFile() : TempoMicroseconds(m.song.currentTempo));
 }
 
 // A share as a percentage: to a tenth from 1 %, two figures below (down

@@ -294,6 +294,12 @@ uint32_t Model::FileStartMicroseconds() const
     return us;
 }
 
+uint32_t Model::StartMicrosecondsAsFile() const
+{
+    const uint32_t file = FileStartMicroseconds();
+    return file ? file : TempoMicroseconds(song.currentTempo);
+}
+
 uint32_t Model::FileChangeMicroseconds(const SeqEvent& change) const
 {
     const uint32_t us = change.fileMicroseconds();
@@ -576,7 +582,8 @@ void Model::InitKeyList()
     AddKeyChange(0, byte);
 }
 
-bool Model::SetMetre(uint32_t time, uint16_t numerator, uint16_t denominator)
+bool Model::SetMetre(uint32_t time, uint16_t numerator, uint16_t denominator, uint8_t clocksPerClick,
+                     uint8_t thirtySecondsPerQuarter)
 {
     if (!MetreIsValid(numerator, denominator))
         return false;
@@ -591,6 +598,8 @@ bool Model::SetMetre(uint32_t time, uint16_t numerator, uint16_t denominator)
     m.numerator = numerator;
     m.denominator = denominator;
     m.time = time;
+    m.clocksPerClick = clocksPerClick;
+    m.thirtySecondsPerQuarter = thirtySecondsPerQuarter;
     try {
         song.metres.insert(it, m);
     } catch (const std::bad_alloc&) {

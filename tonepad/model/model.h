@@ -342,6 +342,10 @@ public:
     // 0 where none stands (the song's own tempo is then what it plays).
     uint32_t FileStartMicroseconds() const;
     uint32_t FileChangeMicroseconds(const SeqEvent& change) const;
+    // The tempo a MIDI file written from the song starts at: the file's
+    // own where it stands (FileStartMicroseconds), else the song's current
+    // tempo.
+    uint32_t StartMicrosecondsAsFile() const;
     int32_t StepsFrom480(int32_t v) const;
     int32_t StepsTo480(int32_t v) const;
 
@@ -386,8 +390,10 @@ public:
     // Lists.
     void AddKeyChange(uint32_t time, uint8_t keyByte);
     void InitKeyList();
-    // Refuses a metre the arithmetic cannot carry (false).
-    bool SetMetre(uint32_t time, uint16_t numerator, uint16_t denominator);
+    // Refuses a metre the arithmetic cannot carry (false). An entry at
+    // `time` already stays as it is; a new one takes the clicks given.
+    bool SetMetre(uint32_t time, uint16_t numerator, uint16_t denominator, uint8_t clocksPerClick = 24,
+                  uint8_t thirtySecondsPerQuarter = 8);
     const MetreChange* MetreAt(uint32_t time) const;
 
     // Exclusive expansion: the event itself when there is nothing to
