@@ -353,6 +353,12 @@ unsigned Document::UseGlyph(int font, int glyph, std::u16string_view text)
     return static_cast<unsigned>(code);
 }
 
+int Document::WidthOf(int font, int glyph) const
+{
+    const TrueTypeFont& f = *fonts_[font].font;
+    return static_cast<int>(std::lround(f.AdvanceOf(glyph) * 1000.0 / f.UnitsPerEm()));
+}
+
 void Document::BeginPage(double width, double height)
 {
     if (pageOpen_)
@@ -491,7 +497,7 @@ void Document::writeFont(FontEntry& f)
             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
             std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /W [0 [";
     for (size_t code = 0; code < f.order.size(); ++code)
-        out_ += (code ? " " : "") + std::to_string(std::lround(font.AdvanceOf(f.order[code]) * unit));
+        out_ += (code ? " " : "") + std::to_string(WidthOf(static_cast<int>(&f - fonts_.data()), f.order[code]));
     out_ += "]] >>\nendobj\n";
 
     std::string cmap =

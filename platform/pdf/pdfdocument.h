@@ -83,6 +83,9 @@ public:
     // first use); `text` (UTF-16) is what the glyph stands for, kept from
     // its first use.
     unsigned UseGlyph(int font, int glyph, std::u16string_view text);
+    // The advance of glyph `glyph` of `font` in thousandths of the em, as
+    // the file gives it to viewers.
+    int WidthOf(int font, int glyph) const;
     // The code of a glyph used before, else 0.
     unsigned CodeOf(int font, int glyph) const
     {

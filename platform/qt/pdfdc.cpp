@@ -70,11 +70,16 @@ void PdfDeviceContext::num(double v)
     pdf::AppendNumber(doc_->Content(), v);
 }
 
+void PdfDeviceContext::factor(double v)
+{
+    pdf::AppendFactor(doc_->Content(), v);
+}
+
 void PdfDeviceContext::startPage()
 {
     doc_->BeginPage(pageWidth_, pageHeight_);
     for (double v : pageMatrix_)
-        num(v);
+        factor(v);
     out() += "cm\n/GSa gs\nq\n";
     mappingDirty_ = true;
     strokeKnown_ = false;
@@ -135,7 +140,7 @@ void PdfDeviceContext::applyMapping()
     out() += "Q\nq\n";
     if (!(m[0] == 1 && m[3] == 1 && m[4] == 0 && m[5] == 0)) {
         for (double v : m)
-            num(v);
+            factor(v);
         out() += "cm\n";
     }
     strokeKnown_ = false;
@@ -169,9 +174,9 @@ void PdfDeviceContext::setStroke(const Stroke& stroke)
     if (strokeKnown_ && stroke == stroke_)
         return;
     if (!strokeKnown_ || stroke.color != stroke_.color) {
-        num(componentOf(RedOf(stroke.color)));
-        num(componentOf(GreenOf(stroke.color)));
-        num(componentOf(BlueOf(stroke.color)));
+        factor(componentOf(RedOf(stroke.color)));
+        factor(componentOf(GreenOf(stroke.color)));
+        factor(componentOf(BlueOf(stroke.color)));
         out() += "RG\n";
     }
     num(stroke.width);
@@ -185,9 +190,9 @@ void PdfDeviceContext::setFill(ColorRef color)
 {
     if (fillKnown_ && fill_ == color)
         return;
-    num(componentOf(RedOf(color)));
-    num(componentOf(GreenOf(color)));
-    num(componentOf(BlueOf(color)));
+    factor(componentOf(RedOf(color)));
+    factor(componentOf(GreenOf(color)));
+    factor(componentOf(BlueOf(color)));
     out() += "rg\n";
     fill_ = color;
     fillKnown_ = true;

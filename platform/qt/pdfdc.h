@@ -97,7 +97,10 @@ private:
 
     void startPage();
     std::string& out();
+    // A coordinate (hundredths), and a matrix's factor or a colour's
+    // component (pdf::AppendFactor).
     void num(double v);
+    void factor(double v);
     // A straight line stroked with the stroke set: "x1 y1 m x2 y2 l S".
     void strokeLine(double x1, double y1, double x2, double y2);
     void applyMapping();
@@ -138,7 +141,11 @@ private:
     struct ShapeKey {
         LogFont font;
         std::string text;
-        bool operator==(const ShapeKey& o) const { return font == o.font && text == o.text; }
+        bool regular = false;
+        bool operator==(const ShapeKey& o) const
+        {
+            return font == o.font && text == o.text && regular == o.regular;
+        }
     };
     struct ShapeKeyHash {
         size_t operator()(const ShapeKey& k) const
@@ -148,8 +155,20 @@ private:
         }
     };
     static bool runBefore(const ShapedRun& a, const ShapedRun& b);
-    const Shaped& shape(std::string_view text);
-    void textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth);
+    // `text` in the current font, its glyphs placed as the regular weight
+    // places them when `regular` (a bold made by stroking), its measures
+    // always the font's own.
+    const Shaped& shape(std::string_view text, bool regular);
+    // A run of glyphs of one face, its bold made by stroking when
+    // `boldStroke` (a width) is above 0.
+    void textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth, double boldStroke);
+    // The glyphs of `run` in the text object begun, `shift` units to the
+    // left of where Qt places them; `slant` and `stretch` as the text
+    // matrix has them.
+    void placeGlyphs(const ShapedRun& run, int handle, long long left64, double baseline, double slant,
+                     double stretch, double shift);
+    // The underline and strike-out of one piece of a text.
+    void decorate(const ShapedItem& item, long long left64, double baseline, const Shaped& sh);
 
     std::unique_ptr<pdf::Document> doc_;
     QPageLayout layout_;

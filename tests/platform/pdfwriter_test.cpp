@@ -258,26 +258,35 @@ TEST(PdfWriter, ASubsetKeepsThePartsOfCompositeGlyphsRenumbered)
     EXPECT_TRUE(subset->ComponentsOf(2).empty());
 }
 
-TEST(PdfWriter, NumbersAreWrittenWithNineDigitsCutNotRounded)
+TEST(PdfWriter, CoordinatesAreRoundedToHundredthsAndFactorsKeepSixDigits)
 {
     struct Case {
         double value;
+        int decimals;
         const char* expected;
     } cases[] = {
-        {45, "45 "},
-        {-1241, "-1241 "},
-        {0.2, "0.200000000 "},
-        {-139.59375, "-139.593750 "},
-        {1233.859375, "1233.85937 "},
-        {16.2, "16.1999999 "},
-        {465.7, "465.699999 "},
-        {static_cast<double>(128 * 257 / 65535.0f), "0.501960813 "},
-        {-0.0, "0 "},
-        {std::nan(""), "0 "},
+        {45, 2, "45 "},
+        {-1241, 2, "-1241 "},
+        {0.2, 2, "0.2 "},
+        {-139.59375, 2, "-139.59 "},
+        {1233.859375, 2, "1233.86 "},
+        {16.2, 2, "16.2 "},
+        {465.7, 2, "465.7 "},
+        {0.004, 2, "0 "},
+        {-0.004, 2, "0 "},
+        {9.996, 2, "10 "},
+        {-0.05, 2, "-0.05 "},
+        {1.0 / 3, 6, "0.333333 "},
+        {72.0 / 203, 6, "0.35468 "},
+        {static_cast<double>(128 * 257 / 65535.0f), 6, "0.501961 "},
+        {1e12, 2, "4294967295 "},
+        {-1e12, 2, "-4294967295 "},
+        {-0.0, 2, "0 "},
+        {std::nan(""), 2, "0 "},
     };
     for (const Case& c : cases) {
         std::string out;
-        AppendNumber(out, c.value);
+        AppendNumber(out, c.value, c.decimals);
         EXPECT_EQ(out, c.expected) << c.value;
     }
 }

@@ -1,0 +1,145 @@
+// The engraver's PDF as a reader meets it: a viewer's window names the song
+// as its page does, every text of a page is found in reading order, and the
+// file is no larger than its pages need.
+#include "smfbuild.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace {
+
+bool Have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Engraves `song` into song.pdf in `dir` (settings there too).
+void EngravePdf(const testutil::TempDir& dir, const std::string& song, const std::string& name = "song.mid")
+{
+    std::filesystem::create_directories(dir.file("SVX"));
+    testutil::WriteFile(dir.file(name), song);
+    const testutil::ProgramRun run =
+        testutil::RunProgram("cd '" + dir.path() + "' && XDG_CONFIG_HOME='" + dir.path() +
+                             "' QT_QPA_PLATFORM=offscreen '" + SVX_BINARY_DIR + "/bin/svx-engrave' --pdf song.pdf '" +
+                             name + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+}
+
+std::string AsString(const smfbuild::Bytes& b)
+{
+    return std::string(b.begin(), b.end());
+}
+
+// A melody of quarter notes over `measures` bars, a lyric on each note
+// when `lyrics`, and a text event at the start.
+std::string Melody(const char* title, int measures, bool lyrics, const char* text = nullptr)
+{
+    smfbuild::Track conductor;
+    if (title)
+        conductor.name(title);
+    conductor.tempoBpm(0, 100).meter(0, 4, 4);
+    if (text)
+        conductor.text(0, text);
+    smfbuild::Track melody;
+    melody.name("Melody");
+    static const char* const kSyllables[] = {"la", "lu", "li", "do", "re", "mi"};
+    for (int k = 0; k < measures * 4; ++k) {
+        const auto at = static_cast<uint32_t>(k) * 480;
+        if (lyrics)
+            melody.lyric(at, kSyllables[k % 6]);
+        melody.note(at, 0, 60 + (k * 5) % 12, 90, 480);
+    }
+    return AsString(smfbuild::File(1, 480, {conductor, melody}));
+}
+
+} // namespace
+
+// The document's title is the song's title as its first page prints it,
+// not the path the song was named by; a song without a title is named by
+// its file's name.
+TEST(EngravedPdf, IsTitledAsItsPagePrintsTheSong)
+{
+    if (!Have("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is needed to read the title";
+    struct Case {
+        const char* what;
+        const char* title;
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"a title", "Evening Song", "dir/song.mid", "Evening Song"},
+        {"a Japanese title", "\x82\xab\x82\xe7\x82\xab\x82\xe7\x90\xaf", "song.mid", "きらきら星"},
+        {"no title", nullptr, "dir/Morning.mid", "Morning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        std::filesystem::create_directories(dir.file("dir"));
+        EngravePdf(dir, Melody(c.title, 4, false), c.file);
+        const testutil::ProgramRun info = testutil::RunProgram("pdfinfo -enc UTF-8 '" + dir.file("song.pdf") + "'");
+        ASSERT_EQ(info.status, 0) << info.output;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(info.output, m, std::regex("Title: +([^\n]*)"))) << info.output;
+        EXPECT_EQ(m[1].str(), c.expected);
+    }
+}
+
+// A text of the text row, with letters a chord name would raise or lower,
+// is found whole and in reading order by every kind of reader.
+TEST(EngravedPdf, HoldsTheTextsOfItsTextRowInReadingOrder)
+{
+    if (!Have("pdftotext") || !Have("mutool"))
+        GTEST_SKIP() << "pdftotext (poppler-utils) and mutool are needed to read the text";
+    testutil::TempDir dir;
+    EngravePdf(dir, Melody("Texts", 4, true, "Made by a tool in 1989"));
+    const std::string pdf = "'" + dir.file("song.pdf") + "'";
+    for (const std::string& reader : {"pdftotext -raw -enc UTF-8 " + pdf + " -", "pdftotext -enc UTF-8 " + pdf + " -",
+                                      "mutool draw -q -F txt " + pdf}) {
+        const testutil::ProgramRun read = testutil::RunProgram(reader);
+        ASSERT_EQ(read.status, 0) << read.output;
+        EXPECT_NE(read.output.find("Made by a tool in 1989"), std::string::npos) << reader << ":\n" << read.output;
+        EXPECT_NE(read.output.find("Melody"), std::string::npos) << reader;
+    }
+}
+
+// A song with a lyric on every note, some fifty pages: the file holds the
+// lyrics' glyphs once and the pages their places, tens of kilobytes a page
+// at most, not hundreds.
+TEST(EngravedPdf, ALyricOnEveryNoteCostsAPageAFewKilobytes)
+{
+    if (!Have("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is needed to count the pages";
+    testutil::TempDir dir;
+    EngravePdf(dir, Melody("Lyrics Everywhere", 600, true));
+    const testutil::ProgramRun info = testutil::RunProgram("pdfinfo '" + dir.file("song.pdf") + "'");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info.output, m, std::regex("Pages: +([0-9]+)"))) << info.output;
+    const int pages = std::stoi(m[1]);
+    EXPECT_GE(pages, 40);
+    const auto bytes = static_cast<long long>(std::filesystem::file_size(dir.file("song.pdf")));
+    EXPECT_LE(bytes / pages, 38000) << bytes << " bytes for " << pages << " pages";
+}
+
+// The sample songs' PDFs are no larger than an independent notation
+// program makes of the same MIDI files.
+TEST(EngravedPdf, TheSampleSongsAreNoLargerThanANotationProgramsPrint)
+{
+    struct Case {
+        const char* song;
+        long long mostBytes;
+    } cases[] = {
+        {"sample/01-twinkle.mid", 26537},
+        {"sample/02-ode-to-joy.mid", 34878},
+        {"sample/03-amazing-grace.mid", 31298},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.song);
+        testutil::TempDir dir;
+        EngravePdf(dir, testutil::ReadFile(testutil::SourcePath(c.song)));
+        EXPECT_LE(static_cast<long long>(std::filesystem::file_size(dir.file("song.pdf"))), c.mostBytes);
+    }
+}
