@@ -61,6 +61,11 @@ public:
     void TextOut(int x, int y, std::string_view text) override;
     DcSize GetTextExtent(std::string_view text) override;
     TextMetrics GetTextMetrics() override;
+    // Each glyph's outline goes into the file once, as a form object filled
+    // even-odd, and is placed by reference under a matrix wherever it is
+    // drawn: every viewer draws a form as it draws any path.
+    bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items, int count,
+                    ColorRef color) override;
     std::unique_ptr<DeviceContext> CreateMemoryDC(int width, int height) override;
     bool StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
                     RasterOp op) override;
@@ -170,7 +175,16 @@ private:
     // The underline and strike-out of one piece of a text.
     void decorate(const ShapedItem& item, long long left64, double baseline, const Shaped& sh);
 
+    // The form of glyph `id` of `outlines`; -1 when the set holds no such
+    // glyph.
+    int glyphForm(const GlyphOutlines& outlines, int id);
+
     std::unique_ptr<pdf::Document> doc_;
+    // The glyphs' forms, of the set and serial last drawn from (a set
+    // edited gets forms anew); -2: not made yet.
+    const GlyphOutlines* glyphSet_ = nullptr;
+    uint64_t glyphSerial_ = 0;
+    std::vector<int> glyphForms_;
     QPageLayout layout_;
     int resolution_;
     double pageWidth_ = 0;  // points
