@@ -124,9 +124,9 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFon
         for (const NDrawingObjectArc* a = arcs; a; a = a->next)
             dc->Arc(a->left, a->top, a->right, a->bottom, a->xStart, a->yStart, a->xEnd, a->yEnd);
         // 4. Glyphs. A run of glyphs of one scale and colour goes to the
-        // device at once: a device that places them from a font of its own
-        // takes the run; for one that does not (bitmaps, printers and PDFs
-        // alike) their polygons are filled one by one.
+        // device at once: a device that places them from outlines it keeps
+        // (a PDF) takes the run; for one that does not (bitmaps and
+        // printers) their polygons are filled one by one.
         std::vector<platform::GlyphPlacement> run;
         size_t glyphs = 0;
         for (const NDrawingObjectImage* g = images; g; g = g->next)

@@ -1,9 +1,10 @@
 // The device context that draws PDF pages with our own writer
-// (platform/pdf): lines, arcs, ellipses, rectangles, polygons and music
-// glyphs as path operators, texts as embedded TrueType subsets.
+// (platform/pdf): lines, arcs, ellipses, rectangles and polygons as path
+// operators, each music glyph's outline once as a form object placed by
+// reference, texts as embedded TrueType subsets.
 //
 // What a page holds draws alike in every PDF viewer: music glyphs are
-// filled polygons, as on a bitmap (a glyph of a font shown under a matrix
+// filled paths, as on a bitmap (a glyph of a font shown under a matrix
 // that stretches it sixteen times upright, as a bar line or a brace is, is
 // drawn differently or left out by one viewer or another), a hair line is
 // the thinnest line the viewer can draw (one pixel on a screen, not a fifth
@@ -14,9 +15,9 @@
 // same QFont as on every other device (QtDeviceContext::MakeFont), is shaped
 // by Qt, and is measured exactly as QtDeviceContext measures it, so that a
 // layout is the same on the screen, on a bitmap and in the PDF. The glyphs
-// and their positions Qt gives go into the page as Qt's own PDF device would
-// write them (the same numbers, the same grouping of paths): a page rendered
-// from this file and from that one is the same to the pixel.
+// go where Qt places them, each text as one string in reading order, its
+// numbers in hundredths of a unit: a page looks as Qt's own PDF device
+// paints it, in far fewer bytes.
 //
 // Units: logical units as everywhere; the device is the page's printable
 // area at `resolution` dots per inch, as QPdfWriter reports it.

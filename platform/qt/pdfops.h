@@ -1,6 +1,7 @@
 // What both halves of the PDF device context write the same way, and Qt's
-// device where it paints a PDF: the thinnest line, glyph positions in 64ths
-// and glyph codes (pdfdc.cpp draws, pdftext.cpp writes texts).
+// device where it paints a PDF: the thinnest line (every line of a page,
+// underlines too), glyph positions in 64ths and glyph codes (pdfdc.cpp
+// draws, pdftext.cpp writes texts).
 #pragma once
 
 #include <algorithm>

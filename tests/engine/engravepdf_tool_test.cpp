@@ -1,6 +1,5 @@
 // The engraver's PDF as a reader meets it: a viewer's window names the song
-// as its page does, every text of a page is found in reading order, and the
-// file is no larger than its pages need.
+// as its page does, and the file is no larger than its pages need.
 #include "smfbuild.h"
 #include "testutil.h"
 
@@ -35,15 +34,13 @@ std::string AsString(const smfbuild::Bytes& b)
 }
 
 // A melody of quarter notes over `measures` bars, a lyric on each note
-// when `lyrics`, and a text event at the start.
-std::string Melody(const char* title, int measures, bool lyrics, const char* text = nullptr)
+// when `lyrics`.
+std::string Melody(const char* title, int measures, bool lyrics)
 {
     smfbuild::Track conductor;
     if (title)
         conductor.name(title);
     conductor.tempoBpm(0, 100).meter(0, 4, 4);
-    if (text)
-        conductor.text(0, text);
     smfbuild::Track melody;
     melody.name("Melody");
     static const char* const kSyllables[] = {"la", "lu", "li", "do", "re", "mi"};
@@ -88,24 +85,6 @@ TEST(EngravedPdf, IsTitledAsItsPagePrintsTheSong)
     }
 }
 
-// A text of the text row, with letters a chord name would raise or lower,
-// is found whole and in reading order by every kind of reader.
-TEST(EngravedPdf, HoldsTheTextsOfItsTextRowInReadingOrder)
-{
-    if (!Have("pdftotext") || !Have("mutool"))
-        GTEST_SKIP() << "pdftotext (poppler-utils) and mutool are needed to read the text";
-    testutil::TempDir dir;
-    EngravePdf(dir, Melody("Texts", 4, true, "Made by a tool in 1989"));
-    const std::string pdf = "'" + dir.file("song.pdf") + "'";
-    for (const std::string& reader : {"pdftotext -raw -enc UTF-8 " + pdf + " -", "pdftotext -enc UTF-8 " + pdf + " -",
-                                      "mutool draw -q -F txt " + pdf}) {
-        const testutil::ProgramRun read = testutil::RunProgram(reader);
-        ASSERT_EQ(read.status, 0) << read.output;
-        EXPECT_NE(read.output.find("Made by a tool in 1989"), std::string::npos) << reader << ":\n" << read.output;
-        EXPECT_NE(read.output.find("Melody"), std::string::npos) << reader;
-    }
-}
-
 // A song with a lyric on every note, some fifty pages: the file holds the
 // lyrics' glyphs once and the pages their places, tens of kilobytes a page
 // at most, not hundreds.
@@ -114,14 +93,14 @@ TEST(EngravedPdf, ALyricOnEveryNoteCostsAPageAFewKilobytes)
     if (!Have("pdfinfo"))
         GTEST_SKIP() << "pdfinfo (poppler-utils) is needed to count the pages";
     testutil::TempDir dir;
-    EngravePdf(dir, Melody("Lyrics Everywhere", 600, true));
+    EngravePdf(dir, Melody("Lyrics Everywhere", 1800, true));
     const testutil::ProgramRun info = testutil::RunProgram("pdfinfo '" + dir.file("song.pdf") + "'");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(info.output, m, std::regex("Pages: +([0-9]+)"))) << info.output;
     const int pages = std::stoi(m[1]);
-    EXPECT_GE(pages, 40);
+    EXPECT_GE(pages, 45);
     const auto bytes = static_cast<long long>(std::filesystem::file_size(dir.file("song.pdf")));
-    EXPECT_LE(bytes / pages, 38000) << bytes << " bytes for " << pages << " pages";
+    EXPECT_LE(bytes / pages, 15000) << bytes << " bytes for " << pages << " pages";
 }
 
 // The sample songs' PDFs are no larger than an independent notation

@@ -2,7 +2,7 @@
 // offsets, pages, fonts holding the glyphs drawn), a font subset keeps the
 // parts of composite glyphs, numbers are written as the pages need them,
 // and a file that cannot be written says so.
-#include "platform/outlinefont.h"
+#include "outlinefont.h"
 #include "platform/pdf/pdfdocument.h"
 #include "platform/pdf/pdfnumber.h"
 #include "platform/pdf/truetype.h"
