@@ -37,7 +37,8 @@ void NCanvas::AddSlur(int x1, int y1, int x2, int y2, int boxLeft, int boxTop, i
 
 void NCanvas::AddText(int x, int y, int font, const char* text, int fitWidth, int fitHeight)
 {
-    texts = new NDrawingObjectText{texts, x, y, font, fitWidth, fitHeight, text ? std::string(text) : std::string()};
+    *textsEnd = new NDrawingObjectText{nullptr, x, y, font, fitWidth, fitHeight, text ? std::string(text) : std::string()};
+    textsEnd = &(*textsEnd)->next;
 }
 
 void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFont)
@@ -45,7 +46,8 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFon
     fontTable = fonts;
     platform::DeviceContext* dc = canvas;
 
-    // 1. Texts, one font at a time, each on the device its font is bound to.
+    // 1. Texts, one font at a time, each on the device its font is bound to,
+    // each font's texts in the order they were added.
     if (fonts && texts) {
         int lowest = 32767, highest = 0;
         for (const NDrawingObjectText* t = texts; t; t = t->next) {
@@ -173,6 +175,7 @@ void NCanvas::Clear()
     arcPool.Clear();
     imagePool.Clear();
     DeleteChain(texts);
+    textsEnd = &texts;
 }
 
 void ClearWordsRects(SvxDrawState* engine)

@@ -1,13 +1,17 @@
 // The engraver's PDF as a reader meets it: a viewer's window names the song
 // as its page does, and the file is no larger than its pages need.
+#include "platform/cp932.h"
 #include "smfbuild.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,7 +57,87 @@ std::string Melody(const char* title, int measures, bool lyrics)
     return AsString(smfbuild::File(1, 480, {conductor, melody}));
 }
 
+// The lines of the PDF's text as it reads in the order the page writes it
+// (what a search or a copy of the whole page finds).
+std::vector<std::string> ReadingLines(const std::string& pdf)
+{
+    const testutil::ProgramRun raw = testutil::RunProgram("pdftotext -raw -enc UTF-8 '" + pdf + "' -");
+    EXPECT_EQ(raw.status, 0) << raw.output;
+    std::vector<std::string> lines;
+    std::istringstream in(raw.output);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Success when each wanted line is a line of `lines`, after the one before it.
+testing::AssertionResult LinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+    auto from = lines.begin();
+    for (const std::string& want : wanted) {
+        from = std::find(from, lines.end(), want);
+        if (from == lines.end()) {
+            std::string all;
+            for (const std::string& l : lines)
+                all += l + "\n";
+            return testing::AssertionFailure() << "\"" << want << "\" is not a line after the ones before it in:\n"
+                                               << all;
+        }
+        ++from;
+    }
+    return testing::AssertionSuccess();
+}
+
 } // namespace
+
+// Every text of the page reads as one run, in the order it stands on the
+// page: the text row's texts (chord names as the song's text events give
+// them, decorated or plain), the lyrics of a line, the markers, the measure
+// numbers. A search of the PDF finds them as they are written.
+TEST(EngravedPdf, ItsTextsReadWholeAndInTheirOrder)
+{
+    if (!Have("pdftotext"))
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the text back";
+    struct Case {
+        const char* what;
+        const char* settings; // the settings file, empty for the defaults
+        const char* firstText;
+    } cases[] = {
+        // Decorated chord names raise "b" and lower "9": the first text
+        // has neither, so it is drawn as one normal part.
+        {"decorated chord names", "", "Made with a tool in 2005"},
+        {"plain chord names", "[出力情報]\r\nテンポ=2\r\n", "Made by a tool in 1989"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor;
+        conductor.name("Texts").tempoBpm(0, 100).meter(0, 4, 4);
+        conductor.text(0, c.firstText);
+        // A marker in every measure: the measure numbers stand on one line.
+        static const char* const kMarkers[] = {"Intro", "Verse", "Bridge", "End"};
+        for (uint32_t m = 0; m < 4; ++m)
+            conductor.marker(m * 4 * 480, kMarkers[m]);
+        smfbuild::Track melody;
+        melody.name("Melody").text(2 * 4 * 480, "Second text");
+        static const char* const kSyllables[] = {"la", "lu", "li", "do"};
+        for (int k = 0; k < 16; ++k) {
+            const auto at = static_cast<uint32_t>(k) * 480;
+            melody.lyric(at, kSyllables[k % 4]);
+            melody.note(at, 0, 60 + (k * 5) % 12, 90, 480);
+        }
+        testutil::TempDir dir;
+        std::filesystem::create_directories(dir.file("SVX"));
+        if (*c.settings)
+            testutil::WriteFile(dir.file("SVX/scorvexw.ini"), platform::Utf8ToCp932(c.settings));
+        EngravePdf(dir, AsString(smfbuild::File(1, 480, {conductor, melody})));
+        // The texts go out font by font: chord names, lyrics, measure
+        // numbers, markers.
+        EXPECT_TRUE(LinesInOrder(ReadingLines(dir.file("song.pdf")),
+                                 {std::string(c.firstText) + " Second text",
+                                  "la lu li do la lu li do la lu li do la lu li do", "1 2 3 4",
+                                  "Intro Verse Bridge End"}));
+    }
+}
 
 // The document's title is the song's title as its first page prints it,
 // not the path the song was named by; a song without a title is named by
