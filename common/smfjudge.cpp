@@ -182,8 +182,7 @@ std::string BadMetaWhat(const SmfBadMeta& m, const SmfLossWords& words)
                       static_cast<unsigned>(SmfMetaLength(m.type)));
     }
     case SmfMetaFault::Tempo: {
-        const uint32_t us = readBigEndian(m.data, 3);
-        return Printf(words.tempo, static_cast<unsigned>((60000000u + us / 2) / us));
+        return Printf(words.tempo, static_cast<unsigned>(QuarterNotesPerMinute(readBigEndian(m.data, 3))));
     }
     case SmfMetaFault::Metre: {
         const unsigned power = m.data[1];

@@ -4,6 +4,7 @@
 #include "common/smfjudge.h"
 #include "common/smfmeta.h"
 #include "common/smfnum.h"
+#include "common/smftempo.h"
 #include "common/smftoken.h"
 #include "model/miditext.h"
 #include "model/notes.h"
@@ -962,10 +963,8 @@ private:
     // The song's tempo is its first (microseconds a quarter note).
     void tempo(uint32_t us)
     {
-        if (us == 0)
-            us = common::kSmfDefaultTempo;
         if (song_->tempo == 0)
-            song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(60000000u / us, 1, 0xFFFF));
+            song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(common::QuarterNotesPerMinute(us), 1, 0xFFFF));
     }
 
     // A marker is kept with its tick until every track is read

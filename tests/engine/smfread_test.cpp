@@ -145,6 +145,26 @@ TEST(SmfRead, AFormat1SongGivesItsTracksTitleMetreKeyAndTempo)
     EXPECT_TRUE(r.boxes.shown().empty());
 }
 
+// Every whole tempo a sequencer writes (the whole microseconds nearest to
+// it) reads back as that tempo: 66 a minute is 909091 microseconds, 65.99999.
+// (Below 4 a minute a quarter note lasts longer than the 24 bits of a tempo
+// event hold.)
+TEST(SmfRead, EveryWholeTempoReadsBackAsTheSequencerWroteIt)
+{
+    std::vector<int> wrong;
+    for (int bpm = 4; bpm <= 400; ++bpm) {
+        smfbuild::Track conductor;
+        conductor.tempoBpm(0, bpm);
+        smfbuild::Track part;
+        part.note(0, 0, 60, 100, 480);
+        Reader r(smfbuild::File(1, 480, {conductor, part}));
+        ASSERT_EQ(r.read(), 0);
+        if (r.song()->tempo != bpm)
+            wrong.push_back(bpm);
+    }
+    EXPECT_EQ(wrong, std::vector<int>{});
+}
+
 TEST(SmfRead, TheDivisionFactorMakesEveryGridValueWholeTicks)
 {
     // The song's division is the smallest multiple of the file's that 24
