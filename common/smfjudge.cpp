@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint64_t kMinHeaderLength = 6;
 constexpr uint64_t kFileHeaderBytes = 128; // a file header some systems put before the song
+constexpr uint8_t kRhythmChannel = 9;      // channel 10 counted from 0: drums, no pitches
 
 bool IsXfId(const uint8_t* id)
 {
@@ -54,6 +55,8 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
                         t.nonMetaAt = static_cast<uint64_t>(e.at - image);
                 } else if ((e.status & 0xF0) == 0x90 && e.data[1] > 0) {
                     ++t.notes;
+                    if ((e.status & 0x0F) != kRhythmChannel)
+                        ++t.pitchClasses[e.data[0] % 12];
                 }
                 continue;
             }
@@ -65,8 +68,12 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
             }
             if (const SmfMetaFault fault = JudgeSmfMeta(e.body.type, e.body.data, e.body.length);
                 fault == SmfMetaFault::None) {
-                if (e.body.type == 0x59 && !t.xf())
+                if (e.body.type == 0x59 && !t.xf()) {
                     ++t.keys;
+                    const auto sharps = static_cast<int8_t>(e.body.data[0]);
+                    if (t.keyRun.empty() || t.keyRun.back() != sharps)
+                        t.keyRun.push_back(sharps);
+                }
             } else if (j.badMetas++ == 0) {
                 SmfBadMeta& m = j.firstBadMeta;
                 m.track = t.number;
@@ -226,14 +233,6 @@ uint64_t SmfJudgement::notes() const
     for (const SmfTrackJudgement& t : tracks)
         n += t.notes;
     return n;
-}
-
-int SmfJudgement::keyTrack() const
-{
-    for (const SmfTrackJudgement& t : tracks)
-        if (t.keys > 0)
-            return t.number;
-    return -1;
 }
 
 namespace {
