@@ -26,6 +26,22 @@ bool IsEventChunkId(const uint8_t* id)
     return std::memcmp(id, "MTrk", 4) == 0 || IsXfId(id);
 }
 
+// A note-on that sounds, in a track chunk.
+void CountNote(SmfTrackJudgement& t, const SmfEvent& e)
+{
+    ++t.notes;
+    if ((e.status & 0x0F) != kRhythmChannel)
+        ++t.pitchClasses[e.data[0] % 12];
+}
+
+// A key signature a reader takes, of `sharps` (negative: flats).
+void CountKey(SmfTrackJudgement& t, int8_t sharps)
+{
+    ++t.keys;
+    if (t.keyRun.empty() || t.keyRun.back() != sharps)
+        t.keyRun.push_back(sharps);
+}
+
 // Walks a track or XF chunk's body: how far a reader reads it, and why not
 // further; the meta events it leaves out are counted into `j`.
 void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
@@ -54,9 +70,7 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
                     if (t.nonMeta++ == 0)
                         t.nonMetaAt = static_cast<uint64_t>(e.at - image);
                 } else if ((e.status & 0xF0) == 0x90 && e.data[1] > 0) {
-                    ++t.notes;
-                    if ((e.status & 0x0F) != kRhythmChannel)
-                        ++t.pitchClasses[e.data[0] % 12];
+                    CountNote(t, e);
                 }
                 continue;
             }
@@ -68,12 +82,8 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
             }
             if (const SmfMetaFault fault = JudgeSmfMeta(e.body.type, e.body.data, e.body.length);
                 fault == SmfMetaFault::None) {
-                if (e.body.type == 0x59 && !t.xf()) {
-                    ++t.keys;
-                    const auto sharps = static_cast<int8_t>(e.body.data[0]);
-                    if (t.keyRun.empty() || t.keyRun.back() != sharps)
-                        t.keyRun.push_back(sharps);
-                }
+                if (e.body.type == 0x59 && !t.xf())
+                    CountKey(t, static_cast<int8_t>(e.body.data[0]));
             } else if (j.badMetas++ == 0) {
                 SmfBadMeta& m = j.firstBadMeta;
                 m.track = t.number;

@@ -931,7 +931,7 @@ private:
             // said, not cut (marker()).
             const MetaText text = metaText();
             if (index_ == 0 && !hasText_ && marker(text.text))
-                sayCutAtZero(text, SongText::Marker);
+                sayCutAtZero(text.text, text.afterZero, SongText::Marker);
             return;
         }
         case 0x07: {
@@ -1033,25 +1033,27 @@ private:
         MetaText t;
         t.text.reserve(take);
         uint32_t i = 0;
-        bool zero = false;
-        while (i < take && !s_.AtEnd() && !zero) {
-            const char c = static_cast<char>(s_.Get(1));
-            ++i;
-            zero = c == '\0';
-            if (!zero)
+        for (char c = 1; i < take && !s_.AtEnd() && c; ++i)
+            if ((c = static_cast<char>(s_.Get(1))))
                 t.text += c;
-        }
+        const bool zero = i > t.text.size();
         t.longer = !zero && n > take;
-        // What follows a zero byte is read as far as a notice quotes it.
-        while (zero && i < take && !s_.AtEnd() && t.afterZero.size() <= kLeftOutQuoteBytes) {
-            const char c = static_cast<char>(s_.Get(1));
-            ++i;
-            if (c != '\0')
-                t.afterZero += c;
-        }
+        if (zero)
+            i += readAfterZero(take - i, t.afterZero);
         if (i < n)
             s_.Skip(n - i);
         return t;
+    }
+
+    // What follows a text's zero byte, without zero bytes, as far as a
+    // notice quotes it (of at most `room` bytes); the bytes read.
+    uint32_t readAfterZero(uint32_t room, std::string& after)
+    {
+        uint32_t i = 0;
+        for (; i < room && !s_.AtEnd() && after.size() <= kLeftOutQuoteBytes; ++i)
+            if (const char c = static_cast<char>(s_.Get(1)))
+                after += c;
+        return i;
     }
 
     void textOrName(int type)
@@ -1067,7 +1069,7 @@ private:
         }
         if (type == 3)
             return;
-        sayCutAtZero(text, SongText::Text);
+        sayCutAtZero(text.text, text.afterZero, SongText::Text);
         conventions(text.text.c_str(), text.text.size());
     }
 
@@ -1084,18 +1086,18 @@ private:
             notice.lost = text.text.substr(kept);
             TellLeftOut(e_, notice);
         }
-        sayCutAtZero(text, what);
+        sayCutAtZero(text.text, text.afterZero, what);
     }
 
     // A text of the song that a zero byte cut short on the page.
-    void sayCutAtZero(const MetaText& text, SongText what)
+    void sayCutAtZero(const std::string& shown, const std::string& afterZero, SongText what)
     {
-        if (text.afterZero.empty())
+        if (afterZero.empty())
             return;
         LeftOut notice = songTextNotice(what);
         notice.kind = ScoreLimit::TextAtZero;
-        notice.shown = text.text;
-        notice.lost = text.afterZero;
+        notice.shown = shown;
+        notice.lost = afterZero;
         TellLeftOut(e_, notice);
     }
 
@@ -1128,12 +1130,10 @@ private:
 
     void lyric()
     {
-        const MetaText read = metaText();
-        const std::string& text = read.text;
-        const bool longer = read.longer;
+        const auto [text, longer, afterZero] = metaText();
         if (hasText_ || (format0_ && index_ != 0))
             return;
-        sayCutAtZero(read, SongText::Lyric);
+        sayCutAtZero(text, afterZero, SongText::Lyric);
         std::string syllable;
         if (g.xf) {
             for (const char* p = text.c_str(); *p; ++p) {
