@@ -13,7 +13,7 @@
 //   no fixed length.
 // - Tempo: microseconds a quarter note, 0 counting as 500000 (120 quarter
 //   notes a minute). Faster than kSmfFastestTempo quarter notes a minute
-//   (rounded to the nearest) is left out: no reader holds it.
+//   (as common/smftempo.h rounds it) is left out: no reader holds it.
 // - Time signature: a numerator of 1 or more over a denominator of 2 to 64
 //   (the second byte 1 to 6, a power of two). Other metres give no measure
 //   that every reader can lay out or step through.
@@ -22,6 +22,8 @@
 // - Channel prefix: channel 0 to 15.
 #pragma once
 
+#include "common/smftempo.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,8 +31,6 @@
 
 namespace common {
 
-// Microseconds of a quarter note that a tempo of 0 counts as.
-constexpr uint32_t kSmfDefaultTempo = 500000;
 // The fastest tempo a reader takes, in quarter notes a minute: the largest
 // value the music database's table holds (the other readers hold more).
 constexpr uint32_t kSmfFastestTempo = 32767;

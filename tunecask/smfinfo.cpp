@@ -3,6 +3,7 @@
 #include "common/filehelp.h"
 #include "common/smfjudge.h"
 #include "common/smfmeta.h"
+#include "common/smftempo.h"
 #include "common/smftoken.h"
 #include "platform/cp932.h"
 
@@ -61,13 +62,8 @@ void readFirstTrack(const uint8_t* begin, const uint8_t* end, MusicInfo& info, b
         if (!common::SmfMetaUsable(type, d, len))
             continue;
         if (type == 0x51) {
-            if (info.tempo == 0) {
-                uint32_t us = common::readBigEndian(d, 3);
-                if (us == 0)
-                    us = common::kSmfDefaultTempo;
-                // Rounded: 909091 microseconds is 66 per minute, not 65.
-                info.tempo = static_cast<int>((60000000u + us / 2) / us);
-            }
+            if (info.tempo == 0)
+                info.tempo = static_cast<int>(common::QuarterNotesPerMinute(common::readBigEndian(d, 3)));
         } else if (type == 0x58) {
             if (info.numerator == 0) {
                 info.numerator = d[0];

@@ -268,7 +268,9 @@ public:
     // Microseconds per quarter note. A tempo of 0, or one with fewer than
     // three data bytes, counts as 500000.
     uint32_t Tempo() const;
-    int Bpm() const { return static_cast<int>(60000000u / Tempo()); }
+    // Whole quarter notes a minute, as every program of the suite rounds
+    // them (common/smftempo.h).
+    int Bpm() const;
 };
 
 // Time signature: numerator, then the denominator as a power of two.

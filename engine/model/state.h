@@ -92,7 +92,7 @@ struct SvxModelState {
     struct {
         const uint8_t* image = nullptr;
         uint64_t serial = 0;  // imageSerial of that image
-        std::vector<ScoreLimit> told;
+        std::vector<LeftOutTold> told;
     } limitsTold;
 };
 

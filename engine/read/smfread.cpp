@@ -4,6 +4,7 @@
 #include "common/smfjudge.h"
 #include "common/smfmeta.h"
 #include "common/smfnum.h"
+#include "common/smftempo.h"
 #include "common/smftoken.h"
 #include "model/miditext.h"
 #include "model/notes.h"
@@ -178,12 +179,13 @@ void warn(SvxReadState* e, const std::string& text, const char* caption)
 }
 
 // Copies a text into a fixed field of `size` bytes, cut at a character
-// boundary.
-void setField(char* field, size_t size, std::string_view text)
+// boundary; the bytes of the text kept.
+size_t setField(char* field, size_t size, std::string_view text)
 {
     const std::string cut = platform::Cp932Cut(text, size - 1);
     std::memset(field, 0, size);
     std::memcpy(field, cut.data(), cut.size());
+    return cut.size();
 }
 
 // A number as "%d" scans it: blanks, a sign, at least one digit. False
@@ -904,35 +906,32 @@ private:
             textOrName(type);
             return;
         case 0x02: {
-            char text[256];
-            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+            const MetaText text = metaText();
             if (index_ != 0)
                 return;
             for (char* credit : {song_->credit1, song_->credit2, song_->credit3}) {
                 if (!credit[0]) {
-                    setField(credit, 256, text);
+                    setName(credit, sizeof song_->credit1, text, SongText::Credit);
                     return;
                 }
             }
             return;
         }
         case 0x04: {
-            char text[256];
-            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+            const MetaText text = metaText();
             if (ownChunk_ && !t_->name2[0])
-                setField(t_->name2, sizeof t_->name2, text);
+                setName(t_->name2, sizeof t_->name2, text, SongText::SecondName);
             return;
         }
         case 0x05:
             lyric();
             return;
         case 0x06: {
-            // A byte more than a measure's text holds: a longer marker is
-            // left out and said, not cut (marker()).
-            char text[kMarkerTextRoom + 2];
-            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
-            if (index_ == 0 && !hasText_)
-                marker(text);
+            // A marker longer than a measure's text holds is left out and
+            // said, not cut (marker()).
+            const MetaText text = metaText();
+            if (index_ == 0 && !hasText_ && marker(text.text))
+                sayCutAtZero(text.text, text.afterZero, SongText::Marker);
             return;
         }
         case 0x07: {
@@ -962,10 +961,8 @@ private:
     // The song's tempo is its first (microseconds a quarter note).
     void tempo(uint32_t us)
     {
-        if (us == 0)
-            us = common::kSmfDefaultTempo;
         if (song_->tempo == 0)
-            song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(60000000u / us, 1, 0xFFFF));
+            song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(common::QuarterNotesPerMinute(us), 1, 0xFFFF));
     }
 
     // A marker is kept with its tick until every track is read
@@ -974,25 +971,27 @@ private:
     // alone shows nothing and is passed over). What its measure's text
     // cannot hold is not kept: a marker after the first takes a byte more at
     // least, to stand apart.
-    void marker(const char* text)
+    // Whether the marker is kept.
+    bool marker(std::string_view text)
     {
         const int m = measureNow();
-        size_t n = std::strlen(text);
+        size_t n = text.size();
         while (n > 0 && text[n - 1] == ' ')
             --n;
         if (m >= common::kScoreMaxMeasures && n > 0)
             textPastLastMeasure();
         if (m < 0 || m >= common::kScoreMaxMeasures || n == 0)
-            return;
+            return false;
         const bool sameMeasure = !g.markers.empty() && g.markers.back().measure == m;
         g.markerRunBytes = sameMeasure ? g.markerRunBytes + 1 + n : n;
         if (g.markerRunBytes > kMarkerTextRoom) {
             ++g.markersLeftOut;
             if (g.markerLostAt < 0)
                 g.markerLostAt = m;
-            return;
+            return false;
         }
-        g.markers.push_back({m, now_, std::string(text, n)});
+        g.markers.push_back({m, now_, std::string(text.substr(0, n))});
+        return true;
     }
 
     void unexpected(int type)
@@ -1018,49 +1017,106 @@ private:
         warn(e_, report, kCaptionReader);
     }
 
-    // The text of a meta event up to a NUL it may hold, and at most
-    // kMetaTextRoom bytes of it (`longer`: the event holds more): a chord
-    // name or a lyric is cut only where a measure's text ends, and said
-    // there; the title and names are cut to their fields.
-    std::string metaText(bool* longer = nullptr)
+    // The text of a meta event: up to a zero byte it may hold, and at most
+    // kMetaTextRoom bytes of it: a chord name or a lyric is cut only where a
+    // measure's text ends, and said there; the title and names are cut to
+    // their fields, and said (setName).
+    struct MetaText {
+        std::string text;
+        bool longer = false;   // the event holds more than kMetaTextRoom bytes, no zero byte among them
+        std::string afterZero; // what the event holds after its first zero byte, without zero bytes
+    };
+    MetaText metaText()
     {
         const uint32_t n = s_.ReadVarLen();
         const uint32_t take = std::min<uint32_t>(n, kMetaTextRoom);
-        std::string text;
-        text.reserve(take);
-        for (uint32_t i = 0; i < take && !s_.AtEnd(); ++i)
-            text += static_cast<char>(s_.Get(1));
-        if (n > take)
-            s_.Skip(n - take);
-        const size_t nul = text.find('\0');
-        if (longer)
-            *longer = n > take && nul == std::string::npos;
-        if (nul != std::string::npos)
-            text.resize(nul);
-        return text;
+        MetaText t;
+        t.text.reserve(take);
+        uint32_t i = 0;
+        for (char c = 1; i < take && !s_.AtEnd() && c; ++i)
+            if ((c = static_cast<char>(s_.Get(1))))
+                t.text += c;
+        const bool zero = i > t.text.size();
+        t.longer = !zero && n > take;
+        if (zero)
+            i += readAfterZero(take - i, t.afterZero);
+        if (i < n)
+            s_.Skip(n - i);
+        return t;
+    }
+
+    // What follows a text's zero byte, without zero bytes, as far as a
+    // notice quotes it (of at most `room` bytes); the bytes read.
+    uint32_t readAfterZero(uint32_t room, std::string& after)
+    {
+        uint32_t i = 0;
+        for (; i < room && !s_.AtEnd() && after.size() <= kLeftOutQuoteBytes; ++i)
+            if (const char c = static_cast<char>(s_.Get(1)))
+                after += c;
+        return i;
     }
 
     void textOrName(int type)
     {
-        const std::string text = metaText();
-        if (index_ == 0 && !song_->title[0] && !(type == 1 && common::SmfIsXfHeaderText(text))) {
-            setTitle(text.c_str(), type);
+        const MetaText text = metaText();
+        if (index_ == 0 && !song_->title[0] && !(type == 1 && common::SmfIsXfHeaderText(text.text))) {
+            setTitle(text, type);
             return;
         }
         if (index_ > 0 && ownChunk_ && !t_->name[0]) {
-            setField(t_->name, sizeof t_->name, text);
+            setName(t_->name, sizeof t_->name, text, SongText::Name);
             return;
         }
         if (type == 3)
             return;
-        conventions(text.c_str(), text.size());
+        sayCutAtZero(text.text, text.afterZero, SongText::Text);
+        conventions(text.text.c_str(), text.text.size());
     }
 
-    void setTitle(const char* text, int type)
+    // A name or title into its field: what the field cannot hold, or a zero
+    // byte cuts off, is said.
+    void setName(char* field, size_t size, const MetaText& text, SongText what)
     {
-        std::string title = text;
+        const size_t kept = setField(field, size, text.text);
+        if (kept < text.text.size()) {
+            LeftOut notice = songTextNotice(what);
+            notice.kind = ScoreLimit::NameCut;
+            notice.limit = static_cast<long long>(size - 1);
+            notice.shown = text.text.substr(0, kept);
+            notice.lost = text.text.substr(kept);
+            TellLeftOut(e_, notice);
+        }
+        sayCutAtZero(text.text, text.afterZero, what);
+    }
+
+    // A text of the song that a zero byte cut short on the page.
+    void sayCutAtZero(const std::string& shown, const std::string& afterZero, SongText what)
+    {
+        if (afterZero.empty())
+            return;
+        LeftOut notice = songTextNotice(what);
+        notice.kind = ScoreLimit::TextAtZero;
+        notice.shown = shown;
+        notice.lost = afterZero;
+        TellLeftOut(e_, notice);
+    }
+
+    LeftOut songTextNotice(SongText what)
+    {
+        LeftOut notice;
+        notice.what = what;
+        notice.track = what == SongText::Title || what == SongText::Credit ? -1 : index_;
+        if (what == SongText::Text || what == SongText::Lyric || what == SongText::Marker)
+            notice.measure = measureNow() + 1;
+        return notice;
+    }
+
+    void setTitle(const MetaText& text, int type)
+    {
+        MetaText read = text;
+        std::string& title = read.text;
         if (g.xf && type == 1)
-            title = common::SmfXfSongName(text).value_or(title);
+            title = common::SmfXfSongName(text.text).value_or(title);
         // As many trailing spaces as there are leading ones, at most.
         const size_t leading = title.find_first_not_of(' ') == std::string::npos ? title.size()
                                                                                   : title.find_first_not_of(' ');
@@ -1069,15 +1125,15 @@ private:
             ++trailing;
         if (leading < trailing)
             title.resize(title.size() - (trailing - leading));
-        setField(song_->title, sizeof song_->title, title);
+        setName(song_->title, sizeof song_->title, read, SongText::Title);
     }
 
     void lyric()
     {
-        bool longer = false;
-        const std::string text = metaText(&longer);
+        const auto [text, longer, afterZero] = metaText();
         if (hasText_ || (format0_ && index_ != 0))
             return;
+        sayCutAtZero(text, afterZero, SongText::Lyric);
         std::string syllable;
         if (g.xf) {
             for (const char* p = text.c_str(); *p; ++p) {
@@ -1190,9 +1246,9 @@ private:
             metreLeftOut(numerator, 1 << power);
     }
 
-    // The song's keys are those of the first track that holds any (a
-    // notation program writes them into the tracks of the parts, none into
-    // the first); a later track's own keys are only compared with them.
+    // The song's keys are those of the track the file's judgement names
+    // (common::SmfJudgement::keyTrack: those its notes sound in); another
+    // track's own keys are only compared with them.
     void keySignature(int sf, int mode)
     {
         if (hasText_ || (format0_ && index_ != 0))
@@ -1226,31 +1282,45 @@ private:
             ownKeys_.push_back({now_, keyIndex});
     }
 
-    // A printed track whose own keys differ from the song's where both give
-    // one (a transposing part, whose keys are those of its written notes):
-    // the score is written in the song's keys, and says so.
+    // Each printed track whose own keys differ from the song's where both
+    // give one (a transposing part, whose keys are those of its written
+    // notes) is said: the score is written in the song's keys. A track read
+    // before the song's keys waits for them.
     void compareOwnKeys()
     {
-        if (ownKeys_.empty() || index_ < g.keyTrack || t_->note_count <= 0 || t_->dan_no < 0)
+        if (!ownKeys_.empty() && t_->note_count > 0 && t_->dan_no >= 0) {
+            if (index_ < g.keyTrack)
+                g.keysBeforeTheSongs.push_back({index_, std::move(ownKeys_)});
+            else
+                compareWithTheSongs(index_, ownKeys_);
+        }
+        if (index_ != g.keyTrack)
             return;
-        spend(e_, static_cast<long long>(ownKeys_.size()) + song_->keyCount);
+        for (const SmfReaderState::TrackKeys& waiting : g.keysBeforeTheSongs)
+            compareWithTheSongs(waiting.track, waiting.keys);
+        g.keysBeforeTheSongs.clear();
+    }
+
+    void compareWithTheSongs(int track, const std::vector<SmfReaderState::OwnKey>& keys)
+    {
+        spend(e_, static_cast<long long>(keys.size()) + song_->keyCount);
         const Key* songKey = nullptr;   // the song's key in force
         const Key* nextSong = song_->keys;
         int own = -1;                   // the track's key in force
         size_t nextOwn = 0;
-        while (nextSong || nextOwn < ownKeys_.size()) {
+        while (nextSong || nextOwn < keys.size()) {
             const long long tick = std::min(nextSong ? static_cast<long long>(nextSong->tick) : LLONG_MAX,
-                                            nextOwn < ownKeys_.size() ? ownKeys_[nextOwn].tick : LLONG_MAX);
+                                            nextOwn < keys.size() ? keys[nextOwn].tick : LLONG_MAX);
             while (nextSong && nextSong->tick == tick) {
                 songKey = nextSong;
                 nextSong = nextSong->next;
             }
-            while (nextOwn < ownKeys_.size() && ownKeys_[nextOwn].tick == tick)
-                own = ownKeys_[nextOwn++].keyIndex;
+            while (nextOwn < keys.size() && keys[nextOwn].tick == tick)
+                own = keys[nextOwn++].keyIndex;
             if (songKey && own >= 0 && songKey->keyIndex != own) {
                 LeftOut notice;
                 notice.kind = ScoreLimit::TrackKeys;
-                notice.track = index_;
+                notice.track = track;
                 notice.from = g.keyTrack;
                 notice.measure = measureWhileReading(e_, tick) + 1;
                 TellLeftOut(e_, notice);
@@ -1527,11 +1597,7 @@ private:
     std::vector<uint64_t> keyChanges_;        // per key: changes of its notes that a run may not outlive
     std::vector<PassedRun> passedRuns_;       // per key: the run a note-off walked over last
     std::vector<std::vector<Note*>> sounding_; // per channel slot, in list order
-    struct OwnKey {
-        long long tick;
-        int keyIndex;
-    };
-    std::vector<OwnKey> ownKeys_;             // of a track whose keys are not the song's
+    std::vector<SmfReaderState::OwnKey> ownKeys_; // of a track whose keys are not the song's
 };
 
 // ---------------------------------------------------------------------------

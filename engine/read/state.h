@@ -41,9 +41,21 @@ struct SmfReaderState {
     size_t markerRunBytes = 0;  // of the last measure's markers kept
     int markersLeftOut = 0;     // more than their measure's text holds
     int markerLostAt = -1;      // the first measure that lost one
-    // The track whose key signatures are the song's: the first that holds
-    // one (common::SmfJudgement::keyTrack), 0 when none does.
+    // The track whose key signatures are the song's: those its notes sound
+    // in (common::SmfJudgement::keyTrack), 0 when no track holds one.
     int keyTrack = 0;
+    // The key signatures of a track that are not the song's (a later one at
+    // the same tick replaces the one before), kept to be compared with the
+    // song's; those of printed tracks read before the song's keys wait here.
+    struct OwnKey {
+        long long tick;
+        int keyIndex;
+    };
+    struct TrackKeys {
+        int track;
+        std::vector<OwnKey> keys;
+    };
+    std::vector<TrackKeys> keysBeforeTheSongs;
 };
 
 struct SvxReadState : SvxModelState {

@@ -88,10 +88,11 @@ TEST(MusicInfoReader, TitleTempoAndMetreComeFromTheFirstTrackOnly)
     EXPECT_EQ(i.numerator, 4);
 }
 
-// The key is the last of the first track that holds one: a notation
-// program writes the keys into the tracks of the parts, none into the
-// first; a transposing part after it holds keys of its own.
-TEST(MusicInfoReader, TheKeyComesFromTheFirstTrackThatHoldsOne)
+// The key is the last of the track whose keys the engraver writes the
+// score in: the first track's, else the keys most parts hold (a notation
+// program writes the keys into the tracks of the parts, and a transposing
+// part holds the key of its written notes).
+TEST(MusicInfoReader, TheKeyIsTheOneTheSongsNotesSoundIn)
 {
     const smfbuild::Track none = smfbuild::Track().tempoBpm(0, 90).meter(0, 4, 4);
     auto part = [](Bytes keys) {
@@ -102,6 +103,8 @@ TEST(MusicInfoReader, TheKeyComesFromTheFirstTrackThatHoldsOne)
     const Bytes inF = {0xFF, 0x59, 0x02, 0xFF, 0x00};
     const Bytes inG = {0xFF, 0x59, 0x02, 0x01, 0x00};
     const Bytes inDm = {0xFF, 0x59, 0x02, 0xFF, 0x01};
+    const Bytes inBb = {0xFF, 0x59, 0x02, 0xFE, 0x00};
+    const Bytes inAb = {0xFF, 0x59, 0x02, 0xFC, 0x00};
     const Bytes noKey = {0xFF, 0x59, 0x02, 0x09, 0x00}; // nine sharps: no reader takes it
     struct Case {
         const char* what;
@@ -112,6 +115,8 @@ TEST(MusicInfoReader, TheKeyComesFromTheFirstTrackThatHoldsOne)
         {"in the parts alone", {none, part(inF), part(inF)}, "F"},
         {"in the second part alone", {none, part({0xFF, 0x01, 0x01, 'x'}), part(inDm)}, "Dm"},
         {"a transposing part after it", {none, part(inF), part(inG)}, "F"},
+        {"a transposing part before three in the sounding key", {none, part(inBb), part(inAb), part(inAb), part(inAb)},
+         "Ab"},
         {"one no reader takes", {none, part(noKey), part(inG)}, "G"},
         {"none at all", {none, part({0xFF, 0x01, 0x01, 'x'})}, ""},
     };

@@ -11,6 +11,7 @@
 
 #include "common/smfjudge.h"
 #include "common/smfnum.h"
+#include "common/smftempo.h"
 #include "common/smftoken.h"
 #include "tonepad/formats/recordio.h"
 #include "tonepad/formats/songend.h"
@@ -505,7 +506,7 @@ Step TrackConverter::meta()
         // 32767 a minute. The song keeps the file's own microseconds too, for
         // a MIDI file written from it (a tempo of 0 is not kept: it is read
         // as 120, which is said).
-        const uint32_t tempo = NearestTempo(us);
+        const uint32_t tempo = common::QuarterNotesPerMinute(us);
         if (us == 0 && song)
             ++s_.zeroTempos;
         if (song)

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/clamp.h"
+#include "common/smftempo.h"
 #include "platform/msgbox.h"
 
 namespace tonepad {
@@ -289,7 +290,7 @@ uint32_t Model::FileStartMicroseconds() const
 {
     const uint32_t us = song.fileStartMicroseconds;
     if (us == 0 || song.fileTemposAt != song.songTempo || song.currentTempo != song.songTempo ||
-        NearestTempo(us) != song.songTempo)
+        common::QuarterNotesPerMinute(us) != song.songTempo)
         return 0;
     return us;
 }
