@@ -292,6 +292,9 @@ public:
     int Minor() const { return DataByte(1); }
 };
 
+// The text meta that names its track (the name the track list shows).
+inline constexpr uint8_t kTrackNameMeta = 0x03;
+
 // Text metas (types 0-7).
 class TMETATEXT : public TMETA {
 public:

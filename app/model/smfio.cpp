@@ -142,7 +142,7 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
                 continue;
             TMETA* m = MakeMeta(tick, type, n, body.data);
             append(m);
-            if (type == 0x03) {
+            if (type == kTrackNameMeta) {
                 std::string text = static_cast<TMETATEXT*>(m)->Text();
                 track.name = text.substr(0, text.find('\0'));
             } else if (type == 0x51) {
