@@ -342,6 +342,16 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
                 continue;
             }
             finishPrev();
+            // An end record is no event: a file's end record ends its
+            // track, and one kept would be written back as one.
+            if (kind == kKindEndOfTrack) {
+                if (result.endRecords++ == 0)
+                    result.firstEndRecordAt = recordAt;
+                prev = -1;
+                if (layout)
+                    layout->eventOfRecord.push_back(-1);
+                continue;
+            }
             // A full track takes no more events; the rest are counted.
             if (track->eventCount >= kMaxTrackEvents) {
                 ++result.pastLimit;
@@ -497,6 +507,25 @@ bool ReadFileHeader(Model& m, SongFileReader& file, uint8_t* header, size_t size
     return false;
 }
 
+namespace {
+
+// An end record among a body's events is damage: a writer puts one only
+// behind them. It ends nothing there, and it is no event.
+void SayEndRecordsAmongEvents(Model& m, const BodyRead& read, const std::string& name)
+{
+    const auto at = static_cast<unsigned long long>(read.firstEndRecordAt);
+    if (read.endRecords == 1)
+        m.ShowLeftOut(Format("%s holds an end record among its events, at byte %llu : an end record is no event, and "
+                             "it is left out.",
+                             name.c_str(), at));
+    else if (read.endRecords > 1)
+        m.ShowLeftOut(Format("%s holds %u end records among its events, the first at byte %llu : an end record is no "
+                             "event, and they are left out.",
+                             name.c_str(), read.endRecords, at));
+}
+
+} // namespace
+
 void SayBodyLoss(Model& m, const TrackRecord* track, const BodyRead& read, const char* what, uint64_t start,
                  uint64_t size, const std::string& after)
 {
@@ -504,10 +533,11 @@ void SayBodyLoss(Model& m, const TrackRecord* track, const BodyRead& read, const
     // step in it where the next event would have stood.
     int32_t measure = 1, number = 1, step = 0;
     m.PositionOf(track, track->eventCount, 0, &measure, &number, &step);
+    std::string name = what;
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    SayEndRecordsAmongEvents(m, read, name);
     if (read.pastLimit > 0) {
-        std::string name = what;
-        if (!name.empty())
-            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         m.ShowLeftOut(Format("%s needs %lld events and a track holds %d : it is read up to measure %d, step %d; "
                              "its last %u events are left out.",
                              name.c_str(), static_cast<long long>(track->eventCount) + read.pastLimit,
@@ -551,99 +581,159 @@ struct TrackEnd {
 };
 
 // At most this many places are checked for a track header behind an end
-// record of one track, and the records are looked at no further than this
-// many past the first end record or past the field's end: a damaged file
-// full of FE bytes, or without any, costs no more than a few readings of it.
+// record of one track, at most this many headers whose own field is off
+// are followed to their end record, and the records are looked at no
+// further than this many past the first end record or past the field's
+// end: a damaged file full of FE bytes, or without any, costs no more than
+// a few readings of it.
 constexpr int kMaxEndChecks = 64;
+constexpr int kMaxHeadersFollowed = 4;
 constexpr uint64_t kMaxRecordsPast = uint64_t{1} << 18;
 
-bool EndRecordAt(SongFileReader& file, uint64_t at)
-{
-    uint8_t kind = 0;
-    return file.ReadAt(at, &kind, 1) && kind == kKindEndOfTrack;
-}
+// The search for the end of one track of a list. A track ends at an end
+// record that a sound track header follows (or the end of the file). A
+// header is sound when its size field leads to an end record; or, its own
+// field off too (two neighbouring fields damaged), when it carries the
+// number of the track that follows and an end record in its body is
+// followed by a header whose field leads to one. Without that second way a
+// track whose neighbour's field is off too would run on past the
+// neighbour's header, and take its name and blanks for notes.
+class TrackEndSearch {
+public:
+    // `nextNumber`: the number of the track that follows in the file.
+    TrackEndSearch(SongFileReader& file, const BodyForm& form, int nextNumber)
+        : file_(file), form_(form), nextNumber_(nextNumber), header_(form.trackHeaderSize)
+    {
+    }
 
-// Whether the track list goes on soundly at `at`: the file ends there, or a
-// track header stands there whose size field leads to an end record.
-bool ListGoesOnAt(SongFileReader& file, const BodyForm& form, uint64_t at, std::vector<uint8_t>& header)
+    // The end of the track whose body starts at `body` and whose size field
+    // puts its end record at `fieldEnd`. The end record is, in this order:
+    //  - the one where the field puts it, when a header whose field leads
+    //    to an end record follows it (the field is right);
+    //  - the first one from the body on, up to the field's end, that a
+    //    sound header follows (the field is too big);
+    //  - none, when a header whose field leads to an end record follows the
+    //    record where the field puts it: that record is a damaged end record;
+    //  - the one where the field puts it, though what follows is not sound
+    //    (the next track's header is damaged, or bytes follow the last track);
+    //  - the first one past the field's end that a sound header follows
+    //    (the field is too small);
+    //  - else the first one before the field's end, or the first one after it.
+    // With no end record at all the track ends where its field says, or the
+    // file is cut short inside it.
+    TrackEnd Find(uint64_t body, uint64_t fieldEnd);
+
+private:
+    bool EndRecordAt(uint64_t at)
+    {
+        uint8_t kind = 0;
+        return file_.ReadAt(at, &kind, 1) && kind == kKindEndOfTrack;
+    }
+    // The file ends at `at`, or a header stands there whose size field
+    // leads to an end record.
+    bool FieldLeadsToEndRecord(uint64_t at);
+    // A header of the next track stands at `at`, its own field off: it
+    // carries the next track's number, and an end record of its body is
+    // followed by a header whose field leads to one.
+    bool NextTrackEndsSoundly(uint64_t at);
+    // A sound header follows the end record at `record` (while checks are left).
+    bool SoundAfter(uint64_t record)
+    {
+        if (checks_++ >= kMaxEndChecks)
+            return false;
+        const uint64_t next = record + form_.recordSize;
+        return FieldLeadsToEndRecord(next) || NextTrackEndsSoundly(next);
+    }
+    // The first end record on the record grid from `from` on, before `to`
+    // (which `accept` may bring nearer), that `accept` takes.
+    template <typename Accept>
+    std::optional<uint64_t> FirstEndRecord(uint64_t from, const uint64_t& to, Accept accept);
+
+    SongFileReader& file_;
+    const BodyForm& form_;
+    int nextNumber_;
+    int checks_ = 0;
+    int headersFollowed_ = 0;
+    std::vector<uint8_t> header_;
+};
+
+bool TrackEndSearch::FieldLeadsToEndRecord(uint64_t at)
 {
-    if (at == file.Size())
+    if (at == file_.Size())
         return true;
-    if (!file.ReadAt(at, header.data(), form.trackHeaderSize))
+    if (!file_.ReadAt(at, header_.data(), form_.trackHeaderSize))
         return false;
-    const uint64_t size = form.trackSize(header.data());
-    return size >= form.trackHeaderSize + form.recordSize && (size - form.trackHeaderSize) % form.recordSize == 0 &&
-        EndRecordAt(file, at + size - form.recordSize);
+    const uint64_t size = form_.trackSize(header_.data());
+    return size >= form_.trackHeaderSize + form_.recordSize &&
+        (size - form_.trackHeaderSize) % form_.recordSize == 0 && EndRecordAt(at + size - form_.recordSize);
 }
 
-// The end of the track whose body starts at `body` and whose size field puts
-// its end record at `fieldEnd`. The end record is, in this order:
-//  - the first one from the body on, up to the field's end, behind which the
-//    list goes on soundly (the field is right, or too big);
-//  - none, when the list goes on soundly behind the record where the field
-//    puts it: that record is a damaged end record;
-//  - the one where the field puts it, though what follows is not sound (the
-//    next track's header is damaged, or bytes follow the last track);
-//  - the first one past the field's end behind which the list goes on
-//    soundly (the field is too small);
-//  - else the first one before the field's end, or the first one after it.
-// With no end record at all the track ends where its field says, or the
-// file is cut short inside it.
-TrackEnd FindTrackEnd(SongFileReader& file, const BodyForm& form, uint64_t body, uint64_t fieldEnd)
+bool TrackEndSearch::NextTrackEndsSoundly(uint64_t at)
 {
-    const uint64_t size = form.recordSize;
-    const uint64_t wholeEnd = file.Size() > body ? body + (file.Size() - body) / size * size : body;
-    const bool fieldSlotThere = fieldEnd + size <= file.Size();
-    std::vector<uint8_t> header(form.trackHeaderSize);
-    int checks = 0;
-    auto goesOnAfter = [&](uint64_t at) {
-        return checks++ < kMaxEndChecks && ListGoesOnAt(file, form, at + size, header);
-    };
-    bool fieldIsEnd = false;
-    // Once the records up to the field's end were looked at (or as many as
-    // are looked at).
-    auto atFieldEnd = [&]() -> std::optional<TrackEnd> {
-        if (fieldIsEnd || (fieldSlotThere && EndRecordAt(file, fieldEnd)))
-            return TrackEnd{TrackEnd::kEndRecord, fieldEnd};
-        if (fieldSlotThere && goesOnAfter(fieldEnd))
-            return TrackEnd{TrackEnd::kNoEndRecord, fieldEnd};
-        return std::nullopt;
-    };
-    bool pastField = false;
-    uint64_t firstBefore = UINT64_MAX, firstAfter = UINT64_MAX;
-    uint64_t stop = wholeEnd;
-    auto lookNoFurtherThan = [&](uint64_t from) { stop = std::min(stop, from + kMaxRecordsPast * size); };
+    if (!file_.ReadAt(at, header_.data(), form_.trackHeaderSize) ||
+        header_[form_.numberAt] != static_cast<uint8_t>(nextNumber_) || headersFollowed_++ >= kMaxHeadersFollowed)
+        return false;
+    const uint64_t body = at + form_.trackHeaderSize, size = form_.recordSize;
+    const uint64_t to = std::min(body + kMaxRecordsPast * size,
+                                 file_.Size() > body ? body + (file_.Size() - body) / size * size : body);
+    return FirstEndRecord(body, to, [&](uint64_t record) {
+               return checks_++ < kMaxEndChecks && FieldLeadsToEndRecord(record + size);
+           }).has_value();
+}
+
+template <typename Accept>
+std::optional<uint64_t> TrackEndSearch::FirstEndRecord(uint64_t from, const uint64_t& to, Accept accept)
+{
+    const uint64_t size = form_.recordSize;
     std::vector<uint8_t> chunk;
-    for (uint64_t at = body; at < stop;) {
-        const uint64_t n = std::min<uint64_t>((stop - at) / size, form.recordsPerChunk);
+    for (uint64_t at = from; at + size <= to;) {
+        const uint64_t n = std::min<uint64_t>((to - at) / size, form_.recordsPerChunk);
         chunk.resize(static_cast<size_t>(n * size));
-        if (!file.ReadAt(at, chunk.data(), chunk.size()))
-            break; // the reading of the body says so
-        for (uint64_t r = 0; r < n; ++r) {
-            const uint64_t record = at + r * size;
-            if (record > fieldEnd && !pastField) {
-                pastField = true;
-                if (const std::optional<TrackEnd> end = atFieldEnd())
-                    return *end;
-                lookNoFurtherThan(record);
-            }
-            if (chunk[static_cast<size_t>(r * size)] != kKindEndOfTrack)
-                continue;
-            if (record == fieldEnd)
-                fieldIsEnd = true;
-            uint64_t& first = record <= fieldEnd ? firstBefore : firstAfter;
+        if (!file_.ReadAt(at, chunk.data(), chunk.size()))
+            return std::nullopt; // the reading of the body says so
+        for (uint64_t r = 0; r < n && at + r * size < to; ++r)
+            if (chunk[static_cast<size_t>(r * size)] == kKindEndOfTrack && accept(at + r * size))
+                return at + r * size;
+        at += n * size;
+    }
+    return std::nullopt;
+}
+
+TrackEnd TrackEndSearch::Find(uint64_t body, uint64_t fieldEnd)
+{
+    const uint64_t size = form_.recordSize;
+    const bool fieldSlotThere = fieldEnd + size <= file_.Size();
+    if (fieldSlotThere && EndRecordAt(fieldEnd) && FieldLeadsToEndRecord(fieldEnd + size))
+        return {TrackEnd::kEndRecord, fieldEnd};
+    uint64_t firstBefore = UINT64_MAX, firstAfter = UINT64_MAX;
+    uint64_t stop = file_.Size() > body ? body + (file_.Size() - body) / size * size : body;
+    auto lookNoFurtherThan = [&](uint64_t from) { stop = std::min(stop, from + kMaxRecordsPast * size); };
+    auto firstSound = [&](uint64_t from, uint64_t& first) {
+        return FirstEndRecord(from, stop, [&](uint64_t record) {
             if (first == UINT64_MAX) {
                 first = record;
                 lookNoFurtherThan(record);
             }
-            if (goesOnAfter(record))
-                return {TrackEnd::kEndRecord, record};
-        }
-        at += n * size;
+            return SoundAfter(record);
+        });
+    };
+    const uint64_t wholeEnd = stop;
+    stop = std::min(stop, fieldEnd + size);
+    if (const std::optional<uint64_t> end = firstSound(body, firstBefore))
+        return {TrackEnd::kEndRecord, *end};
+    if (fieldSlotThere && EndRecordAt(fieldEnd))
+        return {TrackEnd::kEndRecord, fieldEnd};
+    if (fieldSlotThere && checks_++ < kMaxEndChecks && FieldLeadsToEndRecord(fieldEnd + size))
+        return {TrackEnd::kNoEndRecord, fieldEnd};
+    // Past the field's end, if the records up to it were all looked at.
+    if (stop == fieldEnd + size) {
+        stop = wholeEnd;
+        lookNoFurtherThan(fieldEnd + size);
+        if (firstBefore != UINT64_MAX)
+            lookNoFurtherThan(firstBefore);
+        if (const std::optional<uint64_t> end = firstSound(fieldEnd + size, firstAfter))
+            return {TrackEnd::kEndRecord, *end};
     }
-    if (!pastField)
-        if (const std::optional<TrackEnd> end = atFieldEnd())
-            return *end;
     if (firstBefore != UINT64_MAX)
         return {TrackEnd::kEndRecord, firstBefore};
     if (firstAfter != UINT64_MAX)
@@ -694,7 +784,8 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bo
         if (type != kReadAppend)
             ReadTrackSettings(m, t, th.data() + form.settingsAt, fileTimeBase);
         uint64_t body = offset + form.trackHeaderSize;
-        const TrackEnd end = FindTrackEnd(file, form, body, body + uint64_t{fieldRecords} * form.recordSize);
+        const TrackEnd end =
+            TrackEndSearch(file, form, i + 2).Find(body, body + uint64_t{fieldRecords} * form.recordSize);
         const uint32_t records = end.kind == TrackEnd::kCut
             ? fieldRecords
             : static_cast<uint32_t>((end.at - body) / form.recordSize);
