@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "platform/cp932.h"
 #include "tonepad/formats/songfile.h"
+#include "tonepad/formats/trackend.h"
 
 namespace tonepad {
 
@@ -563,188 +563,6 @@ void SayNotOpened(Model& m, const SongFileReader& file, const std::string& path)
     m.ShowNotice(Format("Not Loaded %s.", PathForNotice(path).c_str()));
 }
 
-namespace {
-
-// Where a track of a list ends. Its events end at its end record (a record
-// of kind FE); the size field in its header only
-// says where that record should be. A field a few bytes off would read the
-// next track's header and memo as events (a memo's blanks are notes of key
-// 32), and lose every track after it; so the end record is looked for, and
-// the field is taken at its word only where nothing better is found.
-struct TrackEnd {
-    enum Kind {
-        kEndRecord, // the end record is at `at`
-        kNoEndRecord, // none was found: the track is read up to where its field puts the end record, `at`
-        kCut, // none was found and the file ends before the field's end: cut short
-    } kind;
-    uint64_t at;
-};
-
-// At most this many places are checked for a track header behind an end
-// record of one track, at most this many headers whose own field is off
-// are followed to their end record, and the records are looked at no
-// further than this many past the first end record or past the field's
-// end: a damaged file full of FE bytes, or without any, costs no more than
-// a few readings of it.
-constexpr int kMaxEndChecks = 64;
-constexpr int kMaxHeadersFollowed = 4;
-constexpr uint64_t kMaxRecordsPast = uint64_t{1} << 18;
-
-// The search for the end of one track of a list. A track ends at an end
-// record that a sound track header follows (or the end of the file). A
-// header is sound when its size field leads to an end record; or, its own
-// field off too (two neighbouring fields damaged), when it carries the
-// number of the track that follows and an end record in its body is
-// followed by a header whose field leads to one. Without that second way a
-// track whose neighbour's field is off too would run on past the
-// neighbour's header, and take its name and blanks for notes.
-class TrackEndSearch {
-public:
-    // `nextNumber`: the number of the track that follows in the file.
-    TrackEndSearch(SongFileReader& file, const BodyForm& form, int nextNumber)
-        : file_(file), form_(form), nextNumber_(nextNumber), header_(form.trackHeaderSize)
-    {
-    }
-
-    // The end of the track whose body starts at `body` and whose size field
-    // puts its end record at `fieldEnd`. The end record is, in this order:
-    //  - the one where the field puts it, when a header whose field leads
-    //    to an end record follows it (the field is right);
-    //  - the first one from the body on, up to the field's end, that a
-    //    sound header follows (the field is too big);
-    //  - none, when a header whose field leads to an end record follows the
-    //    record where the field puts it: that record is a damaged end record;
-    //  - the one where the field puts it, though what follows is not sound
-    //    (the next track's header is damaged, or bytes follow the last track);
-    //  - the first one past the field's end that a sound header follows
-    //    (the field is too small);
-    //  - else the first one before the field's end, or the first one after it.
-    // With no end record at all the track ends where its field says, or the
-    // file is cut short inside it.
-    TrackEnd Find(uint64_t body, uint64_t fieldEnd);
-
-private:
-    bool EndRecordAt(uint64_t at)
-    {
-        uint8_t kind = 0;
-        return file_.ReadAt(at, &kind, 1) && kind == kKindEndOfTrack;
-    }
-    // The file ends at `at`, or a header stands there whose size field
-    // leads to an end record.
-    bool FieldLeadsToEndRecord(uint64_t at);
-    // A header of the next track stands at `at`, its own field off: it
-    // carries the next track's number, and an end record of its body is
-    // followed by a header whose field leads to one.
-    bool NextTrackEndsSoundly(uint64_t at);
-    // A sound header follows the end record at `record` (while checks are left).
-    bool SoundAfter(uint64_t record)
-    {
-        if (checks_++ >= kMaxEndChecks)
-            return false;
-        const uint64_t next = record + form_.recordSize;
-        return FieldLeadsToEndRecord(next) || NextTrackEndsSoundly(next);
-    }
-    // The first end record on the record grid from `from` on, before `to`
-    // (which `accept` may bring nearer), that `accept` takes.
-    template <typename Accept>
-    std::optional<uint64_t> FirstEndRecord(uint64_t from, const uint64_t& to, Accept accept);
-
-    SongFileReader& file_;
-    const BodyForm& form_;
-    int nextNumber_;
-    int checks_ = 0;
-    int headersFollowed_ = 0;
-    std::vector<uint8_t> header_;
-};
-
-bool TrackEndSearch::FieldLeadsToEndRecord(uint64_t at)
-{
-    if (at == file_.Size())
-        return true;
-    if (!file_.ReadAt(at, header_.data(), form_.trackHeaderSize))
-        return false;
-    const uint64_t size = form_.trackSize(header_.data());
-    return size >= form_.trackHeaderSize + form_.recordSize &&
-        (size - form_.trackHeaderSize) % form_.recordSize == 0 && EndRecordAt(at + size - form_.recordSize);
-}
-
-bool TrackEndSearch::NextTrackEndsSoundly(uint64_t at)
-{
-    if (!file_.ReadAt(at, header_.data(), form_.trackHeaderSize) ||
-        header_[form_.numberAt] != static_cast<uint8_t>(nextNumber_) || headersFollowed_++ >= kMaxHeadersFollowed)
-        return false;
-    const uint64_t body = at + form_.trackHeaderSize, size = form_.recordSize;
-    const uint64_t to = std::min(body + kMaxRecordsPast * size,
-                                 file_.Size() > body ? body + (file_.Size() - body) / size * size : body);
-    return FirstEndRecord(body, to, [&](uint64_t record) {
-               return checks_++ < kMaxEndChecks && FieldLeadsToEndRecord(record + size);
-           }).has_value();
-}
-
-template <typename Accept>
-std::optional<uint64_t> TrackEndSearch::FirstEndRecord(uint64_t from, const uint64_t& to, Accept accept)
-{
-    const uint64_t size = form_.recordSize;
-    std::vector<uint8_t> chunk;
-    for (uint64_t at = from; at + size <= to;) {
-        const uint64_t n = std::min<uint64_t>((to - at) / size, form_.recordsPerChunk);
-        chunk.resize(static_cast<size_t>(n * size));
-        if (!file_.ReadAt(at, chunk.data(), chunk.size()))
-            return std::nullopt; // the reading of the body says so
-        for (uint64_t r = 0; r < n && at + r * size < to; ++r)
-            if (chunk[static_cast<size_t>(r * size)] == kKindEndOfTrack && accept(at + r * size))
-                return at + r * size;
-        at += n * size;
-    }
-    return std::nullopt;
-}
-
-TrackEnd TrackEndSearch::Find(uint64_t body, uint64_t fieldEnd)
-{
-    const uint64_t size = form_.recordSize;
-    const bool fieldSlotThere = fieldEnd + size <= file_.Size();
-    if (fieldSlotThere && EndRecordAt(fieldEnd) && FieldLeadsToEndRecord(fieldEnd + size))
-        return {TrackEnd::kEndRecord, fieldEnd};
-    uint64_t firstBefore = UINT64_MAX, firstAfter = UINT64_MAX;
-    uint64_t stop = file_.Size() > body ? body + (file_.Size() - body) / size * size : body;
-    auto lookNoFurtherThan = [&](uint64_t from) { stop = std::min(stop, from + kMaxRecordsPast * size); };
-    auto firstSound = [&](uint64_t from, uint64_t& first) {
-        return FirstEndRecord(from, stop, [&](uint64_t record) {
-            if (first == UINT64_MAX) {
-                first = record;
-                lookNoFurtherThan(record);
-            }
-            return SoundAfter(record);
-        });
-    };
-    const uint64_t wholeEnd = stop;
-    stop = std::min(stop, fieldEnd + size);
-    if (const std::optional<uint64_t> end = firstSound(body, firstBefore))
-        return {TrackEnd::kEndRecord, *end};
-    if (fieldSlotThere && EndRecordAt(fieldEnd))
-        return {TrackEnd::kEndRecord, fieldEnd};
-    if (fieldSlotThere && checks_++ < kMaxEndChecks && FieldLeadsToEndRecord(fieldEnd + size))
-        return {TrackEnd::kNoEndRecord, fieldEnd};
-    // Past the field's end, if the records up to it were all looked at.
-    if (stop == fieldEnd + size) {
-        stop = wholeEnd;
-        lookNoFurtherThan(fieldEnd + size);
-        if (firstBefore != UINT64_MAX)
-            lookNoFurtherThan(firstBefore);
-        if (const std::optional<uint64_t> end = firstSound(fieldEnd + size, firstAfter))
-            return {TrackEnd::kEndRecord, *end};
-    }
-    if (firstBefore != UINT64_MAX)
-        return {TrackEnd::kEndRecord, firstBefore};
-    if (firstAfter != UINT64_MAX)
-        return {TrackEnd::kEndRecord, firstAfter};
-    if (fieldSlotThere)
-        return {TrackEnd::kNoEndRecord, fieldEnd};
-    return {TrackEnd::kCut, fieldEnd};
-}
-
-} // namespace
-
 int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bool counted, int type,
                   uint32_t fileTimeBase, const BodyForm& form)
 {
@@ -784,8 +602,7 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bo
         if (type != kReadAppend)
             ReadTrackSettings(m, t, th.data() + form.settingsAt, fileTimeBase);
         uint64_t body = offset + form.trackHeaderSize;
-        const TrackEnd end =
-            TrackEndSearch(file, form, i + 2).Find(body, body + uint64_t{fieldRecords} * form.recordSize);
+        const TrackEnd end = FindTrackEnd(file, form, i + 2, body, body + uint64_t{fieldRecords} * form.recordSize);
         const uint32_t records = end.kind == TrackEnd::kCut
             ? fieldRecords
             : static_cast<uint32_t>((end.at - body) / form.recordSize);
