@@ -113,6 +113,7 @@ TrackEnd TrackEndSearch::Find(uint64_t body, uint64_t fieldEnd)
 {
     const uint64_t size = form_.recordSize;
     const bool fieldSlotThere = fieldEnd + size <= file_.Size();
+    // The field agrees with the file: FE records before its end are damage.
     if (fieldSlotThere && EndRecordAt(fieldEnd) && FieldLeadsToEndRecord(fieldEnd + size))
         return {TrackEnd::kEndRecord, fieldEnd};
     uint64_t firstBefore = UINT64_MAX, firstAfter = UINT64_MAX;
@@ -127,6 +128,7 @@ TrackEnd TrackEndSearch::Find(uint64_t body, uint64_t fieldEnd)
             return SoundAfter(record);
         });
     };
+    // Up to the field's end (its slot included).
     const uint64_t wholeEnd = stop;
     stop = std::min(stop, fieldEnd + size);
     if (const std::optional<uint64_t> end = firstSound(body, firstBefore))
@@ -135,7 +137,8 @@ TrackEnd TrackEndSearch::Find(uint64_t body, uint64_t fieldEnd)
         return {TrackEnd::kEndRecord, fieldEnd};
     if (fieldSlotThere && checks_++ < kMaxEndChecks && FieldLeadsToEndRecord(fieldEnd + size))
         return {TrackEnd::kNoEndRecord, fieldEnd};
-    // Past the field's end, if the records up to it were all looked at.
+    // Past the field's end (the field is too small), if the records up to
+    // it were all looked at.
     if (stop == fieldEnd + size) {
         stop = wholeEnd;
         lookNoFurtherThan(fieldEnd + size);
@@ -144,6 +147,7 @@ TrackEnd TrackEndSearch::Find(uint64_t body, uint64_t fieldEnd)
         if (const std::optional<uint64_t> end = firstSound(fieldEnd + size, firstAfter))
             return {TrackEnd::kEndRecord, *end};
     }
+    // Nothing sound follows any end record.
     if (firstBefore != UINT64_MAX)
         return {TrackEnd::kEndRecord, firstBefore};
     if (firstAfter != UINT64_MAX)
