@@ -81,7 +81,7 @@ BodyRecord DecodeRcpRecord(const uint8_t* rec)
 
 // The track layout of the form.
 // A same-measure record's offset counts bytes from the start of the track.
-const BodyForm kForm{"RCP", kRcpTrackHeaderSize, &RcpTrackSize, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true,
+const BodyForm kForm{"RCP", kRcpTrackHeaderSize, &RcpTrackSize, 2, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true,
                      kRcpTrackHeaderSize, 4, kRcpMaxMeasureOffset};
 
 // The time base a file is read at as a song: its own, so that every step is
@@ -327,8 +327,9 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
             it.step = static_cast<uint64_t>(e.refMeasure() - 1);
             break;
         case kKindMeasureEnd:
-        case kKindEndOfTrack:
             break;
+        case kKindEndOfTrack:
+            continue; // a song holds none: one written here would end the track for its reader
         default:
             if (!IsTimed(k))
                 it.step = e.step();

@@ -77,7 +77,8 @@ bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t reco
 int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* refusal);
 
 // The event records of a track at time base 48 (with the end record when
-// asked). Steps too long for a byte are carried on by rests, notes held
+// asked: an end record stands only there, and an end-of-track event that a
+// song should not hold is not written). Steps too long for a byte are carried on by rests, notes held
 // longer than a byte's gate by a note of the same number struck while they
 // sound (which holds them on, not again). A same-measure record gets the
 // offset of its measure's first event from the start of the track (the
