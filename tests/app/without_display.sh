@@ -59,6 +59,9 @@ check "the main window with an X display that does not open" 1 \
     DISPLAY=$nowhere timeout 200 "$bin/scorvexw" song.mid
 check "the database with no display named" 1 "tunecask: no display can be opened (DISPLAY is not set)" no \
     timeout 200 "$bin/tunecask"
+check "the sequence editor with an X display that does not open" 1 \
+    "rcpeditor: there is no display to show the editor on (the X display $nowhere cannot be opened)" no \
+    DISPLAY=$nowhere timeout 200 "$bin/rcpeditor"
 # The user's own choice of platform is Qt's to honour: where it cannot
 # start, that is said, and the status is the program's.
 check "/P on a platform chosen that cannot start" 1 "scorvexw: no display could be opened" no \
