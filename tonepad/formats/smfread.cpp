@@ -1407,7 +1407,8 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     }
 
     // The XF chunks, wherever they stand among the track chunks: each in a
-    // track of its own, named by its id, its texts comments where they fall.
+    // track of its own, its texts comments where they fall. The chunk's id
+    // names a kind of chunk, not the track: the track has no name.
     for (size_t k = 0; k < judged.xf.size(); ++k) {
         const common::SmfTrackJudgement& c = judged.xf[k];
         const std::string id(c.id, 4);
@@ -1423,7 +1424,6 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
             m.ClearTrack(*t);
             t->channel = 255;
             t->port = 0;
-            PutTextField(reinterpret_cast<uint8_t*>(t->memo), 36, id, ' ');
         }
         // Numbered below the track chunks, so that no notice of a track
         // chunk stands for it.
