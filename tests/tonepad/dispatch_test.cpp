@@ -1680,16 +1680,16 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         // A metre change stays at its tick; the measure it cuts short is a
         // measure of its own length, which a metre mark says as 2/4.
         {"a metre change inside a measure", metreInsideAMeasure, "rcp g36 mid", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4."},
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4."},
          [&](const MidiFile& before, const MidiFile& after) {
              sameAttacks(before, after);
              EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "0@2/1 metre 3/4"}));
              EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 3/4"}));
          }},
         {"6/8 inside a 4/4 measure", sixEightInsideAMeasure, "mid", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4."},
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4."},
          [&](const MidiFile& before, const MidiFile& after) {
              sameAttacks(before, after);
              EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "0@2/1 metre 6/8"}));
@@ -1698,8 +1698,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         // A file that holds the first metre only spells 6/8 by its length.
         // (An RCP file of time base 48 comes back at another division.)
         {"6/8 inside a 4/4 measure", sixEightInsideAMeasure, "g36 rcp", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4.",
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4.",
           "Kept approximately : 1 metre mark comes back as another metre of the same length"},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 3/4"}));

@@ -487,38 +487,57 @@ TEST(TonepadSmfWrite, EachTrackKeepsItsOwnKeyAndAKeyAllTracksShareIsWrittenOnce)
 
 // A measure that a metre change cuts short is a measure of its own length:
 // a file that counts measures from metre marks says it with a metre of that
-// length, and the change stays at its tick. The song's metre mark that so
-// comes back as another is said, whichever file holds the song.
+// length, and the change stays at its tick. Whether the measure starts with
+// a metre mark of its own or not, the metre that so comes back as another
+// is said, whichever file holds the song.
 TEST(TonepadSmfWrite, AMeasureAMetreChangeCutsShortComesBackAsAMetreOfItsLength)
 {
-    const std::string said = "1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 at "
-                             "measure 1 as 2/4.";
-    for (const char* format : {"mid", "rcp", "g36"}) {
-        SCOPED_TRACE(format);
-        Song s("N60:480:400 N60:480:400 FD N62:1440:1400 FD N64:1440:1400 FD");
-        s.m.song.metres = {{4, 4, 0}, {3, 4, 960}};
-        Bytes written;
-        if (std::string(format) == "mid")
-            written = s.WriteSmf();
-        else if (std::string(format) == "rcp")
-            written = s.WriteRcp();
-        else
-            written = s.WriteG36();
-        EXPECT_EQ(s.m.approximations, std::vector<std::string>{said});
-        EXPECT_EQ(s.m.leftOut, 0);
-        // Read back and written as a MIDI file, the metres are at their ticks.
-        FileFixture back;
-        ASSERT_EQ(std::string(format) == "mid"   ? back.ReadSmf(written)
-                  : std::string(format) == "rcp" ? back.ReadRcp(written)
-                                                 : back.ReadG36(written),
-                  1);
-        std::vector<std::pair<uint32_t, std::string>> metres;
-        const MidiFile f = ParseMidi(back.WriteSmf());
-        for (const MidiEvent& e : f.tracks[0])
-            if (e.isMeta(0x58))
-                metres.emplace_back(e.tick, Format("%d/%d", e.bytes[2], 1 << e.bytes[3]));
-        EXPECT_EQ(metres, (std::vector<std::pair<uint32_t, std::string>>{{0, "2/4"}, {960, "3/4"}}));
-        EXPECT_EQ(back.m.approximations, std::vector<std::string>{}) << "the file read says the metres it holds";
+    struct Case {
+        const char* what;
+        const char* events;
+        std::vector<MetreChange> metres;
+        std::vector<std::pair<uint32_t, std::string>> back;
+        const char* said;
+    } cases[] = {
+        {"the measure starts with its mark", "N60:480:400 N60:480:400 FD N62:1440:1400 FD N64:1440:1400 FD",
+         {{4, 4, 0}, {3, 4, 960}},
+         {{0, "2/4"}, {960, "3/4"}},
+         "1 measure that a metre change cuts short comes back with the metre of its length : 4/4 at measure 1 as "
+         "2/4."},
+        {"the measure starts without a mark", "N60:1920:400 FD N60:480:400 N60:480:400 FD N62:1440:1400 FD",
+         {{4, 4, 0}, {3, 4, 2880}},
+         {{0, "4/4"}, {1920, "2/4"}, {2880, "3/4"}},
+         "1 measure that a metre change cuts short comes back with the metre of its length : 4/4 at measure 2 as "
+         "2/4."},
+    };
+    for (const Case& c : cases) {
+        for (const char* format : {"mid", "rcp", "g36"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + format);
+            Song s(c.events);
+            s.m.song.metres = c.metres;
+            Bytes written;
+            if (std::string(format) == "mid")
+                written = s.WriteSmf();
+            else if (std::string(format) == "rcp")
+                written = s.WriteRcp();
+            else
+                written = s.WriteG36();
+            EXPECT_EQ(s.m.approximations, std::vector<std::string>{c.said});
+            EXPECT_EQ(s.m.leftOut, 0);
+            // Read back and written as a MIDI file, the metres are at their ticks.
+            FileFixture back;
+            ASSERT_EQ(std::string(format) == "mid"   ? back.ReadSmf(written)
+                      : std::string(format) == "rcp" ? back.ReadRcp(written)
+                                                     : back.ReadG36(written),
+                      1);
+            std::vector<std::pair<uint32_t, std::string>> metres;
+            const MidiFile f = ParseMidi(back.WriteSmf());
+            for (const MidiEvent& e : f.tracks[0])
+                if (e.isMeta(0x58))
+                    metres.emplace_back(e.tick, Format("%d/%d", e.bytes[2], 1 << e.bytes[3]));
+            EXPECT_EQ(metres, c.back);
+            EXPECT_EQ(back.m.approximations, std::vector<std::string>{}) << "the file read says the metres it holds";
+        }
     }
 }
 

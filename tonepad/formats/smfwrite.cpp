@@ -352,13 +352,15 @@ std::vector<MetreChange> MetresToWrite(Model& m, const std::vector<std::pair<int
     return MetresOfMeasures(measures, m.song.metres, m.song.timeBase);
 }
 
-// What becomes of the song's metre marks in a file that says `back` of its
-// measures (MeasuresOfSong): how many come back as another metre of the
-// same length (`respelled`: 6/8 as 3/4), how many as the metre of a measure
-// that the next mark cuts short (`cut`: 4/4 cut after two quarters as 2/4;
-// the first one `firstCut`), how many not at all (`lost`: a mark off a bar
-// line). The first mark is only said when cut: a first measure of another
-// length is the song's, whatever the first mark says.
+// What becomes of the song's metres in a file that says `back` of its
+// measures (MeasuresOfSong): how many measures that a metre mark cuts short
+// come back with the metre of their length (`cut`: 4/4 cut after two
+// quarters as 2/4, whether the measure starts with a mark of its own or
+// not; the first one `firstCut`), how many of the other marks come back as
+// another metre of the same length (`respelled`: 6/8 as 3/4), how many not
+// at all (`lost`: a mark off a bar line). The first mark is only said when
+// its measure is cut: a first measure of another length is the song's,
+// whatever the first mark says.
 struct MetresBack {
     int respelled = 0;
     int cut = 0;
@@ -366,50 +368,67 @@ struct MetresBack {
     std::string firstCut;
 };
 
+// The metre of `list` (in time order) in force at `at`; none before the first.
+const MetreChange* MetreInForce(const std::vector<MetreChange>& list, int64_t at)
+{
+    const MetreChange* in = nullptr;
+    for (const MetreChange& mc : list)
+        if (static_cast<int64_t>(mc.time) <= at)
+            in = &mc;
+    return in;
+}
+
+bool SameMetre(const MetreChange& a, const MetreChange& b)
+{
+    return a.numerator == b.numerator && a.denominator == b.denominator;
+}
+
 MetresBack CompareMetres(Model& m, const std::vector<std::pair<int64_t, int64_t>>& measures,
                          const std::vector<MetreChange>& back)
 {
     MetresBack out;
     const std::vector<MetreChange>& listed = m.song.metres;
     const uint32_t tb = m.song.timeBase;
-    for (size_t i = 0; i < listed.size(); ++i) {
+    std::vector<int64_t> cutAt; // the starts of the measures cut short
+    for (size_t j = 0; j < measures.size(); ++j) {
+        const auto [start, length] = measures[j];
+        const MetreChange* song = MetreInForce(listed, start);
+        const MetreChange* file = MetreInForce(back, start);
+        if (!song || !file || SameMetre(*song, *file))
+            continue;
+        const auto next = std::find_if(listed.begin(), listed.end(),
+                                       [start](const MetreChange& mc) { return static_cast<int64_t>(mc.time) > start; });
+        if (next == listed.end() || start + length != static_cast<int64_t>(next->time) ||
+            length >= MeasureSteps(song->numerator, song->denominator, tb))
+            continue;
+        if (out.cut++ == 0)
+            out.firstCut = Format("%u/%u at measure %d as %u/%u", song->numerator, song->denominator,
+                                  static_cast<int>(j) + 1, file->numerator, file->denominator);
+        cutAt.push_back(start);
+    }
+    for (size_t i = 1; i < listed.size(); ++i) {
         const MetreChange& f = listed[i];
-        const int64_t length = MeasureSteps(f.numerator, f.denominator, tb);
-        // The metre the file gives back in force where the mark is.
-        const MetreChange* inForce = nullptr;
-        for (const MetreChange& k : back)
-            if (k.time <= f.time)
-                inForce = &k;
-        if (inForce && inForce->numerator == f.numerator && inForce->denominator == f.denominator)
+        const MetreChange* file = MetreInForce(back, f.time);
+        if ((file && SameMetre(*file, f)) || std::find(cutAt.begin(), cutAt.end(), f.time) != cutAt.end())
             continue;
-        const auto measure = std::find_if(measures.begin(), measures.end(),
-                                          [&f](const std::pair<int64_t, int64_t>& x) { return x.first == f.time; });
-        if (inForce && measure != measures.end() && i + 1 < listed.size() && measure->second < length &&
-            measure->first + measure->second == static_cast<int64_t>(listed[i + 1].time)) {
-            if (out.cut++ == 0)
-                out.firstCut = Format("%u/%u at measure %d as %u/%u", f.numerator, f.denominator,
-                                      static_cast<int>(measure - measures.begin()) + 1, inForce->numerator,
-                                      inForce->denominator);
-        } else if (i == 0) {
-            continue;
-        } else if (inForce && MeasureSteps(inForce->numerator, inForce->denominator, tb) == length) {
+        if (file && MeasureSteps(file->numerator, file->denominator, tb) == MeasureSteps(f.numerator, f.denominator, tb))
             ++out.respelled;
-        } else {
+        else
             ++out.lost;
-        }
     }
     return out;
 }
 
-// Says the metre marks that come back as the metre of a measure a metre
-// change cuts short.
+// Says the measures that a metre change cuts short and come back with the
+// metre of their length.
 void SayCutMeasures(Model& m, const MetresBack& back)
 {
     if (back.cut > 0)
-        m.NoteApproximation(Format("%d metre mark%s come%s back as the metre of the measure a metre change cuts "
-                                   "short : %s%s.",
+        m.NoteApproximation(Format("%d measure%s that a metre change cuts short come%s back with the metre of %s "
+                                   "length : %s%s.",
                                    back.cut, back.cut == 1 ? "" : "s", back.cut == 1 ? "s" : "",
-                                   back.cut == 1 ? "" : "the first, ", back.firstCut.c_str()));
+                                   back.cut == 1 ? "its" : "their", back.cut == 1 ? "" : "the first, ",
+                                   back.firstCut.c_str()));
 }
 
 // A time signature's clicks (MIDI clocks a click, 32nd notes a quarter

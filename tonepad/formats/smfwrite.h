@@ -42,11 +42,12 @@ int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::stri
 
 // A file that holds only the song's first metre (RCP, G36) gives its metre
 // changes back from the measures' lengths, as a MIDI file written from it
-// says them. Says, for a file of the kind named ("an RCP"), how many of the
-// song's metre marks after the first come back as another metre of the same
-// length (kept approximately: 6/8 as 3/4), how many as the metre of a
-// measure that the next mark cuts short (kept approximately: 4/4 cut after
-// two quarters as 2/4, as a MIDI file says it too) and how many not at all
+// says them. Says, for a file of the kind named ("an RCP"), how many
+// measures that a metre mark cuts short come back with the metre of their
+// length (kept approximately: 4/4 cut after two quarters as 2/4, as a MIDI
+// file says it too, whether the measure starts with a mark or not), how
+// many of the other marks after the first come back as another metre of the
+// same length (kept approximately: 6/8 as 3/4) and how many not at all
 // (left out: a mark off a bar line); and how many say clicks other than 24
 // MIDI clocks and 8 32nd notes a quarter note (kept approximately: the file
 // holds no clicks, they come back as these).
