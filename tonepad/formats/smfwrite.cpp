@@ -391,7 +391,7 @@ MetresBack CompareMetres(Model& m, const std::vector<std::pair<int64_t, int64_t>
     const uint32_t tb = m.song.timeBase;
     std::vector<int64_t> cutAt; // the starts of the measures cut short
     for (size_t j = 0; j < measures.size(); ++j) {
-        const auto [start, length] = measures[j];
+        const int64_t start = measures[j].first, length = measures[j].second;
         const MetreChange* song = MetreInForce(listed, start);
         const MetreChange* file = MetreInForce(back, start);
         if (!song || !file || SameMetre(*song, *file))
