@@ -1,15 +1,21 @@
 // The Standard MIDI File writer of the sequence editor. Format 1: a
 // conductor track with the song-wide values (title, header text, memo lines
 // as markers, tempo, SMPTE offset, metres, and the keys all tracks share;
-// a track's own key stays in its track), then one track per song track,
-// walked in time with its repeats and same-measure references played
-// out; notes become note-ons whose note-offs (note-ons of velocity 0) are
+// a track's own key stays in its track) and the tempo map: every tempo
+// change of every track (gradual changes step by step; each the exact tempo
+// the song plays, in microseconds rounded once, so that no note drifts, or
+// the MIDI file's own that the song read to the microsecond and plays
+// still). The song's first track, when it holds only what a conductor
+// holds (conductor.h), is written there too, with its name. Then one track
+// per other song track, walked in time with its repeats and same-measure
+// references played out; notes become note-ons whose note-offs (note-ons of
+// velocity 0, or the MIDI file's note-off with its release velocity) are
 // scheduled from their gates, commands become channel messages, exclusives
-// with their placeholders and checksums filled in, tempo metas (gradual
-// changes step by step; each the exact tempo the song plays, in
-// microseconds rounded once, so that no note drifts, or the MIDI file's own
-// that the song read to the microsecond and plays still) and texts (every
-// byte). Format 0 (behind a file-menu entry that no command offers) merges
+// with their placeholders and checksums filled in, and texts (every byte).
+// A key struck again while it sounds ends the sounding note there and is
+// struck anew (said); one that carries the note on (CarriesOn) goes on.
+// The conductor ends where the MIDI file the song was read from ended, or
+// later. Format 0 (behind a file-menu entry that no command offers) merges
 // the tracks of one port into one chunk.
 #pragma once
 
@@ -33,6 +39,15 @@ namespace tonepad {
 enum class SmfPurpose { kKeep, kPlay, kConvert };
 inline constexpr int64_t kConvertedNoteLimit = common::kScoreMaxNotes;
 inline constexpr int64_t kConvertedTickLimit = common::kScoreMaxTick;
+
+// Whether a note struck at `strike` while a note of its key sounds up to
+// `soundingEnd` (song steps) only carries that note on, one note held: the
+// sounding note reaches at most one step of time base 48 past the strike
+// (at least one step of the song). That is how a note is held on across a
+// bar line (the MIDI reader's) or past a gate byte (an RCP file's), and how
+// a sequence file ties a note. A strike into a note that sounds on longer
+// is a strike of its own.
+bool CarriesOn(int64_t soundingEnd, int64_t strike, uint32_t timeBase);
 
 // Format 0 writes the tracks of `port`; any other format writes format 1.
 // 1 on success; 0 when a write failed or the song cannot be written (a
