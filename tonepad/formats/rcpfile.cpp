@@ -9,6 +9,7 @@
 
 #include "tonepad/formats/recordio.h"
 #include "tonepad/formats/songend.h"
+#include "tonepad/model/playwalk.h"
 
 namespace tonepad {
 

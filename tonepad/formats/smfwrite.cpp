@@ -12,16 +12,9 @@
 #include "tonepad/model/exclusive.h"
 #include "tonepad/model/playwalk.h"
 #include "tonepad/formats/conductor.h"
-#include "tonepad/formats/rcpfile.h"
 #include "tonepad/formats/recordio.h"
 
 namespace tonepad {
-
-bool CarriesOn(int64_t soundingEnd, int64_t strike, uint32_t timeBase)
-{
-    const int64_t reach = std::max<int64_t>(1, (timeBase + kRcpWriteTimeBase - 1) / kRcpWriteTimeBase);
-    return soundingEnd > strike && soundingEnd <= strike + reach;
-}
 
 namespace {
 
@@ -645,29 +638,23 @@ void PutNoteOff(ChunkWriter& w, const PendingNoteOff& p)
 
 // A note struck while its key sounds on its channel (struck at another
 // tick; whichever track struck it: one channel of the file sounds a key
-// once). A note that only carries the sounding one on (CarriesOn) goes on
-// as one note: true, and the new strike writes no note-on. Any other strike
-// ends the sounding note here, with its note-off, and is struck anew: a
-// MIDI file holds both attacks (counted in `restruck`).
-bool GoesOn(ChunkWriter& w, std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int64_t tick,
-            uint32_t timeBase)
+// once), by the rule the walk plays by (TakeOverSoundingNote): a note that
+// only carries the sounding one on goes on as one note (true: the new
+// strike writes no note-on); any other strike ends the sounding note here,
+// with its note-off, and is struck anew: a MIDI file holds both attacks
+// (counted in `restruck`).
+bool GoesOn(Model& m, ChunkWriter& w, PendingNoteOff& next, int64_t tick)
 {
-    next.onTime = static_cast<int32_t>(tick);
-    const auto sounding = std::find_if(pending.begin(), pending.end(), [&](const PendingNoteOff& p) {
-        return p.note == next.note && p.port == next.port && p.channel == next.channel && p.onTime != tick;
-    });
-    if (sounding == pending.end())
-        return false;
-    if (CarriesOn(sounding->offTime, tick, timeBase)) {
-        pending.erase(sounding);
-        return true;
+    std::optional<PendingNoteOff> ended;
+    const bool goesOn =
+        TakeOverSoundingNote(m.song.noteOffs, next, static_cast<int32_t>(tick), true, m.song.timeBase, ended);
+    if (ended) {
+        if (!w.Delta(tick))
+            return false;
+        PutNoteOff(w, *ended);
+        ++w.restruck;
     }
-    if (!w.Delta(tick))
-        return false;
-    PutNoteOff(w, *sounding);
-    pending.erase(sounding);
-    ++w.restruck;
-    return false;
+    return goesOn;
 }
 
 // The event at the cursor of one track, when the chunk `takes` it.
@@ -733,7 +720,7 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t, Takes takes)
     p.release = e.release();
     // Notes of one key struck at the very same tick are each written, each
     // with its note-off.
-    if (!GoesOn(w, m.song.noteOffs, p, c.tick, m.song.timeBase)) {
+    if (!GoesOn(m, w, p, c.tick)) {
         if (!w.refusal.empty())
             return false;
         if (w.notesLeft) {

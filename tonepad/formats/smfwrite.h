@@ -13,7 +13,8 @@
 // scheduled from their gates, commands become channel messages, exclusives
 // with their placeholders and checksums filled in, and texts (every byte).
 // A key struck again while it sounds ends the sounding note there and is
-// struck anew (said); one that carries the note on (CarriesOn) goes on.
+// struck anew (said); one that carries the note on goes on (CarriesOn,
+// tonepad/model/playwalk.h: the walk plays by the same rule).
 // The conductor ends where the MIDI file the song was read from ended, or
 // later. Format 0 (behind a file-menu entry that no command offers) merges
 // the tracks of one port into one chunk.
@@ -39,15 +40,6 @@ namespace tonepad {
 enum class SmfPurpose { kKeep, kPlay, kConvert };
 inline constexpr int64_t kConvertedNoteLimit = common::kScoreMaxNotes;
 inline constexpr int64_t kConvertedTickLimit = common::kScoreMaxTick;
-
-// Whether a note struck at `strike` while a note of its key sounds up to
-// `soundingEnd` (song steps) only carries that note on, one note held: the
-// sounding note reaches at most one step of time base 48 past the strike
-// (at least one step of the song). That is how a note is held on across a
-// bar line (the MIDI reader's) or past a gate byte (an RCP file's), and how
-// a sequence file ties a note. A strike into a note that sounds on longer
-// is a strike of its own.
-bool CarriesOn(int64_t soundingEnd, int64_t strike, uint32_t timeBase);
 
 // Format 0 writes the tracks of `port`; any other format writes format 1.
 // 1 on success; 0 when a write failed or the song cannot be written (a

@@ -179,8 +179,8 @@ struct MetreChange {
 };
 
 // A note-off waiting to be written or played. A note struck again while it
-// sounds takes over the entry of one earlier strike (TakeOverSoundingNote),
-// so one entry waits for each note number on each port and channel, but for
+// sounds takes over the entry of one earlier strike, or ends that note
+// first (TakeOverSoundingNote), so one entry waits for each note number on each port and channel, but for
 // notes struck at the very same tick: each of those keeps its own entry (and
 // so does each note that goes on from one of them), and the table grows as
 // far as a song strikes one key at one tick.
