@@ -505,7 +505,6 @@ TEST(TonepadConvert, AnRcpFileBecomesAMidiFileWithItsNotesTemposExclusivesAndRep
     MidiFile f = ParseMidi(Read(dir.file("out.mid")));
     EXPECT_EQ(f.division, 480);
     ASSERT_EQ(f.tracks.size(), 2u);
-    EXPECT_EQ(TemposOf(f.tracks[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 100}}));
     // Notes at 480: steps and gates times ten, the repeat played twice.
     EXPECT_EQ(NotesOf(f.tracks[1]), (std::vector<Note>{{3, 60, 100, 0, 200},
                                                        {3, 62, 90, 240, 300},
@@ -521,10 +520,14 @@ TEST(TonepadConvert, AnRcpFileBecomesAMidiFileWithItsNotesTemposExclusivesAndRep
             exclusive = true;
         }
     EXPECT_TRUE(exclusive);
-    // 200 at once (written once: the second pass changes nothing), then
-    // from the song tempo gradually to 150.
-    auto tempos = TemposOf(f.tracks[1]);
-    ASSERT_GT(tempos.size(), 10u);
+    // The tempo map in the conductor: the song tempo, 200 at once (written
+    // once: the second pass changes nothing), then from the song tempo
+    // gradually to 150.
+    EXPECT_TRUE(TemposOf(f.tracks[1]).empty());
+    auto tempos = TemposOf(f.tracks[0]);
+    ASSERT_GT(tempos.size(), 11u);
+    EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{0, 100}));
+    tempos.erase(tempos.begin());
     EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{240, 200}));
     EXPECT_EQ(tempos[1].first, 960u) << "the gradual change starts at its own time";
     EXPECT_EQ(tempos.back().second, 150u);
@@ -637,12 +640,14 @@ TEST(TonepadConvert, MidiToG36AndBackKeepsNotesAndTiming)
         ASSERT_EQ(after.tracks.size(), 18u) << "the conductor became the song's values";
         EXPECT_EQ(NotesOf(after.tracks[1]), NotesOf(before.tracks[1]));
         EXPECT_EQ(NotesOf(after.tracks[2]), NotesOf(before.tracks[2]));
-        EXPECT_EQ(TemposOf(after.tracks[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 90}}));
-        // A tempo change is kept as a factor of the song tempo: 85 / 64 of 90.
-        auto tempos = TemposOf(after.tracks[1]);
-        ASSERT_EQ(tempos.size(), 1u);
-        EXPECT_EQ(tempos[0].first, 2880u);
-        EXPECT_NEAR(tempos[0].second, 120, 1);
+        // The tempo map is the conductor's, the change in the track too. A
+        // tempo change is kept as a factor of the song tempo: 85 / 64 of 90.
+        auto tempos = TemposOf(after.tracks[0]);
+        ASSERT_EQ(tempos.size(), 2u);
+        EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{0, 90}));
+        EXPECT_EQ(tempos[1].first, 2880u);
+        EXPECT_NEAR(tempos[1].second, 120, 1);
+        EXPECT_TRUE(TemposOf(after.tracks[1]).empty());
         EXPECT_EQ(Messages(after.tracks[1]).size(), 0u + NotesOf(before.tracks[1]).size() * 2 + 2);
         EXPECT_EQ(after.tracks[0][0].text().substr(0, 10), "Round trip");
     }
@@ -1420,7 +1425,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         {"metre marks of one length spelled two ways", respelled, "g36", false,
          {"Kept approximately : 1 metre mark comes back as another metre of the same length"}, nullptr},
         {"a note struck a few ticks before a bar line and held across it", beforeBar, "rcp", false,
-         {"Kept approximately : 1 note moved"},
+         {"Kept approximately : 1 note moved", "Kept approximately : 1 note end moved"},
          [&](const MidiFile&, const MidiFile& after) {
              // Struck once, on the bar line (the next step), not again there.
              EXPECT_EQ(attacks(after), (std::vector<std::tuple<int, int, int, uint32_t>>{{0, 60, 90, 1920},
@@ -1455,13 +1460,15 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          }},
         {"a roll finer than a step", rollFile, "rcp", true,
          // 484 and 488 fall on step 49, 492, 496 and 500 on 50, 504 and 508
-         // on 51: four merged; 484, 492 and 504 moved (500 lies on a step).
+         // on 51: four merged; 484, 492 and 504 moved (500 lies on a step),
+         // and the ends of the four notes left.
          {"4 notes closer than a step of time base 48 to a strike of their key are merged",
-          "Kept approximately : 3 notes moved to the next step"},
-         [&](const MidiFile& before, const MidiFile& after) {
-             // Each strike is still there, the roll's first on its own step
-             // and the rest on the step after.
-             EXPECT_EQ(attacks(after).size(), attacks(before).size());
+          "Kept approximately : 3 notes moved to the next step", "Kept approximately : 4 note ends moved"},
+         [&](const MidiFile&, const MidiFile& after) {
+             // One strike on each step, as said: the roll's first, then the
+             // first of those that fall on each step after.
+             EXPECT_EQ(attacks(after), (std::vector<std::tuple<int, int, int, uint32_t>>{
+                                           {9, 38, 100, 480}, {9, 38, 100, 490}, {9, 38, 100, 500}, {9, 38, 100, 510}}));
          }},
         {"a roll finer than a step", rollFile, "g36", false, {}, sameAttacks},
         {"a note held across a bar line on one of two channels", twoChannels, "rcp g36", false, {}, sameAttacks},
@@ -1510,7 +1517,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          sameAttacks},
         {"a song 21 ms early", lateBy(210), "mid", false, {}, sameAttacks},
         {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "rcp", false,
-         {"Kept approximately : Notes and tempos move to the steps of time base 48 of an RCP file : the song ends "
+         {"Kept approximately : 1 note end moved to the next step of time base 48 (the song's time base is 480).",
+          "Kept approximately : Notes and tempos move to the steps of time base 48 of an RCP file : the song ends "
           "0.033 s later than the file."},
          sameAttacks},
         {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "g36 mid", false, {}, sameAttacks},
@@ -1527,10 +1535,12 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              sameAttacks(before, after);
          }},
         {"a time base of 192", division192, "rcp", false,
-         {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 192)"},
+         {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 192)",
+          "Kept approximately : 1 note end moved to the next step of time base 48 (the song's time base is 192)"},
          nullptr},
         {"a time base of 1024", division1024, "rcp", false,
-         {"Kept approximately : 1 note moved to the next step of time base 48 (the song's time base is 1024)"},
+         {"Kept approximately : 1 note moved to the next step of time base 48 (the song's time base is 1024)",
+          "Kept approximately : 1 note end moved to the next step of time base 48 (the song's time base is 1024)"},
          nullptr},
         {"a time base of 5 in 3/8", division5, "g36", false, {},
          [&](const MidiFile& before, const MidiFile& after) {
@@ -1548,6 +1558,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         // Steps of time base 48 hold ticks 1 and 5 both at tick 10.
         {"one key struck on two channels in one track", oneKeyTwoChannels, "rcp", false,
          {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 480).",
+          "Kept approximately : 2 note ends moved to the next step of time base 48 (the song's time base is 480).",
           "Kept approximately : 1 event other than notes moved to the next step of time base 48"},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(noteEvents(after), (NoteEvents{{0, 60, false, 110},
@@ -1680,16 +1691,16 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         // A metre change stays at its tick; the measure it cuts short is a
         // measure of its own length, which a metre mark says as 2/4.
         {"a metre change inside a measure", metreInsideAMeasure, "rcp g36 mid", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4."},
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4."},
          [&](const MidiFile& before, const MidiFile& after) {
              sameAttacks(before, after);
              EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "0@2/1 metre 3/4"}));
              EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 3/4"}));
          }},
         {"6/8 inside a 4/4 measure", sixEightInsideAMeasure, "mid", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4."},
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4."},
          [&](const MidiFile& before, const MidiFile& after) {
              sameAttacks(before, after);
              EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "0@2/1 metre 6/8"}));
@@ -1698,8 +1709,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         // A file that holds the first metre only spells 6/8 by its length.
         // (An RCP file of time base 48 comes back at another division.)
         {"6/8 inside a 4/4 measure", sixEightInsideAMeasure, "g36 rcp", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4.",
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4.",
           "Kept approximately : 1 metre mark comes back as another metre of the same length"},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 3/4"}));

@@ -302,6 +302,8 @@ int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* 
     SayTemposHeldAsFactors(m, "a G36");
     SayTextsEndedAtZero(m, "a G36");
     SayKeysHeldByTracks(m, "a G36");
+    SayReleaseVelocitiesNotHeld(m, "a G36");
+    SayFileEndNotHeld(m, "a G36");
     return 1;
 }
 

@@ -85,15 +85,18 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
 // 44-byte track header comes before these records). Empty with `refusal`
 // set when the track cannot be held.
 // Notes whose time falls between two steps of time base 48 are moved to the
-// next step; `rounding`, when given, counts them up: those that land on the
-// step of an earlier strike of their key on their channel (struck at another
-// time in the song, they now sound as one) as merged, the others as moved;
-// and the other events (texts, keys, commands) so moved, and the tempo
-// changes that land on the step of a later one of the track (which replaces
-// them there).
+// next step; those that land on the step of an earlier strike of their key
+// on their channel (struck at another time in the song) are merged with it:
+// one note of the longer length, this one a rest. `rounding`, when given,
+// counts them up: those merged (but a note that only carries the sounding
+// one on across a bar line), the others moved, and the notes whose end so
+// moves; and the other events (texts, keys, commands) so moved, and the
+// tempo changes that land on the step of a later one of the track (which
+// replaces them there).
 struct StepRounding {
     int64_t merged = 0;
     int64_t moved = 0;
+    int64_t endsMoved = 0;
     int64_t othersMoved = 0;
     int64_t temposReplaced = 0;
 };

@@ -207,6 +207,7 @@ void Model::ClearSong(int n)
     song.tempoFactor = 64;
     song.fileStartMicroseconds = 0;
     song.fileTemposAt = 0;
+    song.fileEnd = 0;
     song.playBias = 0;
 
     // The texts: a blank title and memo, the setup's header lines; the

@@ -179,8 +179,8 @@ struct MetreChange {
 };
 
 // A note-off waiting to be written or played. A note struck again while it
-// sounds takes over the entry of one earlier strike (TakeOverSoundingNote),
-// so one entry waits for each note number on each port and channel, but for
+// sounds takes over the entry of one earlier strike, or ends that note
+// first (TakeOverSoundingNote), so one entry waits for each note number on each port and channel, but for
 // notes struck at the very same tick: each of those keeps its own entry (and
 // so does each note that goes on from one of them), and the table grows as
 // far as a song strikes one key at one tick.
@@ -191,6 +191,7 @@ struct PendingNoteOff {
     int32_t port = 0;
     uint8_t channel = 0;
     uint8_t note = 0;
+    int release = -1; // the note-off's release velocity (SeqEvent::release), -1: a note-on of velocity 0
 };
 
 // Settings of the main screen that no song file carries, and the working
@@ -223,6 +224,11 @@ struct SongData {
     // the song plays them still (FileStartMicroseconds, FileChangeMicroseconds).
     uint32_t fileStartMicroseconds = 0;
     uint16_t fileTemposAt = 0;
+    // Where the MIDI file the song was read from ends (its last end of
+    // track), in steps (0: none). A MIDI file written from the song ends
+    // there too while the song's tracks reach it; a sequence file ends with
+    // its tracks.
+    int64_t fileEnd = 0;
     uint16_t timeBase = 480;
     std::vector<PendingNoteOff> noteOffs; // grows as needed
     uint16_t pendingCount = 0;
