@@ -67,6 +67,8 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
                 fault == SmfMetaFault::None) {
                 if (e.body.type == 0x59 && !t.xf())
                     ++t.keys;
+                if (e.body.type == 0x07 && SmfIsXfCue(e.body.data, e.body.length))
+                    j.xfLayout = true;
             } else if (j.badMetas++ == 0) {
                 SmfBadMeta& m = j.firstBadMeta;
                 m.track = t.number;
@@ -380,6 +382,7 @@ SmfJudgement JudgeSmf(const uint8_t* image, uint64_t size)
         }
         offset = c.next();
     }
+    j.xfLayout = j.xfLayout || !j.xf.empty();
     if (j.leftOut() && j.notes() == 0)
         j.refusal = SmfRefusal::NothingRead;
     return j;
