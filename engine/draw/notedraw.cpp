@@ -9,6 +9,7 @@
 #include "draw/glyphs.h"
 #include "layout/layoututil.h"
 #include "model/leftout.h"
+#include "model/measuretext.h"
 #include "model/notes.h"
 #include "platform/cp932.h"
 
@@ -839,36 +840,27 @@ struct Piece {
 };
 
 // Cuts a text into lines (at the two characters backslash and n) and each
-// line into pieces at TAB, ";" and "|"; a double-byte character is never
-// cut, so its trail byte is no separator.
+// line into pieces at TAB, ";" and "|" (model/measuretext.h); the pieces
+// hold their characters as the page shows them.
 std::vector<std::vector<Piece>> cutText(const std::string& text)
 {
     std::vector<std::vector<Piece>> lines(1);
     lines.back().push_back({kNone, {}});
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (platform::IsCp932Lead(c)) {
-            lines.back().back().text.append(text, i, i + 1 < n ? 2 : 1);
-            i += 2;
-            continue;
-        }
-        if (c == '\\' && i + 1 < n && text[i + 1] == 'n') {
+    size_t at = 0;
+    for (MeasureTextItem item = MeasureTextItemAt(text, 0); item.kind != MeasureTextItem::End;
+         at += item.length, item = MeasureTextItemAt(text, at)) {
+        if (item.kind == MeasureTextItem::LineBreak) {
             std::string& last = lines.back().back().text;
             if (!last.empty() && last.back() == ' ')
                 last.pop_back();
             lines.emplace_back();
             lines.back().push_back({kNone, {}});
-            i += 2;
-            continue;
-        }
-        if (c == '\t' || c == ';' || c == '|') {
+        } else if (item.kind == MeasureTextItem::Separator) {
+            const char c = item.separator;
             lines.back().push_back({c == '\t' ? kTab : c == ';' ? kSemicolon : kBar, {}});
-            ++i;
-            continue;
+        } else {
+            lines.back().back().text += item.shown;
         }
-        lines.back().back().text.push_back(static_cast<char>(c));
-        ++i;
     }
     return lines;
 }
@@ -912,6 +904,41 @@ std::vector<std::string> foldPiece(SvxDrawState* engine, int font, const std::st
     for (int narrower = 1; onNote && narrower <= 8 && parts.size() > 1 && parts.back().size() <= 2; ++narrower)
         parts = layout::WrapLine(engine, font, piece, std::max(1, room - narrower * space));
     return parts;
+}
+
+// A piece of a measure text is one line as it stands: a backslash and an
+// "n" in it are characters (model/measuretext.h), which PutText would take
+// for a line break. Such a piece is drawn in runs, cut before each "n" that
+// follows a backslash, one after the other.
+std::vector<std::string> pieceRuns(const std::string& text)
+{
+    std::vector<std::string> runs(1);
+    bool backslash = false; // the character before is one
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool pair = platform::IsCp932Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+        if (backslash && text[i] == 'n')
+            runs.emplace_back();
+        backslash = !pair && text[i] == '\\';
+        runs.back().append(text, i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+    }
+    return runs;
+}
+
+int pieceWidth(SvxDrawState* engine, const std::string& text, int font)
+{
+    int width = 0;
+    for (const std::string& run : pieceRuns(text))
+        width += PutTextWidth(engine, run.c_str(), font);
+    return width;
+}
+
+void putPiece(SvxDrawState* engine, int x, int y, const std::string& text, int font)
+{
+    for (const std::string& run : pieceRuns(text)) {
+        PutText(engine, x, y, run.c_str(), font, 0);
+        x += PutTextWidth(engine, run.c_str(), font);
+    }
 }
 
 Note* moveOn(Note* from, int m, Separator sep)
@@ -1087,7 +1114,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             // One width for placing, spacing and centring: the text as
             // PutText draws it (a chord name with its raised and lowered
             // parts).
-            int width = PutTextWidth(engine, shown.c_str(), font);
+            int width = pieceWidth(engine, shown, font);
             int want = seps == 0 ? pen : centred ? pen - width / 2 : pen - halfHead;
             // A piece that would run past the staves' end from where it
             // starts folds there: its parts stand one a line, each from its
@@ -1099,7 +1126,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             std::vector<std::string> parts;
             // A part of the folded piece drawn on a line of its own.
             auto putPart = [&](size_t line, const std::string& part, int partAt, int partWidth) {
-                PutText(engine, partAt, lineTop(line), part.c_str(), font, 0);
+                putPiece(engine, partAt, lineTop(line), part, font);
                 lines[line].end = partAt + partWidth + space;
                 row->drawn(bandTop(line), lineHeight, partAt + partWidth, space);
             };
@@ -1128,7 +1155,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         // have (the rest is cut).
                         followed = followed ||
                                    row->fit(RowTextEnds::kNothing, want,
-                                            PutTextWidth(engine, parts.back().c_str(), font)) < startOf(li);
+                                            pieceWidth(engine, parts.back(), font)) < startOf(li);
                         const size_t free = kMostFoldedLines - std::min(kMostFoldedLines, lines.size());
                         if (parts.size() - (followed ? 0 : 1) > free) {
                             parts.resize(free + (followed ? 0 : 1));
@@ -1144,7 +1171,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(li), raised.begin(), raised.end());
                         firstY -= static_cast<int>(raised.size()) * lineHeight;
                         for (size_t k = 0; k < raised.size(); ++k) {
-                            const int partWidth = PutTextWidth(engine, parts[k].c_str(), font);
+                            const int partWidth = pieceWidth(engine, parts[k], font);
                             putPart(li + k, parts[k], row->fit(RowTextEnds::kNothing, want, partWidth), partWidth);
                         }
                         li += raised.size();
@@ -1158,7 +1185,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                     }
                     lines[li].shown[pi].text = shown;
                     lines[li].written[pi].text = shown;
-                    width = PutTextWidth(engine, shown.c_str(), font);
+                    width = pieceWidth(engine, shown, font);
                 } else {
                     parts.clear();
                 }
@@ -1169,7 +1196,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             auto placeBelow = [&](size_t above) {
                 for (size_t k = 0; k < parts.size(); ++k) {
                     const std::string& part = parts[k];
-                    const int partWidth = PutTextWidth(engine, part.c_str(), font);
+                    const int partWidth = pieceWidth(engine, part, font);
                     const int partAt = row->fit(RowTextEnds::kNothing, want, partWidth);
                     size_t to = 0;
                     for (size_t l = above + 1; l <= li + below && to == 0; ++l)
@@ -1244,7 +1271,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                     at = row->fit(startOf(on), want, width);
                 }
             }
-            PutText(engine, at, lineTop(on), shown.c_str(), font, 0);
+            putPiece(engine, at, lineTop(on), shown, font);
             lines[on].end = at + width + space;
             if (row)
                 row->drawn(bandTop(on), lineHeight, at + width, space);
@@ -1273,7 +1300,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             const Piece& piece = pieces[pi];
             if (piece.sep != kNone)
                 out += piece.sep == kTab ? '\t' : piece.sep == kSemicolon ? ';' : '|';
-            out += piece.text;
+            out += MeasureTextOf(piece.text);
         }
     }
     return out;

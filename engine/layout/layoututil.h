@@ -70,13 +70,14 @@ struct TextLine {
     bool plain = true;
 };
 
-// The lines of an engine text, split at the two characters "\n" (a
-// double-byte character's trail byte is never taken for the backslash).
+// The lines of an engine text, split at the two characters "\n" (neither a
+// double-byte character's trail byte nor an escaped backslash is taken for
+// the backslash: model/measuretext.h); each line as written.
 std::vector<TextLine> TextLines(const char* text);
 
 // A plain line broken into pieces no wider than `room` in score font
-// `font` (each at least one character), at the last blank that fits where
-// there is one; the blanks at a break go.
+// `font` (each at least one character, never half of an escaped one), at
+// the last blank that fits where there is one; the blanks at a break go.
 std::vector<std::string> WrapLine(SvxLayoutState* engine, int font, const std::string& line, int room);
 
 // The text with every plain line (with `anyLine`, every line) wider than

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -133,9 +134,9 @@ TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
     // then eighths. A marker after the first takes a ";" for the measure's
     // first note and one for each note start before its own; markers at one
     // tick go on lines of their own ("\n"), on the same note, the last of
-    // them on the last line with the markers of the other ticks; markers
-    // with separators of their own each take a line of their own, as they
-    // stand; the blanks a marker ends with are not kept.
+    // them on the last line with the markers of the other ticks; a marker's
+    // own separator is a character of it; the blanks a marker ends with are
+    // not kept.
     struct Case {
         const char* what;
         Markers markers;
@@ -156,7 +157,8 @@ TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
          "",
          "X;;;Y"},
         {"after the last note: past it", {{1920 + 1800, "Z"}}, "", ";;;;;;;;Z"},
-        {"with separators of their own", {{0, "A|B"}, {960, "C"}, {960, "D"}}, "A|B\\nC\\nD", ""},
+        {"one holding a separator, a character of its own", {{0, "A|B"}, {960, "C"}, {960, "D"}},
+         ";;;C\\nA\\|B;;;D", ""},
         {"padded with blanks, or blank throughout (memo lines of a converted file)",
          {{0, "Intro     "}, {0, "          "}, {480, "B  "}},
          "Intro;;B",
@@ -646,5 +648,70 @@ TEST(FileMarkers, ALongLyricOrChordNameAmongTheBeatsStartsAtItsNoteAndFoldsWithi
         ASSERT_EQ(shorts[k - 1].args[1], shorts[k].args[1]) << "measures 9 and 10 on one row";
         EXPECT_GT(parts[0].left, shorts[k - 1].args[0]) << "after the note before's";
         EXPECT_LT(parts[0].left, shorts[k].args[0]) << "before the next beat's";
+    }
+}
+
+// What the settings text takes for its own (the separators ";" and "|", a
+// backslash, a line end) is a character of a file's lyric, chord name or
+// marker like any other: each reaches the page, through the settings text
+// the engine writes from the file and reads back, and that text, read and
+// written again, stays as it was.
+TEST(FileMarkers, EveryCharacterOfAFilesLyricChordNameOrMarkerReachesThePage)
+{
+    enum Kind { Lyric, Chord, Marker };
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::string given; // the file's text, on the first beat
+        std::string shown; // the text drawn there
+    } cases[] = {
+        {"a lyric ending in a semicolon", Lyric, "star;", "star;"},
+        {"a lyric of a bar and a semicolon", Lyric, "a|b;c", "a|b;c"},
+        {"a lyric starting with a backslash and n", Lyric, "\\night", "\\night"},
+        {"a lyric ending in a backslash", Lyric, "yen\\", "yen\\"},
+        {"a lyric ending in a line end", Lyric, "end\r\n", "end  "},
+        {"a chord name of a bar", Chord, "C|G", "C|G"},
+        {"a chord name ending in a semicolon", Chord, "Am;", "Am;"},
+        {"a marker of a semicolon", Marker, "Verse;2", "Verse;2"},
+        {"a marker of a backslash and n", Marker, "A\\nB", "A\\nB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor, melody;
+        conductor.meter(0, 4, 4);
+        if (c.kind == Marker)
+            conductor.marker(0, c.given);
+        melody.name("Melody");
+        for (uint32_t t = 0; t < 1920; t += 480) {
+            melody.note(t, 0, 60, 100, 480);
+            if (c.kind == Lyric)
+                melody.lyric(t, t == 0 ? c.given : "la");
+        }
+        if (c.kind == Chord)
+            melody.text(0, c.given);
+        Engine e;
+        e.settings.printMode &= ~PrintModeChord; // chord names drawn whole, not in raised parts
+        e.load(smfbuild::File(1, 480, {conductor, melody}));
+        e.engrave();
+        // The texts of each line of the page, left to right, run together
+        // (a piece may be drawn in runs).
+        std::map<int, std::vector<platform::DcRecord>> lines;
+        for (const platform::DcRecord& r : e.dc.recordsOf("text"))
+            lines[r.args[1]].push_back(r);
+        int found = 0;
+        for (auto& [y, records] : lines) {
+            std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.args[0] < b.args[0]; });
+            std::string line;
+            for (const platform::DcRecord& r : records)
+                line += r.text;
+            found += line.find(c.shown) != std::string::npos;
+        }
+        EXPECT_EQ(found, 1) << "one line shows the text whole";
+        EXPECT_EQ(e.drawn("la").size(), c.kind == Lyric ? 3u : 0u) << "the syllables after it on their notes";
+
+        const std::string written = e.engine.GetMidiText()->GetText();
+        e.readLists();
+        e.engine.GetMidiText()->WriteMidiText(0);
+        EXPECT_EQ(e.engine.GetMidiText()->GetText(), written);
     }
 }

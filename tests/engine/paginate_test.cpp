@@ -530,12 +530,9 @@ TEST(PaginateEngrave, NeighbouringTextsOfARowKeepASpaceBetweenThem)
                  t.lyric(static_cast<uint32_t>(i * 240), std::string(4, static_cast<char>('a' + i)));
          },
          {}},
-        {"chord names with their pieces on eighth notes", 6, 8,
-         [](smfbuild::Track&, smfbuild::Track& t) {
-             // ("b" would be drawn raised, as a flat.)
-             t.text(0, "aaaa|cccc|dddd|eeee").text(1920, "ffff|gggg|hhhh|iiii").text(3840, "jjjj|kkkk");
-         },
-         {}},
+        // ("b" would be drawn raised, as a flat.)
+        {"chord names with their pieces on eighth notes", 6, 8, {}, {},
+         "ChordName\t1段目\t1[aaaa|cccc|dddd|eeee] 2[ffff|gggg|hhhh|iiii] 3[jjjj|kkkk]\n"},
         {"plain lyrics longer than their measures", 6, 1, {}, {},
          "Words\t1段目\t1[" + words('a', 8) + "] 2[" + words('c', 8) + "] 3[" + words('d', 8) + "]\n"},
         {"markers longer than their measures", 6, 1,
