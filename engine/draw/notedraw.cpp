@@ -1025,6 +1025,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     struct Line {
         std::vector<Piece> shown, written;
         bool added = false; // below the text's own lines
+        bool joined = false; // goes on with the line before (VerseLines::joined)
         // Where its pieces drawn so far let the next one start (kNothing
         // before the first: the row's texts decide).
         int end = RowTextEnds::kNothing;
@@ -1033,8 +1034,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     const bool mayFold = row && asWritten.size() == asDrawn.size();
     std::vector<Line> lines;
     for (size_t li = 0; li < asDrawn.size(); ++li)
-        lines.push_back(
-            {std::move(asDrawn[li]), li < asWritten.size() ? std::move(asWritten[li]) : std::vector<Piece>{}});
+        lines.push_back({std::move(asDrawn[li]), li < asWritten.size() ? std::move(asWritten[li]) : std::vector<Piece>{},
+                         false, verses && li > 0 && li < 64 && ((verses->joined >> li) & 1)});
     bool folded = false;
     // (Lines put above a marker's line move its first one up.)
     int firstY = y + partsRoom / 2;
@@ -1069,7 +1070,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     }
     for (size_t li = 0; li < lines.size(); ++li) {
         const size_t verse = verses ? verses->at.size() : 0;
-        if (verses && mayFold && verse < verses->from.size()) {
+        const bool joined = lines[li].joined;
+        if (verses && mayFold && !joined && verse < verses->from.size()) {
             const size_t want = static_cast<size_t>(std::max(0, verses->from[verse]));
             if (want > li) {
                 const size_t pad = std::min(want - li, kMostFoldedLines - std::min(kMostFoldedLines, lines.size()));
@@ -1135,8 +1137,25 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 const int staves = row->right - row->left;
                 const int start = std::max(from, row->left);
                 if (staves > 0 && width > row->right - std::max(want, row->left)) {
-                    const int room = std::max(row->right - start, staves / 3);
+                    int room = std::max(row->right - start, staves / 3);
                     parts = foldPiece(engine, font, shown, room, seps > 0);
+                    // The lines under it that a lyric's or chord name's parts
+                    // go to may hold the row's texts further right than a
+                    // part would start: it folds again, from where they let
+                    // it start (down to a room of four letters).
+                    const int least = pieceWidth(engine, "MMMM", font);
+                    for (int again = 0; again < 4 && kind != kMeasureTextMarker && parts.size() > 1; ++again) {
+                        int free = row->left;
+                        for (size_t l = li + 1; l <= li + parts.size(); ++l)
+                            free = std::max(free, l <= li + below ? startOf(l) : row->after(bandTop(l), lineHeight));
+                        int widest = 0;
+                        for (const std::string& part : parts)
+                            widest = std::max(widest, pieceWidth(engine, part, font));
+                        if (widest <= row->right - free || row->right - free < least)
+                            break;
+                        room = row->right - free;
+                        parts = foldPiece(engine, font, shown, room, seps > 0);
+                    }
                 }
                 if (parts.size() > 1) {
                     want = from;
@@ -1190,31 +1209,26 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                     parts.clear();
                 }
             }
-            // The folded piece's parts for the lines below, each on the first
-            // line under the one before it where it stands at its place, or
-            // on a line added under the others.
+            // The folded piece's parts for the lines below, together: each on
+            // the line right under the one before it (one added under the
+            // others when there is none), as far left as that line lets it.
             auto placeBelow = [&](size_t above) {
                 for (size_t k = 0; k < parts.size(); ++k) {
                     const std::string& part = parts[k];
                     const int partWidth = pieceWidth(engine, part, font);
-                    const int partAt = row->fit(RowTextEnds::kNothing, want, partWidth);
-                    size_t to = 0;
-                    for (size_t l = above + 1; l <= li + below && to == 0; ++l)
-                        if (partAt >= startOf(l))
-                            to = l;
-                    if (to == 0) {
+                    const size_t to = above + 1;
+                    if (to > li + below) {
                         if (lines.size() >= kMostFoldedLines) {
                             // No line is left for the rest: it is cut, and said.
                             cut = true;
                             return;
                         }
                         ++below;
-                        to = li + below;
                         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), emptied(lines[li]));
                     }
                     lines[to].shown[pi].text = part;
                     lines[to].written[pi].text = part;
-                    putPart(to, part, partAt, partWidth);
+                    putPart(to, part, row->fit(startOf(to), want, partWidth), partWidth);
                     above = to;
                 }
             };
@@ -1230,7 +1244,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 // note, within the staves (pulled left to end where they do).
                 const int own = row->fit(RowTextEnds::kNothing, want, width);
                 bool placed = own >= startOf(li);
-                if (!placed && mayFold) {
+                if (!placed && mayFold && !joined) {
                     // The first line below where it stands at its note, alone:
                     // the pieces after it are tried on their own line first.
                     for (size_t k = 1; k <= below && !placed; ++k) {
@@ -1277,7 +1291,9 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 row->drawn(bandTop(on), lineHeight, at + width, space);
             placeBelow(on);
         }
-        if (verses) {
+        if (verses && joined && !verses->at.empty()) {
+            verses->took.back() = static_cast<int>(li + below + 1) - verses->at.back();
+        } else if (verses) {
             verses->at.push_back(static_cast<int>(li));
             verses->took.push_back(static_cast<int>(below + 1));
         }

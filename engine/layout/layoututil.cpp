@@ -171,17 +171,31 @@ std::vector<std::string> WrapLine(SvxLayoutState* engine, int font, const std::s
     return pieces;
 }
 
-std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine)
+std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine, uint64_t* joined)
 {
     std::vector<std::string> out;
-    for (const TextLine& line : TextLines(text)) {
+    uint64_t outJoined = 0;
+    auto add = [&](std::string line, bool goesOn) {
+        if (goesOn && out.size() < 64)
+            outJoined |= uint64_t{1} << out.size();
+        out.push_back(std::move(line));
+    };
+    const std::vector<TextLine> lines = TextLines(text);
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const TextLine& line = lines[l];
+        const bool goesOn = joined && l > 0 && l < 64 && ((*joined >> l) & 1);
         if ((!line.plain && !anyLine) || engine->measure->TextWidth(font, line.text.c_str()) <= room) {
-            out.push_back(line.text);
+            add(line.text, goesOn);
             continue;
         }
-        for (std::string& piece : WrapLine(engine, font, line.text, room))
-            out.push_back(std::move(piece));
+        bool first = true;
+        for (std::string& piece : WrapLine(engine, font, line.text, room)) {
+            add(std::move(piece), first ? goesOn : true);
+            first = false;
+        }
     }
+    if (joined)
+        *joined = outJoined;
     std::string wrapped;
     for (size_t l = 0; l < out.size(); ++l)
         wrapped += (l ? "\\n" : "") + out[l];

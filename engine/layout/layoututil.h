@@ -7,6 +7,7 @@
 #include "model/model.h"
 #include "layout/state.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,10 @@ std::vector<std::string> WrapLine(SvxLayoutState* engine, int font, const std::s
 
 // The text with every plain line (with `anyLine`, every line) wider than
 // `room` in score font `font` wrapped, the lines joined by "\n" again; the
-// other lines as they were.
-std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine = false);
+// other lines as they were. `joined` (when given) takes the text's joined
+// lines (MeasureText::joinedLines) and gives the wrapped text's: a line's
+// parts after its first go on with it.
+std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine = false,
+                     uint64_t* joined = nullptr);
 
 } // namespace layout

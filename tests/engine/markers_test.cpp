@@ -715,3 +715,63 @@ TEST(FileMarkers, EveryCharacterOfAFilesLyricChordNameOrMarkerReachesThePage)
         EXPECT_EQ(e.engine.GetMidiText()->GetText(), written);
     }
 }
+
+// A long lyric folds in measure 8, near the row's end, where the wide
+// syllables of measure 7 went down a line that its parts, pulled left,
+// would run into. Its parts stay together: each on the line right under
+// the one before, from the first line under its own (no empty line among
+// the row's lyric lines, no other measure's words between them), within
+// the staves and apart from every other text, every character drawn;
+// placed again as the layout settles the row, they stay so.
+TEST(FileMarkers, ALongLyricFoldedBesideWordsThatWentDownStaysTogether)
+{
+    const std::string words = "Once upon a midnight dreary while I pondered weak and weary over many a quaint and "
+                              "curious volume of forgotten lore";
+    for (const int beat : {0, 1}) {
+        SCOPED_TRACE(beat);
+        smfbuild::Track conductor, melody;
+        conductor.meter(0, 4, 4);
+        melody.name("Voice");
+        for (int m = 0; m < 8; ++m)
+            for (int b = 0; b < 4; ++b) {
+                const auto tick = static_cast<uint32_t>(m * 1920 + b * 480);
+                melody.note(tick, 0, 60 + b, 100, 480);
+                melody.lyric(tick, m == 7 && b == beat ? words : m >= 6 ? "wonderful" : "la");
+            }
+        Engine e;
+        e.load(smfbuild::File(1, 480, {conductor, melody}));
+        e.engrave();
+        const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
+        ASSERT_FALSE(staffLines.empty());
+        const std::vector<enginetest::TextBox> texts = e.textsOnThePage(staffLines);
+
+        std::vector<enginetest::TextBox> parts, wide;
+        for (const enginetest::TextBox& t : texts) {
+            if (t.text.size() > 2 && t.text != "wonderful" && words.find(t.text) != std::string::npos)
+                parts.push_back(t);
+            if (t.text == "wonderful")
+                wide.push_back(t);
+        }
+        ASSERT_GT(parts.size(), 1u) << "folded";
+        std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.top < b.top; });
+        std::string drawn;
+        for (const enginetest::TextBox& t : parts)
+            drawn += (drawn.empty() ? "" : " ") + t.text;
+        EXPECT_EQ(drawn, words) << "every character drawn, in order";
+        // The row's lyric lines: those of the syllables of measures 7 and 8.
+        std::set<int> lines;
+        for (const enginetest::TextBox& t : wide)
+            lines.insert(t.top);
+        ASSERT_GE(lines.size(), 2u) << "measure 7's syllables went down a line";
+        const int first = *lines.begin();
+        const int step = *std::next(lines.begin()) - first;
+        for (size_t k = 0; k < parts.size(); ++k)
+            EXPECT_EQ(parts[k].top, first + static_cast<int>(k + 1) * step) << "'" << parts[k].text << "'";
+        // No line of the row's lyrics down to the last part is left empty.
+        std::set<int> tops;
+        for (const enginetest::TextBox& t : texts)
+            tops.insert(t.top);
+        for (int y = first; y <= parts.back().top; y += step)
+            EXPECT_EQ(tops.count(y), 1u) << "a text on the lyric line at " << y;
+    }
+}
