@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -933,6 +934,29 @@ int pieceWidth(SvxDrawState* engine, const std::string& text, int font)
     return width;
 }
 
+// The parts of a piece folded for the lines under its own, folded again
+// while those lines (line k under its own: `lineStart`(k), from 1) hold the
+// row's texts further right than a part would start: from where they let
+// it start, down to a room of four letters.
+std::vector<std::string> foldBeside(SvxDrawState* engine, int font, const std::string& piece,
+                                    std::vector<std::string> parts, bool onNote, const RowTextEnds& row,
+                                    const std::function<int(size_t)>& lineStart)
+{
+    const int least = pieceWidth(engine, "MMMM", font);
+    for (int again = 0; again < 4 && parts.size() > 1; ++again) {
+        int free = row.left;
+        int widest = 0;
+        for (size_t k = 1; k <= parts.size(); ++k) {
+            free = std::max(free, lineStart(k));
+            widest = std::max(widest, pieceWidth(engine, parts[k - 1], font));
+        }
+        if (widest <= row.right - free || row.right - free < least)
+            break;
+        parts = foldPiece(engine, font, piece, row.right - free, onNote);
+    }
+    return parts;
+}
+
 void putPiece(SvxDrawState* engine, int x, int y, const std::string& text, int font)
 {
     for (const std::string& run : pieceRuns(text)) {
@@ -1137,25 +1161,14 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 const int staves = row->right - row->left;
                 const int start = std::max(from, row->left);
                 if (staves > 0 && width > row->right - std::max(want, row->left)) {
-                    int room = std::max(row->right - start, staves / 3);
+                    const int room = std::max(row->right - start, staves / 3);
                     parts = foldPiece(engine, font, shown, room, seps > 0);
-                    // The lines under it that a lyric's or chord name's parts
-                    // go to may hold the row's texts further right than a
-                    // part would start: it folds again, from where they let
-                    // it start (down to a room of four letters).
-                    const int least = pieceWidth(engine, "MMMM", font);
-                    for (int again = 0; again < 4 && kind != kMeasureTextMarker && parts.size() > 1; ++again) {
-                        int free = row->left;
-                        for (size_t l = li + 1; l <= li + parts.size(); ++l)
-                            free = std::max(free, l <= li + below ? startOf(l) : row->after(bandTop(l), lineHeight));
-                        int widest = 0;
-                        for (const std::string& part : parts)
-                            widest = std::max(widest, pieceWidth(engine, part, font));
-                        if (widest <= row->right - free || row->right - free < least)
-                            break;
-                        room = row->right - free;
-                        parts = foldPiece(engine, font, shown, room, seps > 0);
-                    }
+                    // A lyric's or chord name's parts go to the lines under it.
+                    if (kind != kMeasureTextMarker)
+                        parts = foldBeside(engine, font, shown, std::move(parts), seps > 0, *row, [&](size_t k) {
+                            const size_t l = li + k;
+                            return l <= li + below ? startOf(l) : row->after(bandTop(l), lineHeight);
+                        });
                 }
                 if (parts.size() > 1) {
                     want = from;
