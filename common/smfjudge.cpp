@@ -84,6 +84,8 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
                 fault == SmfMetaFault::None) {
                 if (e.body.type == 0x59 && !t.xf())
                     CountKey(t, static_cast<int8_t>(e.body.data[0]));
+                if (e.body.type == 0x07 && SmfIsXfCue(e.body.data, e.body.length))
+                    j.xfLayout = true;
             } else if (j.badMetas++ == 0) {
                 SmfBadMeta& m = j.firstBadMeta;
                 m.track = t.number;
@@ -388,6 +390,7 @@ SmfJudgement JudgeSmf(const uint8_t* image, uint64_t size)
         }
         offset = c.next();
     }
+    j.xfLayout = j.xfLayout || !j.xf.empty();
     if (j.leftOut() && j.notes() == 0)
         j.refusal = SmfRefusal::NothingRead;
     return j;

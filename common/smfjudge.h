@@ -139,6 +139,11 @@ struct SmfJudgement {
     // Meta events left out: the first, and how many in all.
     SmfBadMeta firstBadMeta;
     int badMetas = 0;
+    // The file follows the XF layout: it holds an XF chunk, or a "$Lyrc" cue
+    // point (SmfIsXfCue) among the events a reader reads of any chunk.
+    // Judged of the whole file, so that a reader knows it before the first
+    // text it reads (the song text "XFln:" may come before the cue).
+    bool xfLayout = false;
 
     // Tracks the header counts that the file does not hold.
     int missing() const;

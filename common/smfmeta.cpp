@@ -59,6 +59,11 @@ bool SmfIsXfHeaderText(std::string_view text)
     return text.substr(0, 5) == "XFhd:";
 }
 
+bool SmfIsXfInformationText(std::string_view text)
+{
+    return SmfIsXfHeaderText(text) || text.substr(0, 5) == "XFln:";
+}
+
 std::optional<std::string> SmfXfSongName(std::string_view text)
 {
     if (text.substr(0, 5) != "XFln:")

@@ -60,7 +60,8 @@ inline bool SmfMetaUsable(uint8_t type, const uint8_t* data, uint32_t length)
 }
 
 // The song's name an XF song text gives, once a file is known to follow the
-// XF layout (it holds an XF chunk, or its first track a "$Lyrc" cue point):
+// XF layout (SmfJudgement::xfLayout: it holds an XF chunk, or a "$Lyrc" cue
+// point):
 // a text "XFln:" language ":" name ":" ... names the song by the characters
 // from its ninth up to the next ':' (none when it is shorter). Any other
 // text names nothing here (nullopt): a reader takes it as it is.
@@ -70,6 +71,12 @@ std::optional<std::string> SmfXfSongName(std::string_view text);
 // song's date, country, genre, ...): information for a player, never the
 // song's title, which a later "XFln:" text or a name gives.
 bool SmfIsXfHeaderText(std::string_view text);
+
+// Whether a text is one of the XF information texts: the header "XFhd:" or
+// the song text "XFln:" (the song's name, its composer, lyricist, ...). In a
+// file of the XF layout they inform a player: a score takes the song's name
+// from them (SmfXfSongName) and prints neither as a text of its own.
+bool SmfIsXfInformationText(std::string_view text);
 
 // Whether a cue point (FF 07) marks its file as one of the XF layout.
 bool SmfIsXfCue(const uint8_t* data, uint32_t length);

@@ -6,6 +6,7 @@
 #include "common/smfnum.h"
 #include "common/smftempo.h"
 #include "common/smftoken.h"
+#include "model/measuretext.h"
 #include "model/miditext.h"
 #include "model/notes.h"
 #include "read/state.h"
@@ -261,7 +262,7 @@ public:
     {
         uint8_t tag[4];
         s_.ReadBytes(tag, sizeof tag);
-        xfChunk_ = g.xf && (std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0);
+        xfChunk_ = std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0;
         if (std::memcmp(tag, "MTrk", 4) != 0 && !xfChunk_)
             return tag[3];
         s_.Skip(4);
@@ -899,6 +900,7 @@ private:
         }
         switch (type) {
         case 0x00:
+        case 0x07: // a cue point: the file's judgement knows the XF cue
             s_.Skip(s_.ReadVarLen());
             return;
         case 0x01:
@@ -934,19 +936,6 @@ private:
                 sayCutAtZero(text.text, text.afterZero, SongText::Marker);
             return;
         }
-        case 0x07: {
-            const uint32_t n = s_.ReadVarLen();
-            if (n < 6) {
-                s_.Skip(n);
-                return;
-            }
-            uint8_t cue[6];
-            s_.ReadBytes(cue, sizeof cue);
-            s_.Skip(n - sizeof cue);
-            if (common::SmfIsXfCue(cue, sizeof cue))
-                g.xf = true;
-            return;
-        }
         case 0x2F:
             // The track ends here, whatever the event holds.
             s_.Skip(s_.ReadVarLen());
@@ -972,9 +961,11 @@ private:
     // cannot hold is not kept: a marker after the first takes a byte more at
     // least, to stand apart.
     // Whether the marker is kept.
-    bool marker(std::string_view text)
+    bool marker(std::string_view given)
     {
         const int m = measureNow();
+        // Every character of it is shown: a ";" of its own is no separator.
+        const std::string text = MeasureTextOf(wholeCharacters(given));
         size_t n = text.size();
         while (n > 0 && text[n - 1] == ' ')
             --n;
@@ -990,7 +981,7 @@ private:
                 g.markerLostAt = m;
             return false;
         }
-        g.markers.push_back({m, now_, std::string(text.substr(0, n))});
+        g.markers.push_back({m, now_, text.substr(0, n)});
         return true;
     }
 
@@ -1056,13 +1047,21 @@ private:
         return i;
     }
 
+    // Whether the song's file follows the XF layout, as its judgement found.
+    bool xf() const { return e_->image.judged().xfLayout; }
+
     void textOrName(int type)
     {
         const MetaText text = metaText();
+        // The XF information texts of an XF song name it (the song text
+        // gives the title); they are no track's name and no chord name.
+        const bool information = type == 1 && xf() && common::SmfIsXfInformationText(text.text);
         if (index_ == 0 && !song_->title[0] && !(type == 1 && common::SmfIsXfHeaderText(text.text))) {
             setTitle(text, type);
             return;
         }
+        if (information)
+            return;
         if (index_ > 0 && ownChunk_ && !t_->name[0]) {
             setName(t_->name, sizeof t_->name, text, SongText::Name);
             return;
@@ -1115,7 +1114,7 @@ private:
     {
         MetaText read = text;
         std::string& title = read.text;
-        if (g.xf && type == 1)
+        if (xf() && type == 1)
             title = common::SmfXfSongName(text.text).value_or(title);
         // As many trailing spaces as there are leading ones, at most.
         const size_t leading = title.find_first_not_of(' ') == std::string::npos ? title.size()
@@ -1135,7 +1134,7 @@ private:
             return;
         sayCutAtZero(text, afterZero, SongText::Lyric);
         std::string syllable;
-        if (g.xf) {
+        if (xf()) {
             for (const char* p = text.c_str(); *p; ++p) {
                 const unsigned char c = static_cast<unsigned char>(*p);
                 if (IsLeadByteChar(c) && p[1]) {
@@ -1158,7 +1157,9 @@ private:
         std::string piece = ";";
         if (syllable.size() > 2)
             piece += "^";
-        piece += syllable;
+        // Every character of the syllable is shown: a ";" of its own is no
+        // separator.
+        piece += MeasureTextOf(wholeCharacters(syllable));
         const int m = measureNow();
         // The marks an XF lyric drops may leave what was read of a longer
         // event within the measure's text: the rest is left out all the same.
@@ -1188,7 +1189,8 @@ private:
                 continue;
             std::string joined = x->text ? x->text : "";
             const size_t before = joined.size();
-            joined = platform::Cp932Cut(joined + std::string(piece), kMaxMeasureText);
+            joined += piece;
+            joined.resize(MeasureTextCutLength(joined, kMaxMeasureText));
             if (joined.size() < before + piece.size())
                 textPastLimit(m);
             if (joined.size() == before)
@@ -1196,7 +1198,7 @@ private:
             ReplaceEntryText(e_, x, joined);
             return;
         }
-        const std::string cut = platform::Cp932Cut(piece, kMaxMeasureText);
+        const std::string cut = piece.substr(0, MeasureTextCutLength(piece, kMaxMeasureText));
         if (cut.size() < piece.size())
             textPastLimit(m);
         if (list == &Measure::lyrics)
@@ -1464,14 +1466,12 @@ private:
             // A name goes on the note that starts at its tick: the
             // measure's text has a ";" for the measure's first note and one
             // for each start before that note, and a name keeps apart from
-            // the one before it all the same. Texts of one tick, texts that
-            // carry separators of their own and texts after those of
-            // another track on the row are only kept apart, by a blank: they
-            // read as words of their own.
+            // the one before it all the same. Texts of one tick and texts
+            // after those of another track on the row are only kept apart,
+            // by a blank: they read as words of their own. Every character
+            // of a name is shown: a ";" of its own is no separator.
             const int m = measureNow();
-            const std::string_view given(t, n);
-            const bool plain = given.find_first_of("\t;|") == std::string_view::npos;
-            std::string text(given);
+            std::string text = MeasureTextOf(wholeCharacters(std::string_view(t, n)));
             auto onNote = [&](bool later) {
                 const int starts = onsetsBefore(m);
                 if (!later && starts == 0)
@@ -1483,22 +1483,19 @@ private:
             if (chordAt_.track != t_ || chordAt_.row != t_->dan_no || chordAt_.measure != m) {
                 const char* before = GetChordText(e_, t_->dan_no, m);
                 const bool shared = before && *before;
-                chordAt_ = {t_, t_->dan_no, m, now_, 0, plain && !shared, shared};
+                chordAt_ = {t_, t_->dan_no, m, now_, 0, !shared, shared};
                 if (shared && !text.empty())
                     text.insert(0, " ");
-                else if (plain && !shared)
+                else if (!shared)
                     onNote(false);
             } else if (chordAt_.tick == now_) {
-                chordAt_.plain = chordAt_.plain && plain;
                 if (chordAt_.named && !text.empty())
                     text.insert(0, " ");
-            } else if (plain && chordAt_.plain) {
-                onNote(true);
-                chordAt_.tick = now_;
-                chordAt_.named = false;
             } else {
-                text.insert(0, " ");
-                chordAt_.plain = false;
+                if (chordAt_.onNotes)
+                    onNote(true);
+                else
+                    text.insert(0, " ");
                 chordAt_.tick = now_;
                 chordAt_.named = false;
             }
@@ -1571,15 +1568,15 @@ private:
     bool vibrato_ = false;
     Note* last_ = nullptr;
     // Where the last chord-name text of the chunk went: its tick, the
-    // separators the measure's text has so far, whether its texts had none
-    // of their own.
+    // separators the measure's text has so far, whether its texts stand on
+    // their notes (no text of another track on the row came before them).
     struct {
         const Track* track = nullptr;
         int row = -1;
         int measure = -1;
         long long tick = -1;
         int separators = 0;
-        bool plain = true;
+        bool onNotes = true;
         bool named = false; // a text at its tick put something
     } chordAt_;
     // The distinct note starts in a measure so far, and the last one's tick.
@@ -1708,14 +1705,15 @@ void afterChunk(SvxReadState* e, Track* t)
 void reportLosses(SvxReadState* e)
 {
     SmfReaderState& g = e->reader;
-    const bool refused = g.judged.refusal != common::SmfRefusal::None;
-    for (const std::string& clause : common::SmfLossClauses(g.judged)) {
+    const common::SmfJudgement& judged = e->image.judged();
+    const bool refused = judged.refusal != common::SmfRefusal::None;
+    for (const std::string& clause : common::SmfLossClauses(judged)) {
         g.leftOut = !refused;
         TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + (refused ? "." : ". What comes before is read."),
                            kCaptionFileError);
     }
     // What is left out while the rest is read.
-    for (const std::string& clause : common::SmfSkipClauses(g.judged)) {
+    for (const std::string& clause : common::SmfSkipClauses(judged)) {
         g.leftOut = !refused;
         TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + ".", kCaptionFileError);
     }
@@ -1802,23 +1800,24 @@ const char* GetProgramName(int kind, int program)
 void ReadMThd(SvxReadState* e)
 {
     SmfReaderState& g = e->reader;
+    const common::SmfJudgement& judged = e->image.judged();
     Song* song = SongOf(e);
     if (!song)
         return;
-    switch (g.judged.refusal) {
+    switch (judged.refusal) {
     case common::SmfRefusal::NotSmf:
     case common::SmfRefusal::HeaderCut:
     case common::SmfRefusal::HeaderLength:
     case common::SmfRefusal::Format:
     case common::SmfRefusal::Division:
-        TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
+        TellOnceAboutImage(e, common::SmfRefusalText(judged), kCaptionFileError);
         return;
     case common::SmfRefusal::None:
     case common::SmfRefusal::NothingRead: // said below, after what the file loses
         break;
     }
-    const int format = g.judged.format;
-    const int division = g.judged.division;
+    const int format = judged.format;
+    const int division = judged.division;
     // Never below 24 ticks a quarter note: even a division of 1 is laid out.
     const int factor = DivisionFactorFor(division);
     const int scaled = division * factor;
@@ -1828,14 +1827,14 @@ void ReadMThd(SvxReadState* e)
     // What the file loses is said first; a damaged file of which no note
     // can be read gives no track.
     reportLosses(e);
-    if (g.judged.refusal == common::SmfRefusal::NothingRead) {
-        TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
+    if (judged.refusal == common::SmfRefusal::NothingRead) {
+        TellOnceAboutImage(e, common::SmfRefusalText(judged), kCaptionFileError);
         return;
     }
-    const int present = static_cast<int>(g.judged.tracks.size());
-    const int declared = g.judged.declared;
+    const int present = static_cast<int>(judged.tracks.size());
+    const int declared = judged.declared;
     int count = format == 0 ? kFormat0Tracks + std::max(present - 1, 0) : present;
-    if (const std::string note = common::SmfFormat0Note(g.judged); !note.empty())
+    if (const std::string note = common::SmfFormat0Note(judged); !note.empty())
         TellOnceAboutImage(e, note, kCaptionFileError);
     if (count > kMaxSmfTracks) {
         // Said with the tracks the file holds, not the count its header
@@ -1873,6 +1872,9 @@ int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track)
 int read_midifile(SvxReadState* e, int index)
 {
     SmfReaderState& g = e->reader;
+    // The file as it was judged when the image came: read as far as that
+    // lets, every layout alike.
+    const common::SmfJudgement& judged = e->image.judged();
     Song* song = SongOf(e);
     if (!song)
         return -1;
@@ -1882,14 +1884,12 @@ int read_midifile(SvxReadState* e, int index)
         g = SmfReaderState{};
         e->syncTimeCount = 0;
         std::memset(e->syncTimes, 0, sizeof e->syncTimes);
-        // The file is judged once, by the rule of all the suite's readers.
-        g.judged = common::JudgeSmf(e->image.data(), e->image.size());
         ReadMThd(e);
         if (g.trackCount <= 0)
             return -1;
         // The chunk's track: a format-0 file's first chunk is track 0's, the
         // chunks after it come after its tracks.
-        if (const int chunk = g.judged.keyTrack(); chunk > 0)
+        if (const int chunk = judged.keyTrack(); chunk > 0)
             g.keyTrack = song->format == 0 ? chunk + kFormat0Tracks - 1 : chunk;
         for (int k = 0; k < g.trackCount; ++k) {
             Track* t = GetTrack(e, k);
@@ -1915,8 +1915,8 @@ int read_midifile(SvxReadState* e, int index)
     // cannot be read, nor past one.
     const size_t chunkNumber =
         static_cast<size_t>(song->format == 0 ? std::max(index - (kFormat0Tracks - 1), 0) : index);
-    if (chunkNumber < g.judged.tracks.size()) {
-        const common::SmfTrackJudgement& chunk = g.judged.tracks[chunkNumber];
+    if (chunkNumber < judged.tracks.size()) {
+        const common::SmfTrackJudgement& chunk = judged.tracks[chunkNumber];
         s.Assign(e->image.data() + chunk.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + chunk.readable));
     }
 
@@ -1930,8 +1930,7 @@ int read_midifile(SvxReadState* e, int index)
         // (before, between or after the track chunks), each read as far as
         // the rule lets (its texts only), while track 0 still has its row:
         // their lyrics stand where track 0's own stand.
-        for (const common::SmfTrackJudgement& xf : g.judged.xf) {
-            g.xf = true;
+        for (const common::SmfTrackJudgement& xf : judged.xf) {
             s.Assign(e->image.data() + xf.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + xf.readable));
             CheckTrackBlock(e, s, t);
         }
@@ -1986,7 +1985,7 @@ int GetSplitPoint(const SvxReadState* engine)
 
 bool GetXFFlag(const SvxReadState* engine)
 {
-    return engine->reader.xf;
+    return engine->image.judged().xfLayout;
 }
 
 int GetTrackNoteCount(const SvxReadState* engine, int index)

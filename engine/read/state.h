@@ -15,13 +15,9 @@
 struct SmfReaderState {
     int divisionFactor = 1;
     int trackCount = 0;
-    bool xf = false;
     int splitPoint = 0;
     int noteCounts[kMaxSmfTracks] = {};
     bool track0HasNotes = false;
-    // The song's file as the rule of all the suite's readers judges it; each
-    // track chunk is read as far as it lets.
-    common::SmfJudgement judged;
     bool leftOut = false;         // a damaged part of the file was left out (and said)
     bool reportedTooLarge = false;
     long long work = 0;

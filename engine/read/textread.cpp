@@ -793,7 +793,7 @@ private:
 int FileDivision(SvxReadState* engine)
 {
     // The header at the start of the image, or behind a 128-byte file header.
-    const std::vector<uint8_t>& image = engine->image;
+    const std::vector<uint8_t>& image = engine->image.bytes();
     for (const size_t at : {size_t{0}, size_t{128}}) {
         if (image.size() >= at + 14 && std::memcmp(image.data() + at, "MThd", 4) == 0) {
             const int d = static_cast<int16_t>(static_cast<uint16_t>(image[at + 12] << 8 | image[at + 13]));

@@ -475,8 +475,8 @@ TEST(SmfRead, ChordNamesOfAMeasureGoOnTheNotesAtTheirTicks)
     // Sixteenth notes in two measures of 4/4 (the second starting with a
     // rest); chord names as texts of the part at the ticks given. A name
     // after the first takes a ";" for the measure's first note and one for
-    // each note start before its own; texts at one tick, and texts with
-    // separators of their own, are kept apart by a blank.
+    // each note start before its own; texts at one tick are kept apart by a
+    // blank; a name's own separator is a character of it.
     struct Case {
         const char* what;
         std::vector<std::pair<uint32_t, std::string>> texts;
@@ -493,7 +493,7 @@ TEST(SmfRead, ChordNamesOfAMeasureGoOnTheNotesAtTheirTicks)
          nullptr},
         {"between two notes: on the next one", {{0, "C"}, {60, "G"}}, "C;;G", nullptr},
         {"after a rest", {{1920, "C"}, {1920 + 960, "G"}}, nullptr, "C;;;;;;;G"},
-        {"with separators of their own", {{0, "C|G"}, {960, "F"}}, "C|G F", nullptr},
+        {"one holding a separator, a character of its own", {{0, "C|G"}, {960, "F"}}, "C\\|G;;;;;;;;;F", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1058,6 +1058,60 @@ TEST(SmfRead, XfChunksGiveTheirLyricsWhereverTheyStand)
         EXPECT_STREQ(GetLyricText(&r.engine, 0, 1), ";li");
         EXPECT_EQ(r.notes(1), "0:480 1920:480");
         EXPECT_FALSE(ReadLeftOut(&r.engine));
+    }
+}
+
+// Whether a song is an XF song is judged of the whole file before it is
+// read: its song text "XFln:" names it wherever the "$Lyrc" cue stands (after
+// the text in its first track, in another track), and the XF information
+// texts ("XFhd:", "XFln:") are never chord names, in a track or in an XF
+// chunk. A file of neither cue nor XF chunk takes such a text as it stands.
+TEST(SmfRead, AnXfSongIsNamedByItsSongTextAndItsInformationTextsAreNoChordNames)
+{
+    const char* const kHeader = "XFhd:2024:JP:Pop::4/4:Piano::::";
+    const char* const kSong = "XFln:L1:Morning Song:Composer:Lyricist";
+    smfbuild::Track melody = Named("Melody");
+    melody.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480);
+    smfbuild::Track cued = melody;
+    cued.meta(0, 0x07, "$Lyrc1:1:L1");
+    smfbuild::Track information;
+    information.text(0, kHeader).text(0, kSong);
+    Bytes header = smfbuild::File(1, 480, {});
+    header.resize(14);
+    header[11] = 2; // the track chunks
+    auto file = [&](std::vector<Bytes> chunks) {
+        Bytes f = header;
+        for (const Bytes& c : chunks)
+            Append(f, c);
+        return f;
+    };
+    smfbuild::Track textsThenCue;
+    textsThenCue.text(0, kHeader).text(0, kSong).meta(0, 0x07, "$Lyrc1:1:L1");
+    smfbuild::Track texts;
+    texts.text(0, kHeader).text(0, kSong);
+    smfbuild::Track named;
+    named.name("Evening Song");
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* title;
+        const char* chords; // the first row's texts of measure 1 (null: none)
+    } cases[] = {
+        {"the song text before the cue in the first track", file({textsThenCue.chunk(), melody.chunk()}),
+         "Morning Song", nullptr},
+        {"the cue in the melody's track", file({texts.chunk(), cued.chunk()}), "Morning Song", nullptr},
+        {"an information chunk after a first track that names the song",
+         file({named.chunk(), melody.chunk(), Retagged(information, "XFIH")}), "Evening Song", nullptr},
+        {"neither cue nor XF chunk", file({texts.chunk(), melody.chunk()}), "XFln:L1:Morning Song:Composer:Lyricist",
+         "XFhd:2024:JP:Pop::4/4:Piano::::"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader r(c.file);
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_STREQ(r.song()->title, c.title);
+        EXPECT_STREQ(GetChordText(&r.engine, 0, 0), c.chords);
+        EXPECT_EQ(r.notes(1), "0:480 480:480");
     }
 }
 

@@ -298,7 +298,8 @@ TEST(MusicInfoReader, ChunksOtherThanTracksAreSkippedByTheirLength)
 // A first track that names nothing leaves the title to the XF chunks,
 // wherever they stand among the track chunks, by the engraver's rule: the
 // first text or name there is the title, an XF song text ("XFln:") giving
-// its song's name. A "$Lyrc" cue makes the first track's own song text one.
+// its song's name. A file of the XF layout (a "$Lyrc" cue anywhere in it, or
+// an XF chunk) makes the first track's own song text one, before its cue too.
 TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
 {
     auto chunk = [](const smfbuild::Track& t, const char* id) {
@@ -306,11 +307,12 @@ TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
         std::memcpy(c.data(), id, 4);
         return c;
     };
-    smfbuild::Track plain, named, cued, uncued;
+    smfbuild::Track plain, named, cued, uncued, cuedAfter;
     plain.note(0, 0, 60, 100, 480);
     named.name("Own").note(0, 0, 60, 100, 480);
     cued.meta(0, 0x07, "$Lyrc1:1:L1").text(0, "XFln:JP:Cued:Someone").note(0, 0, 60, 100, 480);
     uncued.text(0, "XFln:JP:Cued:Someone").note(0, 0, 60, 100, 480);
+    cuedAfter.text(0, "XFln:JP:Cued:Someone").meta(0, 0x07, "$Lyrc1:1:L1").note(0, 0, 60, 100, 480);
     smfbuild::Track song, shortFirst, lyricsOnly;
     song.text(0, "XFln:JP:Song:Artist").lyric(0, "la");
     shortFirst.text(0, "XFln:").text(0, "XFln:EN:Late");
@@ -336,6 +338,9 @@ TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
         {"a cued song text in the first track", file(0, {cued}, {}, false), "Cued"},
         {"an information chunk whose header text leads", file(0, {plain}, chunk(information, "XFIH"), true), "Headed"},
         {"a song text in the first track without a cue", file(0, {uncued}, {}, false), "XFln:JP:Cued:Someone"},
+        {"a song text before its cue in the first track", file(0, {cuedAfter}, {}, false), "Cued"},
+        {"a song text in the first track, an XF chunk after it", file(0, {uncued}, chunk(lyricsOnly, "XFKM"), false),
+         "Cued"},
     };
     for (const auto& c : cases) {
         const MusicInfo info = Read(c.file);
