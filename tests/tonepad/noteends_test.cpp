@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "filefixture.h"
 #include "smfbuild.h"
@@ -186,4 +187,39 @@ TEST(TonepadNoteEnds, AKeyStruckAgainWhileItSoundsIsStruckAgainInTheMidiFile)
                                                        {0, 60, 90, 120, 120},
                                                        {0, 60, 80, 240, 80},
                                                        {0, 62, 70, 360, 1760}}));
+}
+
+// The silence a MIDI file had after its last note belongs to the song as it
+// was read: once the user's edits move where the tracks end, a MIDI file
+// written from the song ends with its tracks, not where the old file did.
+TEST(TonepadNoteEnds, AnEditThatMovesTheSongsEndLetsTheFileEndWithItsTracks)
+{
+    const Bytes file = smfbuild::FileOfChunks(
+        1, 480, {Track().tempoBpm(0, 100).chunk(4320), Track().note(0, 0, 60, 100, 1440).chunk(1500)});
+    struct Case {
+        const char* what;
+        std::function<void(FileFixture&, tonepad::TrackRecord*)> edit;
+        uint32_t end; // of the MIDI file written, in its ticks
+    } cases[] = {
+        {"no edit", [](FileFixture&, tonepad::TrackRecord*) {}, 4320},
+        {"the track's last events deleted",
+         [](FileFixture& f, tonepad::TrackRecord* t) {
+             f.m.DeleteEvents(t, 0, t->eventCount);
+             f.m.RecalcTrack(t);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFixture f;
+        ASSERT_EQ(f.ReadSmf(file), 1);
+        tonepad::TrackRecord* notes = nullptr;
+        for (int i = 0; i < f.m.TrackCount() && !notes; ++i)
+            if (f.Track(i)->eventCount > 0)
+                notes = f.Track(i);
+        ASSERT_NE(notes, nullptr);
+        c.edit(f, notes);
+        const MidiFile out = ParseMidi(f.WriteSmf());
+        EXPECT_EQ(FileEnd(out), c.end);
+    }
 }

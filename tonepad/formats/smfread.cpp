@@ -1264,6 +1264,7 @@ void SayApproximations(Model& m, const SongState& s)
     // In whole steps, not before the file's end.
     const uint64_t division = s.division ? s.division : 1;
     m.song.fileEnd = static_cast<int64_t>((s.fileEnd * m.song.timeBase + division - 1) / division);
+    m.song.fileEndTracksReach = m.TracksEnd();
 }
 
 } // namespace

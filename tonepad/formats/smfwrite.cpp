@@ -978,7 +978,7 @@ bool PutConductorChunk(Model& m, SongFileWriter& file, TrackRecord* conductor, c
     }
     if (!WalkTracks(m, w, walked, MetreAndKeyMetas(metres, keys.withMetres), false))
         return false;
-    w.Delta(std::max(w.last, m.song.fileEnd));
+    w.Delta(std::max(w.last, m.FileEndKept()));
     w.EndOfTrack();
     PutChunk(file, w.out);
     return true;
@@ -1075,7 +1075,7 @@ int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refus
     w.keysStated = &m.song.keys;
     if (!WalkTracks(m, w, walked, MetreAndKeyMetas(MetresToWrite(m, MeasuresOfSong(m)), m.song.keys), true))
         return Refuse(w, refusal, "");
-    w.Delta(std::max(w.last, m.song.fileEnd));
+    w.Delta(std::max(w.last, m.FileEndKept()));
     w.EndOfTrack();
     PutChunk(file, w.out);
     if (file.Failed())

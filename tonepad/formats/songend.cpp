@@ -194,13 +194,11 @@ void SayTemposHeldAsFactors(Model& m, const char* kind)
 
 void SayFileEndNotHeld(Model& m, const char* kind)
 {
-    int64_t longest = 0;
-    for (const auto& t : m.song.tracks)
-        longest = std::max<int64_t>(longest, static_cast<int64_t>(t->stepShift) + t->length);
-    if (m.song.fileEnd > longest)
+    const int64_t longest = m.TracksEnd();
+    if (m.FileEndKept() > longest)
         m.ShowLeftOut(Format("The end of the song, %lld steps of silence after its last measure (time base %u), is "
                              "left out : %s file ends where its longest track ends.",
-                             static_cast<long long>(m.song.fileEnd - longest), m.song.timeBase, kind));
+                             static_cast<long long>(m.FileEndKept() - longest), m.song.timeBase, kind));
 }
 
 void SayReleaseVelocitiesNotHeld(Model& m, const char* kind)

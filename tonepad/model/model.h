@@ -225,10 +225,12 @@ struct SongData {
     uint32_t fileStartMicroseconds = 0;
     uint16_t fileTemposAt = 0;
     // Where the MIDI file the song was read from ends (its last end of
-    // track), in steps (0: none). A MIDI file written from the song ends
-    // there too while the song's tracks reach it; a sequence file ends with
-    // its tracks.
+    // track), in steps (0: none), and where the song's tracks ended as it
+    // was read. A MIDI file written from the song ends there too while its
+    // tracks still end where they did (Model::FileEndKept); a sequence file
+    // ends with its tracks.
     int64_t fileEnd = 0;
+    int64_t fileEndTracksReach = 0;
     uint16_t timeBase = 480;
     std::vector<PendingNoteOff> noteOffs; // grows as needed
     uint16_t pendingCount = 0;
@@ -352,6 +354,14 @@ public:
     // own where it stands (FileStartMicroseconds), else the song's current
     // tempo.
     uint32_t StartMicrosecondsAsFile() const;
+    // Steps to where the song's longest track ends (as RecalcTrack left it).
+    int64_t TracksEnd() const;
+    // Where a MIDI file written from the song ends at the least: where the
+    // MIDI file it was read from ended, while the song's tracks end where
+    // they ended as it was read. 0 once an edit has moved their end: the
+    // silence the file had after them is no longer the song's, and the file
+    // ends with its tracks.
+    int64_t FileEndKept() const;
     int32_t StepsFrom480(int32_t v) const;
     int32_t StepsTo480(int32_t v) const;
 
