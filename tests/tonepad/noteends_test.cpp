@@ -19,17 +19,6 @@ using testutil::TempDir;
 
 namespace {
 
-void Write(const std::string& path, const Bytes& b)
-{
-    testutil::WriteFile(path, std::string(b.begin(), b.end()));
-}
-
-Bytes Read(const std::string& path)
-{
-    const std::string s = testutil::ReadFile(path);
-    return Bytes(s.begin(), s.end());
-}
-
 struct Said {
     ConvertOutcome outcome;
     std::vector<std::string> notices; // what was left out
@@ -82,14 +71,14 @@ TEST(TonepadNoteEnds, TheSilenceAfterTheLastNoteIsKeptOrSaid)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
         TempDir dir;
-        Write(dir.file("in.mid"), file);
+        WriteFileBytes(dir.file("in.mid"), file);
         const Said s = Convert(dir.file("in.mid"), dir.file(c.out));
         EXPECT_EQ(s.outcome, c.outcome) << ::testing::PrintToString(s.notices);
         if (c.said) {
             EXPECT_EQ(s.notices.size(), 1u) << ::testing::PrintToString(s.notices);
             EXPECT_TRUE(Holds(s.notices, c.said)) << ::testing::PrintToString(s.notices);
         } else {
-            EXPECT_EQ(FileEnd(ParseMidi(Read(dir.file(c.out)))), 4320u);
+            EXPECT_EQ(FileEnd(ParseMidi(ReadFileBytes(dir.file(c.out)))), 4320u);
             EXPECT_TRUE(s.notices.empty()) << ::testing::PrintToString(s.notices);
         }
     }
@@ -106,12 +95,12 @@ TEST(TonepadNoteEnds, ReleaseVelocitiesAreKeptOrSaid)
     a.raw(960, {0x90, 64, 100}).raw(1400, {0x90, 64, 0}).raw(1440, {0x91, 65, 100}).raw(1900, {0x81, 65, 0});
     const Bytes in = smfbuild::File(1, 480, {a});
     TempDir dir;
-    Write(dir.file("in.mid"), in);
+    WriteFileBytes(dir.file("in.mid"), in);
 
     const Said mid = Convert(dir.file("in.mid"), dir.file("out.mid"));
     EXPECT_EQ(mid.outcome, ConvertOutcome::kWhole);
     std::vector<Bytes> offs;
-    const MidiFile out = ParseMidi(Read(dir.file("out.mid")));
+    const MidiFile out = ParseMidi(ReadFileBytes(dir.file("out.mid")));
     for (const MidiEvent& e : out.tracks[1])
         if ((e.status() & 0xF0) == 0x80 || ((e.status() & 0xF0) == 0x90 && e.bytes[2] == 0))
             offs.push_back(e.bytes);
@@ -136,7 +125,7 @@ TEST(TonepadNoteEnds, NoteEndsBetweenTheStepsOfAnRcpFileMoveAndAreSaid)
     Track a;
     a.note(0, 0, 60, 100, 25).note(100, 0, 62, 100, 33).note(200, 0, 64, 100, 50);
     TempDir dir;
-    Write(dir.file("in.mid"), smfbuild::File(1, 100, {a}));
+    WriteFileBytes(dir.file("in.mid"), smfbuild::File(1, 100, {a}));
     const Said s = Convert(dir.file("in.mid"), dir.file("out.rcp"));
     EXPECT_EQ(s.outcome, ConvertOutcome::kWhole);
     EXPECT_TRUE(Holds(s.summary, "1 note end moved to the next step of time base 48 (the song's time base is 100)."))
@@ -152,13 +141,13 @@ TEST(TonepadNoteEnds, StrikesMergedOnOneStepOfAnRcpFileComeBackAsOneNote)
     for (uint32_t k = 0; k < 4; ++k)
         a.note(1920 + 2 * k, 0, 65, 100 - 10 * static_cast<int>(k), k == 3 ? 30 : 1);
     TempDir dir;
-    Write(dir.file("in.mid"), smfbuild::File(1, 480, {a}));
+    WriteFileBytes(dir.file("in.mid"), smfbuild::File(1, 480, {a}));
     const Said there = Convert(dir.file("in.mid"), dir.file("mid.rcp"));
     EXPECT_TRUE(Holds(there.notices, "2 notes closer than a step of time base 48 to a strike of their key are merged "
                                      "with it"))
         << ::testing::PrintToString(there.notices);
     ASSERT_NE(Convert(dir.file("mid.rcp"), dir.file("out.mid")).outcome, ConvertOutcome::kNotWritten);
-    const MidiFile f = ParseMidi(Read(dir.file("out.mid")));
+    const MidiFile f = ParseMidi(ReadFileBytes(dir.file("out.mid")));
     ASSERT_GE(f.tracks.size(), 2u);
     EXPECT_EQ(NotesOf(f.tracks[1]), (std::vector<Note>{{0, 65, 100, 1920, 10}, {0, 65, 90, 1930, 30}}));
 }
@@ -175,12 +164,12 @@ TEST(TonepadNoteEnds, AKeyStruckAgainWhileItSoundsIsStruckAgainInTheMidiFile)
                  {62, 192, 20, 70}, {0xFD, 0, 0, 0}};
     song.tracks = {t};
     TempDir dir;
-    Write(dir.file("in.rcp"), RcpFile(song));
+    WriteFileBytes(dir.file("in.rcp"), RcpFile(song));
     const Said s = Convert(dir.file("in.rcp"), dir.file("out.mid"));
     EXPECT_EQ(s.outcome, ConvertOutcome::kWhole);
     EXPECT_TRUE(Holds(s.summary, "2 notes end where their key is struck again while they sound")) <<
         ::testing::PrintToString(s.summary);
-    const MidiFile f = ParseMidi(Read(dir.file("out.mid")));
+    const MidiFile f = ParseMidi(ReadFileBytes(dir.file("out.mid")));
     ASSERT_EQ(f.tracks.size(), 2u);
     // At time base 480: steps and gates times ten.
     EXPECT_EQ(NotesOf(f.tracks[1]), (std::vector<Note>{{0, 60, 100, 0, 120},

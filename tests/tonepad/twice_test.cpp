@@ -23,17 +23,6 @@ using testutil::TempDir;
 
 namespace {
 
-void Write(const std::string& path, const Bytes& b)
-{
-    testutil::WriteFile(path, std::string(b.begin(), b.end()));
-}
-
-Bytes Read(const std::string& path)
-{
-    const std::string s = testutil::ReadFile(path);
-    return Bytes(s.begin(), s.end());
-}
-
 struct OwnSong {
     std::string what;
     Bytes file;
@@ -91,7 +80,7 @@ std::vector<OwnSong> OwnSongs()
     }
     for (const auto& entry : std::filesystem::directory_iterator(std::string(SVX_SOURCE_DIR) + "/sample"))
         if (entry.path().extension() == ".mid")
-            songs.push_back({entry.path().filename().string(), Read(entry.path().string())});
+            songs.push_back({entry.path().filename().string(), ReadFileBytes(entry.path().string())});
     return songs;
 }
 
@@ -169,7 +158,7 @@ TEST(TonepadTwice, ASecondConversionOnEveryRouteGivesTheFileTheFirstGave)
         for (const Route& route : kRoutes) {
             SCOPED_TRACE(song.what + ", " + route.what);
             TempDir dir;
-            Write(dir.file("song.mid"), song.file);
+            WriteFileBytes(dir.file("song.mid"), song.file);
             std::string start = dir.file("song.mid");
             if (std::string(route.from) != "mid") {
                 start = dir.file(std::string("song.") + route.from);
@@ -180,7 +169,7 @@ TEST(TonepadTwice, ASecondConversionOnEveryRouteGivesTheFileTheFirstGave)
             ASSERT_FALSE(first.empty());
             const std::string second = Along(route, first, dir, "second");
             ASSERT_FALSE(second.empty());
-            const Bytes a = Read(first), b = Read(second);
+            const Bytes a = ReadFileBytes(first), b = ReadFileBytes(second);
             EXPECT_TRUE(a == b) << FirstDifference(a, b, std::string(route.through.back()) == "mid");
         }
     }
@@ -199,10 +188,10 @@ TEST(TonepadTwice, TheTempoMapAndAConductorsKeysStayInTheFirstTrackOnEveryRoute)
             continue;
         SCOPED_TRACE(route.what);
         TempDir dir;
-        Write(dir.file("song.mid"), song.file);
+        WriteFileBytes(dir.file("song.mid"), song.file);
         const std::string out = Along(route, dir.file("song.mid"), dir, "out");
         ASSERT_FALSE(out.empty());
-        const MidiFile f = ParseMidi(Read(out));
+        const MidiFile f = ParseMidi(ReadFileBytes(out));
         ASSERT_GE(f.tracks.size(), 3u);
         EXPECT_EQ(NotesOf(f.tracks[1]), NotesOf(in.tracks[1]));
         EXPECT_EQ(NotesOf(f.tracks[2]), NotesOf(in.tracks[2]));
