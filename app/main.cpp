@@ -10,6 +10,7 @@
 #include "platform/cp932.h"
 #include "platform/heap.h"
 #include "platform/msgbox.h"
+#include "platform/qt/displaycheck.h"
 #include "platform/qt/fontwarmup.h"
 #include "platform/qt/qtmsgbox.h"
 
@@ -18,18 +19,45 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
+namespace {
+
+// "/P" prints with no window, and so needs no display: where none can be
+// opened it prints on the platform that needs none. The program of windows
+// says why it cannot start rather than leave that to Qt, which aborts.
+// False when the program cannot start.
+bool ChoosePlatform(int argc, char** argv)
+{
+    const platform::DisplayCheck display = platform::CheckDisplay(argc, argv);
+    if (display.Opens())
+        return true;
+    if (argc > 1 && std::strcmp(argv[1], "/P") == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return true;
+    }
+    std::fprintf(stderr, "scorvexw: no display can be opened (%s); scorvexw /P SONG prints a song without one\n",
+                 display.why.c_str());
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (!ChoosePlatform(argc, argv))
+        return 1;
     // Text is first measured once the main window is made; the fonts'
     // configuration loads meanwhile, and is loaded before Qt's font code
     // first runs: before a box is shown, and before the window is shown or
     // its messages are handled.
     platform::FontConfigWarmUp fonts;
+    platform::PlatformStartGuard starting;
     QApplication app(argc, argv);
+    starting.Release();
     QCoreApplication::setApplicationName(QStringLiteral("SCORVEX"));
     platform::InstallQtMessageBoxes();
     platform::MessageHandler boxes = platform::SetMessageHandler({});

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint64_t kMinHeaderLength = 6;
 constexpr uint64_t kFileHeaderBytes = 128; // a file header some systems put before the song
+constexpr uint8_t kRhythmChannel = 9;      // channel 10 counted from 0: drums, no pitches
 
 bool IsXfId(const uint8_t* id)
 {
@@ -23,6 +24,22 @@ bool IsXfId(const uint8_t* id)
 bool IsEventChunkId(const uint8_t* id)
 {
     return std::memcmp(id, "MTrk", 4) == 0 || IsXfId(id);
+}
+
+// A note-on that sounds, in a track chunk.
+void CountNote(SmfTrackJudgement& t, const SmfEvent& e)
+{
+    ++t.notes;
+    if ((e.status & 0x0F) != kRhythmChannel)
+        ++t.pitchClasses[e.data[0] % 12];
+}
+
+// A key signature a reader takes, of `sharps` (negative: flats).
+void CountKey(SmfTrackJudgement& t, int8_t sharps)
+{
+    ++t.keys;
+    if (t.keyRun.empty() || t.keyRun.back() != sharps)
+        t.keyRun.push_back(sharps);
 }
 
 // Walks a track or XF chunk's body: how far a reader reads it, and why not
@@ -53,7 +70,7 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
                     if (t.nonMeta++ == 0)
                         t.nonMetaAt = static_cast<uint64_t>(e.at - image);
                 } else if ((e.status & 0xF0) == 0x90 && e.data[1] > 0) {
-                    ++t.notes;
+                    CountNote(t, e);
                 }
                 continue;
             }
@@ -66,7 +83,9 @@ void JudgeTrack(const uint8_t* image, SmfTrackJudgement& t, SmfJudgement& j)
             if (const SmfMetaFault fault = JudgeSmfMeta(e.body.type, e.body.data, e.body.length);
                 fault == SmfMetaFault::None) {
                 if (e.body.type == 0x59 && !t.xf())
-                    ++t.keys;
+                    CountKey(t, static_cast<int8_t>(e.body.data[0]));
+                if (e.body.type == 0x07 && SmfIsXfCue(e.body.data, e.body.length))
+                    j.xfLayout = true;
             } else if (j.badMetas++ == 0) {
                 SmfBadMeta& m = j.firstBadMeta;
                 m.track = t.number;
@@ -182,8 +201,7 @@ std::string BadMetaWhat(const SmfBadMeta& m, const SmfLossWords& words)
                       static_cast<unsigned>(SmfMetaLength(m.type)));
     }
     case SmfMetaFault::Tempo: {
-        const uint32_t us = readBigEndian(m.data, 3);
-        return Printf(words.tempo, static_cast<unsigned>((60000000u + us / 2) / us));
+        return Printf(words.tempo, static_cast<unsigned>(QuarterNotesPerMinute(readBigEndian(m.data, 3))));
     }
     case SmfMetaFault::Metre: {
         const unsigned power = m.data[1];
@@ -227,14 +245,6 @@ uint64_t SmfJudgement::notes() const
     for (const SmfTrackJudgement& t : tracks)
         n += t.notes;
     return n;
-}
-
-int SmfJudgement::keyTrack() const
-{
-    for (const SmfTrackJudgement& t : tracks)
-        if (t.keys > 0)
-            return t.number;
-    return -1;
 }
 
 namespace {
@@ -380,6 +390,7 @@ SmfJudgement JudgeSmf(const uint8_t* image, uint64_t size)
         }
         offset = c.next();
     }
+    j.xfLayout = j.xfLayout || !j.xf.empty();
     if (j.leftOut() && j.notes() == 0)
         j.refusal = SmfRefusal::NothingRead;
     return j;

@@ -83,6 +83,12 @@ struct SmfTrackJudgement {
     uint64_t next = 0;     // offset of the chunk after it, as the chunks are walked
     uint64_t notes = 0;    // note-ons that sound among them
     uint64_t keys = 0;     // key signatures a reader takes among them
+    // The sharps (negative: flats) of those key signatures, each change of
+    // key once (a key given again is no change).
+    std::vector<int8_t> keyRun;
+    // Its note-ons that sound, by pitch class (0 C, 1 C sharp ... 11 B),
+    // the rhythm channel's (10) not counted: they are no pitches.
+    uint64_t pitchClasses[12] = {};
     bool endEvent = false; // the track ends with its end-of-track event
     // Its length runs on past its end event into the next chunk, which
     // begins at `next` (the damage is said; nothing of the track is lost).
@@ -133,15 +139,21 @@ struct SmfJudgement {
     // Meta events left out: the first, and how many in all.
     SmfBadMeta firstBadMeta;
     int badMetas = 0;
+    // The file follows the XF layout: it holds an XF chunk, or a "$Lyrc" cue
+    // point (SmfIsXfCue) among the events a reader reads of any chunk.
+    // Judged of the whole file, so that a reader knows it before the first
+    // text it reads (the song text "XFln:" may come before the cue).
+    bool xfLayout = false;
 
     // Tracks the header counts that the file does not hold.
     int missing() const;
     bool leftOut() const;
     uint64_t notes() const;
-    // The track chunk whose key signatures are the song's (-1: none): the
-    // first that holds one a reader takes. A conductor track holds them
-    // where it holds them at all; a notation program writes them into the
-    // tracks of the parts instead, each part its own.
+    // The track chunk whose key signatures are the song's (-1: none): those
+    // its notes sound in (common/smfkeytrack.cpp). A conductor track holds
+    // them where it holds them at all; a notation program writes them into
+    // the tracks of the parts instead, each part its own, and a transposing
+    // part holds the key of its written notes.
     int keyTrack() const;
     // The track chunk whose header is at `offset` (null: none).
     const SmfTrackJudgement* trackAt(uint64_t offset) const;

@@ -36,10 +36,9 @@ SmfMetaFault JudgeSmfMeta(uint8_t type, const uint8_t* data, uint32_t length)
     case 0x20:
         return data[0] > 15 ? SmfMetaFault::Channel : SmfMetaFault::None;
     case 0x51: {
-        const uint32_t us = readBigEndian(data, 3);
-        // Rounded as a tempo is shown: 1831 microseconds are 32769 a minute.
-        const uint64_t perMinute = us ? (60000000u + us / 2) / us : 0;
-        return perMinute > kSmfFastestTempo ? SmfMetaFault::Tempo : SmfMetaFault::None;
+        // As a tempo is shown: 1831 microseconds are 32769 a minute.
+        return QuarterNotesPerMinute(readBigEndian(data, 3)) > kSmfFastestTempo ? SmfMetaFault::Tempo
+                                                                                : SmfMetaFault::None;
     }
     case 0x58:
         return data[0] >= 1 && data[1] >= 1 && data[1] <= kSmfLargestMetrePower ? SmfMetaFault::None
@@ -58,6 +57,11 @@ SmfMetaFault JudgeSmfMeta(uint8_t type, const uint8_t* data, uint32_t length)
 bool SmfIsXfHeaderText(std::string_view text)
 {
     return text.substr(0, 5) == "XFhd:";
+}
+
+bool SmfIsXfInformationText(std::string_view text)
+{
+    return SmfIsXfHeaderText(text) || text.substr(0, 5) == "XFln:";
 }
 
 std::optional<std::string> SmfXfSongName(std::string_view text)

@@ -13,7 +13,7 @@
 //   no fixed length.
 // - Tempo: microseconds a quarter note, 0 counting as 500000 (120 quarter
 //   notes a minute). Faster than kSmfFastestTempo quarter notes a minute
-//   (rounded to the nearest) is left out: no reader holds it.
+//   (as common/smftempo.h rounds it) is left out: no reader holds it.
 // - Time signature: a numerator of 1 or more over a denominator of 2 to 64
 //   (the second byte 1 to 6, a power of two). Other metres give no measure
 //   that every reader can lay out or step through.
@@ -22,6 +22,8 @@
 // - Channel prefix: channel 0 to 15.
 #pragma once
 
+#include "common/smftempo.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,8 +31,6 @@
 
 namespace common {
 
-// Microseconds of a quarter note that a tempo of 0 counts as.
-constexpr uint32_t kSmfDefaultTempo = 500000;
 // The fastest tempo a reader takes, in quarter notes a minute: the largest
 // value the music database's table holds (the other readers hold more).
 constexpr uint32_t kSmfFastestTempo = 32767;
@@ -60,7 +60,8 @@ inline bool SmfMetaUsable(uint8_t type, const uint8_t* data, uint32_t length)
 }
 
 // The song's name an XF song text gives, once a file is known to follow the
-// XF layout (it holds an XF chunk, or its first track a "$Lyrc" cue point):
+// XF layout (SmfJudgement::xfLayout: it holds an XF chunk, or a "$Lyrc" cue
+// point):
 // a text "XFln:" language ":" name ":" ... names the song by the characters
 // from its ninth up to the next ':' (none when it is shorter). Any other
 // text names nothing here (nullopt): a reader takes it as it is.
@@ -70,6 +71,12 @@ std::optional<std::string> SmfXfSongName(std::string_view text);
 // song's date, country, genre, ...): information for a player, never the
 // song's title, which a later "XFln:" text or a name gives.
 bool SmfIsXfHeaderText(std::string_view text);
+
+// Whether a text is one of the XF information texts: the header "XFhd:" or
+// the song text "XFln:" (the song's name, its composer, lyricist, ...). In a
+// file of the XF layout they inform a player: a score takes the song's name
+// from them (SmfXfSongName) and prints neither as a text of its own.
+bool SmfIsXfInformationText(std::string_view text);
 
 // Whether a cue point (FF 07) marks its file as one of the XF layout.
 bool SmfIsXfCue(const uint8_t* data, uint32_t length);

@@ -101,16 +101,17 @@ void SVX_ENGN::SetMidiText(NMidiText* text)
 namespace {
 
 // The image of a MIDI file to keep, the file whole (offsets are said alike
-// by every program): a file that every reader of the suite refuses by its
-// header (common::JudgeSmf) is not kept, and `why` says why.
-bool acceptImage(const uint8_t* data, size_t length, std::vector<uint8_t>& kept, std::string& why)
+// by every program), judged as it is taken: a file that every reader of the
+// suite refuses by its header (common::JudgeSmf) is not kept, and `why` says
+// why.
+bool acceptImage(const uint8_t* data, size_t length, SmfImage& kept, std::string& why)
 {
-    const common::SmfJudgement judged = common::JudgeSmf(data, length);
+    kept.assign(data, data + length);
+    const common::SmfJudgement& judged = kept.judged();
     if (judged.refusal != common::SmfRefusal::None && judged.refusal != common::SmfRefusal::NothingRead) {
         why = common::SmfRefusalText(judged);
         return false;
     }
-    kept.assign(data, data + length);
     return true;
 }
 
@@ -121,7 +122,7 @@ const char* SVX_ENGN::LoadFile(const char* path, PrintSettings* settings, const 
 {
     // An empty path keeps the image and the paths as they are.
     if (path && *path) {
-        std::vector<uint8_t> kept;
+        SmfImage kept;
         std::string why = kMsgNotFoundMidi;
         bool ok = false;
         if (data) {

@@ -358,6 +358,10 @@ void TableSeeds()
     table.append(rec("/x/", "gone.mid", "MID", "", "", 0, 0, 0, ""));
     table.append(rec("/x/", "quote\".g36", "G36", "\"quoted\" 'title'", "Bbm", 4, 4, 120, ""));
     table.remove(3);
+    // A row that the last scan could not read carries its reason.
+    MusicRecord cut = rec("/x/", "cut.mid", "MID", "", "", 0, 0, 0, "");
+    cut.unread = "This MIDI file is damaged: track 0 runs past the end of the file";
+    table.append(cut);
     const QByteArray xml = tunecask::TableToXml(table);
     Put("fuzz_tablexml", "table.xml", Bytes(xml.begin(), xml.end()));
     const QByteArray empty = tunecask::TableToXml(tunecask::MusicTable());

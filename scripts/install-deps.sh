@@ -18,6 +18,7 @@ libgmock-dev
 libbenchmark-dev
 libjpeg62-turbo-dev
 libfontconfig-dev
+libxcb1-dev
 libfluidsynth-dev
 libsdl2-dev
 fonts-ipafont

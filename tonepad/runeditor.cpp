@@ -1,9 +1,9 @@
 #include "tonepad/runeditor.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
 
+#include "platform/qt/displaycheck.h"
 #include "tonepad/editor/editor.h"
 #include "tonepad/editor/form.h"
 #include "tonepad/editor/player.h"
@@ -13,18 +13,6 @@
 #include <QApplication>
 
 namespace tonepad {
-
-namespace {
-
-bool HasDisplay()
-{
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* v = std::getenv(name); v && *v)
-            return true;
-    return false;
-}
-
-} // namespace
 
 std::string LibraryFolder()
 {
@@ -41,11 +29,14 @@ bool RunEditorModal()
     // A Qt application of our own lives for the call (and outlives the window).
     std::unique_ptr<QApplication> own;
     if (!QCoreApplication::instance()) {
-        if (!HasDisplay())
-            return false;
         static int argc = 1;
         static char name[] = "tonepad";
         static char* argv[] = {name, nullptr};
+        // No display that opens: the editor is not shown, rather than Qt
+        // ending the caller's process.
+        if (!platform::CheckDisplay(argc, argv).Opens())
+            return false;
+        platform::PlatformStartGuard starting;
         own = std::make_unique<QApplication>(argc, argv);
     } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return false;

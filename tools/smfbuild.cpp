@@ -113,14 +113,20 @@ Bytes Track::chunk(uint32_t endTick) const
 
 Bytes File(int format, int division, const std::vector<Track>& tracks)
 {
+    std::vector<Bytes> chunks;
+    for (const Track& t : tracks)
+        chunks.push_back(t.chunk());
+    return FileOfChunks(format, division, chunks);
+}
+
+Bytes FileOfChunks(int format, int division, const std::vector<Bytes>& chunks)
+{
     Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
     appendBigEndian(out, 2, static_cast<uint32_t>(format));
-    appendBigEndian(out, 2, static_cast<uint32_t>(tracks.size()));
+    appendBigEndian(out, 2, static_cast<uint32_t>(chunks.size()));
     appendBigEndian(out, 2, static_cast<uint32_t>(division));
-    for (const Track& t : tracks) {
-        Bytes c = t.chunk();
+    for (const Bytes& c : chunks)
         out.insert(out.end(), c.begin(), c.end());
-    }
     return out;
 }
 

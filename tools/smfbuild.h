@@ -47,5 +47,8 @@ private:
 
 // The whole file: header chunk and the tracks' chunks.
 Bytes File(int format, int division, const std::vector<Track>& tracks);
+// The whole file of chunks made already (Track::chunk, with an end of its
+// own, or any other chunk a test makes).
+Bytes FileOfChunks(int format, int division, const std::vector<Bytes>& chunks);
 
 } // namespace smfbuild

@@ -6,16 +6,27 @@
 #include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
+#include "platform/qt/displaycheck.h"
 #include "platform/qt/qtmsgbox.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv)
 {
+    // A window needs a display: without one the program says so itself
+    // rather than leave it to Qt, which aborts.
+    const platform::DisplayCheck display = platform::CheckDisplay(argc, argv);
+    if (!display.Opens()) {
+        std::fprintf(stderr, "tunecask: no display can be opened (%s)\n", display.why.c_str());
+        return 1;
+    }
+    platform::PlatformStartGuard starting;
     QApplication app(argc, argv);
+    starting.Release();
     QCoreApplication::setApplicationName(QStringLiteral("TUNECASK"));
     platform::InstallQtMessageBoxes();
     try {

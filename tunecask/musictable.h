@@ -28,6 +28,11 @@ struct MusicRecord {
     int denominator = 0;  // rhythm_denominator
     int tempo = 0;
     std::string comment;  // the user's; the program never writes it
+    // Why the last scan that came to the file could not read it whole (its
+    // row is shown in red with this reason); empty when it read the file.
+    // Stored with the row, so that a damaged file still looks damaged when
+    // the table is opened again.
+    std::string unread;
 
     std::string fullPath() const { return path + filename; }
     bool operator==(const MusicRecord&) const = default;

@@ -296,11 +296,14 @@ int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason, 
     bool existing = false;
     if (const MusicRecord* found = table_.find(folder, name)) {
         // A file that cannot be read whole now tells nothing new about the
-        // song: what an earlier scan read stays.
+        // song: what an earlier scan read stays, and the row says why.
         if (!reason.empty()) {
             if (keptEarlier)
                 *keptEarlier = true;
-            return found->index;
+            MusicRecord judged = *found;
+            judged.unread = reason;
+            table_.update(judged);
+            return judged.index;
         }
         record = *found;
         existing = true;
@@ -313,6 +316,7 @@ int MusicIndexer::indexFile(const std::string& path, std::string* unreadReason, 
     record.denominator = info.denominator;
     record.tempo = info.tempo;
     record.key = info.key;
+    record.unread = reason;
     if (existing) {
         table_.update(record);
         return record.index;

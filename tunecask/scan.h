@@ -44,11 +44,12 @@ public:
     // Reads one file and adds or updates its record (found by folder and
     // name). The comment of an existing record is kept. A file that cannot
     // be read whole (not opened, not converted, cut short or damaged) leaves
-    // a record already there as it was, and `keptEarlier` (when given) says
-    // so: what an earlier scan read stays. A new file that cannot be read
-    // whole still gets a record, with what was found before the fault.
-    // `unreadReason` (when given) then says why (UTF-8); it is left empty
-    // for a file that was read. Returns the record's number.
+    // the values of a record already there as they were, and `keptEarlier`
+    // (when given) says so: what an earlier scan read stays. A new file that
+    // cannot be read whole still gets a record, with what was found before
+    // the fault. The record's `unread` takes the verdict: why the file was
+    // not read whole (UTF-8), or empty for a file that was; `unreadReason`
+    // (when given) receives the same. Returns the record's number.
     int indexFile(const std::string& path, std::string* unreadReason = nullptr, bool* keptEarlier = nullptr);
 
     // The file name for a path: RCP-family files (by their extension, in

@@ -3,6 +3,7 @@
 #include "common/filehelp.h"
 #include "common/smfjudge.h"
 #include "common/smfmeta.h"
+#include "common/smftempo.h"
 #include "common/smftoken.h"
 #include "platform/cp932.h"
 
@@ -42,10 +43,10 @@ void TakeTitle(MusicInfo& info, uint8_t type, const uint8_t* d, uint32_t len, bo
 // What the first track gives: its events as far as the rule lets a reader
 // read them, the meta events it leaves out passed over as if absent.
 // `timed`: whether the track holds a time signature, and a tempo, at all
-// (one left out counts: no default stands in for it).
-void readFirstTrack(const uint8_t* begin, const uint8_t* end, MusicInfo& info, bool& metred, bool& timed)
+// (one left out counts: no default stands in for it). `xf`: the file
+// follows the XF layout, as its judgement found.
+void readFirstTrack(const uint8_t* begin, const uint8_t* end, bool xf, MusicInfo& info, bool& metred, bool& timed)
 {
-    bool xf = false; // a "$Lyrc" cue met: the file follows the XF layout
     common::SmfTrackTokens tokens(begin, end, common::SmfRunning::KeptOverMetaAndSysex);
     common::SmfEvent e;
     while (tokens.next(e) == common::SmfNext::Event) {
@@ -61,20 +62,13 @@ void readFirstTrack(const uint8_t* begin, const uint8_t* end, MusicInfo& info, b
         if (!common::SmfMetaUsable(type, d, len))
             continue;
         if (type == 0x51) {
-            if (info.tempo == 0) {
-                uint32_t us = common::readBigEndian(d, 3);
-                if (us == 0)
-                    us = common::kSmfDefaultTempo;
-                // Rounded: 909091 microseconds is 66 per minute, not 65.
-                info.tempo = static_cast<int>((60000000u + us / 2) / us);
-            }
+            if (info.tempo == 0)
+                info.tempo = static_cast<int>(common::QuarterNotesPerMinute(common::readBigEndian(d, 3)));
         } else if (type == 0x58) {
             if (info.numerator == 0) {
                 info.numerator = d[0];
                 info.denominator = 1 << d[1];
             }
-        } else if (type == 0x07 && common::SmfIsXfCue(d, len)) {
-            xf = true;
         } else if (type == 0x01 || type == 0x03) {
             TakeTitle(info, type, d, len, xf);
         }
@@ -174,7 +168,7 @@ MusicInfo ReadMusicInfo(const uint8_t* data, size_t size)
     // that counts none hides no track.
     const common::SmfTrackJudgement& first = judged.tracks.front();
     bool metred = false, timed = false;
-    readFirstTrack(data + first.body(), data + first.body() + first.readable, info, metred, timed);
+    readFirstTrack(data + first.body(), data + first.body() + first.readable, judged.xfLayout, info, metred, timed);
     // A first track without a title: the XF chunks may name the song,
     // wherever they stand among the track chunks.
     for (const common::SmfTrackJudgement& xf : judged.xf)

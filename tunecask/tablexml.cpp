@@ -28,7 +28,9 @@ struct FieldDef {
     int width; // 0: no width attribute
 };
 
-// The table's fields in their order.
+// The table's fields in their order. The last, the verdict of the last
+// scan, came later: a row of a file that was read whole leaves it out (an
+// empty field), so that a table of sound files is written as before.
 const FieldDef kFields[] = {
     {"index", "i4", 0},
     {"filename", "string", 255},
@@ -40,6 +42,7 @@ const FieldDef kFields[] = {
     {"rhythm_denominator", "i2", 0},
     {"tempo", "i2", 0},
     {"comment", "string", 255},
+    {"unread", "string", 255},
 };
 
 // A string as XML 1.0 can carry it: characters it forbids become U+FFFD.
@@ -153,6 +156,8 @@ QByteArray TableToXml(const MusicTable& table)
         xml.writeAttribute(QStringLiteral("rhythm_denominator"), QString::number(r->denominator));
         xml.writeAttribute(QStringLiteral("tempo"), QString::number(r->tempo));
         xml.writeAttribute(QStringLiteral("comment"), xmlText(r->comment));
+        if (!r->unread.empty())
+            xml.writeAttribute(QStringLiteral("unread"), xmlText(r->unread));
     }
     xml.writeEndElement(); // ROWDATA
     xml.writeEndElement(); // DATAPACKET
@@ -213,6 +218,7 @@ bool TableFromXml(const QByteArray& data, MusicTable& table, std::string* error)
                     r.denominator = fieldNumber(a.value(QLatin1String("rhythm_denominator")));
                     r.tempo = fieldNumber(a.value(QLatin1String("tempo")));
                     r.comment = a.value(QLatin1String("comment")).toString().toStdString();
+                    r.unread = a.value(QLatin1String("unread")).toString().toStdString();
                     table.restore(std::move(r));
                 }
                 xml.skipCurrentElement();

@@ -134,13 +134,13 @@ QVariant MusicTableModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role == Qt::TextAlignmentRole && index.column() == TempoColumn)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    const auto mark = unread_.find(r.index);
+    const bool marked = !r.unread.empty();
     if (role == Qt::ForegroundRole)
-        return mark != unread_.end() ? QVariant(QColor(176, 0, 0)) : QVariant();
-    if (role == Qt::ToolTipRole && mark != unread_.end()) {
+        return marked ? QVariant(QColor(176, 0, 0)) : QVariant();
+    if (role == Qt::ToolTipRole && marked) {
         QString shown = data(index, Qt::DisplayRole).toString();
         return (shown.isEmpty() ? QString() : shown + QLatin1Char('\n')) +
-               QStringLiteral("Not read in the last scan: ") + mark->second;
+               QStringLiteral("Not read in the last scan: ") + qs(r.unread);
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
@@ -161,11 +161,6 @@ QVariant MusicTableModel::data(const QModelIndex& index, int role) const
         return qs(r.path);
     }
     return {};
-}
-
-void MusicTableModel::markUnread(int index, const std::string& reason)
-{
-    unread_[index] = qs(reason);
 }
 
 QVariant MusicTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -451,11 +446,9 @@ void TForm1::IndexMusicFile(const std::string& path)
     MusicIndexer indexer(table_, options_.settingsFolder + "tunecask.tmp", options_.converter);
     std::string why;
     bool kept = false;
-    const int index = indexer.indexFile(path, &why, &kept);
-    if (!why.empty()) {
+    indexer.indexFile(path, &why, &kept);
+    if (!why.empty())
         unread_.add(path, why, kept);
-        model_->markUnread(index, why);
-    }
 }
 
 void TForm1::SearchBtnClick()
@@ -468,7 +461,6 @@ void TForm1::SearchBtnClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     model_->beginChange();
     unread_.clear();
-    model_->clearMarks();
     {
         // The scan goes on past a file it cannot read; they are all told
         // at its end.
@@ -485,10 +477,12 @@ void TForm1::SearchBtnClick()
                 [this](const std::string& path) { IndexMusicFile(path); });
         }
         // Rows of the folder whose files the walk no longer found keep
-        // what was read of them, and are told too.
+        // what was read of them, and are marked and told too.
         for (const auto& [index, why] : RecordsNotFoundUnder(table_, folder, masks)) {
-            unread_.add(table_.byIndex(index)->fullPath(), why, true);
-            model_->markUnread(index, why);
+            MusicRecord gone = *table_.byIndex(index);
+            gone.unread = why;
+            table_.update(gone);
+            unread_.add(gone.fullPath(), why, true);
         }
     }
     model_->endChange();

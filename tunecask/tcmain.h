@@ -13,7 +13,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class QButtonGroup;
@@ -67,14 +66,11 @@ public:
     void beginChange() { beginResetModel(); }
     void endChange() { endResetModel(); }
 
-    // Rows the last scan could not read (by record number), shown in red
-    // with the reason in their tip; a new scan clears them.
-    void markUnread(int index, const std::string& reason);
-    void clearMarks() { unread_.clear(); }
+    // A row whose file the last scan that came to it could not read whole
+    // (MusicRecord::unread) is shown in red, with the reason in its tip.
 
 private:
     MusicTable& table_;
-    std::unordered_map<int, QString> unread_;
 };
 
 // The "拍子" column: numerator/denominator ("0/0" before any time signature).

@@ -3,6 +3,7 @@
 #include "app/model/song.h"
 #include "common/chain.h"
 #include "common/smfnum.h"
+#include "common/smftempo.h"
 #include "platform/cp932.h"
 
 #include <cstdarg>
@@ -574,6 +575,11 @@ uint32_t TMETA51::Tempo() const
         return 500000;
     uint32_t us = common::readBigEndian(Data(), 3);
     return us == 0 ? 500000 : us;
+}
+
+int TMETA51::Bpm() const
+{
+    return static_cast<int>(common::QuarterNotesPerMinute(Tempo()));
 }
 
 void TMETA51::ColumnText(std::string& out, int code) const

@@ -268,7 +268,9 @@ public:
     // Microseconds per quarter note. A tempo of 0, or one with fewer than
     // three data bytes, counts as 500000.
     uint32_t Tempo() const;
-    int Bpm() const { return static_cast<int>(60000000u / Tempo()); }
+    // Whole quarter notes a minute, as every program of the suite rounds
+    // them (common/smftempo.h).
+    int Bpm() const;
 };
 
 // Time signature: numerator, then the denominator as a power of two.
@@ -289,6 +291,9 @@ public:
     int KeyIndex() const { return static_cast<int8_t>(DataByte(0)) + 7; } // 0-14 for -7..+7
     int Minor() const { return DataByte(1); }
 };
+
+// The text meta that names its track (the name the track list shows).
+inline constexpr uint8_t kTrackNameMeta = 0x03;
 
 // Text metas (types 0-7).
 class TMETATEXT : public TMETA {

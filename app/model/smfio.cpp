@@ -142,7 +142,7 @@ int ReadTrack(TrackReader& r, const uint8_t* data, size_t size, TTRACK& track)
                 continue;
             TMETA* m = MakeMeta(tick, type, n, body.data);
             append(m);
-            if (type == 0x03) {
+            if (type == kTrackNameMeta) {
                 std::string text = static_cast<TMETATEXT*>(m)->Text();
                 track.name = text.substr(0, text.find('\0'));
             } else if (type == 0x51) {
@@ -502,8 +502,14 @@ int readSMF(SmfHost* host, TSONG& song, const uint8_t* image, size_t size, int m
 
     // The file's tracks are the track chunks it holds, whatever its header
     // counts: a header that counts fewer (or none) hides none of them. Each
-    // XF chunk takes a track of its own.
-    const std::vector<const common::SmfTrackJudgement*> chunks = judged.chunksInOrder();
+    // XF chunk takes a track of its own, where it stands, but never before
+    // the first track chunk: every reader gives an XF chunk's texts to the
+    // first track, which the song's first track is (its title, markers and
+    // tempo), so one that stands before it comes right behind it.
+    std::vector<const common::SmfTrackJudgement*> chunks = judged.chunksInOrder();
+    if (const auto first = std::find_if(chunks.begin(), chunks.end(), [](const auto* c) { return !c->xf(); });
+        first != chunks.end())
+        std::rotate(chunks.begin(), first, first + 1);
     if (mode == kSmfAddTracks && static_cast<long>(song.trackCount) + static_cast<long>(chunks.size()) > kSmfMaxTracks) {
         TellReadNotice("トラックが " + std::to_string(kSmfMaxTracks) +
              " を超えるため追加できません（MIDIファイルに書けるトラックは " + std::to_string(kSmfMaxTracks) +

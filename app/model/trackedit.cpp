@@ -159,7 +159,12 @@ std::vector<std::string> SplitTrackByChannel(TSONG& song, int source, LongPause*
             if (!to) {
                 std::string name = "Tr." + std::to_string(source) + " ch." + std::to_string(channel);
                 to = song.AddTrack(name);
-                tail = &to->events;
+                // A file names a track by its track-name event: the track
+                // starts with one, so that it is saved under the name the
+                // track list shows.
+                tail = to->InsertAt(&to->events, new TMETATEXT(0, static_cast<int32_t>(name.size()),
+                                                               reinterpret_cast<const uint8_t*>(name.data()),
+                                                               kTrackNameMeta));
                 names.push_back(name);
             }
             tail = to->InsertAt(tail, moved);

@@ -37,8 +37,9 @@ TTRACK* CloneTrack(TSONG& song, int source, int shift);
 
 // Moves the channel messages of track `source` into one new track per
 // channel, channel 0 first, each named "Tr." + source + " ch." + channel
-// (the channel as stored, 0 to 15) and closed by its own copy of the
-// source's end of track. The source keeps its other events and its end of
+// (the channel as stored, 0 to 15), opened by a track-name event of that
+// name at tick 0 (so that the name is saved with the track) and closed by
+// its own copy of the source's end of track. The source keeps its other events and its end of
 // track; a channel without messages gets no track. Returns the names of the
 // new tracks in order (none when the song has no such track or the track
 // has no channel messages).

@@ -111,11 +111,22 @@ bool DrawMeasure::FoldRowTexts(int m, int x)
     for (const SvxDrawState::RowTextFolding::Text& f : folding.texts) {
         if (f.text.empty())
             continue;
+        // Its lines other than those its verses start on go on with the
+        // line before them: placed again, a folded piece stays together.
+        uint64_t joined = 0;
+        if (!f.verseAt.empty()) {
+            const int lines = static_cast<int>(layout::TextLines(f.text.c_str()).size());
+            for (int l = 1; l < std::min(lines, 64); ++l)
+                joined |= uint64_t{1} << l;
+            for (const int at : f.verseAt)
+                if (at > 0 && at < 64)
+                    joined &= ~(uint64_t{1} << at);
+        }
         bool done = false;
         if (f.kind == kMeasureTextChord) {
-            done = ReplaceChordText(engine_, f.row, f.measure, f.text.c_str());
+            done = ReplaceChordText(engine_, f.row, f.measure, f.text.c_str(), joined);
         } else if (f.kind == kMeasureTextLyric) {
-            done = ReplaceLyricText(engine_, f.row, f.measure, f.text.c_str());
+            done = ReplaceLyricText(engine_, f.row, f.measure, f.text.c_str(), joined);
         } else if (Measure* ms = layout::MeasureAt(engine_, f.measure)) {
             // The row's marker: its first entry, the one the drawing takes.
             MeasureText* t = ms->markers;

@@ -9,6 +9,7 @@
 #include "draw/glyphs.h"
 #include "layout/layoututil.h"
 #include "model/leftout.h"
+#include "model/measuretext.h"
 #include "model/notes.h"
 #include "platform/cp932.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -839,36 +841,27 @@ struct Piece {
 };
 
 // Cuts a text into lines (at the two characters backslash and n) and each
-// line into pieces at TAB, ";" and "|"; a double-byte character is never
-// cut, so its trail byte is no separator.
+// line into pieces at TAB, ";" and "|" (model/measuretext.h); the pieces
+// hold their characters as the page shows them.
 std::vector<std::vector<Piece>> cutText(const std::string& text)
 {
     std::vector<std::vector<Piece>> lines(1);
     lines.back().push_back({kNone, {}});
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (platform::IsCp932Lead(c)) {
-            lines.back().back().text.append(text, i, i + 1 < n ? 2 : 1);
-            i += 2;
-            continue;
-        }
-        if (c == '\\' && i + 1 < n && text[i + 1] == 'n') {
+    size_t at = 0;
+    for (MeasureTextItem item = MeasureTextItemAt(text, 0); item.kind != MeasureTextItem::End;
+         at += item.length, item = MeasureTextItemAt(text, at)) {
+        if (item.kind == MeasureTextItem::LineBreak) {
             std::string& last = lines.back().back().text;
             if (!last.empty() && last.back() == ' ')
                 last.pop_back();
             lines.emplace_back();
             lines.back().push_back({kNone, {}});
-            i += 2;
-            continue;
-        }
-        if (c == '\t' || c == ';' || c == '|') {
+        } else if (item.kind == MeasureTextItem::Separator) {
+            const char c = item.separator;
             lines.back().push_back({c == '\t' ? kTab : c == ';' ? kSemicolon : kBar, {}});
-            ++i;
-            continue;
+        } else {
+            lines.back().back().text += item.shown;
         }
-        lines.back().back().text.push_back(static_cast<char>(c));
-        ++i;
     }
     return lines;
 }
@@ -912,6 +905,64 @@ std::vector<std::string> foldPiece(SvxDrawState* engine, int font, const std::st
     for (int narrower = 1; onNote && narrower <= 8 && parts.size() > 1 && parts.back().size() <= 2; ++narrower)
         parts = layout::WrapLine(engine, font, piece, std::max(1, room - narrower * space));
     return parts;
+}
+
+// A piece of a measure text is one line as it stands: a backslash and an
+// "n" in it are characters (model/measuretext.h), which PutText would take
+// for a line break. Such a piece is drawn in runs, cut before each "n" that
+// follows a backslash, one after the other.
+std::vector<std::string> pieceRuns(const std::string& text)
+{
+    std::vector<std::string> runs(1);
+    bool backslash = false; // the character before is one
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool pair = platform::IsCp932Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+        if (backslash && text[i] == 'n')
+            runs.emplace_back();
+        backslash = !pair && text[i] == '\\';
+        runs.back().append(text, i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+    }
+    return runs;
+}
+
+int pieceWidth(SvxDrawState* engine, const std::string& text, int font)
+{
+    int width = 0;
+    for (const std::string& run : pieceRuns(text))
+        width += PutTextWidth(engine, run.c_str(), font);
+    return width;
+}
+
+// The parts of a piece folded for the lines under its own, folded again
+// while those lines (line k under its own: `lineStart`(k), from 1) hold the
+// row's texts further right than a part would start: from where they let
+// it start, down to a room of four letters.
+std::vector<std::string> foldBeside(SvxDrawState* engine, int font, const std::string& piece,
+                                    std::vector<std::string> parts, bool onNote, const RowTextEnds& row,
+                                    const std::function<int(size_t)>& lineStart)
+{
+    const int least = pieceWidth(engine, "MMMM", font);
+    for (int again = 0; again < 4 && parts.size() > 1; ++again) {
+        int free = row.left;
+        int widest = 0;
+        for (size_t k = 1; k <= parts.size(); ++k) {
+            free = std::max(free, lineStart(k));
+            widest = std::max(widest, pieceWidth(engine, parts[k - 1], font));
+        }
+        if (widest <= row.right - free || row.right - free < least)
+            break;
+        parts = foldPiece(engine, font, piece, row.right - free, onNote);
+    }
+    return parts;
+}
+
+void putPiece(SvxDrawState* engine, int x, int y, const std::string& text, int font)
+{
+    for (const std::string& run : pieceRuns(text)) {
+        PutText(engine, x, y, run.c_str(), font, 0);
+        x += PutTextWidth(engine, run.c_str(), font);
+    }
 }
 
 Note* moveOn(Note* from, int m, Separator sep)
@@ -998,6 +1049,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     struct Line {
         std::vector<Piece> shown, written;
         bool added = false; // below the text's own lines
+        bool joined = false; // goes on with the line before (VerseLines::joined)
         // Where its pieces drawn so far let the next one start (kNothing
         // before the first: the row's texts decide).
         int end = RowTextEnds::kNothing;
@@ -1006,8 +1058,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     const bool mayFold = row && asWritten.size() == asDrawn.size();
     std::vector<Line> lines;
     for (size_t li = 0; li < asDrawn.size(); ++li)
-        lines.push_back(
-            {std::move(asDrawn[li]), li < asWritten.size() ? std::move(asWritten[li]) : std::vector<Piece>{}});
+        lines.push_back({std::move(asDrawn[li]), li < asWritten.size() ? std::move(asWritten[li]) : std::vector<Piece>{},
+                         false, verses && li > 0 && li < 64 && ((verses->joined >> li) & 1)});
     bool folded = false;
     // (Lines put above a marker's line move its first one up.)
     int firstY = y + partsRoom / 2;
@@ -1042,7 +1094,8 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
     }
     for (size_t li = 0; li < lines.size(); ++li) {
         const size_t verse = verses ? verses->at.size() : 0;
-        if (verses && mayFold && verse < verses->from.size()) {
+        const bool joined = lines[li].joined;
+        if (verses && mayFold && !joined && verse < verses->from.size()) {
             const size_t want = static_cast<size_t>(std::max(0, verses->from[verse]));
             if (want > li) {
                 const size_t pad = std::min(want - li, kMostFoldedLines - std::min(kMostFoldedLines, lines.size()));
@@ -1087,7 +1140,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             // One width for placing, spacing and centring: the text as
             // PutText draws it (a chord name with its raised and lowered
             // parts).
-            int width = PutTextWidth(engine, shown.c_str(), font);
+            int width = pieceWidth(engine, shown, font);
             int want = seps == 0 ? pen : centred ? pen - width / 2 : pen - halfHead;
             // A piece that would run past the staves' end from where it
             // starts folds there: its parts stand one a line, each from its
@@ -1099,7 +1152,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             std::vector<std::string> parts;
             // A part of the folded piece drawn on a line of its own.
             auto putPart = [&](size_t line, const std::string& part, int partAt, int partWidth) {
-                PutText(engine, partAt, lineTop(line), part.c_str(), font, 0);
+                putPiece(engine, partAt, lineTop(line), part, font);
                 lines[line].end = partAt + partWidth + space;
                 row->drawn(bandTop(line), lineHeight, partAt + partWidth, space);
             };
@@ -1110,6 +1163,12 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 if (staves > 0 && width > row->right - std::max(want, row->left)) {
                     const int room = std::max(row->right - start, staves / 3);
                     parts = foldPiece(engine, font, shown, room, seps > 0);
+                    // A lyric's or chord name's parts go to the lines under it.
+                    if (kind != kMeasureTextMarker)
+                        parts = foldBeside(engine, font, shown, std::move(parts), seps > 0, *row, [&](size_t k) {
+                            const size_t l = li + k;
+                            return l <= li + below ? startOf(l) : row->after(bandTop(l), lineHeight);
+                        });
                 }
                 if (parts.size() > 1) {
                     want = from;
@@ -1128,7 +1187,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         // have (the rest is cut).
                         followed = followed ||
                                    row->fit(RowTextEnds::kNothing, want,
-                                            PutTextWidth(engine, parts.back().c_str(), font)) < startOf(li);
+                                            pieceWidth(engine, parts.back(), font)) < startOf(li);
                         const size_t free = kMostFoldedLines - std::min(kMostFoldedLines, lines.size());
                         if (parts.size() - (followed ? 0 : 1) > free) {
                             parts.resize(free + (followed ? 0 : 1));
@@ -1144,7 +1203,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(li), raised.begin(), raised.end());
                         firstY -= static_cast<int>(raised.size()) * lineHeight;
                         for (size_t k = 0; k < raised.size(); ++k) {
-                            const int partWidth = PutTextWidth(engine, parts[k].c_str(), font);
+                            const int partWidth = pieceWidth(engine, parts[k], font);
                             putPart(li + k, parts[k], row->fit(RowTextEnds::kNothing, want, partWidth), partWidth);
                         }
                         li += raised.size();
@@ -1158,36 +1217,31 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                     }
                     lines[li].shown[pi].text = shown;
                     lines[li].written[pi].text = shown;
-                    width = PutTextWidth(engine, shown.c_str(), font);
+                    width = pieceWidth(engine, shown, font);
                 } else {
                     parts.clear();
                 }
             }
-            // The folded piece's parts for the lines below, each on the first
-            // line under the one before it where it stands at its place, or
-            // on a line added under the others.
+            // The folded piece's parts for the lines below, together: each on
+            // the line right under the one before it (one added under the
+            // others when there is none), as far left as that line lets it.
             auto placeBelow = [&](size_t above) {
                 for (size_t k = 0; k < parts.size(); ++k) {
                     const std::string& part = parts[k];
-                    const int partWidth = PutTextWidth(engine, part.c_str(), font);
-                    const int partAt = row->fit(RowTextEnds::kNothing, want, partWidth);
-                    size_t to = 0;
-                    for (size_t l = above + 1; l <= li + below && to == 0; ++l)
-                        if (partAt >= startOf(l))
-                            to = l;
-                    if (to == 0) {
+                    const int partWidth = pieceWidth(engine, part, font);
+                    const size_t to = above + 1;
+                    if (to > li + below) {
                         if (lines.size() >= kMostFoldedLines) {
                             // No line is left for the rest: it is cut, and said.
                             cut = true;
                             return;
                         }
                         ++below;
-                        to = li + below;
                         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), emptied(lines[li]));
                     }
                     lines[to].shown[pi].text = part;
                     lines[to].written[pi].text = part;
-                    putPart(to, part, partAt, partWidth);
+                    putPart(to, part, row->fit(startOf(to), want, partWidth), partWidth);
                     above = to;
                 }
             };
@@ -1203,7 +1257,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                 // note, within the staves (pulled left to end where they do).
                 const int own = row->fit(RowTextEnds::kNothing, want, width);
                 bool placed = own >= startOf(li);
-                if (!placed && mayFold) {
+                if (!placed && mayFold && !joined) {
                     // The first line below where it stands at its note, alone:
                     // the pieces after it are tried on their own line first.
                     for (size_t k = 1; k <= below && !placed; ++k) {
@@ -1244,13 +1298,15 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
                     at = row->fit(startOf(on), want, width);
                 }
             }
-            PutText(engine, at, lineTop(on), shown.c_str(), font, 0);
+            putPiece(engine, at, lineTop(on), shown, font);
             lines[on].end = at + width + space;
             if (row)
                 row->drawn(bandTop(on), lineHeight, at + width, space);
             placeBelow(on);
         }
-        if (verses) {
+        if (verses && joined && !verses->at.empty()) {
+            verses->took.back() = static_cast<int>(li + below + 1) - verses->at.back();
+        } else if (verses) {
             verses->at.push_back(static_cast<int>(li));
             verses->took.push_back(static_cast<int>(below + 1));
         }
@@ -1273,7 +1329,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             const Piece& piece = pieces[pi];
             if (piece.sep != kNone)
                 out += piece.sep == kTab ? '\t' : piece.sep == kSemicolon ? ';' : '|';
-            out += piece.text;
+            out += MeasureTextOf(piece.text);
         }
     }
     return out;

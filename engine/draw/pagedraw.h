@@ -231,13 +231,18 @@ struct RowTextEnds {
 // 64 lines are cut, and said (TellLeftOut). The text as placed (its pieces
 // moved to the lines added, each after as many separators as before, so
 // on the same note) is returned when a piece went down, else an empty text.
-// With `verses` (and `row`), a verse (a line of the text as written) starts
-// no higher than on the line from.at(verse) (from 0): empty lines come
-// before it as needed, and the text is returned then too; `verses` takes
-// the line each verse started on and how many lines it took (its own and
-// those its pieces went down to).
+// With `verses` (and `row`), a verse (a line of the text as written, with
+// the lines `joined` joins to it) starts no higher than on the line
+// from.at(verse) (from 0): empty lines come before it as needed, and the
+// text is returned then too; `verses` takes the line each verse started on
+// and how many lines it took (its own and those its pieces went down to).
+// A joined line (a part of a piece placed before) stays with the line
+// before it: no empty line comes between them, and its pieces stand on it.
+// The parts of a piece that folds go on the lines right under the line it
+// stands on, one after the other, each from where its line lets it start.
 struct VerseLines {
     std::vector<int> from; // the row's: the line each verse starts on at least
+    uint64_t joined = 0;   // the text's joined lines (MeasureText::joinedLines)
     std::vector<int> at;   // this text's: the line each verse started on
     std::vector<int> took; // and how many lines it took
 };

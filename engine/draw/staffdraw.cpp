@@ -625,11 +625,13 @@ int draw_score(SvxDrawState* engine, int x, int y, int m0)
                     // than the row's verses of the same number (a marker's
                     // lines are no verses).
                     auto place = [&](int kind, const char* text, int y) {
+                        // A text placed before keeps its folded pieces together.
+                        VerseLines verses;
+                        verses.joined = JoinedLinesOf(engine, kind, i, m);
                         if (!folding) {
-                            DrawMeasureText(engine, kind, first, text, m, xm + 20, y, t, &rowTexts);
+                            DrawMeasureText(engine, kind, first, text, m, xm + 20, y, t, &rowTexts, &verses);
                             return;
                         }
-                        VerseLines verses;
                         const auto& starts = engine->folding->verseStarts;
                         if (const auto it = starts.find({kind, i}); it != starts.end())
                             verses.from = it->second;

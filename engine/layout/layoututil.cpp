@@ -1,9 +1,11 @@
 #include "layout/layoututil.h"
 
 #include "model/measure.h"
+#include "model/measuretext.h"
 #include "model/miditext.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace layout {
@@ -124,19 +126,17 @@ int MarkerLines(SvxLayoutState* engine, int row, int first, int last)
 std::vector<TextLine> TextLines(const char* text)
 {
     std::vector<TextLine> lines(1);
-    for (const char* p = text ? text : ""; *p;) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (IsLeadByteChar(c) && p[1]) {
-            lines.back().text.append(p, 2);
-            p += 2;
-        } else if (c == '\\' && p[1] == 'n') {
+    const std::string_view all = text ? text : "";
+    size_t at = 0;
+    for (MeasureTextItem item = MeasureTextItemAt(all, 0); item.kind != MeasureTextItem::End;
+         at += item.length, item = MeasureTextItemAt(all, at)) {
+        if (item.kind == MeasureTextItem::LineBreak) {
             lines.emplace_back();
-            p += 2;
-        } else {
-            if (c == '\t' || c == ';' || c == '|')
-                lines.back().plain = false;
-            lines.back().text.push_back(*p++);
+            continue;
         }
+        if (item.kind == MeasureTextItem::Separator)
+            lines.back().plain = false;
+        lines.back().text += all.substr(at, item.length);
     }
     return lines;
 }
@@ -154,7 +154,7 @@ std::vector<std::string> WrapLine(SvxLayoutState* engine, int font, const std::s
         size_t end = i;
         size_t blank = std::string::npos;
         while (end < n) {
-            const size_t next = end + (IsLeadByteChar(static_cast<unsigned char>(line[end])) && end + 1 < n ? 2 : 1);
+            const size_t next = end + MeasureTextItemAt(line, end).length;
             if (end > i && engine->measure->TextWidth(font, line.substr(i, next - i).c_str()) > room)
                 break;
             if (line[end] == ' ')
@@ -171,17 +171,31 @@ std::vector<std::string> WrapLine(SvxLayoutState* engine, int font, const std::s
     return pieces;
 }
 
-std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine)
+std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine, uint64_t* joined)
 {
     std::vector<std::string> out;
-    for (const TextLine& line : TextLines(text)) {
+    uint64_t outJoined = 0;
+    auto add = [&](std::string line, bool goesOn) {
+        if (goesOn && out.size() < 64)
+            outJoined |= uint64_t{1} << out.size();
+        out.push_back(std::move(line));
+    };
+    const std::vector<TextLine> lines = TextLines(text);
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const TextLine& line = lines[l];
+        const bool goesOn = joined && l > 0 && l < 64 && ((*joined >> l) & 1);
         if ((!line.plain && !anyLine) || engine->measure->TextWidth(font, line.text.c_str()) <= room) {
-            out.push_back(line.text);
+            add(line.text, goesOn);
             continue;
         }
-        for (std::string& piece : WrapLine(engine, font, line.text, room))
-            out.push_back(std::move(piece));
+        bool first = true;
+        for (std::string& piece : WrapLine(engine, font, line.text, room)) {
+            add(std::move(piece), first ? goesOn : true);
+            first = false;
+        }
     }
+    if (joined)
+        *joined = outJoined;
     std::string wrapped;
     for (size_t l = 0; l < out.size(); ++l)
         wrapped += (l ? "\\n" : "") + out[l];

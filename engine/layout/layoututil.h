@@ -7,6 +7,7 @@
 #include "model/model.h"
 #include "layout/state.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,18 +71,22 @@ struct TextLine {
     bool plain = true;
 };
 
-// The lines of an engine text, split at the two characters "\n" (a
-// double-byte character's trail byte is never taken for the backslash).
+// The lines of an engine text, split at the two characters "\n" (neither a
+// double-byte character's trail byte nor an escaped backslash is taken for
+// the backslash: model/measuretext.h); each line as written.
 std::vector<TextLine> TextLines(const char* text);
 
 // A plain line broken into pieces no wider than `room` in score font
-// `font` (each at least one character), at the last blank that fits where
-// there is one; the blanks at a break go.
+// `font` (each at least one character, never half of an escaped one), at
+// the last blank that fits where there is one; the blanks at a break go.
 std::vector<std::string> WrapLine(SvxLayoutState* engine, int font, const std::string& line, int room);
 
 // The text with every plain line (with `anyLine`, every line) wider than
 // `room` in score font `font` wrapped, the lines joined by "\n" again; the
-// other lines as they were.
-std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine = false);
+// other lines as they were. `joined` (when given) takes the text's joined
+// lines (MeasureText::joinedLines) and gives the wrapped text's: a line's
+// parts after its first go on with it.
+std::string WrapText(SvxLayoutState* engine, int font, const char* text, int room, bool anyLine = false,
+                     uint64_t* joined = nullptr);
 
 } // namespace layout

@@ -432,11 +432,12 @@ bool wrapRowTexts(SvxLayoutState* engine, int R, int available)
                 for (MeasureText* t = MeasureAt(engine, starts[k].measure)->*kind.list; t; t = t->next) {
                     if (t->row != row || !t->text)
                         continue;
-                    const std::string wrapped = layout::WrapText(engine, kind.font, t->text, room);
+                    uint64_t joined = t->joinedLines;
+                    const std::string wrapped = layout::WrapText(engine, kind.font, t->text, room, false, &joined);
                     if (wrapped == t->text)
                         continue;
                     changed = true;
-                    ReplaceEntryText(engine, t, wrapped);
+                    ReplaceEntryText(engine, t, wrapped, joined);
                 }
             }
         }

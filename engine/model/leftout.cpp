@@ -3,6 +3,7 @@
 #include "common/scorelimits.h"
 #include "model/state.h"
 #include "model/support.h"
+#include "platform/cp932.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +24,48 @@ bool toldOfThisImage(const SvxModelState* e)
     return e->limitsTold.image == e->image.data() && e->limitsTold.serial == e->imageSerial;
 }
 
+// The text a NameCut or TextAtZero notice names, as the start of a sentence.
+std::string SongTextEnglish(const LeftOut& n)
+{
+    switch (n.what) {
+    case SongText::Title:
+        return "The song's title";
+    case SongText::Credit:
+        return "A credit of the song";
+    case SongText::Name:
+        return format("Track %d's name", n.track);
+    case SongText::SecondName:
+        return format("Track %d's second name", n.track);
+    case SongText::Text:
+        return format("A text of track %d in measure %d", n.track, n.measure);
+    case SongText::Lyric:
+        return format("A lyric of track %d in measure %d", n.track, n.measure);
+    case SongText::Marker:
+        return format("A marker in measure %d", n.measure);
+    }
+    return {};
+}
+
 } // namespace
+
+std::string LeftOutQuote(std::string_view text)
+{
+    if (text.size() <= kLeftOutQuoteBytes)
+        return std::string(text);
+    return platform::Cp932Cut(text, kLeftOutQuoteBytes) + "...";
+}
+
+LeftOutTold ToldAs(const LeftOut& notice)
+{
+    switch (notice.kind) {
+    case ScoreLimit::TrackKeys:
+    case ScoreLimit::NameCut:
+    case ScoreLimit::TextAtZero:
+        return {notice.kind, notice.track, notice.what};
+    default:
+        return {notice.kind, -1, SongText::Name};
+    }
+}
 
 std::string LeftOutEnglish(const LeftOut& n)
 {
@@ -76,6 +118,12 @@ std::string LeftOutEnglish(const LeftOut& n)
         return format("Track %d has key signatures that differ from those of track %d, in which the score is "
                       "written (the first in measure %d): they are left out.",
                       n.track, n.from, n.measure);
+    case ScoreLimit::NameCut:
+        return SongTextEnglish(n) + format(" is longer than the %lld bytes its field holds: the page shows \"", n.limit) +
+               LeftOutQuote(n.shown) + "\", without \"" + LeftOutQuote(n.lost) + "\".";
+    case ScoreLimit::TextAtZero:
+        return SongTextEnglish(n) + " holds a zero byte: the page shows \"" + LeftOutQuote(n.shown) +
+               "\", without the \"" + LeftOutQuote(n.lost) + "\" after it.";
     case ScoreLimit::Memory:
         return "Memory ran out while the song was laid out: what could not be had is left out.";
     case ScoreLimit::BeatPieces:
@@ -96,9 +144,10 @@ void TellLeftOut(SvxModelState* e, const LeftOut& notice)
         told.serial = e->imageSerial;
         told.told.clear();
     }
-    if (std::find(told.told.begin(), told.told.end(), notice.kind) != told.told.end())
+    const LeftOutTold as = ToldAs(notice);
+    if (std::find(told.told.begin(), told.told.end(), as) != told.told.end())
         return;
-    told.told.push_back(notice.kind);
+    told.told.push_back(as);
     if (e->leftOutSink)
         e->leftOutSink(notice);
     else if (notice.kind != ScoreLimit::Memory)

@@ -7,21 +7,26 @@
 // latest tick, the measures of a score and the texts of a measure, the
 // signatures of a song and the metres its arithmetic carries, the notes
 // of a chord that are set apart, the pieces long notes are cut into at the
-// beats; and a score writes every staff in the one key list of its song. A
-// song that passes one is laid out without what lies past it. The engine
-// tells each limit met once for each image it is given (it reads and
+// beats; a score writes every staff in the one key list of its song; a
+// name stands in a field of a fixed size, and a text ends at a zero byte it
+// holds. A song that passes one is laid out without what lies past it. The
+// engine tells each limit met once for each image it is given (it reads and
 // lays the image out again for every layout), with where it was met, to the
 // sink its caller picked; a caller that picked none hears it in English
-// through the engine's message box.
+// through the engine's message box. What is said of a track (its keys, a
+// name or a text of it) is told once for each track.
 //
-// The notice carries numbers, not words: each program says them in its own
-// language (LeftOutEnglish here; the score windows of the program have
-// their Japanese). Whatever a program hears here is missing from its pages,
-// and its exit status says the pages are incomplete.
+// The notice carries numbers and the song's own texts (code page 932), not
+// words: each program says them in its own language (LeftOutEnglish here;
+// the score windows of the program have their Japanese). Whatever a
+// program hears here is missing from its pages, and its exit status says
+// the pages are incomplete.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct SvxModelState;
 
@@ -72,10 +77,29 @@ enum class ScoreLimit {
     // written notes): its staff is written in the song's keys, the first
     // that differs at `measure`.
     TrackKeys,
+    // A name (`text` its field `what`, of `track`) longer than the `limit`
+    // bytes its field holds: the page shows `shown`, and the `lost` bytes
+    // after it are left out.
+    NameCut,
+    // A text (`what`, of `track` in `measure`) that holds a zero byte: the
+    // page shows `shown`, what the file holds before it; the `lost` bytes
+    // after it (its zero bytes not counted) are left out.
+    TextAtZero,
     // The engine's pool could not give a block: what needed it is missing.
     // The pool's own box ("Too many allocations") has said so; a caller
     // without a sink hears nothing more.
     Memory,
+};
+
+// Which of the song's texts a notice names.
+enum class SongText {
+    Title,
+    Credit,
+    Name,        // a track's name, the first of its staff
+    SecondName,  // a track's second name (its instrument)
+    Text,        // a text event: a chord name, a convention
+    Lyric,
+    Marker,
 };
 
 struct LeftOut {
@@ -88,7 +112,22 @@ struct LeftOut {
     int numerator = 0;     // Metre: the time signature as the song gives it
     int denominator = 0;
     int from = -1;         // TrackKeys: the track whose keys are the song's
+    // NameCut, TextAtZero: which text, what the page shows of it and what
+    // it loses (code page 932).
+    SongText what = SongText::Name;
+    std::string shown = {};
+    std::string lost = {};
 };
+
+// What a notice is told once for: its kind; for what is said of a track,
+// also the track and which of its texts.
+struct LeftOutTold {
+    ScoreLimit kind;
+    int track;
+    SongText what;
+    bool operator==(const LeftOutTold&) const = default;
+};
+LeftOutTold ToldAs(const LeftOut& notice);
 
 // Hears what a limit left out of the song being laid out.
 using LeftOutSink = std::function<void(const LeftOut&)>;
@@ -97,10 +136,16 @@ using LeftOutSink = std::function<void(const LeftOut&)>;
 // the first 64 are read."
 std::string LeftOutEnglish(const LeftOut& notice);
 
+// A text of the song as a notice quotes it (code page 932): at most its
+// first kLeftOutQuoteBytes bytes, whole characters, and "..." after a
+// longer one.
+constexpr size_t kLeftOutQuoteBytes = 60;
+std::string LeftOutQuote(std::string_view text);
+
 // Tells `notice` to the engine's sink (its English words in an OK box with
 // the caption "中断処理" when it has none; nothing more for Memory), unless
-// a notice of that kind was told for the engine's image before. Tells the
-// engine too (LimitLeftOut).
+// a notice told as the same (ToldAs) was told for the engine's image
+// before. Tells the engine too (LimitLeftOut).
 void TellLeftOut(SvxModelState* engine, const LeftOut& notice);
 
 // Whether a limit left something out of the engine's image since it came.

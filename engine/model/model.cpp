@@ -426,10 +426,11 @@ const char* findText(SvxModelState* engine, MeasureText* Measure::*list, int row
     return t ? t->text : nullptr;
 }
 
-bool replaceText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m, const char* text)
+bool replaceText(SvxModelState* engine, MeasureText* Measure::*list, int row, int m, const char* text,
+                 uint64_t joinedLines)
 {
     MeasureText* t = text ? findEntry(engine, list, row, m) : nullptr;
-    return t && ReplaceEntryText(engine, t, text);
+    return t && ReplaceEntryText(engine, t, text, joinedLines);
 }
 
 } // namespace
@@ -464,17 +465,17 @@ const char* GetMarkerText(SvxModelState* engine, int row, int m)
     return findText(engine, &Measure::markers, row, m);
 }
 
-bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text)
+bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text, uint64_t joinedLines)
 {
-    return replaceText(engine, &Measure::chords, row, m, text);
+    return replaceText(engine, &Measure::chords, row, m, text, joinedLines);
 }
 
-bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text)
+bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text, uint64_t joinedLines)
 {
-    return replaceText(engine, &Measure::lyrics, row, m, text);
+    return replaceText(engine, &Measure::lyrics, row, m, text, joinedLines);
 }
 
-bool ReplaceEntryText(SvxModelState* engine, MeasureText* entry, const std::string& text)
+bool ReplaceEntryText(SvxModelState* engine, MeasureText* entry, const std::string& text, uint64_t joinedLines)
 {
     auto* copy = static_cast<char*>(nalloc(engine, text.size() + 1));
     if (!copy)
@@ -482,7 +483,17 @@ bool ReplaceEntryText(SvxModelState* engine, MeasureText* entry, const std::stri
     std::memcpy(copy, text.c_str(), text.size() + 1);
     nfree(engine, entry->text);
     entry->text = copy;
+    entry->joinedLines = joinedLines;
     return true;
+}
+
+uint64_t JoinedLinesOf(SvxModelState* engine, int kind, int row, int m)
+{
+    MeasureText* Measure::*list = kind == kMeasureTextChord   ? &Measure::chords
+                                  : kind == kMeasureTextLyric ? &Measure::lyrics
+                                                              : &Measure::markers;
+    const MeasureText* t = findEntry(engine, list, row, m);
+    return t ? t->joinedLines : 0;
 }
 
 void FreeMeasures(SvxModelState* engine)

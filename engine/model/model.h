@@ -142,6 +142,12 @@ struct MeasureText {
     MeasureText* next;
     int32_t row;             // staff row (markers use row 0)
     char* text;              // own NUL-terminated copy (pool), null when the copy failed
+    // Bit k (k from 1 to 63): line k of the text (lines counted from 0, "\n"
+    // between them) goes on with the line before it, a part of a piece the
+    // layout folded or wrapped onto a line of its own, not a verse. The
+    // layout sets it where it puts its placing in the text's place; a text
+    // as written has none.
+    uint64_t joinedLines;
 };
 
 // The kinds of measure text, as a row's texts are placed and drawn; each is
@@ -404,11 +410,16 @@ const char* GetLyricText(SvxModelState* engine, int row, int m);
 const char* GetMarkerText(SvxModelState* engine, int row, int m);
 // Puts another text in the place of the one Get*Text finds; false when there
 // is none or the copy could not be made (the text stays as it was).
-bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text);
-bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text);
-// Puts an own copy of `text` in the place of the entry's text; false when
-// the copy could not be made (the entry keeps its text).
-bool ReplaceEntryText(SvxModelState* engine, MeasureText* entry, const std::string& text);
+// `joinedLines` as MeasureText has them.
+bool ReplaceChordText(SvxModelState* engine, int row, int m, const char* text, uint64_t joinedLines = 0);
+bool ReplaceLyricText(SvxModelState* engine, int row, int m, const char* text, uint64_t joinedLines = 0);
+// Puts an own copy of `text` in the place of the entry's text, its lines
+// joined as `joinedLines` says; false when the copy could not be made (the
+// entry keeps its text).
+bool ReplaceEntryText(SvxModelState* engine, MeasureText* entry, const std::string& text, uint64_t joinedLines = 0);
+// The joined lines of the first entry of a kind (kMeasureText*) for that row
+// (0 when there is none).
+uint64_t JoinedLinesOf(SvxModelState* engine, int kind, int row, int m);
 // Empties the measure list (measures, their texts).
 void FreeMeasures(SvxModelState* engine);
 

@@ -11,6 +11,7 @@
 #include "model/measure.h"
 #include "model/model.h"
 #include "model/settings.h"
+#include "model/smfimage.h"
 #include "model/support.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct SvxModelState {
     int lineInterval = 20;                    // staff line interval in layout units
     std::string midiPath;
     std::string textPath;
-    std::vector<uint8_t> image;               // own copy of the SMF image
+    SmfImage image;                           // own copy of the SMF image, judged
     // Counts the images LoadFile took: a new image may lie where an earlier
     // one lay, so its place alone does not tell it from that one.
     uint64_t imageSerial = 0;
@@ -92,7 +93,7 @@ struct SvxModelState {
     struct {
         const uint8_t* image = nullptr;
         uint64_t serial = 0;  // imageSerial of that image
-        std::vector<ScoreLimit> told;
+        std::vector<LeftOutTold> told;
     } limitsTold;
 };
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,11 +18,6 @@ namespace {
 bool stopsASemicolon(const Note* n)
 {
     return n->len > 0 && !(n->flags & kNoteRest) && n->tie == 0;
-}
-
-bool hasSeparators(std::string_view text)
-{
-    return text.find_first_of("\t;|") != std::string_view::npos || text.find("\\n") != std::string_view::npos;
 }
 
 } // namespace
@@ -65,15 +59,14 @@ void PlaceFileMarkers(SvxReadState* e)
     for (size_t from = 0; from < markers.size();) {
         const int m = markers[from].measure;
         size_t to = from;
-        bool plain = true;
-        for (; to < markers.size() && markers[to].measure == m; ++to)
-            plain = plain && !hasSeparators(markers[to].text);
+        while (to < markers.size() && markers[to].measure == m)
+            ++to;
         const std::vector<long long>& ticks = starts[m];
-        // The text's lines ("\n" between them): markers with separators of
-        // their own take one each, as they stand. Else the markers of one
-        // tick go one a line, on its note, the tick's last on the last line,
-        // which so holds a marker of every tick: a song's memo, markers at
-        // its start, stands over the line of the markers of its beats.
+        // The text's lines ("\n" between them): the markers of one tick go
+        // one a line, on its note, the tick's last on the last line, which
+        // so holds a marker of every tick: a song's memo, markers at its
+        // start, stands over the line of the markers of its beats. (A
+        // marker's own separators show as characters: it has none.)
         size_t most = 1; // markers at one tick
         for (size_t k = from, run = 0; k < to; ++k) {
             run = k > from && markers[k].tick == markers[k - 1].tick ? run + 1 : 1;
@@ -83,7 +76,7 @@ void PlaceFileMarkers(SvxReadState* e)
             std::string text;
             int separators = 0; // the notes its pieces moved on by
         };
-        std::vector<Line> lines(plain ? most : to - from);
+        std::vector<Line> lines(most);
         size_t bytes = 2 * (lines.size() - 1); // of the text the lines make
         bool full = false;
         for (size_t run = from; run < to && !full;) {
@@ -92,12 +85,12 @@ void PlaceFileMarkers(SvxReadState* e)
                 ++end;
             for (size_t k = run; k < end; ++k) {
                 const auto& mk = markers[k];
-                Line& on = plain ? lines[lines.size() - (end - k)] : lines[k - from];
+                Line& on = lines[lines.size() - (end - k)];
                 std::string piece;
                 int more = 0;
                 const auto before =
                     static_cast<int>(std::lower_bound(ticks.begin(), ticks.end(), mk.tick) - ticks.begin());
-                if (plain && (!on.text.empty() || before > 0)) {
+                if (!on.text.empty() || before > 0) {
                     // It keeps apart from the marker before it all the same.
                     more = std::max(on.text.empty() ? 0 : 1, 1 + before - on.separators);
                     piece.assign(static_cast<size_t>(more), ';');

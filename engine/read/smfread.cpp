@@ -4,7 +4,9 @@
 #include "common/smfjudge.h"
 #include "common/smfmeta.h"
 #include "common/smfnum.h"
+#include "common/smftempo.h"
 #include "common/smftoken.h"
+#include "model/measuretext.h"
 #include "model/miditext.h"
 #include "model/notes.h"
 #include "read/state.h"
@@ -178,12 +180,13 @@ void warn(SvxReadState* e, const std::string& text, const char* caption)
 }
 
 // Copies a text into a fixed field of `size` bytes, cut at a character
-// boundary.
-void setField(char* field, size_t size, std::string_view text)
+// boundary; the bytes of the text kept.
+size_t setField(char* field, size_t size, std::string_view text)
 {
     const std::string cut = platform::Cp932Cut(text, size - 1);
     std::memset(field, 0, size);
     std::memcpy(field, cut.data(), cut.size());
+    return cut.size();
 }
 
 // A number as "%d" scans it: blanks, a sign, at least one digit. False
@@ -259,7 +262,7 @@ public:
     {
         uint8_t tag[4];
         s_.ReadBytes(tag, sizeof tag);
-        xfChunk_ = g.xf && (std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0);
+        xfChunk_ = std::memcmp(tag, "XFIH", 4) == 0 || std::memcmp(tag, "XFKM", 4) == 0;
         if (std::memcmp(tag, "MTrk", 4) != 0 && !xfChunk_)
             return tag[3];
         s_.Skip(4);
@@ -897,6 +900,7 @@ private:
         }
         switch (type) {
         case 0x00:
+        case 0x07: // a cue point: the file's judgement knows the XF cue
             s_.Skip(s_.ReadVarLen());
             return;
         case 0x01:
@@ -904,48 +908,32 @@ private:
             textOrName(type);
             return;
         case 0x02: {
-            char text[256];
-            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+            const MetaText text = metaText();
             if (index_ != 0)
                 return;
             for (char* credit : {song_->credit1, song_->credit2, song_->credit3}) {
                 if (!credit[0]) {
-                    setField(credit, 256, text);
+                    setName(credit, sizeof song_->credit1, text, SongText::Credit);
                     return;
                 }
             }
             return;
         }
         case 0x04: {
-            char text[256];
-            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
+            const MetaText text = metaText();
             if (ownChunk_ && !t_->name2[0])
-                setField(t_->name2, sizeof t_->name2, text);
+                setName(t_->name2, sizeof t_->name2, text, SongText::SecondName);
             return;
         }
         case 0x05:
             lyric();
             return;
         case 0x06: {
-            // A byte more than a measure's text holds: a longer marker is
-            // left out and said, not cut (marker()).
-            char text[kMarkerTextRoom + 2];
-            s_.ReadText(s_.ReadVarLen(), text, sizeof text);
-            if (index_ == 0 && !hasText_)
-                marker(text);
-            return;
-        }
-        case 0x07: {
-            const uint32_t n = s_.ReadVarLen();
-            if (n < 6) {
-                s_.Skip(n);
-                return;
-            }
-            uint8_t cue[6];
-            s_.ReadBytes(cue, sizeof cue);
-            s_.Skip(n - sizeof cue);
-            if (common::SmfIsXfCue(cue, sizeof cue))
-                g.xf = true;
+            // A marker longer than a measure's text holds is left out and
+            // said, not cut (marker()).
+            const MetaText text = metaText();
+            if (index_ == 0 && !hasText_ && marker(text.text))
+                sayCutAtZero(text.text, text.afterZero, SongText::Marker);
             return;
         }
         case 0x2F:
@@ -962,10 +950,8 @@ private:
     // The song's tempo is its first (microseconds a quarter note).
     void tempo(uint32_t us)
     {
-        if (us == 0)
-            us = common::kSmfDefaultTempo;
         if (song_->tempo == 0)
-            song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(60000000u / us, 1, 0xFFFF));
+            song_->tempo = static_cast<uint16_t>(std::clamp<uint32_t>(common::QuarterNotesPerMinute(us), 1, 0xFFFF));
     }
 
     // A marker is kept with its tick until every track is read
@@ -974,25 +960,29 @@ private:
     // alone shows nothing and is passed over). What its measure's text
     // cannot hold is not kept: a marker after the first takes a byte more at
     // least, to stand apart.
-    void marker(const char* text)
+    // Whether the marker is kept.
+    bool marker(std::string_view given)
     {
         const int m = measureNow();
-        size_t n = std::strlen(text);
+        // Every character of it is shown: a ";" of its own is no separator.
+        const std::string text = MeasureTextOf(wholeCharacters(given));
+        size_t n = text.size();
         while (n > 0 && text[n - 1] == ' ')
             --n;
         if (m >= common::kScoreMaxMeasures && n > 0)
             textPastLastMeasure();
         if (m < 0 || m >= common::kScoreMaxMeasures || n == 0)
-            return;
+            return false;
         const bool sameMeasure = !g.markers.empty() && g.markers.back().measure == m;
         g.markerRunBytes = sameMeasure ? g.markerRunBytes + 1 + n : n;
         if (g.markerRunBytes > kMarkerTextRoom) {
             ++g.markersLeftOut;
             if (g.markerLostAt < 0)
                 g.markerLostAt = m;
-            return;
+            return false;
         }
-        g.markers.push_back({m, now_, std::string(text, n)});
+        g.markers.push_back({m, now_, text.substr(0, n)});
+        return true;
     }
 
     void unexpected(int type)
@@ -1018,49 +1008,114 @@ private:
         warn(e_, report, kCaptionReader);
     }
 
-    // The text of a meta event up to a NUL it may hold, and at most
-    // kMetaTextRoom bytes of it (`longer`: the event holds more): a chord
-    // name or a lyric is cut only where a measure's text ends, and said
-    // there; the title and names are cut to their fields.
-    std::string metaText(bool* longer = nullptr)
+    // The text of a meta event: up to a zero byte it may hold, and at most
+    // kMetaTextRoom bytes of it: a chord name or a lyric is cut only where a
+    // measure's text ends, and said there; the title and names are cut to
+    // their fields, and said (setName).
+    struct MetaText {
+        std::string text;
+        bool longer = false;   // the event holds more than kMetaTextRoom bytes, no zero byte among them
+        std::string afterZero; // what the event holds after its first zero byte, without zero bytes
+    };
+    MetaText metaText()
     {
         const uint32_t n = s_.ReadVarLen();
         const uint32_t take = std::min<uint32_t>(n, kMetaTextRoom);
-        std::string text;
-        text.reserve(take);
-        for (uint32_t i = 0; i < take && !s_.AtEnd(); ++i)
-            text += static_cast<char>(s_.Get(1));
-        if (n > take)
-            s_.Skip(n - take);
-        const size_t nul = text.find('\0');
-        if (longer)
-            *longer = n > take && nul == std::string::npos;
-        if (nul != std::string::npos)
-            text.resize(nul);
-        return text;
+        MetaText t;
+        t.text.reserve(take);
+        uint32_t i = 0;
+        for (char c = 1; i < take && !s_.AtEnd() && c; ++i)
+            if ((c = static_cast<char>(s_.Get(1))))
+                t.text += c;
+        const bool zero = i > t.text.size();
+        t.longer = !zero && n > take;
+        if (zero)
+            i += readAfterZero(take - i, t.afterZero);
+        if (i < n)
+            s_.Skip(n - i);
+        return t;
     }
+
+    // What follows a text's zero byte, without zero bytes, as far as a
+    // notice quotes it (of at most `room` bytes); the bytes read.
+    uint32_t readAfterZero(uint32_t room, std::string& after)
+    {
+        uint32_t i = 0;
+        for (; i < room && !s_.AtEnd() && after.size() <= kLeftOutQuoteBytes; ++i)
+            if (const char c = static_cast<char>(s_.Get(1)))
+                after += c;
+        return i;
+    }
+
+    // Whether the song's file follows the XF layout, as its judgement found.
+    bool xf() const { return e_->image.judged().xfLayout; }
 
     void textOrName(int type)
     {
-        const std::string text = metaText();
-        if (index_ == 0 && !song_->title[0] && !(type == 1 && common::SmfIsXfHeaderText(text))) {
-            setTitle(text.c_str(), type);
+        const MetaText text = metaText();
+        // The XF information texts of an XF song name it (the song text
+        // gives the title); they are no track's name and no chord name.
+        const bool information = type == 1 && xf() && common::SmfIsXfInformationText(text.text);
+        if (index_ == 0 && !song_->title[0] && !(type == 1 && common::SmfIsXfHeaderText(text.text))) {
+            setTitle(text, type);
             return;
         }
+        if (information)
+            return;
         if (index_ > 0 && ownChunk_ && !t_->name[0]) {
-            setField(t_->name, sizeof t_->name, text);
+            setName(t_->name, sizeof t_->name, text, SongText::Name);
             return;
         }
         if (type == 3)
             return;
-        conventions(text.c_str(), text.size());
+        sayCutAtZero(text.text, text.afterZero, SongText::Text);
+        conventions(text.text.c_str(), text.text.size());
     }
 
-    void setTitle(const char* text, int type)
+    // A name or title into its field: what the field cannot hold, or a zero
+    // byte cuts off, is said.
+    void setName(char* field, size_t size, const MetaText& text, SongText what)
     {
-        std::string title = text;
-        if (g.xf && type == 1)
-            title = common::SmfXfSongName(text).value_or(title);
+        const size_t kept = setField(field, size, text.text);
+        if (kept < text.text.size()) {
+            LeftOut notice = songTextNotice(what);
+            notice.kind = ScoreLimit::NameCut;
+            notice.limit = static_cast<long long>(size - 1);
+            notice.shown = text.text.substr(0, kept);
+            notice.lost = text.text.substr(kept);
+            TellLeftOut(e_, notice);
+        }
+        sayCutAtZero(text.text, text.afterZero, what);
+    }
+
+    // A text of the song that a zero byte cut short on the page.
+    void sayCutAtZero(const std::string& shown, const std::string& afterZero, SongText what)
+    {
+        if (afterZero.empty())
+            return;
+        LeftOut notice = songTextNotice(what);
+        notice.kind = ScoreLimit::TextAtZero;
+        notice.shown = shown;
+        notice.lost = afterZero;
+        TellLeftOut(e_, notice);
+    }
+
+    LeftOut songTextNotice(SongText what)
+    {
+        LeftOut notice;
+        notice.what = what;
+        notice.track = what == SongText::Title || what == SongText::Credit ? -1 : index_;
+        if (what == SongText::Text || what == SongText::Lyric || what == SongText::Marker)
+            notice.measure = measureNow() + 1;
+        return notice;
+    }
+
+    void setTitle(const MetaText& text, int type)
+    {
+        MetaText read = text;
+        std::string& title = read.text;
+        if (xf() && type == 1)
+            title = common::SmfXfSongName(text.text).value_or(title);
         // As many trailing spaces as there are leading ones, at most.
         const size_t leading = title.find_first_not_of(' ') == std::string::npos ? title.size()
                                                                                   : title.find_first_not_of(' ');
@@ -1069,17 +1124,17 @@ private:
             ++trailing;
         if (leading < trailing)
             title.resize(title.size() - (trailing - leading));
-        setField(song_->title, sizeof song_->title, title);
+        setName(song_->title, sizeof song_->title, read, SongText::Title);
     }
 
     void lyric()
     {
-        bool longer = false;
-        const std::string text = metaText(&longer);
+        const auto [text, longer, afterZero] = metaText();
         if (hasText_ || (format0_ && index_ != 0))
             return;
+        sayCutAtZero(text, afterZero, SongText::Lyric);
         std::string syllable;
-        if (g.xf) {
+        if (xf()) {
             for (const char* p = text.c_str(); *p; ++p) {
                 const unsigned char c = static_cast<unsigned char>(*p);
                 if (IsLeadByteChar(c) && p[1]) {
@@ -1102,7 +1157,9 @@ private:
         std::string piece = ";";
         if (syllable.size() > 2)
             piece += "^";
-        piece += syllable;
+        // Every character of the syllable is shown: a ";" of its own is no
+        // separator.
+        piece += MeasureTextOf(wholeCharacters(syllable));
         const int m = measureNow();
         // The marks an XF lyric drops may leave what was read of a longer
         // event within the measure's text: the rest is left out all the same.
@@ -1132,7 +1189,8 @@ private:
                 continue;
             std::string joined = x->text ? x->text : "";
             const size_t before = joined.size();
-            joined = platform::Cp932Cut(joined + std::string(piece), kMaxMeasureText);
+            joined += piece;
+            joined.resize(MeasureTextCutLength(joined, kMaxMeasureText));
             if (joined.size() < before + piece.size())
                 textPastLimit(m);
             if (joined.size() == before)
@@ -1140,7 +1198,7 @@ private:
             ReplaceEntryText(e_, x, joined);
             return;
         }
-        const std::string cut = platform::Cp932Cut(piece, kMaxMeasureText);
+        const std::string cut = piece.substr(0, MeasureTextCutLength(piece, kMaxMeasureText));
         if (cut.size() < piece.size())
             textPastLimit(m);
         if (list == &Measure::lyrics)
@@ -1190,9 +1248,9 @@ private:
             metreLeftOut(numerator, 1 << power);
     }
 
-    // The song's keys are those of the first track that holds any (a
-    // notation program writes them into the tracks of the parts, none into
-    // the first); a later track's own keys are only compared with them.
+    // The song's keys are those of the track the file's judgement names
+    // (common::SmfJudgement::keyTrack: those its notes sound in); another
+    // track's own keys are only compared with them.
     void keySignature(int sf, int mode)
     {
         if (hasText_ || (format0_ && index_ != 0))
@@ -1226,31 +1284,45 @@ private:
             ownKeys_.push_back({now_, keyIndex});
     }
 
-    // A printed track whose own keys differ from the song's where both give
-    // one (a transposing part, whose keys are those of its written notes):
-    // the score is written in the song's keys, and says so.
+    // Each printed track whose own keys differ from the song's where both
+    // give one (a transposing part, whose keys are those of its written
+    // notes) is said: the score is written in the song's keys. A track read
+    // before the song's keys waits for them.
     void compareOwnKeys()
     {
-        if (ownKeys_.empty() || index_ < g.keyTrack || t_->note_count <= 0 || t_->dan_no < 0)
+        if (!ownKeys_.empty() && t_->note_count > 0 && t_->dan_no >= 0) {
+            if (index_ < g.keyTrack)
+                g.keysBeforeTheSongs.push_back({index_, std::move(ownKeys_)});
+            else
+                compareWithTheSongs(index_, ownKeys_);
+        }
+        if (index_ != g.keyTrack)
             return;
-        spend(e_, static_cast<long long>(ownKeys_.size()) + song_->keyCount);
+        for (const SmfReaderState::TrackKeys& waiting : g.keysBeforeTheSongs)
+            compareWithTheSongs(waiting.track, waiting.keys);
+        g.keysBeforeTheSongs.clear();
+    }
+
+    void compareWithTheSongs(int track, const std::vector<SmfReaderState::OwnKey>& keys)
+    {
+        spend(e_, static_cast<long long>(keys.size()) + song_->keyCount);
         const Key* songKey = nullptr;   // the song's key in force
         const Key* nextSong = song_->keys;
         int own = -1;                   // the track's key in force
         size_t nextOwn = 0;
-        while (nextSong || nextOwn < ownKeys_.size()) {
+        while (nextSong || nextOwn < keys.size()) {
             const long long tick = std::min(nextSong ? static_cast<long long>(nextSong->tick) : LLONG_MAX,
-                                            nextOwn < ownKeys_.size() ? ownKeys_[nextOwn].tick : LLONG_MAX);
+                                            nextOwn < keys.size() ? keys[nextOwn].tick : LLONG_MAX);
             while (nextSong && nextSong->tick == tick) {
                 songKey = nextSong;
                 nextSong = nextSong->next;
             }
-            while (nextOwn < ownKeys_.size() && ownKeys_[nextOwn].tick == tick)
-                own = ownKeys_[nextOwn++].keyIndex;
+            while (nextOwn < keys.size() && keys[nextOwn].tick == tick)
+                own = keys[nextOwn++].keyIndex;
             if (songKey && own >= 0 && songKey->keyIndex != own) {
                 LeftOut notice;
                 notice.kind = ScoreLimit::TrackKeys;
-                notice.track = index_;
+                notice.track = track;
                 notice.from = g.keyTrack;
                 notice.measure = measureWhileReading(e_, tick) + 1;
                 TellLeftOut(e_, notice);
@@ -1394,14 +1466,12 @@ private:
             // A name goes on the note that starts at its tick: the
             // measure's text has a ";" for the measure's first note and one
             // for each start before that note, and a name keeps apart from
-            // the one before it all the same. Texts of one tick, texts that
-            // carry separators of their own and texts after those of
-            // another track on the row are only kept apart, by a blank: they
-            // read as words of their own.
+            // the one before it all the same. Texts of one tick and texts
+            // after those of another track on the row are only kept apart,
+            // by a blank: they read as words of their own. Every character
+            // of a name is shown: a ";" of its own is no separator.
             const int m = measureNow();
-            const std::string_view given(t, n);
-            const bool plain = given.find_first_of("\t;|") == std::string_view::npos;
-            std::string text(given);
+            std::string text = MeasureTextOf(wholeCharacters(std::string_view(t, n)));
             auto onNote = [&](bool later) {
                 const int starts = onsetsBefore(m);
                 if (!later && starts == 0)
@@ -1413,22 +1483,19 @@ private:
             if (chordAt_.track != t_ || chordAt_.row != t_->dan_no || chordAt_.measure != m) {
                 const char* before = GetChordText(e_, t_->dan_no, m);
                 const bool shared = before && *before;
-                chordAt_ = {t_, t_->dan_no, m, now_, 0, plain && !shared, shared};
+                chordAt_ = {t_, t_->dan_no, m, now_, 0, !shared, shared};
                 if (shared && !text.empty())
                     text.insert(0, " ");
-                else if (plain && !shared)
+                else if (!shared)
                     onNote(false);
             } else if (chordAt_.tick == now_) {
-                chordAt_.plain = chordAt_.plain && plain;
                 if (chordAt_.named && !text.empty())
                     text.insert(0, " ");
-            } else if (plain && chordAt_.plain) {
-                onNote(true);
-                chordAt_.tick = now_;
-                chordAt_.named = false;
             } else {
-                text.insert(0, " ");
-                chordAt_.plain = false;
+                if (chordAt_.onNotes)
+                    onNote(true);
+                else
+                    text.insert(0, " ");
                 chordAt_.tick = now_;
                 chordAt_.named = false;
             }
@@ -1501,15 +1568,15 @@ private:
     bool vibrato_ = false;
     Note* last_ = nullptr;
     // Where the last chord-name text of the chunk went: its tick, the
-    // separators the measure's text has so far, whether its texts had none
-    // of their own.
+    // separators the measure's text has so far, whether its texts stand on
+    // their notes (no text of another track on the row came before them).
     struct {
         const Track* track = nullptr;
         int row = -1;
         int measure = -1;
         long long tick = -1;
         int separators = 0;
-        bool plain = true;
+        bool onNotes = true;
         bool named = false; // a text at its tick put something
     } chordAt_;
     // The distinct note starts in a measure so far, and the last one's tick.
@@ -1527,11 +1594,7 @@ private:
     std::vector<uint64_t> keyChanges_;        // per key: changes of its notes that a run may not outlive
     std::vector<PassedRun> passedRuns_;       // per key: the run a note-off walked over last
     std::vector<std::vector<Note*>> sounding_; // per channel slot, in list order
-    struct OwnKey {
-        long long tick;
-        int keyIndex;
-    };
-    std::vector<OwnKey> ownKeys_;             // of a track whose keys are not the song's
+    std::vector<SmfReaderState::OwnKey> ownKeys_; // of a track whose keys are not the song's
 };
 
 // ---------------------------------------------------------------------------
@@ -1642,14 +1705,15 @@ void afterChunk(SvxReadState* e, Track* t)
 void reportLosses(SvxReadState* e)
 {
     SmfReaderState& g = e->reader;
-    const bool refused = g.judged.refusal != common::SmfRefusal::None;
-    for (const std::string& clause : common::SmfLossClauses(g.judged)) {
+    const common::SmfJudgement& judged = e->image.judged();
+    const bool refused = judged.refusal != common::SmfRefusal::None;
+    for (const std::string& clause : common::SmfLossClauses(judged)) {
         g.leftOut = !refused;
         TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + (refused ? "." : ". What comes before is read."),
                            kCaptionFileError);
     }
     // What is left out while the rest is read.
-    for (const std::string& clause : common::SmfSkipClauses(g.judged)) {
+    for (const std::string& clause : common::SmfSkipClauses(judged)) {
         g.leftOut = !refused;
         TellOnceAboutImage(e, "This MIDI file is damaged: " + clause + ".", kCaptionFileError);
     }
@@ -1736,23 +1800,24 @@ const char* GetProgramName(int kind, int program)
 void ReadMThd(SvxReadState* e)
 {
     SmfReaderState& g = e->reader;
+    const common::SmfJudgement& judged = e->image.judged();
     Song* song = SongOf(e);
     if (!song)
         return;
-    switch (g.judged.refusal) {
+    switch (judged.refusal) {
     case common::SmfRefusal::NotSmf:
     case common::SmfRefusal::HeaderCut:
     case common::SmfRefusal::HeaderLength:
     case common::SmfRefusal::Format:
     case common::SmfRefusal::Division:
-        TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
+        TellOnceAboutImage(e, common::SmfRefusalText(judged), kCaptionFileError);
         return;
     case common::SmfRefusal::None:
     case common::SmfRefusal::NothingRead: // said below, after what the file loses
         break;
     }
-    const int format = g.judged.format;
-    const int division = g.judged.division;
+    const int format = judged.format;
+    const int division = judged.division;
     // Never below 24 ticks a quarter note: even a division of 1 is laid out.
     const int factor = DivisionFactorFor(division);
     const int scaled = division * factor;
@@ -1762,14 +1827,14 @@ void ReadMThd(SvxReadState* e)
     // What the file loses is said first; a damaged file of which no note
     // can be read gives no track.
     reportLosses(e);
-    if (g.judged.refusal == common::SmfRefusal::NothingRead) {
-        TellOnceAboutImage(e, common::SmfRefusalText(g.judged), kCaptionFileError);
+    if (judged.refusal == common::SmfRefusal::NothingRead) {
+        TellOnceAboutImage(e, common::SmfRefusalText(judged), kCaptionFileError);
         return;
     }
-    const int present = static_cast<int>(g.judged.tracks.size());
-    const int declared = g.judged.declared;
+    const int present = static_cast<int>(judged.tracks.size());
+    const int declared = judged.declared;
     int count = format == 0 ? kFormat0Tracks + std::max(present - 1, 0) : present;
-    if (const std::string note = common::SmfFormat0Note(g.judged); !note.empty())
+    if (const std::string note = common::SmfFormat0Note(judged); !note.empty())
         TellOnceAboutImage(e, note, kCaptionFileError);
     if (count > kMaxSmfTracks) {
         // Said with the tracks the file holds, not the count its header
@@ -1807,6 +1872,9 @@ int CheckTrackBlock(SvxReadState* engine, SmfStream& stream, Track* track)
 int read_midifile(SvxReadState* e, int index)
 {
     SmfReaderState& g = e->reader;
+    // The file as it was judged when the image came: read as far as that
+    // lets, every layout alike.
+    const common::SmfJudgement& judged = e->image.judged();
     Song* song = SongOf(e);
     if (!song)
         return -1;
@@ -1816,14 +1884,12 @@ int read_midifile(SvxReadState* e, int index)
         g = SmfReaderState{};
         e->syncTimeCount = 0;
         std::memset(e->syncTimes, 0, sizeof e->syncTimes);
-        // The file is judged once, by the rule of all the suite's readers.
-        g.judged = common::JudgeSmf(e->image.data(), e->image.size());
         ReadMThd(e);
         if (g.trackCount <= 0)
             return -1;
         // The chunk's track: a format-0 file's first chunk is track 0's, the
         // chunks after it come after its tracks.
-        if (const int chunk = g.judged.keyTrack(); chunk > 0)
+        if (const int chunk = judged.keyTrack(); chunk > 0)
             g.keyTrack = song->format == 0 ? chunk + kFormat0Tracks - 1 : chunk;
         for (int k = 0; k < g.trackCount; ++k) {
             Track* t = GetTrack(e, k);
@@ -1849,8 +1915,8 @@ int read_midifile(SvxReadState* e, int index)
     // cannot be read, nor past one.
     const size_t chunkNumber =
         static_cast<size_t>(song->format == 0 ? std::max(index - (kFormat0Tracks - 1), 0) : index);
-    if (chunkNumber < g.judged.tracks.size()) {
-        const common::SmfTrackJudgement& chunk = g.judged.tracks[chunkNumber];
+    if (chunkNumber < judged.tracks.size()) {
+        const common::SmfTrackJudgement& chunk = judged.tracks[chunkNumber];
         s.Assign(e->image.data() + chunk.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + chunk.readable));
     }
 
@@ -1864,8 +1930,7 @@ int read_midifile(SvxReadState* e, int index)
         // (before, between or after the track chunks), each read as far as
         // the rule lets (its texts only), while track 0 still has its row:
         // their lyrics stand where track 0's own stand.
-        for (const common::SmfTrackJudgement& xf : g.judged.xf) {
-            g.xf = true;
+        for (const common::SmfTrackJudgement& xf : judged.xf) {
             s.Assign(e->image.data() + xf.start, static_cast<size_t>(common::kSmfChunkHeaderBytes + xf.readable));
             CheckTrackBlock(e, s, t);
         }
@@ -1920,7 +1985,7 @@ int GetSplitPoint(const SvxReadState* engine)
 
 bool GetXFFlag(const SvxReadState* engine)
 {
-    return engine->reader.xf;
+    return engine->image.judged().xfLayout;
 }
 
 int GetTrackNoteCount(const SvxReadState* engine, int index)

@@ -25,9 +25,12 @@
 // that point. Each refusal says so in a message, each cut at a limit is
 // told to the engine's sink (model/leftout.h); nothing is ever written.
 //
-// Module-wide state (division factor, track count, next-chunk offset, XF
-// flag, split point, per-track note counts) belongs to the song being read:
-// reading track 0 resets all of it. Only one read runs at a time.
+// The reader's state (division factor, track count, split point, per-track
+// note counts) belongs to the song being read: reading track 0 resets all of
+// it. What the file is (its chunks, how far each is read, whether it follows
+// the XF layout) comes from the judgement the image was taken with
+// (model/smfimage.h), the same for every layout. Only one read runs at a
+// time.
 #pragma once
 
 #include "common/smfnum.h"
@@ -126,7 +129,7 @@ inline uint32_t SmfStream::ReadVarLen()
 }
 
 // Takes the header of the engine's image, as the judgement of the image
-// (engine->reader.judged) found it: the song's format and division, and its
+// (engine->image.judged()) found it: the song's format and division, and its
 // Track records, one for each track chunk the image holds. On any fault (not
 // "MThd": "This is NOT standard MIDI file." / "FILE ERROR"; a damaged
 // header; SMPTE or too coarse a division; a damaged image of which no note
@@ -151,8 +154,8 @@ int read_midifile(SvxReadState* engine, int index);
 // the measure's first note start stays at the measure's start). A marker at
 // the tick of one before it goes on a line of the text of its own ("\n"),
 // on the same note (a song's memo comes as markers at its start: a line
-// each); the markers of a measure of which one has separators of its own
-// take a line each, as they stand. Markers that the measure's text cannot
+// each). Every character of a marker is shown (model/measuretext.h): a ";"
+// of its own is no separator. Markers that the measure's text cannot
 // hold (kMarkerTextRoom) are left out, and
 // said; the song then counts as read with parts left out (ReadLeftOut),
 // for every later reading of the same image too.
@@ -183,7 +186,8 @@ int GetSmfTrackCount(const SvxReadState* engine);
 // Note number below which the notes of a piano track go to the lower staff
 // (0: no split), set by "Split" texts; reset for every song.
 int GetSplitPoint(const SvxReadState* engine);
-// Whether a "$Lyrc" cue point or an XF chunk was met.
+// Whether the song's file follows the XF layout: it holds an XF chunk, or a
+// "$Lyrc" cue point anywhere (common::SmfJudgement::xfLayout).
 bool GetXFFlag(const SvxReadState* engine);
 // Note count of track i after its chunk was read (0 past the table).
 int GetTrackNoteCount(const SvxReadState* engine, int index);

@@ -15,13 +15,9 @@
 struct SmfReaderState {
     int divisionFactor = 1;
     int trackCount = 0;
-    bool xf = false;
     int splitPoint = 0;
     int noteCounts[kMaxSmfTracks] = {};
     bool track0HasNotes = false;
-    // The song's file as the rule of all the suite's readers judges it; each
-    // track chunk is read as far as it lets.
-    common::SmfJudgement judged;
     bool leftOut = false;         // a damaged part of the file was left out (and said)
     bool reportedTooLarge = false;
     long long work = 0;
@@ -41,9 +37,21 @@ struct SmfReaderState {
     size_t markerRunBytes = 0;  // of the last measure's markers kept
     int markersLeftOut = 0;     // more than their measure's text holds
     int markerLostAt = -1;      // the first measure that lost one
-    // The track whose key signatures are the song's: the first that holds
-    // one (common::SmfJudgement::keyTrack), 0 when none does.
+    // The track whose key signatures are the song's: those its notes sound
+    // in (common::SmfJudgement::keyTrack), 0 when no track holds one.
     int keyTrack = 0;
+    // The key signatures of a track that are not the song's (a later one at
+    // the same tick replaces the one before), kept to be compared with the
+    // song's; those of printed tracks read before the song's keys wait here.
+    struct OwnKey {
+        long long tick;
+        int keyIndex;
+    };
+    struct TrackKeys {
+        int track;
+        std::vector<OwnKey> keys;
+    };
+    std::vector<TrackKeys> keysBeforeTheSongs;
 };
 
 struct SvxReadState : SvxModelState {

@@ -6,6 +6,7 @@
 #include "read/state.h"
 #include "read/textlex.h"
 #include "read/textscan.h"
+#include "platform/cp932.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,6 +48,10 @@ int numberAndComma(const char*& p)
         ++p;
     return n;
 }
+
+// The most of a name a line is read for: far more than a field holds, so
+// that what a field loses can be said.
+constexpr size_t kNameReadBytes = 255;
 
 void copyField(char* field, size_t size, const std::string& text)
 {
@@ -288,19 +293,16 @@ private:
         Track* t = index >= 0 ? GetTrack(e, index) : nullptr;
         if (!t)
             return;
-        std::string name;
         for (bool more = true; more;) {
             switch (MatchKeyword(p)) {
             case KW_NO_RESTS:
                 t->skip_proc |= kTrackNoRests;
                 break;
             case KW_NAME1:
-                ReadUpToClose(p, name, 16, BracketText::Name);
-                copyField(t->name, sizeof t->name, name);
+                readName(p, t->name, sizeof t->name, index, SongText::Name);
                 break;
             case KW_NAME2:
-                ReadUpToClose(p, name, 16, BracketText::Name);
-                copyField(t->name2, sizeof t->name2, name);
+                readName(p, t->name2, sizeof t->name2, index, SongText::SecondName);
                 break;
             case KW_SLUR:
                 t->skip_proc |= kTrackSlur;
@@ -373,6 +375,26 @@ private:
         for (Track* x = sys->tracks; x; x = x->next)
             highest = std::max(highest, static_cast<int>(x->dan_no));
         ensureRows(highest + 1);
+    }
+
+    // A track's name into its field of `size` bytes: what the field cannot
+    // hold is said, as the reader of the song says it.
+    void readName(const char*& p, char* field, size_t size, int track, SongText what)
+    {
+        std::string name;
+        ReadUpToClose(p, name, kNameReadBytes, BracketText::Name);
+        const size_t kept = platform::Cp932CutLength(name, size - 1);
+        copyField(field, size, name.substr(0, kept));
+        if (kept == name.size())
+            return;
+        LeftOut notice;
+        notice.kind = ScoreLimit::NameCut;
+        notice.track = track;
+        notice.what = what;
+        notice.limit = static_cast<long long>(size - 1);
+        notice.shown = name.substr(0, kept);
+        notice.lost = name.substr(kept);
+        TellLeftOut(e, notice);
     }
 
     void readTitle(const char*& p, char* field)
@@ -771,7 +793,7 @@ private:
 int FileDivision(SvxReadState* engine)
 {
     // The header at the start of the image, or behind a 128-byte file header.
-    const std::vector<uint8_t>& image = engine->image;
+    const std::vector<uint8_t>& image = engine->image.bytes();
     for (const size_t at : {size_t{0}, size_t{128}}) {
         if (image.size() >= at + 14 && std::memcmp(image.data() + at, "MThd", 4) == 0) {
             const int d = static_cast<int16_t>(static_cast<uint16_t>(image[at + 12] << 8 | image[at + 13]));

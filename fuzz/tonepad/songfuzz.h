@@ -1,7 +1,8 @@
 // What the three fuzz targets share: a fresh song read from the input, then
 // written out in every format (in memory), so that whatever a reader accepts
 // is also walked by the writers. Where the reader has a writer (RCP, G36),
-// what it wrote must read back, and write again to the same bytes.
+// what it wrote must read back whole (nothing said left out: a file of our
+// own is no damaged file), and write again to the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +52,8 @@ inline void Check(bool ok)
 
 // Reads the input with `read` into a fresh song; when it reads, writes every
 // format, and with `own` (the reader's own format) writes, reads and writes
-// again: the two writings must be the same bytes.
+// again: the second reading leaves nothing out, and the two writings are
+// the same bytes.
 template <typename Read>
 int ReadAndWrite(const uint8_t* data, size_t size, Read read, const Format* own = nullptr)
 {
@@ -76,6 +78,7 @@ int ReadAndWrite(const uint8_t* data, size_t size, Read read, const Format* own 
     tonepad::SongFileReader back;
     back.OpenBytes(first.data(), first.size());
     Check(read(again, back)); // what the writer wrote must read
+    Check(again.leftOut == 0);
     Check(Write(again, *own) == first);
     return 0;
 }

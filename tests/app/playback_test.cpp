@@ -395,6 +395,27 @@ TEST(TempoGraph, TheScaleNamesTheLinesAndTheBottomEdgeCountsMeasures)
         EXPECT_GE(c.measures[k].x - c.measures[k - 1].x, kTempoMeasureRoom - 1);
 }
 
+// A sequencer writes a tempo as the whole microseconds nearest to it: the
+// song's tempo, the tempo window's reading and its curve take it back as
+// written (66 a minute is 909091 microseconds, 65.99999), as the engraver
+// and the converter do.
+TEST(TempoGraph, ATempoReadsAsTheSequencerWroteItNotOneBelow)
+{
+    for (const int bpm : {66, 68, 97, 131, 157}) {
+        SCOPED_TRACE(bpm);
+        smfbuild::Track t;
+        t.meter(0, 4, 4).tempoBpm(0, bpm).note(0, 0, 60, 100, 1920);
+        auto song = SongOf({t});
+        EXPECT_EQ(song->tempo, bpm);
+        const std::optional<TempoReading> r = TempoAt(*song, 400, 10);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->bpm, bpm);
+        const TempoCurve curve = MakeTempoCurve(*song, 400, 300);
+        ASSERT_FALSE(curve.points.empty());
+        EXPECT_EQ(curve.points.front().y(), TempoLevel(300, bpm));
+    }
+}
+
 TEST(TempoGraph, ThePointerReadsThePositionAndTheTempoInForce)
 {
     smfbuild::Track steps;

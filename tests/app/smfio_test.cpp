@@ -472,6 +472,55 @@ TEST(SmfXf, XfChunksBecomePseudoTracksAndGoBackUnderTheirIds)
     EXPECT_EQ(three->TrackAt(1)->eventCount, 3); // untouched apart from its end
 }
 
+// An XF chunk before the first track chunk gives its texts to the first
+// track as the engraver reads it: it becomes the track behind the first, so
+// that the first track of the song (its markers, tempo and title) is the
+// first track of the file, and the song the score is engraved from holds
+// the chunk where every engraver reads it. XF chunks elsewhere stay where
+// they stand.
+TEST(SmfXf, AnXfChunkBeforeTheFirstTrackComesBehindIt)
+{
+    auto part = [](const char* name) { return Track().name(name).note(0, 0, 60, 64, 10).chunk(); };
+    const Bytes conductor = Track().name("Song").marker(0, "Intro").chunk();
+    const Bytes xfih = Chunk("XFIH", {0x00, 0xFF, 0x01, 0x03, 'X', 'F', 'h', 0x00, 0xFF, 0x2F, 0x00});
+    const Bytes xfkm = Chunk("XFKM", {0x00, 0xFF, 0x05, 0x02, 'l', 'a', 0x00, 0xFF, 0x2F, 0x00});
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> list;
+        size_t xfChunks;
+    } cases[] = {
+        {"an information chunk first", Join({Header(1, 2, 480), xfih, conductor, part("a")}),
+         {"Tr.0 Song", "Tr.1 XFIH", "Tr.2 a"}, 1},
+        {"both XF chunks first", Join({Header(1, 2, 480), xfih, xfkm, conductor, part("a")}),
+         {"Tr.0 Song", "Tr.1 XFIH", "Tr.2 XFKM", "Tr.3 a"}, 2},
+        {"one first, one between", Join({Header(1, 2, 480), xfih, conductor, xfkm, part("a")}),
+         {"Tr.0 Song", "Tr.1 XFIH", "Tr.2 XFKM", "Tr.3 a"}, 2},
+        {"a format-0 song's information chunk first", Join({Header(0, 1, 480), xfih, part("a")}),
+         {"Tr.0 a", "Tr.1 XFIH"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmfHostLog host;
+        auto song = Read(c.file, &host);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(host.trackList, c.list);
+        // Written with the track chunk first, each XF chunk under its id.
+        const Bytes written = Write(*song);
+        ASSERT_GE(written.size(), 18u);
+        EXPECT_EQ(std::string(written.begin() + 14, written.begin() + 18), "MTrk");
+        EXPECT_EQ(Dump(*Read(written)), Dump(*song));
+        size_t xfChunks = 0;
+        for (size_t at = 14; at + 8 <= written.size();) {
+            const std::string id(written.begin() + static_cast<long>(at), written.begin() + static_cast<long>(at) + 4);
+            xfChunks += id == "XFIH" || id == "XFKM";
+            at += 8 + (size_t{written[at + 4]} << 24 | size_t{written[at + 5]} << 16 | size_t{written[at + 6]} << 8 |
+                       written[at + 7]);
+        }
+        EXPECT_EQ(xfChunks, c.xfChunks) << "every XF chunk goes back under its id";
+    }
+}
+
 // An XF chunk holds texts: a note, an exclusive or a message with a status
 // byte among its data in one is left out (and said), so that what the
 // program saves reads back the same, in any format; a track of another

@@ -246,7 +246,8 @@ TEST(ChannelSplit, ATwoChannelTrackGivesOneTrackPerChannelEachWithItsEnd)
     EXPECT_EQ(kept.back(), std::to_string(end) + " FF 2F 00");
     for (TEVENT* e = source->events; e; e = e->next)
         EXPECT_GE(e->status, 0xF0);
-    // Each channel's track: its messages in order, then its own end of track.
+    // Each channel's track: its name as a file holds one (a track-name
+    // event at its start), its messages in order, then its own end of track.
     const struct {
         int track;
         const char* name;
@@ -258,10 +259,15 @@ TEST(ChannelSplit, ATwoChannelTrackGivesOneTrackPerChannelEachWithItsEnd)
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->name, x.name);
         std::vector<std::string> list = statuses(t);
-        ASSERT_EQ(list.size(), x.messages + 1) << x.name;
+        ASSERT_EQ(list.size(), x.messages + 2) << x.name;
+        auto* named = dynamic_cast<const TMETATEXT*>(t->events);
+        ASSERT_NE(named, nullptr) << x.name;
+        EXPECT_EQ(named->tick, 0u);
+        EXPECT_EQ(named->Type(), 0x03);
+        EXPECT_EQ(named->Text(), x.name);
         EXPECT_EQ(list.back(), std::to_string(end) + " FF 2F 00") << x.name;
         uint32_t last = 0;
-        for (TEVENT* e = t->events; e && !e->IsEndOfTrack(); e = e->next) {
+        for (TEVENT* e = t->events->next; e && !e->IsEndOfTrack(); e = e->next) {
             ASSERT_LT(e->status, 0xF0) << x.name;
             EXPECT_EQ(static_cast<TCHANNEL*>(e)->channel, x.channel) << x.name;
             EXPECT_GE(e->tick, last);
@@ -272,6 +278,14 @@ TEST(ChannelSplit, ATwoChannelTrackGivesOneTrackPerChannelEachWithItsEnd)
     }
     EXPECT_EQ(source->eventCount, Counted(source));
     EXPECT_EQ(song->TrackAt(1)->eventCount, Counted(song->TrackAt(1)));
+    // Saved and read again, every track has the name it had.
+    auto trackNames = [](const TSONG& s) {
+        std::vector<std::string> v;
+        for (TTRACK* t = s.tracks; t; t = t->next)
+            v.push_back(t->name);
+        return v;
+    };
+    EXPECT_EQ(trackNames(*apptest::Read(apptest::Write(*song))), trackNames(*song));
 
     // A track of no channel messages, or none at all: nothing.
     EXPECT_TRUE(SplitTrackByChannel(*song, 0).empty());
@@ -489,6 +503,69 @@ TEST_F(SongCommands, SplitTakesTheActiveWindowsTrackAndRefreshesTheWindows)
     e->Item(QStringLiteral("KV1"))->trigger();
     EXPECT_EQ(e->Song()->trackCount, 5);
     EXPECT_EQ(e->ListBox1->count(), 5);
+}
+
+// Whatever a track command leaves in the track list is what the saved file
+// gives back: a copy keeps its source's name (or its lack of one), a track
+// split off by channel its "Tr.N ch.C", and the tracks behind a deleted one
+// theirs.
+TEST_F(SongCommands, TheSavedSongReadsBackWithTheTrackNamesTheListShows)
+{
+    SmfTrack conductor;
+    conductor.name("Conductor").tempoBpm(0, 120).meter(0, 4, 4);
+    SmfTrack melody;
+    melody.name("Melody").note(0, 0, 60, 100, 480).note(0, 1, 64, 100, 480);
+    SmfTrack unnamed;
+    unnamed.note(0, 2, 67, 100, 480).note(480, 3, 72, 100, 480);
+    const smfbuild::Bytes song = smfbuild::File(1, 480, {conductor, melody, unnamed});
+    SmfTrack both;
+    both.tempoBpm(0, 120).meter(0, 4, 4).note(0, 0, 48, 100, 1920).note(0, 2, 72, 100, 1920);
+    const smfbuild::Bytes format0 = smfbuild::File(0, 480, {both});
+
+    auto command = [](const char* item, int row) {
+        return [item, row](TSmfEditor& e) {
+            Select(e, row);
+            e.Item(QString::fromLatin1(item))->trigger();
+        };
+    };
+    // A split takes the track of the window the user works in.
+    auto split = [](int row) {
+        return [row](TSmfEditor& e) {
+            Select(e, row);
+            e.EventList1Click();
+            e.Item(QStringLiteral("KV1"))->trigger();
+        };
+    };
+    using List = std::vector<std::string>;
+    const struct {
+        const char* what;
+        const smfbuild::Bytes* song;
+        std::function<void(TSmfEditor&)> edit;
+        List list;
+    } cases[] = {
+        {"copy a named track", &song, command("KS1", 1),
+         List{"Tr.0 Conductor", "Tr.1 Melody", "Tr.2 (no name)", "Tr.3 Melody"}},
+        {"copy a track without a name a third up", &song, command("KU1", 2),
+         List{"Tr.0 Conductor", "Tr.1 Melody", "Tr.2 (no name)", "Tr.3 (no name)"}},
+        {"split a named track", &song, split(1),
+         List{"Tr.0 Conductor", "Tr.1 Melody", "Tr.2 (no name)", "Tr.3 Tr.1 ch.0", "Tr.4 Tr.1 ch.1"}},
+        {"split a track without a name", &song, split(2),
+         List{"Tr.0 Conductor", "Tr.1 Melody", "Tr.2 (no name)", "Tr.3 Tr.2 ch.2", "Tr.4 Tr.2 ch.3"}},
+        {"split a format-0 song", &format0, split(0), List{"Tr.0 (no name)", "Tr.1 Tr.0 ch.0", "Tr.2 Tr.0 ch.2"}},
+        {"delete the named track", &song, command("Delete1", 1), List{"Tr.0 Conductor", "Tr.1 (no name)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = Open(*c.song);
+        c.edit(*e);
+        EXPECT_EQ(TrackList(*e), c.list);
+        chooser.answers.push_back(home.file("song.mid"));
+        e->Item(QStringLiteral("FileSaveItem"))->trigger();
+        EXPECT_FALSE(e->Song()->IsChanged()) << "saved";
+        e.reset();
+        e = OpenSongFile();
+        EXPECT_EQ(TrackList(*e), c.list) << "opened again";
+    }
 }
 
 TEST_F(SongCommands, ATracksScoreWindowShowsItsRowAndATrackWithoutNotesNone)

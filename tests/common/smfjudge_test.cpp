@@ -324,3 +324,44 @@ TEST(SmfJudge, EachRefusalSaysWhyWithItsNumbers)
         EXPECT_EQ(SmfRefusalText(j), c.said) << c.what;
     }
 }
+
+// Whether a file follows the XF layout is judged of the whole file, before
+// any reader walks it: an XF chunk anywhere, or a "$Lyrc" cue point in any
+// chunk a reader reads, wherever it stands among the texts (a song text
+// "XFln:" before the cue names the song all the same).
+TEST(SmfJudge, TheXfLayoutIsJudgedOfTheWholeFile)
+{
+    using smfdamage::kEnd;
+    using smfdamage::kNoteOffAt480;
+    using smfdamage::kNoteOn;
+    auto meta = [](uint8_t type, const std::string& text) {
+        Bytes e{0x00, 0xFF, type, static_cast<uint8_t>(text.size())};
+        e.insert(e.end(), text.begin(), text.end());
+        return e;
+    };
+    const Bytes notes = Chunk("MTrk", Join({kNoteOn, kNoteOffAt480, kEnd}));
+    const Bytes songText = meta(0x01, "XFln:L1:Morning Song:Composer");
+    const Bytes cue = meta(0x07, "$Lyrc1:1:L1");
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool xf;
+    } cases[] = {
+        {"no cue and no XF chunk", Join({Header(2), Chunk("MTrk", Join({songText, kEnd})), notes}), false},
+        {"a cue after the song text of the first track",
+         Join({Header(2), Chunk("MTrk", Join({songText, cue, kEnd})), notes}), true},
+        {"a cue in the last track", Join({Header(2), notes, Chunk("MTrk", Join({cue, kNoteOn, kNoteOffAt480, kEnd}))}),
+         true},
+        {"an XF chunk before the first track", Join({Header(1), Chunk("XFIH", Join({songText, kEnd})), notes}), true},
+        {"an XF chunk after the last track", Join({Header(1), notes, Chunk("XFKM", Join({meta(0x05, "la"), kEnd}))}),
+         true},
+        {"a cue of \"$Lyrc\" alone", Join({Header(2), Chunk("MTrk", Join({meta(0x07, "$Lyrc"), kEnd})), notes}), false},
+        {"a cue behind an event no reader reads on from",
+         Join({Header(2), notes, Chunk("MTrk", Join({kNoteOn, {0x00, 0xF9}, cue, kEnd}))}), false},
+        {"a cue behind the end of its track", Join({Header(2), Chunk("MTrk", Join({kEnd, cue})), notes}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(JudgeSmf(c.file.data(), c.file.size()).xfLayout, c.xf);
+    }
+}

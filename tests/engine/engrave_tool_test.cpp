@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -320,6 +321,96 @@ TEST(SvxEngrave, APdfHasThePagesOfTheProgramsPrint)
         if (!c.ini.empty()) {
             EXPECT_EQ(testutil::ReadFile(config + "/SVX/scorvexw.ini"), c.ini);
         }
+    }
+}
+
+// The program reads a song with its own reader and hands the score the song
+// as it would save it; the engraver reads the file. An XF song gives the
+// same pages from both, named by its song text, its markers kept: an
+// information chunk before the first track, a lyric chunk there whose length
+// runs into that track, a song text before the "$Lyrc" cue.
+TEST(SvxEngrave, AnXfSongGivesTheProgramsPagesWithItsTitleAndMarkers)
+{
+    if (!Have("pdftoppm") || !Have("pdftotext"))
+        GTEST_SKIP() << "pdftoppm and pdftotext (poppler-utils) are needed to read the pages";
+    smfbuild::Track conductor;
+    conductor.meter(0, 4, 4).marker(0, "Intro").marker(1920, "Verse");
+    smfbuild::Track melody;
+    melody.name("Melody");
+    for (uint32_t k = 0; k < 8; ++k)
+        melody.note(k * 480, 0, 60 + static_cast<int>(k), 100, 480).lyric(k * 480, k == 1 ? "star;" : "la");
+    smfbuild::Track information, lyrics;
+    information.text(0, "XFhd:2024:JP:Pop::4/4:Piano::::").text(0, "XFln:L1:Morning Song:Composer:Lyricist");
+    lyrics.meta(0, 0x07, "$Lyrc1:1:L1").text(0, "Trio");
+    auto retagged = [](const smfbuild::Track& t, const char* id, uint32_t longer) {
+        Bytes c = t.chunk();
+        std::memcpy(c.data(), id, 4);
+        const uint32_t length = static_cast<uint32_t>(c.size() - 8) + longer;
+        for (int k = 0; k < 4; ++k)
+            c[4 + static_cast<size_t>(k)] = static_cast<uint8_t>(length >> (24 - 8 * k));
+        return c;
+    };
+    Bytes header = smfbuild::File(1, 480, {});
+    header.resize(14);
+    header[11] = 2;
+    auto song = [&](std::vector<Bytes> chunks) {
+        Bytes f = header;
+        for (const Bytes& c : chunks)
+            f.insert(f.end(), c.begin(), c.end());
+        return std::string(f.begin(), f.end());
+    };
+    smfbuild::Track right = conductor; // a first track that names the song
+    right.name("Right");
+    smfbuild::Track cuedAfter = conductor;
+    cuedAfter.text(0, "XFln:L1:Morning Song:Composer").meta(0, 0x07, "$Lyrc1:1:L1");
+    struct Case {
+        const char* what;
+        std::string song;
+        std::vector<std::string> said; // on the pages, in this order
+    } cases[] = {
+        {"an information chunk before the first track",
+         song({retagged(information, "XFIH", 0), conductor.chunk(), melody.chunk()}),
+         {"Morning Song", "Intro", "Verse", "star;"}},
+        {"a lyric chunk before the first track, its length running into it",
+         song({retagged(lyrics, "XFKM", 3), right.chunk(), melody.chunk()}), {"Right", "Intro", "Verse"}},
+        {"a song text before the cue", song({cuedAfter.chunk(), melody.chunk()}), {"Morning Song", "Intro", "Verse"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        const std::string config = dir.file("config");
+        std::filesystem::create_directories(config + "/SVX");
+        std::filesystem::create_directories(dir.file("program"));
+        std::filesystem::create_directories(dir.file("engraver"));
+        testutil::WriteFile(dir.file("program/song.mid"), c.song);
+        testutil::WriteFile(dir.file("engraver/song.mid"), c.song);
+        const std::string env = "XDG_CONFIG_HOME='" + config + "' CUPS_SERVER='" + dir.file("no-cups.sock") +
+                                "' QT_QPA_PLATFORM=offscreen ";
+        const testutil::ProgramRun program = testutil::RunProgram(
+            "cd '" + dir.file("program") + "' && " + env + "'" + SCORVEXW + "' /P song.mid");
+        ASSERT_EQ(program.status, 0) << program.output;
+        const testutil::ProgramRun engraver = testutil::RunProgram("cd '" + dir.file("engraver") + "' && " + env +
+                                                                   "'" + SVX_BINARY_DIR +
+                                                                   "/bin/svx-engrave' --pdf out.pdf song.mid");
+        ASSERT_EQ(engraver.status, 0) << engraver.output;
+
+        for (const std::string& pdf : {dir.file("program/song.pdf"), dir.file("engraver/out.pdf")}) {
+            SCOPED_TRACE(pdf);
+            const testutil::ProgramRun text = testutil::RunProgram("pdftotext '" + pdf + "' -");
+            ASSERT_EQ(text.status, 0) << text.output;
+            size_t at = 0;
+            for (const std::string& said : c.said) {
+                at = text.output.find(said, at);
+                EXPECT_NE(at, std::string::npos) << said << " in:\n" << text.output;
+            }
+            EXPECT_EQ(text.output.find("XF"), std::string::npos) << "no XF text printed raw:\n" << text.output;
+        }
+        const std::vector<std::string> printed = RenderedPages(dir.file("program/song.pdf"));
+        const std::vector<std::string> engraved = RenderedPages(dir.file("engraver/out.pdf"));
+        ASSERT_FALSE(printed.empty());
+        ASSERT_EQ(engraved.size(), printed.size()) << "page counts";
+        for (size_t p = 0; p < printed.size(); ++p)
+            EXPECT_TRUE(engraved[p] == printed[p]) << "page " << p + 1 << " differs";
     }
 }
 

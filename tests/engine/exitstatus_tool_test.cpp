@@ -190,6 +190,34 @@ TEST(EngraverExitStatus, ASongPastALimitIsEngravedWithoutTheRestSaidOnceWithWher
          NotesWithTexts(smfbuild::Track().lyric(0, "ab\x83").lyric(8, "cd").lyric(16, "ef").lyric(24, "gh")), 0,
          nullptr, nullptr},
         {"180 bytes of UTF-8 lyrics in a measure", NotesWithTexts(kana), 0, nullptr, nullptr},
+        // A brass score: the trumpet holds the key of its written notes,
+        // the three others the sounding key, in which the score is written.
+        {"a transposing part before three in the sounding key",
+         smfbuild::File(1, 480, {Conductor(), part(-2), part(-4), part(-4), part(-4)}), 3,
+         "Track 1 has key signatures that differ from those of track 2, in which the score is written (the first in "
+         "measure 1): they are left out.",
+         "トラック 1 には、楽譜を書いたトラック 2 の調号と違う調号があります（最初は 1 小節目）。それらは省きました。"},
+        {"a staff name past its field", NotesWithTexts(smfbuild::Track().name("Cymbals & Drum Rolls")), 3,
+         "Track 1's name is longer than the 16 bytes its field holds: the page shows \"Cymbals & Drum R\", without "
+         "\"olls\".",
+         "トラック 1 の名前は、欄に入る 16 バイトより長くなっています。「Cymbals & Drum R」と表示し、「olls」は省きました。"},
+        // ソプラノ・サクソフォーン in code page 932 (24 bytes; its second byte is a backslash).
+        {"a double-byte staff name past its field",
+         NotesWithTexts(smfbuild::Track().name(
+             "\x83\x5c\x83\x76\x83\x89\x83\x6d\x81\x45\x83\x54\x83\x4e\x83\x5c\x83\x74\x83\x48\x81\x5b\x83\x93")),
+         3,
+         "Track 1's name is longer than the 16 bytes its field holds: the page shows \"ソプラノ・サクソ\", without "
+         "\"フォーン\".",
+         "トラック 1 の名前は、欄に入る 16 バイトより長くなっています。「ソプラノ・サクソ」と表示し、「フォーン」は省きました。"},
+        {"a zero byte in a track name", NotesWithTexts(smfbuild::Track().name(std::string("Text\0 Stress", 12))), 3,
+         "Track 1's name holds a zero byte: the page shows \"Text\", without the \" Stress\" after it.",
+         "トラック 1 の名前にはゼロのバイトがあります。「Text」と表示し、その後の「 Stress」は省きました。"},
+        {"a zero byte in the title", TwoNotes(480, smfbuild::Track().name(std::string("Song\0 of Songs", 15))), 3,
+         "The song's title holds a zero byte: the page shows \"Song\", without the \" of Songs\" after it.",
+         "曲のタイトルにはゼロのバイトがあります。「Song」と表示し、その後の「 of Songs」は省きました。"},
+        {"a zero byte in a text", NotesWithTexts(smfbuild::Track().text(480, std::string("G\0sus4", 6))), 3,
+         "A text of track 1 in measure 1 holds a zero byte: the page shows \"G\", without the \"sus4\" after it.",
+         "トラック 1 の 1 小節目のテキストにはゼロのバイトがあります。「G」と表示し、その後の「sus4」は省きました。"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(more), std::end(more));

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -133,9 +134,9 @@ TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
     // then eighths. A marker after the first takes a ";" for the measure's
     // first note and one for each note start before its own; markers at one
     // tick go on lines of their own ("\n"), on the same note, the last of
-    // them on the last line with the markers of the other ticks; markers
-    // with separators of their own each take a line of their own, as they
-    // stand; the blanks a marker ends with are not kept.
+    // them on the last line with the markers of the other ticks; a marker's
+    // own separator is a character of it; the blanks a marker ends with are
+    // not kept.
     struct Case {
         const char* what;
         Markers markers;
@@ -156,7 +157,8 @@ TEST(FileMarkers, EveryMarkerOfAMeasureIsKeptOnTheNoteAtItsTick)
          "",
          "X;;;Y"},
         {"after the last note: past it", {{1920 + 1800, "Z"}}, "", ";;;;;;;;Z"},
-        {"with separators of their own", {{0, "A|B"}, {960, "C"}, {960, "D"}}, "A|B\\nC\\nD", ""},
+        {"one holding a separator, a character of its own", {{0, "A|B"}, {960, "C"}, {960, "D"}},
+         ";;;C\\nA\\|B;;;D", ""},
         {"padded with blanks, or blank throughout (memo lines of a converted file)",
          {{0, "Intro     "}, {0, "          "}, {480, "B  "}},
          "Intro;;B",
@@ -646,5 +648,130 @@ TEST(FileMarkers, ALongLyricOrChordNameAmongTheBeatsStartsAtItsNoteAndFoldsWithi
         ASSERT_EQ(shorts[k - 1].args[1], shorts[k].args[1]) << "measures 9 and 10 on one row";
         EXPECT_GT(parts[0].left, shorts[k - 1].args[0]) << "after the note before's";
         EXPECT_LT(parts[0].left, shorts[k].args[0]) << "before the next beat's";
+    }
+}
+
+// What the settings text takes for its own (the separators ";" and "|", a
+// backslash, a line end) is a character of a file's lyric, chord name or
+// marker like any other: each reaches the page, through the settings text
+// the engine writes from the file and reads back, and that text, read and
+// written again, stays as it was.
+TEST(FileMarkers, EveryCharacterOfAFilesLyricChordNameOrMarkerReachesThePage)
+{
+    enum Kind { Lyric, Chord, Marker };
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::string given; // the file's text, on the first beat
+        std::string shown; // the text drawn there
+    } cases[] = {
+        {"a lyric ending in a semicolon", Lyric, "star;", "star;"},
+        {"a lyric of a bar and a semicolon", Lyric, "a|b;c", "a|b;c"},
+        {"a lyric starting with a backslash and n", Lyric, "\\night", "\\night"},
+        {"a lyric ending in a backslash", Lyric, "yen\\", "yen\\"},
+        {"a lyric ending in a line end", Lyric, "end\r\n", "end  "},
+        {"a chord name of a bar", Chord, "C|G", "C|G"},
+        {"a chord name ending in a semicolon", Chord, "Am;", "Am;"},
+        {"a marker of a semicolon", Marker, "Verse;2", "Verse;2"},
+        {"a marker of a backslash and n", Marker, "A\\nB", "A\\nB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        smfbuild::Track conductor, melody;
+        conductor.meter(0, 4, 4);
+        if (c.kind == Marker)
+            conductor.marker(0, c.given);
+        melody.name("Melody");
+        for (uint32_t t = 0; t < 1920; t += 480) {
+            melody.note(t, 0, 60, 100, 480);
+            if (c.kind == Lyric)
+                melody.lyric(t, t == 0 ? c.given : "la");
+        }
+        if (c.kind == Chord)
+            melody.text(0, c.given);
+        Engine e;
+        e.settings.printMode &= ~PrintModeChord; // chord names drawn whole, not in raised parts
+        e.load(smfbuild::File(1, 480, {conductor, melody}));
+        e.engrave();
+        // The texts of each line of the page, left to right, run together
+        // (a piece may be drawn in runs).
+        std::map<int, std::vector<platform::DcRecord>> lines;
+        for (const platform::DcRecord& r : e.dc.recordsOf("text"))
+            lines[r.args[1]].push_back(r);
+        int found = 0;
+        for (auto& [y, records] : lines) {
+            std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.args[0] < b.args[0]; });
+            std::string line;
+            for (const platform::DcRecord& r : records)
+                line += r.text;
+            found += line.find(c.shown) != std::string::npos;
+        }
+        EXPECT_EQ(found, 1) << "one line shows the text whole";
+        EXPECT_EQ(e.drawn("la").size(), c.kind == Lyric ? 3u : 0u) << "the syllables after it on their notes";
+
+        const std::string written = e.engine.GetMidiText()->GetText();
+        e.readLists();
+        e.engine.GetMidiText()->WriteMidiText(0);
+        EXPECT_EQ(e.engine.GetMidiText()->GetText(), written);
+    }
+}
+
+// A long lyric folds in measure 8, near the row's end, where the wide
+// syllables of measure 7 went down a line that its parts, pulled left,
+// would run into. Its parts stay together: each on the line right under
+// the one before, from the first line under its own (no empty line among
+// the row's lyric lines, no other measure's words between them), within
+// the staves and apart from every other text, every character drawn;
+// placed again as the layout settles the row, they stay so.
+TEST(FileMarkers, ALongLyricFoldedBesideWordsThatWentDownStaysTogether)
+{
+    const std::string words = "Once upon a midnight dreary while I pondered weak and weary over many a quaint and "
+                              "curious volume of forgotten lore";
+    for (const int beat : {0, 1}) {
+        SCOPED_TRACE(beat);
+        smfbuild::Track conductor, melody;
+        conductor.meter(0, 4, 4);
+        melody.name("Voice");
+        for (int m = 0; m < 8; ++m)
+            for (int b = 0; b < 4; ++b) {
+                const auto tick = static_cast<uint32_t>(m * 1920 + b * 480);
+                melody.note(tick, 0, 60 + b, 100, 480);
+                melody.lyric(tick, m == 7 && b == beat ? words : m >= 6 ? "wonderful" : "la");
+            }
+        Engine e;
+        e.load(smfbuild::File(1, 480, {conductor, melody}));
+        e.engrave();
+        const std::vector<enginetest::StaffLine> staffLines = enginetest::StaffLines(e.dc);
+        ASSERT_FALSE(staffLines.empty());
+        const std::vector<enginetest::TextBox> texts = e.textsOnThePage(staffLines);
+
+        std::vector<enginetest::TextBox> parts, wide;
+        for (const enginetest::TextBox& t : texts) {
+            if (t.text.size() > 2 && t.text != "wonderful" && words.find(t.text) != std::string::npos)
+                parts.push_back(t);
+            if (t.text == "wonderful")
+                wide.push_back(t);
+        }
+        ASSERT_GT(parts.size(), 1u) << "folded";
+        std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.top < b.top; });
+        std::string drawn;
+        for (const enginetest::TextBox& t : parts)
+            drawn += (drawn.empty() ? "" : " ") + t.text;
+        EXPECT_EQ(drawn, words) << "every character drawn, in order";
+        // The row's lyric lines: those of the syllables of measures 7 and 8.
+        std::set<int> lines;
+        for (const enginetest::TextBox& t : wide)
+            lines.insert(t.top);
+        ASSERT_GE(lines.size(), 2u) << "measure 7's syllables went down a line";
+        const int first = *lines.begin();
+        const int step = *std::next(lines.begin()) - first;
+        for (size_t k = 0; k < parts.size(); ++k)
+            EXPECT_EQ(parts[k].top, first + static_cast<int>(k + 1) * step) << "'" << parts[k].text << "'";
+        // No line of the row's lyrics down to the last part is left empty.
+        std::set<int> tops;
+        for (const enginetest::TextBox& t : texts)
+            tops.insert(t.top);
+        for (int y = first; y <= parts.back().top; y += step)
+            EXPECT_EQ(tops.count(y), 1u) << "a text on the lyric line at " << y;
     }
 }

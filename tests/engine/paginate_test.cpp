@@ -535,12 +535,9 @@ TEST(PaginateEngrave, NeighbouringTextsOfARowKeepASpaceBetweenThem)
                  t.lyric(static_cast<uint32_t>(i * 240), std::string(4, static_cast<char>('a' + i)));
          },
          {}},
-        {"chord names with their pieces on eighth notes", 6, 8,
-         [](smfbuild::Track&, smfbuild::Track& t) {
-             // ("b" would be drawn raised, as a flat.)
-             t.text(0, "aaaa|cccc|dddd|eeee").text(1920, "ffff|gggg|hhhh|iiii").text(3840, "jjjj|kkkk");
-         },
-         {}},
+        // ("b" would be drawn raised, as a flat.)
+        {"chord names with their pieces on eighth notes", 6, 8, {}, {},
+         "ChordName\t1段目\t1[aaaa|cccc|dddd|eeee] 2[ffff|gggg|hhhh|iiii] 3[jjjj|kkkk]\n"},
         {"plain lyrics longer than their measures", 6, 1, {}, {},
          "Words\t1段目\t1[" + words('a', 8) + "] 2[" + words('c', 8) + "] 3[" + words('d', 8) + "]\n"},
         {"markers longer than their measures", 6, 1,
@@ -1037,6 +1034,50 @@ TEST(PaginateEngrave, ASecondVerseStandsOnOneLineAcrossTheRowWhereOnlySomeMeasur
             EXPECT_EQ("[" + std::string(laid) + "]", lower) << "measure " << m + 1;
         }
     }
+}
+
+TEST(PaginateEngrave, APlainLyricWrappedBeforeTheNextTextStaysTogetherBesideVersesThatWentDown)
+{
+    // Four measures of quarter notes on one row, two verses each, but the
+    // last, whose lyric is one long plain line: the layout wraps it before
+    // the row's end. The first measure's first verse goes down a line (its
+    // syllables are wide), so the row's second verses start a line lower.
+    // The wrapped lines are one line of the text, not verses: they stay
+    // together under the last measure's first line, with no empty line
+    // among them, and the second verses stand under all of them.
+    const std::string words = "Once upon a midnight dreary while I pondered weak and weary over many a quaint";
+    smfbuild::Track voice;
+    voice.name("Voice");
+    for (int i = 0; i < 16; ++i)
+        voice.note(static_cast<uint32_t>(i * 480), 0, 67 + i % 4, 100, 480);
+    const std::string verses = ";la;la;la;la\\n;lu;lu;lu;lu";
+    PageBench b;
+    b.load(FourFourSong({voice}), "Track 1 1段目\nWords\t1段目\t1[;wonderful;wonderful;wonderful;wonderful\\n;lu;lu;lu;lu] 2[" +
+                                      verses + "] 3[" + verses + "] 4[" + words + "]\n");
+    ASSERT_GE(b.calcPages(), 1);
+    const std::vector<PageState> rows = b.rows();
+    ASSERT_FALSE(rows.empty());
+    ASSERT_GE(rows[0].measures, 4) << "the fixture wants the four measures on one row";
+    b.dc.clear();
+    b.engine.PrintPage(&b.dc, 1, 0, 0);
+    std::vector<TextBox> parts;
+    std::set<int> wide, second;
+    for (const TextBox& t : TextBoxes(b.dc)) {
+        if (t.text == "wonderful")
+            wide.insert(t.top);
+        else if (t.text == "lu")
+            second.insert(t.top);
+        else if (t.text.size() > 2 && words.find(t.text) != std::string::npos)
+            parts.push_back(t);
+    }
+    ASSERT_EQ(wide.size(), 2u) << "the fixture wants the first verse to go down a line";
+    ASSERT_GT(parts.size(), 2u) << "the fixture wants the long lyric wrapped";
+    std::sort(parts.begin(), parts.end(), [](const TextBox& a, const TextBox& c) { return a.top < c.top; });
+    const int step = *wide.rbegin() - *wide.begin();
+    for (size_t k = 0; k < parts.size(); ++k)
+        EXPECT_EQ(parts[k].top, *wide.begin() + static_cast<int>(k) * step) << "'" << parts[k].text << "'";
+    ASSERT_EQ(second.size(), 1u) << "the second verses on one line";
+    EXPECT_GT(*second.begin(), parts.back().top);
 }
 
 TEST(PaginateEngrave, PiecesPastTheLastNoteTakeNoMoreLinesThanTheMost)

@@ -145,6 +145,26 @@ TEST(SmfRead, AFormat1SongGivesItsTracksTitleMetreKeyAndTempo)
     EXPECT_TRUE(r.boxes.shown().empty());
 }
 
+// Every whole tempo a sequencer writes (the whole microseconds nearest to
+// it) reads back as that tempo: 66 a minute is 909091 microseconds, 65.99999.
+// (Below 4 a minute a quarter note lasts longer than the 24 bits of a tempo
+// event hold.)
+TEST(SmfRead, EveryWholeTempoReadsBackAsTheSequencerWroteIt)
+{
+    std::vector<int> wrong;
+    for (int bpm = 4; bpm <= 400; ++bpm) {
+        smfbuild::Track conductor;
+        conductor.tempoBpm(0, bpm);
+        smfbuild::Track part;
+        part.note(0, 0, 60, 100, 480);
+        Reader r(smfbuild::File(1, 480, {conductor, part}));
+        ASSERT_EQ(r.read(), 0);
+        if (r.song()->tempo != bpm)
+            wrong.push_back(bpm);
+    }
+    EXPECT_EQ(wrong, std::vector<int>{});
+}
+
 TEST(SmfRead, TheDivisionFactorMakesEveryGridValueWholeTicks)
 {
     // The song's division is the smallest multiple of the file's that 24
@@ -455,8 +475,8 @@ TEST(SmfRead, ChordNamesOfAMeasureGoOnTheNotesAtTheirTicks)
     // Sixteenth notes in two measures of 4/4 (the second starting with a
     // rest); chord names as texts of the part at the ticks given. A name
     // after the first takes a ";" for the measure's first note and one for
-    // each note start before its own; texts at one tick, and texts with
-    // separators of their own, are kept apart by a blank.
+    // each note start before its own; texts at one tick are kept apart by a
+    // blank; a name's own separator is a character of it.
     struct Case {
         const char* what;
         std::vector<std::pair<uint32_t, std::string>> texts;
@@ -473,7 +493,7 @@ TEST(SmfRead, ChordNamesOfAMeasureGoOnTheNotesAtTheirTicks)
          nullptr},
         {"between two notes: on the next one", {{0, "C"}, {60, "G"}}, "C;;G", nullptr},
         {"after a rest", {{1920, "C"}, {1920 + 960, "G"}}, nullptr, "C;;;;;;;G"},
-        {"with separators of their own", {{0, "C|G"}, {960, "F"}}, "C|G F", nullptr},
+        {"one holding a separator, a character of its own", {{0, "C|G"}, {960, "F"}}, "C\\|G;;;;;;;;;F", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,73 +527,95 @@ TEST(SmfRead, TextsOfOneTickFromTwoTracksOnARowStayApart)
                  "Input file: song.txt DURATION: 89 Input file: song.txt DURATION: 89 F");
 }
 
-// The song's keys are those of the first track that holds any: a notation
-// program writes them into the parts, none into the conductor track. A
-// printed part whose own keys differ where both give one (a transposing
-// part) is written in the song's keys, and that is said.
-TEST(SmfRead, KeysComeFromTheFirstTrackThatHoldsThem)
+// The song's keys are those its notes sound in: a conductor track's where
+// it holds them; else a notation program wrote them into the parts, and a
+// transposing part holds the key of its written notes. Where the parts
+// disagree, the keys most of them hold are the song's, then the keys most
+// notes fit. Each printed part whose own keys differ where both give one is
+// written in the song's keys, and that is said of each.
+TEST(SmfRead, KeysAreThoseTheSongsNotesSoundIn)
 {
     smfbuild::Track conductor;
     conductor.meter(0, 4, 4).tempoBpm(0, 90);
-    auto part = [](std::vector<std::pair<uint32_t, int>> keys, bool notes = true) {
+    auto part = [](std::vector<std::pair<uint32_t, int>> keys, bool notes = true, int pitch = 70) {
         smfbuild::Track t = Named("Part");
         for (const auto& [tick, sharps] : keys)
             t.key(tick, sharps, false);
         if (notes)
-            t.note(0, 0, 70, 100, 480).note(3840, 0, 70, 100, 480);
+            t.note(0, 0, pitch, 100, 480).note(3840, 0, pitch, 100, 480);
         return t;
     };
     auto withKey = [&conductor](int sharps) { return smfbuild::Track(conductor).key(0, sharps, false); };
+    auto differs = [](int track, int song, int measure) {
+        return "Track " + std::to_string(track) + " has key signatures that differ from those of track " +
+               std::to_string(song) + ", in which the score is written (the first in measure " +
+               std::to_string(measure) + "): they are left out.";
+    };
+    // A brass score: a trumpet's written key holds two flats, the sounding
+    // key of the others four (A flat major, whose A flat and D flat are
+    // pitches 68 and 61).
+    auto trumpet = [&part](int pitch = 70) { return part({{0, -2}}, true, pitch); };
+    auto brass = [&part](int pitch = 70) { return part({{0, -4}}, true, pitch); };
     struct Case {
         const char* what;
         std::vector<smfbuild::Track> tracks;
         std::vector<std::pair<int, int>> keys; // tick, key index
-        const char* said;                      // the English words (null: nothing)
+        std::vector<std::string> said;         // the English words, one notice each
     } cases[] = {
-        {"in the first track alone", {withKey(-1), part({})}, {{0, 6}}, nullptr},
-        {"in the first track and the parts", {withKey(-1), part({{0, -1}}), part({{0, -1}})}, {{0, 6}}, nullptr},
-        {"in the parts alone", {conductor, part({{0, -1}}), part({{0, -1}})}, {{0, 6}}, nullptr},
-        {"in the second part alone", {conductor, part({}), part({{0, -1}})}, {{0, 6}}, nullptr},
+        {"in the first track alone", {withKey(-1), part({})}, {{0, 6}}, {}},
+        {"in the first track and the parts", {withKey(-1), part({{0, -1}}), part({{0, -1}})}, {{0, 6}}, {}},
+        {"in the parts alone", {conductor, part({{0, -1}}), part({{0, -1}})}, {{0, 6}}, {}},
+        {"in the second part alone", {conductor, part({}), part({{0, -1}})}, {{0, 6}}, {}},
         {"a modulation in every part",
          {conductor, part({{0, -1}, {3840, 0}}), part({{0, -1}, {3840, 0}})},
          {{0, 6}, {3840, 7}},
-         nullptr},
-        {"a part that gives its key later", {conductor, part({{0, -1}}), part({{1920, -1}})}, {{0, 6}}, nullptr},
-        {"a part without notes in another key", {conductor, part({{0, -1}}), part({{0, 2}}, false)}, {{0, 6}},
-         nullptr},
-        {"a transposing part",
-         {conductor, part({{0, -1}}), part({{0, 1}})},
-         {{0, 6}},
-         "Track 2 has key signatures that differ from those of track 1, in which the score is written (the first "
-         "in measure 1): they are left out."},
+         {}},
+        {"a part that gives its key later", {conductor, part({{0, -1}}), part({{1920, -1}})}, {{0, 6}}, {}},
+        {"a part without notes in another key", {conductor, part({{0, -1}}), part({{0, 2}}, false)}, {{0, 6}}, {}},
+        {"a transposing part", {conductor, part({{0, -1}}), part({{0, 1}})}, {{0, 6}}, {differs(2, 1, 1)}},
         {"a transposing part beside a conductor's key",
          {withKey(0), part({{0, 0}}), part({{0, 2}})},
          {{0, 7}},
-         "Track 2 has key signatures that differ from those of track 0, in which the score is written (the first "
-         "in measure 1): they are left out."},
+         {differs(2, 0, 1)}},
         {"a part that modulates on its own",
          {conductor, part({{0, -1}}), part({{0, -1}, {3840, -2}})},
          {{0, 6}},
-         "Track 2 has key signatures that differ from those of track 1, in which the score is written (the first "
-         "in measure 3): they are left out."},
+         {differs(2, 1, 3)}},
+        {"a brass score whose trumpet comes first",
+         {conductor, trumpet(), brass(), brass(), brass()},
+         {{0, 3}},
+         {differs(1, 2, 1)}},
+        {"two trumpets among three other parts: each is said",
+         {conductor, trumpet(), brass(), trumpet(), brass(), brass()},
+         {{0, 3}},
+         {differs(1, 2, 1), differs(3, 2, 1)}},
+        {"a conductor's keys beside a part in its own that comes first",
+         {withKey(-4), trumpet(), brass(), part({})},
+         {{0, 3}},
+         {differs(1, 0, 1)}},
+        {"as many parts in each key: the key most notes fit (A flat, D flat)",
+         {conductor, trumpet(68), trumpet(61), brass(68), brass(61)},
+         {{0, 3}},
+         {differs(1, 3, 1), differs(2, 3, 1)}},
+        {"as many parts in each key and as many notes fit each: the first",
+         {conductor, trumpet(70), brass(70)},
+         {{0, 5}},
+         {differs(2, 1, 1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reader r(smfbuild::File(1, 480, c.tracks));
-        std::vector<LeftOut> heard;
-        r.engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+        std::vector<std::string> heard;
+        r.engine.leftOutSink = [&heard](const LeftOut& n) {
+            EXPECT_EQ(n.kind, ScoreLimit::TrackKeys);
+            heard.push_back(LeftOutEnglish(n));
+        };
         ASSERT_EQ(r.read(), 0);
         std::vector<std::pair<int, int>> keys;
         for (int k = 0; k < GetKeyCount(&r.engine); ++k)
             keys.emplace_back(GetKey(&r.engine, k)->tick, GetKey(&r.engine, k)->keyIndex);
         EXPECT_EQ(keys, c.keys);
-        if (!c.said) {
-            EXPECT_TRUE(heard.empty()) << LeftOutEnglish(heard.front());
-            continue;
-        }
-        ASSERT_EQ(heard.size(), 1u);
-        EXPECT_EQ(heard[0].kind, ScoreLimit::TrackKeys);
-        EXPECT_EQ(LeftOutEnglish(heard[0]), c.said);
+        EXPECT_EQ(heard, c.said);
     }
 
     // A format-0 file's tracks share its chunk: its keys are read once.
@@ -586,6 +628,118 @@ TEST(SmfRead, KeysComeFromTheFirstTrackThatHoldsThem)
     ASSERT_EQ(GetKeyCount(&r.engine), 1);
     EXPECT_EQ(GetKey(&r.engine, 0)->keyIndex, 6);
     EXPECT_TRUE(heard.empty());
+}
+
+// A name longer than its field is cut at a character boundary, and what it
+// loses is said: the staff shows "Cymbals & Drum R", never silently.
+TEST(SmfRead, ANameLongerThanItsFieldIsSaidWithWhatItLoses)
+{
+    const std::string longTitle(300, 'T');
+    const std::string kana = "\x83\x4e\x83\x89\x83\x8a\x83\x6c\x83\x62\x83\x67\x83\x5c\x83\x8d\x81\x5b"; // 18 bytes
+    struct Case {
+        const char* what;
+        smfbuild::Track first, part;
+        std::function<std::string(Reader&)> field;
+        std::string kept;
+        std::string said; // how the words begin (empty: nothing is said)
+    } cases[] = {
+        {"a track name of 20 bytes", smfbuild::Track(), smfbuild::Track().name("Cymbals & Drum Rolls"),
+         [](Reader& r) { return std::string(r.track(1)->name); }, "Cymbals & Drum R",
+         "Track 1's name is longer than the 16 bytes its field holds: the page shows \"Cymbals & Drum R\", without "
+         "\"olls\"."},
+        {"an instrument name of 30 bytes", smfbuild::Track(),
+         smfbuild::Track().name("Piano").meta(0, 0x04, "Acoustic Grand Piano Left Hand"),
+         [](Reader& r) { return std::string(r.track(1)->name2); }, "Acoustic Grand P",
+         "Track 1's second name is longer than the 16 bytes its field holds: the page shows \"Acoustic Grand P\", "
+         "without \"iano Left Hand\"."},
+        {"a track name that fills its field", smfbuild::Track(), smfbuild::Track().name("Acoustic Grand P"),
+         [](Reader& r) { return std::string(r.track(1)->name); }, "Acoustic Grand P", ""},
+        {"a double-byte name that fills its field", smfbuild::Track(), smfbuild::Track().name(kana.substr(0, 16)),
+         [](Reader& r) { return std::string(r.track(1)->name); }, kana.substr(0, 16), ""},
+        {"a double-byte name of 17 bytes loses a whole character", smfbuild::Track(),
+         smfbuild::Track().name("a" + kana.substr(0, 16)), [](Reader& r) { return std::string(r.track(1)->name); },
+         "a" + kana.substr(0, 14), "Track 1's name is longer than the 16 bytes its field holds"},
+        {"a title of 300 bytes", smfbuild::Track().name(longTitle), smfbuild::Track(),
+         [](Reader& r) { return std::string(r.song()->title); }, longTitle.substr(0, 255),
+         // The words quote the first 60 bytes of a longer text.
+         "The song's title is longer than the 255 bytes its field holds: the page shows \"" + std::string(60, 'T') +
+             "...\", without \"" + std::string(45, 'T') + "\"."},
+        {"a credit of 300 bytes", smfbuild::Track().name("Song").meta(0, 0x02, longTitle), smfbuild::Track(),
+         [](Reader& r) { return std::string(r.song()->credit1); }, longTitle.substr(0, 255),
+         "A credit of the song is longer than the 255 bytes its field holds"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.part.note(0, 0, 60, 100, 480);
+        Reader r(smfbuild::File(1, 480, {c.first, c.part}));
+        std::vector<LeftOut> heard;
+        r.engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_EQ(c.field(r), c.kept);
+        if (c.said.empty()) {
+            EXPECT_TRUE(heard.empty()) << LeftOutEnglish(heard.front());
+            continue;
+        }
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].kind, ScoreLimit::NameCut);
+        EXPECT_EQ(LeftOutEnglish(heard[0]).rfind(c.said, 0), 0u) << LeftOutEnglish(heard[0]);
+    }
+}
+
+// A zero byte inside a text ends it on the page: what the file holds after
+// it is said, for every text the page shows. A text that ends with its zero
+// bytes loses nothing.
+TEST(SmfRead, AZeroByteInATextIsSaidWithWhatThePageLosesAfterIt)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        smfbuild::Track first, part;
+        std::function<std::string(Reader&)> shown;
+        const char* kept;
+        const char* said; // null: nothing
+    } cases[] = {
+        {"a title", smfbuild::Track().name("Text\0 Stress"s), smfbuild::Track(),
+         [](Reader& r) { return std::string(r.song()->title); }, "Text",
+         "The song's title holds a zero byte: the page shows \"Text\", without the \" Stress\" after it."},
+        {"a track name", smfbuild::Track(), smfbuild::Track().name("Horn\0\0 in F"s),
+         [](Reader& r) { return std::string(r.track(1)->name); }, "Horn",
+         "Track 1's name holds a zero byte: the page shows \"Horn\", without the \" in F\" after it."},
+        {"an instrument name", smfbuild::Track(), smfbuild::Track().name("Horn").meta(0, 0x04, "F\0Horn"s),
+         [](Reader& r) { return std::string(r.track(1)->name2); }, "F",
+         "Track 1's second name holds a zero byte: the page shows \"F\", without the \"Horn\" after it."},
+        {"a credit", smfbuild::Track().name("Song").meta(0, 0x02, "Words\0 and Music"s), smfbuild::Track(),
+         [](Reader& r) { return std::string(r.song()->credit1); }, "Words",
+         "A credit of the song holds a zero byte: the page shows \"Words\", without the \" and Music\" after it."},
+        {"a chord name", smfbuild::Track(), smfbuild::Track().name("Horn").text(1920, "C\0m7"s),
+         [](Reader& r) { return std::string(GetChordText(&r.engine, 0, 1)); }, "C",
+         "A text of track 1 in measure 2 holds a zero byte: the page shows \"C\", without the \"m7\" after it."},
+        {"a lyric", smfbuild::Track(), smfbuild::Track().name("Horn").lyric(0, "la\0la"s),
+         [](Reader& r) { return std::string(GetLyricText(&r.engine, 0, 0)); }, ";la",
+         "A lyric of track 1 in measure 1 holds a zero byte: the page shows \"la\", without the \"la\" after it."},
+        {"a marker", smfbuild::Track().name("Song").marker(1920, "Coda\0 2"s), smfbuild::Track(),
+         [](Reader& r) { return std::string(GetMarkerText(&r.engine, 0, 1)); }, "Coda",
+         "A marker in measure 2 holds a zero byte: the page shows \"Coda\", without the \" 2\" after it."},
+        {"a name that ends with its zero bytes", smfbuild::Track(), smfbuild::Track().name("Horn\0\0"s),
+         [](Reader& r) { return std::string(r.track(1)->name); }, "Horn", nullptr},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.first.meter(0, 4, 4);
+        c.part.note(0, 0, 60, 100, 480).note(1920, 0, 62, 100, 480);
+        Reader r(smfbuild::File(1, 480, {c.first, c.part}));
+        std::vector<LeftOut> heard;
+        r.engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_EQ(c.shown(r), c.kept);
+        if (!c.said) {
+            EXPECT_TRUE(heard.empty()) << LeftOutEnglish(heard.front());
+            continue;
+        }
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].kind, ScoreLimit::TextAtZero);
+        EXPECT_EQ(LeftOutEnglish(heard[0]), c.said);
+    }
 }
 
 // What a measure keeps of its lyrics and chord names for a staff is counted
@@ -904,6 +1058,60 @@ TEST(SmfRead, XfChunksGiveTheirLyricsWhereverTheyStand)
         EXPECT_STREQ(GetLyricText(&r.engine, 0, 1), ";li");
         EXPECT_EQ(r.notes(1), "0:480 1920:480");
         EXPECT_FALSE(ReadLeftOut(&r.engine));
+    }
+}
+
+// Whether a song is an XF song is judged of the whole file before it is
+// read: its song text "XFln:" names it wherever the "$Lyrc" cue stands (after
+// the text in its first track, in another track), and the XF information
+// texts ("XFhd:", "XFln:") are never chord names, in a track or in an XF
+// chunk. A file of neither cue nor XF chunk takes such a text as it stands.
+TEST(SmfRead, AnXfSongIsNamedByItsSongTextAndItsInformationTextsAreNoChordNames)
+{
+    const char* const kHeader = "XFhd:2024:JP:Pop::4/4:Piano::::";
+    const char* const kSong = "XFln:L1:Morning Song:Composer:Lyricist";
+    smfbuild::Track melody = Named("Melody");
+    melody.note(0, 0, 60, 100, 480).note(480, 0, 62, 100, 480);
+    smfbuild::Track cued = melody;
+    cued.meta(0, 0x07, "$Lyrc1:1:L1");
+    smfbuild::Track information;
+    information.text(0, kHeader).text(0, kSong);
+    Bytes header = smfbuild::File(1, 480, {});
+    header.resize(14);
+    header[11] = 2; // the track chunks
+    auto file = [&](std::vector<Bytes> chunks) {
+        Bytes f = header;
+        for (const Bytes& c : chunks)
+            Append(f, c);
+        return f;
+    };
+    smfbuild::Track textsThenCue;
+    textsThenCue.text(0, kHeader).text(0, kSong).meta(0, 0x07, "$Lyrc1:1:L1");
+    smfbuild::Track texts;
+    texts.text(0, kHeader).text(0, kSong);
+    smfbuild::Track named;
+    named.name("Evening Song");
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* title;
+        const char* chords; // the first row's texts of measure 1 (null: none)
+    } cases[] = {
+        {"the song text before the cue in the first track", file({textsThenCue.chunk(), melody.chunk()}),
+         "Morning Song", nullptr},
+        {"the cue in the melody's track", file({texts.chunk(), cued.chunk()}), "Morning Song", nullptr},
+        {"an information chunk after a first track that names the song",
+         file({named.chunk(), melody.chunk(), Retagged(information, "XFIH")}), "Evening Song", nullptr},
+        {"neither cue nor XF chunk", file({texts.chunk(), melody.chunk()}), "XFln:L1:Morning Song:Composer:Lyricist",
+         "XFhd:2024:JP:Pop::4/4:Piano::::"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader r(c.file);
+        ASSERT_EQ(r.read(), 0);
+        EXPECT_STREQ(r.song()->title, c.title);
+        EXPECT_STREQ(GetChordText(&r.engine, 0, 0), c.chords);
+        EXPECT_EQ(r.notes(1), "0:480 480:480");
     }
 }
 

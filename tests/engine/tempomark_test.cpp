@@ -135,4 +135,31 @@ TEST(TempoMark, TheFirstTempoEventOfTheFileIsTheOneThePageShows)
     }
 }
 
+// A sequencer writes a tempo as the whole microseconds nearest to it: the
+// page shows the whole tempo nearest to those, and the word of that tempo
+// (68 is "Andante", 67 would be "Larghetto").
+TEST(TempoMark, TheMarkShowsTheTempoASequencerWroteNotOneBelowIt)
+{
+    const struct {
+        uint32_t microseconds;
+        std::vector<std::string> marks;
+    } cases[] = {
+        {909091, {"Larghetto", " = 66"}},  // 65.99999 a minute
+        {882353, {"Andante", " = 68"}},    // 67.99999
+        {1000001, {"Adagio", " = 60"}},    // 59.99994, a microsecond slow
+        {600000, {"Moderato", " = 100"}},  // exact
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.microseconds);
+        Track conductor;
+        conductor.meter(0, 4, 4).tempo(0, c.microseconds);
+        pagebook::PageSong song{"tempo", smfbuild::File(1, kDivision, {conductor, Melody()}), "",
+                                [](PrintSettings& s) { s.printMode |= PrintModeTempoSuji | PrintModeTempoItalian; }};
+        const pagebook::Engraved engraved = pagebook::Engrave(song);
+        ASSERT_EQ(engraved.error, "");
+        ASSERT_FALSE(engraved.pages.empty());
+        EXPECT_EQ(TempoMarks(engraved.pages.front()), c.marks);
+    }
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/read/textread.h"
 
+#include "engine/model/leftout.h"
+
 #include "textfixture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using texttest::J;
 using texttest::ReaderEngine;
@@ -423,4 +426,24 @@ TEST(SettingsTextReader, MalformedLinesAreSkipped)
         ReaderEngine r;
         r.readBytes(bad);
     }
+}
+
+// A track's names longer than their fields are cut at a character boundary
+// and said with what they lose, as the song's reader says it of the file's.
+TEST(SettingsTextReader, ANameLongerThanItsFieldIsSaidWithWhatItLoses)
+{
+    ReaderEngine r;
+    std::vector<LeftOut> heard;
+    r.engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+    r.read("Track 1 1stName[Cymbals & Drum Rolls] 2ndName[ソプラノ・サクソフォーン]\nTrack 2 1stName[Snare Drum]\n");
+    EXPECT_STREQ(r.track(1)->name, "Cymbals & Drum R");
+    EXPECT_STREQ(r.track(1)->name2, J("ソプラノ・サクソ").c_str());
+    EXPECT_STREQ(r.track(2)->name, "Snare Drum");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].kind, ScoreLimit::NameCut);
+    EXPECT_EQ(LeftOutEnglish(heard[0]), "Track 1's name is longer than the 16 bytes its field holds: the page shows "
+                                        "\"Cymbals & Drum R\", without \"olls\".");
+    EXPECT_EQ(heard[1].what, SongText::SecondName);
+    EXPECT_EQ(heard[1].shown, J("ソプラノ・サクソ"));
+    EXPECT_EQ(heard[1].lost, J("フォーン"));
 }

@@ -23,17 +23,6 @@ using testutil::TempDir;
 
 namespace {
 
-void Write(const std::string& path, const Bytes& b)
-{
-    testutil::WriteFile(path, std::string(b.begin(), b.end()));
-}
-
-Bytes Read(const std::string& path)
-{
-    std::string s = testutil::ReadFile(path);
-    return Bytes(s.begin(), s.end());
-}
-
 std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -132,7 +121,7 @@ TEST(TonepadDispatch, TheFileSaysWhatItIsBeforeTheExtensionDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Write(dir.file(c.name), c.bytes);
+        WriteFileBytes(dir.file(c.name), c.bytes);
         FileFixture f;
         f.m.song.workFileName = dir.file(c.asked);
         ASSERT_TRUE(LoadSongFile(f.m, 0)) << (f.notices.empty() ? "" : f.notices[0]);
@@ -148,18 +137,18 @@ TEST(TonepadDispatch, AFailedLoadSaysWhyAndLeavesAnEmptySong)
     TempDir dir;
     const Bytes rcp = RcpFile(SmallRcp());
     const Bytes g36 = G36File(SmallG36());
-    Write(dir.file("junk.r36"), Bytes(100, 0x55)); // read as RCP: its header is cut short
-    Write(dir.file("empty.g36"), Bytes());
-    Write(dir.file("empty.mid"), Bytes());
-    Write(dir.file("cut.g36"), Bytes(g36.begin(), g36.begin() + 3000));
-    Write(dir.file("track.rcp"), Bytes(rcp.begin(), rcp.end() - 8)); // the track's last record and end record
-    Write(dir.file("nonote.rcp"), Bytes(rcp.begin(), rcp.end() - 12)); // its note too
-    Write(dir.file("counted.mid"), [] {
+    WriteFileBytes(dir.file("junk.r36"), Bytes(100, 0x55)); // read as RCP: its header is cut short
+    WriteFileBytes(dir.file("empty.g36"), Bytes());
+    WriteFileBytes(dir.file("empty.mid"), Bytes());
+    WriteFileBytes(dir.file("cut.g36"), Bytes(g36.begin(), g36.begin() + 3000));
+    WriteFileBytes(dir.file("track.rcp"), Bytes(rcp.begin(), rcp.end() - 8)); // the track's last record and end record
+    WriteFileBytes(dir.file("nonote.rcp"), Bytes(rcp.begin(), rcp.end() - 12)); // its note too
+    WriteFileBytes(dir.file("counted.mid"), [] {
         Bytes b = smfbuild::File(1, 96, {smfbuild::Track().note(0, 0, 60, 90, 96)});
         b[11] = 4; // four tracks counted, one there
         return b;
     }());
-    Write(dir.file("chunk.mid"), [] {
+    WriteFileBytes(dir.file("chunk.mid"), [] {
         Bytes b = smfbuild::File(1, 96, {smfbuild::Track().note(0, 0, 60, 90, 96)});
         b.resize(b.size() - 2);
         return b;
@@ -270,7 +259,7 @@ TEST(TonepadDispatch, ASequenceFileCutShortIsReadUpToTheCutWithTheRestSaid)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Write(dir.file(c.name), c.bytes);
+        WriteFileBytes(dir.file(c.name), c.bytes);
         FileFixture f;
         ASSERT_TRUE(AppendToClearedSong(f, dir.file(c.name))) << (f.notices.empty() ? "" : f.notices[0]);
         EXPECT_EQ(f.m.leftOut, c.said ? 1 : 0);
@@ -296,11 +285,11 @@ TEST(TonepadDispatch, NotesSoundingAtTheCutKeepTheirGatesAndEnd)
     RcpSong s = SmallRcp();
     s.tracks[0].records = {{60, 0, 96, 100}, {64, 0, 96, 100}, {67, 96, 96, 100}, {0xFD, 0, 0, 0}};
     const Bytes rcp = RcpFile(s);
-    Write(dir.file("chord.rcp"), Bytes(rcp.begin(), rcp.end() - 12)); // the third note cut
+    WriteFileBytes(dir.file("chord.rcp"), Bytes(rcp.begin(), rcp.end() - 12)); // the third note cut
     const Converted converted = Convert(dir.file("chord.rcp"), dir.file("chord.mid"));
     ASSERT_TRUE(converted.ok);
     EXPECT_TRUE(converted.incomplete);
-    const MidiFile midi = ParseMidi(Read(dir.file("chord.mid")));
+    const MidiFile midi = ParseMidi(ReadFileBytes(dir.file("chord.mid")));
     std::vector<Note> notes;
     for (size_t t = 1; t < midi.tracks.size(); ++t)
         for (const Note& n : NotesOf(midi.tracks[t]))
@@ -353,7 +342,7 @@ TEST(TonepadDispatch, ATrackPastTheEventsATrackHoldsKeepsWhatFitsAndTheRestIsSai
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Write(dir.file(c.name), c.bytes);
+        WriteFileBytes(dir.file(c.name), c.bytes);
         FileFixture f;
         f.m.song.workFileName = dir.file(c.name);
         ASSERT_TRUE(LoadSongFile(f.m, 0)) << (f.notices.empty() ? "" : f.notices[0]);
@@ -373,8 +362,8 @@ TEST(TonepadDispatch, ATrackPastTheEventsATrackHoldsKeepsWhatFitsAndTheRestIsSai
 TEST(TonepadDispatch, ANameThatIsThereIsReadAsItIs)
 {
     TempDir dir;
-    Write(dir.file("plain"), RcpFile(SmallRcp()));
-    Write(dir.file("plain.G36"), G36File(SmallG36()));
+    WriteFileBytes(dir.file("plain"), RcpFile(SmallRcp()));
+    WriteFileBytes(dir.file("plain.G36"), G36File(SmallG36()));
     FileFixture f;
     f.m.song.workFileName = dir.file("plain");
     ASSERT_TRUE(LoadSongFile(f.m, 0)) << (f.notices.empty() ? "" : f.notices[0]);
@@ -395,7 +384,7 @@ TEST(TonepadDispatch, AFileWithoutTheRcpIdentificationIsNotReadAsRcp)
     TempDir dir;
     for (const char* name : {"plain.rcp", "other.txt"}) {
         SCOPED_TRACE(name);
-        Write(dir.file(name), RcpFile(SmallRcp(0, false)));
+        WriteFileBytes(dir.file(name), RcpFile(SmallRcp(0, false)));
         FileFixture f;
         f.m.song.workFileName = dir.file(name);
         EXPECT_FALSE(LoadSongFile(f.m, 0));
@@ -497,15 +486,14 @@ TEST(TonepadConvert, AnRcpFileBecomesAMidiFileWithItsNotesTemposExclusivesAndRep
     };
     s.tracks = {t};
     TempDir dir;
-    Write(dir.file("in.rcp"), RcpFile(s));
+    WriteFileBytes(dir.file("in.rcp"), RcpFile(s));
     Converted c = Convert(dir.file("in.rcp"), dir.file("out.mid"));
     ASSERT_TRUE(c.ok);
     EXPECT_TRUE(c.notices.empty());
 
-    MidiFile f = ParseMidi(Read(dir.file("out.mid")));
+    MidiFile f = ParseMidi(ReadFileBytes(dir.file("out.mid")));
     EXPECT_EQ(f.division, 480);
     ASSERT_EQ(f.tracks.size(), 2u);
-    EXPECT_EQ(TemposOf(f.tracks[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 100}}));
     // Notes at 480: steps and gates times ten, the repeat played twice.
     EXPECT_EQ(NotesOf(f.tracks[1]), (std::vector<Note>{{3, 60, 100, 0, 200},
                                                        {3, 62, 90, 240, 300},
@@ -521,10 +509,14 @@ TEST(TonepadConvert, AnRcpFileBecomesAMidiFileWithItsNotesTemposExclusivesAndRep
             exclusive = true;
         }
     EXPECT_TRUE(exclusive);
-    // 200 at once (written once: the second pass changes nothing), then
-    // from the song tempo gradually to 150.
-    auto tempos = TemposOf(f.tracks[1]);
-    ASSERT_GT(tempos.size(), 10u);
+    // The tempo map in the conductor: the song tempo, 200 at once (written
+    // once: the second pass changes nothing), then from the song tempo
+    // gradually to 150.
+    EXPECT_TRUE(TemposOf(f.tracks[1]).empty());
+    auto tempos = TemposOf(f.tracks[0]);
+    ASSERT_GT(tempos.size(), 11u);
+    EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{0, 100}));
+    tempos.erase(tempos.begin());
     EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{240, 200}));
     EXPECT_EQ(tempos[1].first, 960u) << "the gradual change starts at its own time";
     EXPECT_EQ(tempos.back().second, 150u);
@@ -551,15 +543,15 @@ TEST(TonepadConvert, RepeatsThatPlayOutPastWhatAScoreHoldsAreRefusedWhileWritten
         return s;
     };
     TempDir dir;
-    Write(dir.file("limit.rcp"), RcpFile(song(false)));
+    WriteFileBytes(dir.file("limit.rcp"), RcpFile(song(false)));
     Converted c = Convert(dir.file("limit.rcp"), dir.file("limit.mid"));
     ASSERT_TRUE(c.ok);
     EXPECT_TRUE(c.notices.empty());
-    MidiFile f = ParseMidi(Read(dir.file("limit.mid")));
+    MidiFile f = ParseMidi(ReadFileBytes(dir.file("limit.mid")));
     ASSERT_EQ(f.tracks.size(), 2u);
     EXPECT_EQ(NotesOf(f.tracks[1]).size(), 1000000u);
 
-    Write(dir.file("past.rcp"), RcpFile(song(true)));
+    WriteFileBytes(dir.file("past.rcp"), RcpFile(song(true)));
     c = Convert(dir.file("past.rcp"), dir.file("past.mid"));
     EXPECT_FALSE(c.ok);
     ASSERT_EQ(c.notices.size(), 1u);
@@ -601,7 +593,7 @@ TEST(TonepadConvert, ARepeatWithoutEndIsPlayedOnceAndSaid)
         t.records = c.records;
         song.tracks = {t};
         TempDir dir;
-        Write(dir.file("in.rcp"), RcpFile(song));
+        WriteFileBytes(dir.file("in.rcp"), RcpFile(song));
         std::vector<std::string> notices, summary;
         const ConvertOutcome r = ConvertSongFile(
             dir.file("in.rcp"), dir.file("out.mid"), [&](const std::string& s) { notices.push_back(s); },
@@ -609,7 +601,7 @@ TEST(TonepadConvert, ARepeatWithoutEndIsPlayedOnceAndSaid)
         EXPECT_EQ(r, ConvertOutcome::kWhole);
         EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
         EXPECT_EQ(summary, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
-        const MidiFile f = ParseMidi(Read(dir.file("out.mid")));
+        const MidiFile f = ParseMidi(ReadFileBytes(dir.file("out.mid")));
         ASSERT_EQ(f.tracks.size(), 2u);
         EXPECT_EQ(NotesOf(f.tracks[1]).size(), c.notes);
     }
@@ -627,22 +619,24 @@ TEST(TonepadConvert, MidiToG36AndBackKeepsNotesAndTiming)
         .raw(100, {0xE9, 0x00, 0x50});
     const Bytes in = smfbuild::File(1, 480, {conductor, a, b});
     TempDir dir;
-    Write(dir.file("in.mid"), in);
+    WriteFileBytes(dir.file("in.mid"), in);
     for (const char* middle : {"mid.g36", "mid.G18"}) {
         SCOPED_TRACE(middle);
         ASSERT_TRUE(Convert(dir.file("in.mid"), dir.file(middle)).ok);
         ASSERT_TRUE(Convert(dir.file(middle), dir.file("out.mid")).ok);
         MidiFile before = ParseMidi(in);
-        MidiFile after = ParseMidi(Read(dir.file("out.mid")));
+        MidiFile after = ParseMidi(ReadFileBytes(dir.file("out.mid")));
         ASSERT_EQ(after.tracks.size(), 18u) << "the conductor became the song's values";
         EXPECT_EQ(NotesOf(after.tracks[1]), NotesOf(before.tracks[1]));
         EXPECT_EQ(NotesOf(after.tracks[2]), NotesOf(before.tracks[2]));
-        EXPECT_EQ(TemposOf(after.tracks[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 90}}));
-        // A tempo change is kept as a factor of the song tempo: 85 / 64 of 90.
-        auto tempos = TemposOf(after.tracks[1]);
-        ASSERT_EQ(tempos.size(), 1u);
-        EXPECT_EQ(tempos[0].first, 2880u);
-        EXPECT_NEAR(tempos[0].second, 120, 1);
+        // The tempo map is the conductor's, the change in the track too. A
+        // tempo change is kept as a factor of the song tempo: 85 / 64 of 90.
+        auto tempos = TemposOf(after.tracks[0]);
+        ASSERT_EQ(tempos.size(), 2u);
+        EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{0, 90}));
+        EXPECT_EQ(tempos[1].first, 2880u);
+        EXPECT_NEAR(tempos[1].second, 120, 1);
+        EXPECT_TRUE(TemposOf(after.tracks[1]).empty());
         EXPECT_EQ(Messages(after.tracks[1]).size(), 0u + NotesOf(before.tracks[1]).size() * 2 + 2);
         EXPECT_EQ(after.tracks[0][0].text().substr(0, 10), "Round trip");
     }
@@ -673,14 +667,14 @@ TEST(TonepadConvert, ReStruckNotesKeepEveryAttackThroughG36AndRcp)
     const auto struck = attacks(in);
     ASSERT_EQ(struck.size(), 13u);
     TempDir dir;
-    Write(dir.file("in.mid"), in);
+    WriteFileBytes(dir.file("in.mid"), in);
     for (const char* middle : {"mid.g36", "mid.rcp"}) {
         SCOPED_TRACE(middle);
         Converted there = Convert(dir.file("in.mid"), dir.file(middle));
         ASSERT_TRUE(there.ok);
         EXPECT_FALSE(there.incomplete);
         ASSERT_TRUE(Convert(dir.file(middle), dir.file("out.mid")).ok);
-        EXPECT_EQ(attacks(Read(dir.file("out.mid"))), struck);
+        EXPECT_EQ(attacks(ReadFileBytes(dir.file("out.mid"))), struck);
     }
 }
 
@@ -755,9 +749,9 @@ TEST(TonepadConvert, ANoteOffAtTheTickOfANewStrikeEndsTheOwedNoteNotTheNewOne)
         for (const Path& path : paths) {
             SCOPED_TRACE(std::string(order.what) + ", " + path.what);
             TempDir dir;
-            Write(dir.file("in.mid"), smfbuild::File(1, 480, {order.track}));
+            WriteFileBytes(dir.file("in.mid"), smfbuild::File(1, 480, {order.track}));
             ASSERT_TRUE(path.run(dir.file("in.mid"), dir.file("out.mid"), dir));
-            const MidiFile after = ParseMidi(Read(dir.file("out.mid")));
+            const MidiFile after = ParseMidi(ReadFileBytes(dir.file("out.mid")));
             ASSERT_GE(after.tracks.size(), 2u);
             EXPECT_EQ(NotesOf(after.tracks[1]), three);
         }
@@ -773,7 +767,7 @@ TEST(TonepadConvert, ACutTrackIsConvertedWithoutWhatIsLeftOutAndSaysSo)
         a.note(i * 480, 0, 60 + static_cast<int>(i), 100, 400);
     a.raw(5800, {0xF0, 0x81, 0x80, 0x80, 0x80, 0x00, 0x41});
     TempDir dir;
-    Write(dir.file("in.mid"), smfbuild::File(1, 480, {a}));
+    WriteFileBytes(dir.file("in.mid"), smfbuild::File(1, 480, {a}));
     Converted c = Convert(dir.file("in.mid"), dir.file("out.g36"));
     ASSERT_TRUE(c.ok);
     EXPECT_TRUE(c.incomplete);
@@ -784,7 +778,7 @@ TEST(TonepadConvert, ACutTrackIsConvertedWithoutWhatIsLeftOutAndSaysSo)
               0u)
         << c.notices[0];
     FileFixture f;
-    ASSERT_EQ(f.ReadG36(Read(dir.file("out.g36"))), 1);
+    ASSERT_EQ(f.ReadG36(ReadFileBytes(dir.file("out.g36"))), 1);
     EXPECT_EQ(f.SoundedNotes()[0].size(), 13u) << "the notes struck before the cut";
 }
 
@@ -810,7 +804,7 @@ TEST(TonepadConvert, AFailedLoadWritesNothing)
 TEST(TonepadConvert, TheOutputsLastFourCharactersPickTheFormat)
 {
     TempDir dir;
-    Write(dir.file("in.g36"), G36File(SmallG36()));
+    WriteFileBytes(dir.file("in.g36"), G36File(SmallG36()));
     struct Case {
         const char* out;
         std::string start;
@@ -870,7 +864,7 @@ struct ScriptedUi : FileMenuUi {
 TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
 {
     TempDir dir;
-    Write(dir.file("s.g36"), G36File(SmallG36()));
+    WriteFileBytes(dir.file("s.g36"), G36File(SmallG36()));
     FileFixture f;
     f.m.ClearSong(36);
     ScriptedUi ui;
@@ -886,7 +880,7 @@ TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
     f.m.SetSongTempo(77);
     EXPECT_EQ(FileMenu(f.m, ui, 1, 0), 27);
     EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog SAVE(SONG) " + std::string(kFilterSequencer), "confirm 0 2 192"}));
-    EXPECT_EQ(Read(dir.file("s.g36")), G36File(SmallG36()));
+    EXPECT_EQ(ReadFileBytes(dir.file("s.g36")), G36File(SmallG36()));
 
     // A format-0 file asks for the port when a track is on another one.
     ui.log.clear();
@@ -896,7 +890,7 @@ TEST(TonepadFileMenu, EntriesDialogsQuestionsAndOperations)
     EXPECT_EQ(FileMenu(f.m, ui, 9, 0), 13);
     EXPECT_EQ(ui.log, (std::vector<std::string>{"port A1-A16 B1-B16 C1-C16 D1-D16 ",
                                                 "dialog SAVE(.MID)format0 " + std::string(kFilterMidi)}));
-    EXPECT_EQ(ParseMidi(Read(dir.file("p.mid"))).format, 0);
+    EXPECT_EQ(ParseMidi(ReadFileBytes(dir.file("p.mid"))).format, 0);
 
     // A flag with command 0 is LOAD(19-36); a cancelled dialog does nothing.
     ui.log.clear();
@@ -938,7 +932,7 @@ TEST(TonepadConvert, ATempoOfZeroIsReadAs120AndSaid)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        Write(dir.file(c.name), c.bytes);
+        WriteFileBytes(dir.file(c.name), c.bytes);
         std::vector<std::string> notices, summary;
         const ConvertOutcome r = ConvertSongFile(
             dir.file(c.name), dir.file("out.mid"), [&](const std::string& s) { notices.push_back(s); },
@@ -948,7 +942,7 @@ TEST(TonepadConvert, ATempoOfZeroIsReadAs120AndSaid)
         EXPECT_EQ(summary, std::vector<std::string>{c.said});
         // The tempo the song ends in, whichever track holds it.
         std::pair<uint32_t, uint32_t> last{0, 0};
-        for (const auto& track : ParseMidi(Read(dir.file("out.mid"))).tracks)
+        for (const auto& track : ParseMidi(ReadFileBytes(dir.file("out.mid"))).tracks)
             for (const auto& tempo : TemposOf(track))
                 if (tempo.first >= last.first)
                     last = tempo;
@@ -1420,7 +1414,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         {"metre marks of one length spelled two ways", respelled, "g36", false,
          {"Kept approximately : 1 metre mark comes back as another metre of the same length"}, nullptr},
         {"a note struck a few ticks before a bar line and held across it", beforeBar, "rcp", false,
-         {"Kept approximately : 1 note moved"},
+         {"Kept approximately : 1 note moved", "Kept approximately : 1 note end moved"},
          [&](const MidiFile&, const MidiFile& after) {
              // Struck once, on the bar line (the next step), not again there.
              EXPECT_EQ(attacks(after), (std::vector<std::tuple<int, int, int, uint32_t>>{{0, 60, 90, 1920},
@@ -1455,13 +1449,15 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          }},
         {"a roll finer than a step", rollFile, "rcp", true,
          // 484 and 488 fall on step 49, 492, 496 and 500 on 50, 504 and 508
-         // on 51: four merged; 484, 492 and 504 moved (500 lies on a step).
+         // on 51: four merged; 484, 492 and 504 moved (500 lies on a step),
+         // and the ends of the four notes left.
          {"4 notes closer than a step of time base 48 to a strike of their key are merged",
-          "Kept approximately : 3 notes moved to the next step"},
-         [&](const MidiFile& before, const MidiFile& after) {
-             // Each strike is still there, the roll's first on its own step
-             // and the rest on the step after.
-             EXPECT_EQ(attacks(after).size(), attacks(before).size());
+          "Kept approximately : 3 notes moved to the next step", "Kept approximately : 4 note ends moved"},
+         [&](const MidiFile&, const MidiFile& after) {
+             // One strike on each step, as said: the roll's first, then the
+             // first of those that fall on each step after.
+             EXPECT_EQ(attacks(after), (std::vector<std::tuple<int, int, int, uint32_t>>{
+                                           {9, 38, 100, 480}, {9, 38, 100, 490}, {9, 38, 100, 500}, {9, 38, 100, 510}}));
          }},
         {"a roll finer than a step", rollFile, "g36", false, {}, sameAttacks},
         {"a note held across a bar line on one of two channels", twoChannels, "rcp g36", false, {}, sameAttacks},
@@ -1510,7 +1506,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
          sameAttacks},
         {"a song 21 ms early", lateBy(210), "mid", false, {}, sameAttacks},
         {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "rcp", false,
-         {"Kept approximately : Notes and tempos move to the steps of time base 48 of an RCP file : the song ends "
+         {"Kept approximately : 1 note end moved to the next step of time base 48 (the song's time base is 480).",
+          "Kept approximately : Notes and tempos move to the steps of time base 48 of an RCP file : the song ends "
           "0.033 s later than the file."},
          sameAttacks},
         {"a note that ends past a step of time base 48 at a slow tempo", slowEnd, "g36 mid", false, {}, sameAttacks},
@@ -1527,10 +1524,12 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
              sameAttacks(before, after);
          }},
         {"a time base of 192", division192, "rcp", false,
-         {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 192)"},
+         {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 192)",
+          "Kept approximately : 1 note end moved to the next step of time base 48 (the song's time base is 192)"},
          nullptr},
         {"a time base of 1024", division1024, "rcp", false,
-         {"Kept approximately : 1 note moved to the next step of time base 48 (the song's time base is 1024)"},
+         {"Kept approximately : 1 note moved to the next step of time base 48 (the song's time base is 1024)",
+          "Kept approximately : 1 note end moved to the next step of time base 48 (the song's time base is 1024)"},
          nullptr},
         {"a time base of 5 in 3/8", division5, "g36", false, {},
          [&](const MidiFile& before, const MidiFile& after) {
@@ -1548,6 +1547,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         // Steps of time base 48 hold ticks 1 and 5 both at tick 10.
         {"one key struck on two channels in one track", oneKeyTwoChannels, "rcp", false,
          {"Kept approximately : 2 notes moved to the next step of time base 48 (the song's time base is 480).",
+          "Kept approximately : 2 note ends moved to the next step of time base 48 (the song's time base is 480).",
           "Kept approximately : 1 event other than notes moved to the next step of time base 48"},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(noteEvents(after), (NoteEvents{{0, 60, false, 110},
@@ -1680,16 +1680,16 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         // A metre change stays at its tick; the measure it cuts short is a
         // measure of its own length, which a metre mark says as 2/4.
         {"a metre change inside a measure", metreInsideAMeasure, "rcp g36 mid", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4."},
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4."},
          [&](const MidiFile& before, const MidiFile& after) {
              sameAttacks(before, after);
              EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "0@2/1 metre 3/4"}));
              EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 3/4"}));
          }},
         {"6/8 inside a 4/4 measure", sixEightInsideAMeasure, "mid", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4."},
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4."},
          [&](const MidiFile& before, const MidiFile& after) {
              sameAttacks(before, after);
              EXPECT_EQ(metresAndKeys(before), (Lines{"0@0/1 metre 4/4", "0@2/1 metre 6/8"}));
@@ -1698,8 +1698,8 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
         // A file that holds the first metre only spells 6/8 by its length.
         // (An RCP file of time base 48 comes back at another division.)
         {"6/8 inside a 4/4 measure", sixEightInsideAMeasure, "g36 rcp", false,
-         {"Kept approximately : 1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 "
-          "at measure 1 as 2/4.",
+         {"Kept approximately : 1 measure that a metre change cuts short comes back with the metre of its length : "
+          "4/4 at measure 1 as 2/4.",
           "Kept approximately : 1 metre mark comes back as another metre of the same length"},
          [&](const MidiFile&, const MidiFile& after) {
              EXPECT_EQ(metresAndKeys(after), (Lines{"0@0/1 key 0", "0@0/1 metre 2/4", "0@2/1 metre 3/4"}));
@@ -1729,7 +1729,7 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
     auto run = [&](const Case& c, const std::string& through) {
         SCOPED_TRACE(std::string(c.what) + " through ." + through);
         TempDir dir;
-        Write(dir.file("in.mid"), c.in);
+        WriteFileBytes(dir.file("in.mid"), c.in);
         const std::string middle = dir.file("song." + through);
         std::vector<std::string> said;
         auto say = [&](const std::string& s) { said.push_back(s); };
@@ -1743,17 +1743,17 @@ TEST(TonepadConvert, WhatEveryConversionKeepsAndWhatItSays)
             ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { back.push_back(s); });
         EXPECT_EQ(home, ConvertOutcome::kWhole) << ::testing::PrintToString(back);
         if (through == "mid")
-            ExpectEveryNoteEnded(ParseMidi(Read(middle)), "the file in between");
-        ExpectEveryNoteEnded(ParseMidi(Read(dir.file("out.mid"))), "the file back");
+            ExpectEveryNoteEnded(ParseMidi(ReadFileBytes(middle)), "the file in between");
+        ExpectEveryNoteEnded(ParseMidi(ReadFileBytes(dir.file("out.mid"))), "the file back");
 
         // Each event comes back where it was, or where a line says it moved.
         const bool movedTo48 = std::any_of(said.begin(), said.end(), [](const std::string& s) {
             return s.find("other than notes moved to the next step of time base 48") != std::string::npos;
         });
-        EXPECT_EQ(WhereEventsFall(ParseMidi(Read(dir.file("out.mid")))),
+        EXPECT_EQ(WhereEventsFall(ParseMidi(ReadFileBytes(dir.file("out.mid")))),
                   WhereEventsFall(ParseMidi(c.in, true), movedTo48 ? 48 : 0));
         if (c.check)
-            c.check(ParseMidi(c.in, true), ParseMidi(Read(dir.file("out.mid"))));
+            c.check(ParseMidi(c.in, true), ParseMidi(ReadFileBytes(dir.file("out.mid"))));
     };
     for (const Case& c : cases) {
         std::istringstream middles(c.middles);
@@ -1871,7 +1871,7 @@ TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " through ." + c.middle);
         TempDir dir;
-        Write(dir.file("in.mid"), c.in);
+        WriteFileBytes(dir.file("in.mid"), c.in);
         const std::string middle = dir.file(std::string("song.") + c.middle);
         std::vector<std::string> said;
         auto say = [&](const std::string& s) { said.push_back(s); };
@@ -1883,6 +1883,6 @@ TEST(TonepadConvert, TempoChangesThatComeBackAsOneAreSaid)
         ASSERT_EQ(ConvertSongFile(middle, dir.file("out.mid"), [&](const std::string& s) { home.push_back(s); }),
                   ConvertOutcome::kWhole);
         EXPECT_EQ(home, std::vector<std::string>{});
-        EXPECT_EQ(changes(ParseMidi(Read(dir.file("out.mid")))), c.back);
+        EXPECT_EQ(changes(ParseMidi(ReadFileBytes(dir.file("out.mid")))), c.back);
     }
 }

@@ -119,9 +119,10 @@ TEST(PlayWalk, PlaysWhatTheMidiFileOfTheSongHoldsTickForTick)
     for (size_t t = 0; t < file.size(); ++t)
         EXPECT_EQ(walked[t], file[t]) << "track " << t + 1;
     // What the song plays out, so that the comparison is not empty.
-    // 4 notes, 3 passes of 2 (the note struck again sounds once), measure 1
-    // again, 2 passes of 1 + 2, and 2 more: 22 notes, each on and off.
-    EXPECT_EQ(walked[0].size(), 44u);
+    // 4 notes, 3 passes of 3 (the note struck again while it sounds is
+    // struck again), measure 1 again, 2 passes of 1 + 2, and 2 more: 25
+    // notes, each on and off.
+    EXPECT_EQ(walked[0].size(), 50u);
     EXPECT_EQ(walked[1].front(), NoteText(0, 0x91, 63, 100)) << "key shift 12 and bias 1";
     EXPECT_EQ(walked[1][2], NoteText(960, 0x92, 65, 90)) << "after the channel change";
     EXPECT_EQ(walked[2].front(), NoteText(480, 0x92, 72, 100)) << "a beat late, after a rest; bias 1";
@@ -141,27 +142,44 @@ TEST(PlayWalk, EndlessEmptyAndSelfReferringStructuresEndAsTheFileEndsThem)
     EXPECT_LE(steps, 3 * 480 + 1) << "one tick a step, up to the song's end";
 }
 
-TEST(PlayWalk, ANoteStruckAgainWhileItSoundsGoesOnToTheLaterEnd)
+// A key struck again while it sounds ends the sounding note there and is
+// struck anew, as the MIDI file of the song has it; a strike that only
+// carries the note on (it sounds at most a step of time base 48 past it: a
+// tie) goes on to the later end, struck once.
+TEST(PlayWalk, AKeyStruckAgainWhileItSoundsIsStruckAgainUnlessItIsTied)
 {
-    WalkSong s(1);
-    s.Fill(0, "N60:240:600 N60:720:400 FD");
-    SequencerWalk w(s.m);
-    std::vector<std::string> sent;
-    w.deviceTap = [&](const DeviceEvent& e) {
-        sent.push_back(NoteText(static_cast<uint32_t>(e.tick), 0x90 | e.channel, e.event.kind(), e.event.velocity()));
+    struct Case {
+        const char* events;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"N60:240:600 N60:720:400 FD",
+         {NoteText(0, 0x90, 60, 100), NoteText(240, 0x90, 60, 0), NoteText(240, 0x90, 60, 100),
+          NoteText(640, 0x90, 60, 0)}},
+        {"N60:240:250 N60:720:400 FD", {NoteText(0, 0x90, 60, 100), NoteText(640, 0x90, 60, 0)}},
     };
-    w.Start();
-    w.playClock = 300;
-    while (w.PlayStep() != 0) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        WalkSong s(1);
+        s.Fill(0, c.events);
+        SequencerWalk w(s.m);
+        std::vector<std::string> sent;
+        w.deviceTap = [&](const DeviceEvent& e) {
+            sent.push_back(
+                NoteText(static_cast<uint32_t>(e.tick), 0x90 | e.channel, e.event.kind(), e.event.velocity()));
+        };
+        w.Start();
+        w.playClock = 300;
+        while (w.PlayStep() != 0) {
+        }
+        EXPECT_EQ(w.playTick, 301) << "never ahead of the clock";
+        ASSERT_EQ(s.m.song.noteOffs.size(), 1u);
+        EXPECT_EQ(s.m.song.noteOffs[0].offTime, 640);
+        w.playClock = 2000;
+        while (w.PlayStep() == -1) {
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(s.FileNotes()[0], c.sent) << "as the MIDI file of the song has it";
     }
-    EXPECT_EQ(w.playTick, 301) << "never ahead of the clock";
-    ASSERT_EQ(s.m.song.noteOffs.size(), 1u);
-    EXPECT_EQ(s.m.song.noteOffs[0].offTime, 640);
-    EXPECT_EQ(s.Track(0)->cursor.sounding, 1);
-    w.playClock = 2000;
-    while (w.PlayStep() == -1) {
-    }
-    EXPECT_EQ(sent, (std::vector<std::string>{NoteText(0, 0x90, 60, 100), NoteText(640, 0x90, 60, 0)}));
 }
 
 // Two notes of one key struck at one tick are two notes of the song (a
@@ -180,18 +198,25 @@ TEST(PlayWalk, TwoNotesOfOneKeyStruckAtOneTickAreEachPlayedAndEachEnded)
 }
 
 // A note that goes on from two of one key struck at one tick (each carried
-// over a bar line, or a third strike while both sound) goes on from one of
-// them: the other still ends, and nothing is left sounding.
+// over a bar line) goes on from one of them, and a third strike while both
+// sound ends one of them: the other still ends, and nothing is left
+// sounding.
 TEST(PlayWalk, ANoteThatGoesOnFromTwoOfOneKeyLeavesNeitherSounding)
 {
-    for (const char* events : {"N0:470:0:0 N60:0:11 N60:10:11:90 FD N60:0:5 N60:10:15:90 FD",
-                               "N60:0:100 N60:20:60:90 N60:80:50:80"}) {
-        SCOPED_TRACE(events);
+    struct Case {
+        const char* events;
+        size_t sent; // note-ons and note-offs, as many of each
+    } cases[] = {
+        {"N0:470:0:0 N60:0:11 N60:10:11:90 FD N60:0:5 N60:10:15:90 FD", 4},
+        {"N60:0:100 N60:20:60:90 N60:80:50:80", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
         WalkSong s(1);
-        s.Fill(0, events);
+        s.Fill(0, c.events);
         const auto walked = s.WalkNotes();
         EXPECT_EQ(walked, s.FileNotes());
-        ASSERT_EQ(walked[0].size(), 4u) << "two notes struck, two ended";
+        ASSERT_EQ(walked[0].size(), c.sent);
     }
 }
 

@@ -382,22 +382,26 @@ TEST(TonepadRcp, StepsAreRoundedUpFromTheSongTimeSoThatMeasuresKeepTheirLength)
 
 // A note rounded onto the step of a strike of its key while that key still
 // sounds goes on from the sounding note (a rest takes its place): written
-// as two strikes, the key would be struck anew. Only a note of the same
-// channel sounds the key; the same key on another channel is another
-// instrument's note, struck on its own.
+// as two strikes, the key would be struck twice at once. Its own strike is
+// merged with the other, and said, unless it only carried the sounding
+// note on (CarriesOn: a tie). Only a note of the same channel sounds the
+// key; the same key on another channel is another instrument's note,
+// struck on its own.
 TEST(TonepadRcp, ANoteRoundedOntoASoundingKeyGoesOnFromItOnItsOwnChannelOnly)
 {
     struct Case {
         const char* what;
         const char* events; // at time base 480, on channel 1
+        int64_t merged;     // strikes merged with another
         std::vector<Note> back;
     } cases[] = {
         // Steps 1 and 5 both round up to step 1 of 48 (tick 10).
-        {"the same key on channel 1, then on channel 2", "N0:1:0:0 N60:4:100 C:E6:0:1 N60:475:100:90",
+        {"the same key on channel 1, then on channel 2", "N0:1:0:0 N60:4:100 C:E6:0:1 N60:475:100:90", 0,
          {{0, 60, 100, 10, 100}, {1, 60, 90, 10, 100}}},
-        {"the same key twice on channel 1", "N0:1:0:0 N60:4:100 N60:475:100:90", {{0, 60, 100, 10, 100}}},
+        {"the same key twice on channel 1", "N0:1:0:0 N60:4:100 N60:475:100:90", 1, {{0, 60, 100, 10, 100}}},
+        {"the same key tied on channel 1", "N0:1:0:0 N60:4:8 N60:475:100:90", 0, {{0, 60, 100, 10, 100}}},
         {"the same key on channel 2, then back on channel 1",
-         "C:E6:0:1 N0:1:0:0 N60:4:100 C:E6:0:0 N60:475:100:90",
+         "C:E6:0:1 N0:1:0:0 N60:4:100 C:E6:0:0 N60:475:100:90", 0,
          {{1, 60, 100, 10, 100}, {0, 60, 90, 10, 100}}},
     };
     for (const Case& c : cases) {
@@ -412,7 +416,7 @@ TEST(TonepadRcp, ANoteRoundedOntoASoundingKeyGoesOnFromItOnItsOwnChannelOnly)
         bool ok = false;
         EncodeRcpBody(f.m, f.Track(0), 1, true, nullptr, &ok, &rounding);
         ASSERT_TRUE(ok);
-        EXPECT_EQ(rounding.merged, 0) << "no strike is lost";
+        EXPECT_EQ(rounding.merged, c.merged);
         const Bytes b = f.WriteRcp();
         ASSERT_FALSE(b.empty());
         FileFixture g;

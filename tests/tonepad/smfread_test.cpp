@@ -1147,9 +1147,10 @@ TEST(TonepadSmfRead, EachDamagedFileGivesItsResultAndNotices)
     smfdamage::ExpectResults(dump, expected);
 }
 
-// An XF chunk is read into a track of its own named by its id, wherever it
-// stands: its texts are comments where they fall, its notes and exclusives
-// are passed over (the file's judgement says so) and sound nowhere.
+// An XF chunk is read into a track of its own, wherever it stands: its
+// texts are comments where they fall, its notes and exclusives are passed
+// over (the file's judgement says so) and sound nowhere. A chunk's id is no
+// track name: the track has none.
 TEST(SmfRead, AnXfChunkBecomesATrackOfItsTextsAlone)
 {
     Track xf;
@@ -1162,7 +1163,7 @@ TEST(SmfRead, AnXfChunkBecomesATrackOfItsTextsAlone)
     ASSERT_EQ(f.ReadSmf(file), 1);
     EXPECT_EQ(ModelNotes(f.m, 0).size(), 1u);
     TrackRecord* t = f.m.TrackByIndex(1);
-    EXPECT_EQ(std::string(t->memo, 4), "XFKM");
+    EXPECT_TRUE(TrimmedField(t->memo, sizeof t->memo).empty()) << std::string(t->memo, sizeof t->memo);
     EXPECT_TRUE(ModelNotes(f.m, 1).empty());
     std::vector<std::string> texts;
     for (int32_t i = 0; i < t->eventCount; ++i)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "filefixture.h"
 #include "trackbuild.h"
@@ -76,19 +77,22 @@ TEST(TonepadSmfWrite, AConductorTrackThenOneChunkPerTrack)
 TEST(TonepadSmfWrite, NotesRestsAndNotesStruckAgainWhileTheySound)
 {
     // A rest writes nothing; a rest of a sounding note's number does not
-    // end that note; a note struck again while it sounds goes on until the
-    // later gate ends.
+    // end that note; a note struck again while it sounds ends it there and
+    // is struck anew, said.
     Song s("N60:480:400 N0:480:0:0 N62:240:960 N62:240:100 N64:0:0:90 N66:1000:2000 N66:480:0:0 N67:480:10");
     EXPECT_EQ(NotesOf(s.Out().tracks[1]), (std::vector<Note>{{0, 60, 100, 0, 400},
-                                                             {0, 62, 100, 960, 340},
+                                                             {0, 62, 100, 960, 240},
+                                                             {0, 62, 100, 1200, 100},
                                                              {0, 66, 100, 1440, 2000},
                                                              {0, 67, 100, 2920, 10}}));
+    EXPECT_EQ(s.m.approximations, std::vector<std::string>{"1 note ends where its key is struck again while it sounds."});
 }
 
 // Notes of one key struck at one tick each sound and each end. A note of the
-// key that comes while they sound goes on from one of them only: the other
-// still ends at its own gate, so that every note-on written is ended (a
-// note-on left without its note-off sounds on in every synthesizer).
+// key that comes while they sound ends one of them there and is struck anew
+// (or carries it on across a bar line): the other still ends at its own
+// gate, so that every note-on written is ended (a note-on left without its
+// note-off sounds on in every synthesizer).
 TEST(TonepadSmfWrite, EveryNoteOfAKeyStruckTwiceAtOneTickIsEnded)
 {
     struct Case {
@@ -101,7 +105,7 @@ TEST(TonepadSmfWrite, EveryNoteOfAKeyStruckTwiceAtOneTickIsEnded)
         {"carried over a bar line", "N0:470:0:0 N60:0:11 N60:10:11:90 FD N60:0:5 N60:10:15:90 FD",
          {{0, 60, 100, 470, 15}, {0, 60, 90, 470, 25}}},
         {"a third strike while both sound", "N60:0:100 N60:20:60:90 N60:80:50:80",
-         {{0, 60, 100, 0, 60}, {0, 60, 90, 0, 70}}},
+         {{0, 60, 100, 0, 20}, {0, 60, 90, 0, 60}, {0, 60, 80, 20, 50}}},
     };
     for (const Case& c : cases) {
         for (int format : {1, 0}) {
@@ -196,8 +200,10 @@ TEST(TonepadSmfWrite, TempoChangesAtOnceAndGradually)
     s.Fill(0, "N62:960:10");
     s.Tempo(0, 0, 128, 20);
     s.Fill(0, "N64:2000:10 N65:10:10");
-    auto tempos = TemposOf(s.Out().tracks[1]);
-    ASSERT_GE(tempos.size(), 3u);
+    auto tempos = TemposOf(s.Out().tracks[0]);
+    ASSERT_GE(tempos.size(), 4u);
+    EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{0, 120}));
+    tempos.erase(tempos.begin());
     EXPECT_EQ(tempos[0], (std::pair<uint32_t, uint32_t>{960, 180})) << "96 / 64 of 120 at once";
     // The gradual change starts from the song tempo at the second change,
     // then one tempo a tick while it changes, up to 240.
@@ -206,6 +212,59 @@ TEST(TonepadSmfWrite, TempoChangesAtOnceAndGradually)
         EXPECT_GT(tempos[i].first, tempos[i - 1].first);
     EXPECT_EQ(tempos.back().second, 240u);
     EXPECT_GT(tempos.size(), 10u) << "gradually, not at once";
+}
+
+// A format-1 file keeps its tempo map in its first track, where players
+// that read tempos only there find it: every tempo change of every track
+// goes there, none into a track's own chunk. A first track of the song
+// that holds nothing but what the conductor holds (tempos, keys, texts; no
+// note, no message) is the conductor: written as the first chunk, not as a
+// chunk of its own after it.
+TEST(TonepadSmfWrite, EveryTempoChangeGoesIntoTheConductorTrack)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> tracks; // each track's events; "T<factor>" a tempo change at once
+        std::vector<KeyChange> listed;   // the song's keys
+        size_t chunks;
+        std::vector<std::pair<uint32_t, uint32_t>> tempos; // of the first chunk
+        std::vector<std::string> keys;                     // "chunk@tick:sharps"
+    } cases[] = {
+        {"tempo changes in two tracks", {"N60:960:10 T96 N62:960:10", "N48:1920:10 T128 N50:480:10"}, {{0, 0, 0}}, 3,
+         {{0, 120}, {960, 180}, {1920, 240}}, {"0@0:0"}},
+        {"a first track of tempos and keys", {"N0:1920:0:0 T96 N0:1920:0:0 F5+2", "N60:3840:10"},
+         {{0, 0, 0}, {2, 0, 3840}}, 2, {{0, 120}, {1920, 180}}, {"0@0:0", "0@3840:2"}},
+        {"a first track that holds a note", {"N60:1920:10 T96 F5+2", "N48:1920:10"}, {{0, 0, 0}, {2, 0, 1920}}, 3,
+         {{0, 120}, {1920, 180}}, {"0@0:0", "0@1920:2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Song s("", static_cast<int>(c.tracks.size()));
+        for (size_t i = 0; i < c.tracks.size(); ++i) {
+            std::istringstream in(c.tracks[i]);
+            std::string token;
+            while (in >> token) {
+                if (token[0] == 'T')
+                    s.Tempo(static_cast<int>(i), 0, static_cast<uint8_t>(std::stoi(token.substr(1))), 0);
+                else
+                    s.Fill(static_cast<int>(i), token);
+            }
+        }
+        s.m.song.keys = c.listed;
+        const MidiFile f = s.Out();
+        ASSERT_EQ(f.tracks.size(), c.chunks);
+        EXPECT_EQ(TemposOf(f.tracks[0]), c.tempos);
+        std::vector<std::string> keys;
+        for (size_t chunk = 0; chunk < f.tracks.size(); ++chunk) {
+            if (chunk > 0) {
+                EXPECT_TRUE(TemposOf(f.tracks[chunk]).empty()) << "chunk " << chunk;
+            }
+            for (const MidiEvent& e : f.tracks[chunk])
+                if (e.isMeta(0x59))
+                    keys.push_back(Format("%zu@%u:%d", chunk, e.tick, static_cast<int8_t>(e.bytes[2])));
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
 }
 
 TEST(TonepadSmfWrite, TempoMetasHoldTheExactTempoTheSongPlays)
@@ -228,9 +287,10 @@ TEST(TonepadSmfWrite, TempoMetasHoldTheExactTempoTheSongPlays)
                 out.push_back({e.tick, Be(&e.bytes[2], 3)});
         return out;
     };
-    EXPECT_EQ(microseconds(f.tracks[0]), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 500000}}));
-    auto track = microseconds(f.tracks[1]);
-    ASSERT_GE(track.size(), 4u);
+    auto track = microseconds(f.tracks[0]);
+    ASSERT_GE(track.size(), 5u);
+    EXPECT_EQ(track[0], (std::pair<uint32_t, uint32_t>{0, 500000}));
+    track.erase(track.begin());
     EXPECT_EQ(track[0], (std::pair<uint32_t, uint32_t>{960, 533333}));
     EXPECT_EQ(track[1], (std::pair<uint32_t, uint32_t>{1920, 500000}));
     EXPECT_EQ(track[2].first, 2880u);
@@ -317,8 +377,9 @@ TEST(TonepadSmfWrite, AGradualChangeIsWrittenAsTheSongPlaysIt)
     s.Tempo(0, 0, 107, 20); // the factor nearest to 300000 microseconds
     s.m.EventIfAny(s.Track(0), 1)->setFileMicroseconds(300000);
     s.Fill(0, "N62:960:10 N64:10:10");
-    auto tempos = TemposOf(s.Out().tracks[1]);
-    ASSERT_GT(tempos.size(), 2u) << "step by step";
+    auto tempos = TemposOf(s.Out().tracks[0]);
+    ASSERT_GT(tempos.size(), 3u) << "step by step";
+    tempos.erase(tempos.begin()); // the song tempo at the start
     EXPECT_LT(tempos.front().second, 150u) << "from near the song tempo, not from the 200 of the microseconds";
     EXPECT_EQ(tempos.back().second, 201u) << "to 107 64ths of it (200.6), not to the 200 of the microseconds";
 }
@@ -361,7 +422,7 @@ TEST(TonepadSmfWrite, ATrackWithoutChannelWritesOnlyTempoUntilItGetsOne)
     s.Track(0)->channel = 255;
     MidiFile f = s.Out();
     EXPECT_EQ(Messages(f.tracks[1]), (std::vector<Bytes>{{0x92, 62, 100}, {0x92, 62, 0}}));
-    EXPECT_EQ(TemposOf(f.tracks[1]).size(), 1u);
+    EXPECT_EQ(TemposOf(f.tracks[0]).size(), 2u) << "the song's and the track's, in the conductor";
 }
 
 TEST(TonepadSmfWrite, ManyNotesAtOnceAllEnd)
@@ -487,38 +548,57 @@ TEST(TonepadSmfWrite, EachTrackKeepsItsOwnKeyAndAKeyAllTracksShareIsWrittenOnce)
 
 // A measure that a metre change cuts short is a measure of its own length:
 // a file that counts measures from metre marks says it with a metre of that
-// length, and the change stays at its tick. The song's metre mark that so
-// comes back as another is said, whichever file holds the song.
+// length, and the change stays at its tick. Whether the measure starts with
+// a metre mark of its own or not, the metre that so comes back as another
+// is said, whichever file holds the song.
 TEST(TonepadSmfWrite, AMeasureAMetreChangeCutsShortComesBackAsAMetreOfItsLength)
 {
-    const std::string said = "1 metre mark comes back as the metre of the measure a metre change cuts short : 4/4 at "
-                             "measure 1 as 2/4.";
-    for (const char* format : {"mid", "rcp", "g36"}) {
-        SCOPED_TRACE(format);
-        Song s("N60:480:400 N60:480:400 FD N62:1440:1400 FD N64:1440:1400 FD");
-        s.m.song.metres = {{4, 4, 0}, {3, 4, 960}};
-        Bytes written;
-        if (std::string(format) == "mid")
-            written = s.WriteSmf();
-        else if (std::string(format) == "rcp")
-            written = s.WriteRcp();
-        else
-            written = s.WriteG36();
-        EXPECT_EQ(s.m.approximations, std::vector<std::string>{said});
-        EXPECT_EQ(s.m.leftOut, 0);
-        // Read back and written as a MIDI file, the metres are at their ticks.
-        FileFixture back;
-        ASSERT_EQ(std::string(format) == "mid"   ? back.ReadSmf(written)
-                  : std::string(format) == "rcp" ? back.ReadRcp(written)
-                                                 : back.ReadG36(written),
-                  1);
-        std::vector<std::pair<uint32_t, std::string>> metres;
-        const MidiFile f = ParseMidi(back.WriteSmf());
-        for (const MidiEvent& e : f.tracks[0])
-            if (e.isMeta(0x58))
-                metres.emplace_back(e.tick, Format("%d/%d", e.bytes[2], 1 << e.bytes[3]));
-        EXPECT_EQ(metres, (std::vector<std::pair<uint32_t, std::string>>{{0, "2/4"}, {960, "3/4"}}));
-        EXPECT_EQ(back.m.approximations, std::vector<std::string>{}) << "the file read says the metres it holds";
+    struct Case {
+        const char* what;
+        const char* events;
+        std::vector<MetreChange> metres;
+        std::vector<std::pair<uint32_t, std::string>> back;
+        const char* said;
+    } cases[] = {
+        {"the measure starts with its mark", "N60:480:400 N60:480:400 FD N62:1440:1400 FD N64:1440:1400 FD",
+         {{4, 4, 0}, {3, 4, 960}},
+         {{0, "2/4"}, {960, "3/4"}},
+         "1 measure that a metre change cuts short comes back with the metre of its length : 4/4 at measure 1 as "
+         "2/4."},
+        {"the measure starts without a mark", "N60:1920:400 FD N60:480:400 N60:480:400 FD N62:1440:1400 FD",
+         {{4, 4, 0}, {3, 4, 2880}},
+         {{0, "4/4"}, {1920, "2/4"}, {2880, "3/4"}},
+         "1 measure that a metre change cuts short comes back with the metre of its length : 4/4 at measure 2 as "
+         "2/4."},
+    };
+    for (const Case& c : cases) {
+        for (const char* format : {"mid", "rcp", "g36"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + format);
+            Song s(c.events);
+            s.m.song.metres = c.metres;
+            Bytes written;
+            if (std::string(format) == "mid")
+                written = s.WriteSmf();
+            else if (std::string(format) == "rcp")
+                written = s.WriteRcp();
+            else
+                written = s.WriteG36();
+            EXPECT_EQ(s.m.approximations, std::vector<std::string>{c.said});
+            EXPECT_EQ(s.m.leftOut, 0);
+            // Read back and written as a MIDI file, the metres are at their ticks.
+            FileFixture back;
+            ASSERT_EQ(std::string(format) == "mid"   ? back.ReadSmf(written)
+                      : std::string(format) == "rcp" ? back.ReadRcp(written)
+                                                     : back.ReadG36(written),
+                      1);
+            std::vector<std::pair<uint32_t, std::string>> metres;
+            const MidiFile f = ParseMidi(back.WriteSmf());
+            for (const MidiEvent& e : f.tracks[0])
+                if (e.isMeta(0x58))
+                    metres.emplace_back(e.tick, Format("%d/%d", e.bytes[2], 1 << e.bytes[3]));
+            EXPECT_EQ(metres, c.back);
+            EXPECT_EQ(back.m.approximations, std::vector<std::string>{}) << "the file read says the metres it holds";
+        }
     }
 }
 

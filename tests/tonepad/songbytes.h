@@ -15,8 +15,21 @@
 #include "tonepad/formats/g36file.h"
 #include "tonepad/formats/rcpfile.h"
 #include "tests/tonepad/rcpbytes.h"
+#include "testutil.h"
 
 namespace tonepadtest {
+
+// A song file's bytes written to `path`, or read from it.
+inline void WriteFileBytes(const std::string& path, const Bytes& b)
+{
+    testutil::WriteFile(path, std::string(b.begin(), b.end()));
+}
+
+inline Bytes ReadFileBytes(const std::string& path)
+{
+    const std::string s = testutil::ReadFile(path);
+    return Bytes(s.begin(), s.end());
+}
 
 // ---------------------------------------------------------------- G36
 

@@ -5,6 +5,7 @@
 // said, naming the track; what the file holds is read as it is.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,33 @@ int Read(FileFixture& f, const Form& form, const Bytes& bytes)
     return form.rcp ? f.ReadRcp(bytes) : f.ReadG36(bytes);
 }
 
+// Adds `delta` to the size field of the track whose header is at `at` (to
+// the field as it stands: in an RCP field 1 is 64 KB, 4 is 4 bytes).
+void DamageField(const Form& form, Bytes& file, size_t at, int delta)
+{
+    uint8_t* field = &file[at];
+    if (form.rcp)
+        PutLe16(field, Le16(field) + static_cast<uint32_t>(delta));
+    else
+        PutLe32(field, Le32(field) + static_cast<uint32_t>(delta));
+}
+
+// The end records among the event records of every track of a file (its
+// tracks as their size fields lead, the fields right): each track holds
+// one, behind its events, and none among them.
+size_t EndRecordsAmongEvents(const Form& form, const Bytes& file, size_t count)
+{
+    const size_t record = form.rcp ? 4 : 6;
+    const std::vector<size_t> starts = TrackStarts(Form{form.name, file, form.header, form.trackHeader, form.rcp}, count);
+    size_t among = 0;
+    for (size_t t = 0; t < count; ++t) {
+        const size_t end = t + 1 < count ? starts[t + 1] : file.size();
+        for (size_t at = starts[t] + form.trackHeader; at + record < end; at += record)
+            among += file[at] == 0xFE;
+    }
+    return among;
+}
+
 } // namespace
 
 // Every track's size field, one at a time, 8 bytes too small to 32 too big:
@@ -153,11 +181,7 @@ TEST(TonepadTrackEnd, ATrackEndsAtItsEndRecordWhateverItsSizeFieldSays)
                     continue;
                 SCOPED_TRACE("track " + std::to_string(track + 1) + ", size field " + std::to_string(delta));
                 Bytes damaged = form.file;
-                uint8_t* field = &damaged[starts[static_cast<size_t>(track)]];
-                if (form.rcp)
-                    PutLe16(field, Le16(field) + static_cast<uint32_t>(delta));
-                else
-                    PutLe32(field, Le32(field) + static_cast<uint32_t>(delta));
+                DamageField(form, damaged, starts[static_cast<size_t>(track)], delta);
                 FileFixture f;
                 ASSERT_EQ(Read(f, form, damaged), 1) << (f.notices.empty() ? "" : f.notices[0]);
                 ASSERT_EQ(f.m.TrackCount(), 5);
@@ -171,6 +195,53 @@ TEST(TonepadTrackEnd, ATrackEndsAtItsEndRecordWhateverItsSizeFieldSays)
                 EXPECT_FALSE(f.WriteRcp(&refusal).empty()) << refusal;
                 EXPECT_FALSE(f.WriteG36(&refusal).empty()) << refusal;
                 f.WriteSmf();
+            }
+        }
+    }
+}
+
+// Two neighbouring tracks' size fields both off: the first track's end
+// record is followed by a header whose own field leads nowhere. It still
+// ends there (the next header carries the next track's number, and that
+// track's end record is followed by a sound header), so no track swallows
+// the next, no note is made of a header's name and blanks, none changes
+// channel, and each damaged field is said, naming its track.
+TEST(TonepadTrackEnd, TwoNeighbouringFieldsOffInventNoNote)
+{
+    const Form forms[] = {
+        {"RCP", RcpFile(RcpSongOfFiveTracks()), kRcpHeaderSize, kRcpTrackHeaderSize, true},
+        {"G36", G36File(G36SongOfFiveTracks()), kG36HeaderSize, kG36TrackHeaderSize, false},
+    };
+    // Too small and too big, by part of a record, a record, two, and past a
+    // header; in an RCP field 1 is 64 KB.
+    const int deltas[] = {-8, -6, -4, -1, 1, 4, 6, 8, 12, 52};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        FileFixture whole;
+        ASSERT_EQ(Read(whole, form, form.file), 1);
+        std::vector<std::vector<std::string>> expected;
+        for (int t = 0; t < 5; ++t)
+            expected.push_back(TrackContents(whole, t));
+        const std::vector<size_t> starts = TrackStarts(form, 5);
+        for (size_t track = 0; track + 1 < 5; ++track) {
+            for (int first : deltas) {
+                for (int second : deltas) {
+                    SCOPED_TRACE("tracks " + std::to_string(track + 1) + " and " + std::to_string(track + 2) +
+                                 ", size fields " + std::to_string(first) + " and " + std::to_string(second));
+                    Bytes damaged = form.file;
+                    DamageField(form, damaged, starts[track], first);
+                    DamageField(form, damaged, starts[track + 1], second);
+                    FileFixture f;
+                    ASSERT_EQ(Read(f, form, damaged), 1) << (f.notices.empty() ? "" : f.notices[0]);
+                    ASSERT_EQ(f.m.TrackCount(), 5);
+                    for (int t = 0; t < 5; ++t)
+                        ASSERT_EQ(TrackContents(f, t), expected[static_cast<size_t>(t)]) << "track " << t + 1;
+                    ASSERT_EQ(f.notices.size(), 2u);
+                    for (size_t k = 0; k < 2; ++k) {
+                        const std::string named = "Track " + std::to_string(track + k + 1) + "'s size field gives ";
+                        EXPECT_EQ(f.notices[k].rfind(named, 0), 0u) << f.notices[k];
+                    }
+                }
             }
         }
     }
@@ -315,16 +386,108 @@ TEST(TonepadTrackEnd, APartWhoseLengthDisagreesWithItsFileIsReadAsFarAsBothGoAnd
 
 // A record of kind FE inside a track whose size field leads to an end
 // record followed by the next track is no end of it: the field agrees with
-// the file there, and the track is read whole, as it always was.
-TEST(TonepadTrackEnd, AnFeRecordInsideATrackWhoseFieldAgreesWithTheFileEndsNothing)
+// the file there, and the track is read whole, even where what follows the
+// FE record could be taken for a track header whose field leads to an end
+// record. An end record is no event: it is left out, and said.
+TEST(TonepadTrackEnd, AnFeRecordInsideATrackWhoseFieldAgreesWithTheFileEndsNothingAndIsNoEvent)
 {
-    RcpSong s = RcpSongOfFiveTracks();
-    s.tracks.resize(2);
-    s.tracks[0].records = {{60, 24, 20, 100}, {0xFE, 0, 0, 0}, {62, 24, 20, 100}, {0xFD, 0, 0, 0}};
-    FileFixture f;
-    ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
-    EXPECT_TRUE(f.notices.empty()) << f.notices[0];
-    ASSERT_EQ(f.Track(0)->eventCount, 4);
-    EXPECT_EQ(f.Event(0, 2).kind(), 62);
-    EXPECT_EQ(f.Track(1)->eventCount, 5) << "the second track is read from behind the first's end record";
+    const std::array<uint8_t, 4> note = {60, 24, 20, 100}, fe = {0xFE, 0, 0, 0}, measureEnd = {0xFD, 0, 0, 0};
+    // Behind the FE, a "header" of 48 bytes (its field) whose end record
+    // is the FE record 11 records on: note 48 of gate 0 at step 0, then
+    // notes of key 32 (a memo's blanks), then the FE.
+    std::vector<std::array<uint8_t, 4>> headerLike = {{48, 0, 3, 0}};
+    for (int i = 0; i < 10; ++i)
+        headerLike.push_back({32, 32, 32, 32});
+    struct Case {
+        const char* what;
+        std::vector<std::array<uint8_t, 4>> records;
+        int32_t events;    // the track's events, the FE records left out
+        const char* said;  // what is said, past "Track 1 holds "
+    } cases[] = {
+        {"an FE record", {note, fe, {62, 24, 20, 100}, measureEnd}, 3,
+         "an end record among its events, at byte 1462 : an end record is no event, and it is left out."},
+        {"an FE record that a header's likeness follows", {note, fe}, 14,
+         "2 end records among its events, the first at byte 1462 : an end record is no event, and they are left "
+         "out."},
+    };
+    cases[1].records.insert(cases[1].records.end(), headerLike.begin(), headerLike.end());
+    cases[1].records.push_back(fe);
+    cases[1].records.push_back({62, 24, 20, 100});
+    cases[1].records.push_back(measureEnd);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RcpSong s = RcpSongOfFiveTracks();
+        s.tracks.resize(2);
+        s.tracks[0].records = c.records;
+        FileFixture f;
+        ASSERT_EQ(f.ReadRcp(RcpFile(s)), 1);
+        EXPECT_EQ(f.notices, std::vector<std::string>{std::string("Track 1 holds ") + c.said});
+        EXPECT_EQ(f.m.leftOut, 1);
+        ASSERT_EQ(f.Track(0)->eventCount, c.events);
+        for (int32_t i = 0; i < c.events; ++i)
+            EXPECT_NE(f.Event(0, i).kind(), 0xFE) << "event " << i + 1;
+        EXPECT_EQ(f.Event(0, c.events - 2).kind(), 62);
+        EXPECT_EQ(f.Track(1)->eventCount, 5) << "the second track is read from behind the first's end record";
+    }
+}
+
+// A song read from a file with end records among a track's events is
+// written with one end record to a track, behind its events, and its own
+// file reads back as it was read, saying nothing: what a writer writes,
+// its reader reads back the same, in both forms.
+TEST(TonepadTrackEnd, ASongReadFromEndRecordsAmongEventsWritesAFileThatReadsBackTheSame)
+{
+    RcpSong rcp = RcpSongOfFiveTracks();
+    rcp.tracks[1].records.insert(rcp.tracks[1].records.begin() + 4, {0xFE, 0xFE, 0xFE, 0xFE});
+    G36Song g36 = G36SongOfFiveTracks();
+    g36.tracks[3].records.insert(g36.tracks[3].records.begin() + 5, {0xFE, 0, 0, 0});
+    const Form forms[] = {
+        {"RCP", RcpFile(rcp), kRcpHeaderSize, kRcpTrackHeaderSize, true},
+        {"G36", G36File(g36), kG36HeaderSize, kG36TrackHeaderSize, false},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        ASSERT_EQ(EndRecordsAmongEvents(form, form.file, 5), 1u);
+        FileFixture first;
+        ASSERT_EQ(Read(first, form, form.file), 1);
+        EXPECT_EQ(first.m.leftOut, 1);
+        const Bytes written = form.rcp ? first.WriteRcp() : first.WriteG36();
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(EndRecordsAmongEvents(form, written, 5), 0u);
+        FileFixture again;
+        ASSERT_EQ(Read(again, form, written), 1);
+        EXPECT_EQ(again.notices, std::vector<std::string>{});
+        ASSERT_EQ(again.m.TrackCount(), 5);
+        for (int t = 0; t < 5; ++t)
+            EXPECT_EQ(TrackContents(again, t), TrackContents(first, t)) << "track " << t + 1;
+        EXPECT_EQ(form.rcp ? again.WriteRcp() : again.WriteG36(), written);
+    }
+}
+
+// A writer puts an end record only behind a track's events: an
+// end-of-track event among them (which no reading gives a song) is not
+// written, since a reader would end the track there. The events around it
+// come back as they were.
+TEST(TonepadTrackEnd, AWriterPutsAnEndRecordOnlyBehindATracksEvents)
+{
+    for (const bool rcp : {true, false}) {
+        SCOPED_TRACE(rcp ? "RCP" : "G36");
+        FileFixture f;
+        f.m.ClearSong(2);
+        f.Fill(0, "N60:480:400 C:FE:0:0 N62:480:400 FD");
+        f.Fill(1, "N64:480:400 FD");
+        const Bytes written = rcp ? f.WriteRcp() : f.WriteG36();
+        ASSERT_FALSE(written.empty());
+        const Form form{rcp ? "RCP" : "G36", written, rcp ? kRcpHeaderSize : kG36HeaderSize,
+                        rcp ? kRcpTrackHeaderSize : kG36TrackHeaderSize, rcp};
+        EXPECT_EQ(EndRecordsAmongEvents(form, written, 2), 0u);
+        FileFixture back;
+        ASSERT_EQ(Read(back, form, written), 1);
+        EXPECT_EQ(back.notices, std::vector<std::string>{});
+        ASSERT_EQ(back.Track(0)->eventCount, 3);
+        EXPECT_EQ(back.Event(0, 0).kind(), 60);
+        EXPECT_EQ(back.Event(0, 1).kind(), 62);
+        EXPECT_EQ(back.Event(0, 2).kind(), 0xFD);
+        EXPECT_EQ(back.Track(1)->eventCount, 2);
+    }
 }

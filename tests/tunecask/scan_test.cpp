@@ -350,7 +350,9 @@ TEST(Rescan, AKnownFileThatCanNoLongerBeReadKeepsItsRowAndSaysWhy)
         }
         ::unsetenv("FAKE_TONEPAD_FAIL");
         EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
-        EXPECT_EQ(*table.find(folder, c.name), read) << "the row as it was";
+        MusicRecord judged = read;
+        judged.unread = why;
+        EXPECT_EQ(*table.find(folder, c.name), judged) << "the row as it was, with why it was not read";
         ::chmod(path.c_str(), 0600);
     }
     EXPECT_EQ(table.size(), std::size(cases));
@@ -369,6 +371,7 @@ TEST(Rescan, AKnownFileThatCanNoLongerBeReadKeepsItsRowAndSaysWhy)
     EXPECT_EQ(table.find(folder, "new.mid")->title, "Nocturne");
     EXPECT_EQ(table.find(folder, "new.mid")->numerator, 3);
     EXPECT_EQ(table.find(folder, "new.mid")->tempo, 72);
+    EXPECT_EQ(table.find(folder, "new.mid")->unread, why);
     testutil::WriteFile(folder + "refused.mid", song.substr(0, song.find("Nocturne") + 8 + 6));
     indexer.indexFile(folder + "refused.mid", &why, &kept);
     EXPECT_EQ(why.rfind("This MIDI file is damaged: track 0 runs past the end of the file", 0), 0u) << why;

@@ -88,10 +88,11 @@ TEST(MusicInfoReader, TitleTempoAndMetreComeFromTheFirstTrackOnly)
     EXPECT_EQ(i.numerator, 4);
 }
 
-// The key is the last of the first track that holds one: a notation
-// program writes the keys into the tracks of the parts, none into the
-// first; a transposing part after it holds keys of its own.
-TEST(MusicInfoReader, TheKeyComesFromTheFirstTrackThatHoldsOne)
+// The key is the last of the track whose keys the engraver writes the
+// score in: the first track's, else the keys most parts hold (a notation
+// program writes the keys into the tracks of the parts, and a transposing
+// part holds the key of its written notes).
+TEST(MusicInfoReader, TheKeyIsTheOneTheSongsNotesSoundIn)
 {
     const smfbuild::Track none = smfbuild::Track().tempoBpm(0, 90).meter(0, 4, 4);
     auto part = [](Bytes keys) {
@@ -102,6 +103,8 @@ TEST(MusicInfoReader, TheKeyComesFromTheFirstTrackThatHoldsOne)
     const Bytes inF = {0xFF, 0x59, 0x02, 0xFF, 0x00};
     const Bytes inG = {0xFF, 0x59, 0x02, 0x01, 0x00};
     const Bytes inDm = {0xFF, 0x59, 0x02, 0xFF, 0x01};
+    const Bytes inBb = {0xFF, 0x59, 0x02, 0xFE, 0x00};
+    const Bytes inAb = {0xFF, 0x59, 0x02, 0xFC, 0x00};
     const Bytes noKey = {0xFF, 0x59, 0x02, 0x09, 0x00}; // nine sharps: no reader takes it
     struct Case {
         const char* what;
@@ -112,6 +115,8 @@ TEST(MusicInfoReader, TheKeyComesFromTheFirstTrackThatHoldsOne)
         {"in the parts alone", {none, part(inF), part(inF)}, "F"},
         {"in the second part alone", {none, part({0xFF, 0x01, 0x01, 'x'}), part(inDm)}, "Dm"},
         {"a transposing part after it", {none, part(inF), part(inG)}, "F"},
+        {"a transposing part before three in the sounding key", {none, part(inBb), part(inAb), part(inAb), part(inAb)},
+         "Ab"},
         {"one no reader takes", {none, part(noKey), part(inG)}, "G"},
         {"none at all", {none, part({0xFF, 0x01, 0x01, 'x'})}, ""},
     };
@@ -293,7 +298,8 @@ TEST(MusicInfoReader, ChunksOtherThanTracksAreSkippedByTheirLength)
 // A first track that names nothing leaves the title to the XF chunks,
 // wherever they stand among the track chunks, by the engraver's rule: the
 // first text or name there is the title, an XF song text ("XFln:") giving
-// its song's name. A "$Lyrc" cue makes the first track's own song text one.
+// its song's name. A file of the XF layout (a "$Lyrc" cue anywhere in it, or
+// an XF chunk) makes the first track's own song text one, before its cue too.
 TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
 {
     auto chunk = [](const smfbuild::Track& t, const char* id) {
@@ -301,11 +307,12 @@ TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
         std::memcpy(c.data(), id, 4);
         return c;
     };
-    smfbuild::Track plain, named, cued, uncued;
+    smfbuild::Track plain, named, cued, uncued, cuedAfter;
     plain.note(0, 0, 60, 100, 480);
     named.name("Own").note(0, 0, 60, 100, 480);
     cued.meta(0, 0x07, "$Lyrc1:1:L1").text(0, "XFln:JP:Cued:Someone").note(0, 0, 60, 100, 480);
     uncued.text(0, "XFln:JP:Cued:Someone").note(0, 0, 60, 100, 480);
+    cuedAfter.text(0, "XFln:JP:Cued:Someone").meta(0, 0x07, "$Lyrc1:1:L1").note(0, 0, 60, 100, 480);
     smfbuild::Track song, shortFirst, lyricsOnly;
     song.text(0, "XFln:JP:Song:Artist").lyric(0, "la");
     shortFirst.text(0, "XFln:").text(0, "XFln:EN:Late");
@@ -331,6 +338,9 @@ TEST(MusicInfoReader, XfChunksNameTheSongByTheEngraversRuleWhereverTheyStand)
         {"a cued song text in the first track", file(0, {cued}, {}, false), "Cued"},
         {"an information chunk whose header text leads", file(0, {plain}, chunk(information, "XFIH"), true), "Headed"},
         {"a song text in the first track without a cue", file(0, {uncued}, {}, false), "XFln:JP:Cued:Someone"},
+        {"a song text before its cue in the first track", file(0, {cuedAfter}, {}, false), "Cued"},
+        {"a song text in the first track, an XF chunk after it", file(0, {uncued}, chunk(lyricsOnly, "XFKM"), false),
+         "Cued"},
     };
     for (const auto& c : cases) {
         const MusicInfo info = Read(c.file);

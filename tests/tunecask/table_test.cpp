@@ -150,6 +150,9 @@ TEST(TableXml, WritesTheDataPacketForm)
     t.append(r);
     t.append(Rec("/songs/", "b.mid", "MID"));
     t.remove(2); // only current data is stored
+    MusicRecord damaged = Rec("/songs/", "cut.mid", "MID", "Cut");
+    damaged.unread = "This MIDI file is damaged: track 0 runs past the end of the file";
+    t.append(damaged);
 
     QByteArray xml = TableToXml(t);
     QXmlStreamReader rd(xml);
@@ -179,9 +182,14 @@ TEST(TableXml, WritesTheDataPacketForm)
     EXPECT_EQ(fields, (std::vector<std::string>{"index:i4:", "filename:string:255", "path:string:255",
                                                 "ext:string:3", "title:string:255", "key:string:4",
                                                 "rhythm_numerator:i2:", "rhythm_denominator:i2:", "tempo:i2:",
-                                                "comment:string:255"}));
-    EXPECT_EQ(autoinc, "3");
-    ASSERT_EQ(rows.size(), 1u);
+                                                "comment:string:255", "unread:string:255"}));
+    EXPECT_EQ(autoinc, "4");
+    ASSERT_EQ(rows.size(), 2u);
+    // The verdict of the last scan stands with a row that has one; a row
+    // of a file read whole has the attributes it had before there was one.
+    EXPECT_FALSE(rows[0].hasAttribute("unread"));
+    EXPECT_EQ(rows[0].size(), 10);
+    EXPECT_EQ(rows[1].value("unread"), QStringLiteral("This MIDI file is damaged: track 0 runs past the end of the file"));
     EXPECT_EQ(rows[0].value("index"), QStringLiteral("1"));
     EXPECT_EQ(rows[0].value("filename"), QStringLiteral("a&b.mid"));
     EXPECT_EQ(rows[0].value("title"), QStringLiteral("Title \"quoted\" <x>"));
@@ -204,7 +212,9 @@ TEST(TableXml, SavesAtomicallyAndReloadsEveryField)
     a.tempo = 72;
     t.append(a);
     // A control character typed into a comment cannot break the file.
-    t.append(Rec("/x/", std::string(300, 'n') + ".mid", "MID", "", std::string("bell\x07") + "end"));
+    MusicRecord longName = Rec("/x/", std::string(300, 'n') + ".mid", "MID", "", std::string("bell\x07") + "end");
+    longName.unread = "cannot be opened: Permission denied";
+    t.append(longName);
     t.append(Rec("/y/", "gone.mid", "MID"));
     t.remove(3);
 
@@ -216,6 +226,7 @@ TEST(TableXml, SavesAtomicallyAndReloadsEveryField)
     EXPECT_EQ(*back.byIndex(1), *t.byIndex(1));
     EXPECT_EQ(back.byIndex(2)->filename, std::string(300, 'n') + ".mid") << "names are kept whole";
     EXPECT_EQ(back.byIndex(2)->comment, "bell\xEF\xBF\xBD" "end");
+    EXPECT_EQ(back.byIndex(2)->unread, "cannot be opened: Permission denied");
     EXPECT_EQ(back.append(Rec("/z/", "new.mid", "MID")), 4) << "a deleted record's number is not given again";
 
 }
@@ -329,6 +340,7 @@ TEST(TableXml, ReadsMissingBrokenAndOlderFiles)
     EXPECT_EQ(x->tempo, 32767);
     EXPECT_EQ(x->numerator, 0);
     EXPECT_EQ(x->comment, "");
+    EXPECT_EQ(x->unread, "") << "a row of the older form was read whole";
     EXPECT_EQ(t.find("/old/", "y.mid")->index, 8);
     EXPECT_EQ(t.nextIndex(), 20);
 }

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -321,6 +322,80 @@ TEST_F(Window, ARescanKeepsAndMarksTheRowsOfFilesItCanNoLongerRead)
     for (int row = 0; row < model->rowCount(); ++row)
         EXPECT_FALSE(model->data(model->index(row, 0), Qt::ForegroundRole).isValid()) << row;
     ASSERT_EQ(boxes.shown().size(), 1u) << "only Refresh's list";
+}
+
+// What a scan found wrong with a file stays with its row: the table opened
+// again shows red every row that was red when it was closed, with the same
+// reason, however the file failed (a new file cut short, an RCP file that
+// cannot be converted, a file read before and cut since, a file gone). A
+// scan of another folder leaves the marks; a scan that reads a file whole
+// clears its mark, for good.
+TEST_F(Window, WhatAScanCouldNotReadStaysMarkedWhenTheTableIsOpenedAgain)
+{
+    const std::string music = dir.path() + "/music";
+    const std::string m = music + "/";
+    const std::string other = dir.path() + "/other";
+    ::mkdir(music.c_str(), 0777);
+    ::mkdir(other.c_str(), 0777);
+    const fixture::Song nocturne{"Nocturne", 72, 3, 4, -3, false};
+    const smfbuild::Bytes bytes = fixture::SongBytes(nocturne);
+    const std::string cut(bytes.begin(), bytes.begin() + 40);
+    for (const char* name : {"good.mid", "recut.mid", "gone.mid"})
+        fixture::WriteSong(m + name, nocturne);
+    fixture::WriteSong(other + "/elsewhere.mid", nocturne);
+    // The tip of every red row by file name; a red row says why, and only
+    // a red row does.
+    auto marks = [](TForm1& form) {
+        std::map<std::string, std::string> red;
+        QAbstractItemModel* model = form.DBGrid1->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex cell = model->index(row, MusicTableModel::TitleColumn);
+            const QString tip = model->data(cell, Qt::ToolTipRole).toString();
+            const bool marked = model->data(cell, Qt::ForegroundRole).isValid();
+            EXPECT_EQ(tip.contains(QStringLiteral("Not read in the last scan: ")), marked) << row;
+            if (marked)
+                red[Cell(form, row, MusicTableModel::FilenameColumn).toStdString()] = tip.toStdString();
+        }
+        return red;
+    };
+    const std::vector<std::string> damaged = {"cut.mid", "gone.mid", "recut.mid", "song.rcp"};
+    auto names = [](const std::map<std::string, std::string>& red) {
+        std::vector<std::string> v;
+        for (const auto& [name, tip] : red)
+            v.push_back(name);
+        return v;
+    };
+    platform::ScriptedMessages boxes;
+    std::map<std::string, std::string> before;
+    {
+        TForm1 form(options);
+        form.setScanFolder(QString::fromStdString(music));
+        form.SearchBtn->click();
+        ASSERT_TRUE(marks(form).empty());
+        testutil::WriteFile(m + "cut.mid", cut);
+        testutil::WriteFile(m + "song.rcp", "RCP");
+        testutil::WriteFile(m + "recut.mid", cut);
+        std::remove((m + "gone.mid").c_str());
+        form.SearchBtn->click();
+        before = marks(form);
+        ASSERT_EQ(names(before), damaged);
+        EXPECT_TRUE(form.close());
+    }
+    TForm1 again(options);
+    EXPECT_EQ(marks(again), before) << "the table opened again";
+
+    again.setScanFolder(QString::fromStdString(other));
+    again.SearchBtn->click();
+    EXPECT_EQ(marks(again), before) << "a scan of another folder";
+
+    fixture::WriteSong(m + "recut.mid", nocturne);
+    again.setScanFolder(QString::fromStdString(music));
+    again.SearchBtn->click();
+    const std::vector<std::string> stillDamaged = {"cut.mid", "gone.mid", "song.rcp"};
+    EXPECT_EQ(names(marks(again)), stillDamaged) << "the file read whole again";
+    EXPECT_TRUE(again.close());
+    TForm1 third(options);
+    EXPECT_EQ(names(marks(third)), stillDamaged);
 }
 
 TEST_F(Window, PlayOpensASongThroughScorvexwsDesktopEntryOrSaysWhyNot)

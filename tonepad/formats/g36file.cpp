@@ -72,7 +72,7 @@ uint32_t G36TrackSize(const uint8_t* header)
 // The track layout of the form.
 // A same-measure record's value is the number of the record it leads to
 // plus 0x30.
-const BodyForm kForm{"G36", kG36TrackHeaderSize, &G36TrackSize, 5, 6, kRecordsPerChunk, &DecodeG36Record, false,
+const BodyForm kForm{"G36", kG36TrackHeaderSize, &G36TrackSize, 4, 5, 6, kRecordsPerChunk, &DecodeG36Record, false,
                      kG36FirstReference, 1, 0xFFFF};
 
 } // namespace
@@ -203,9 +203,10 @@ std::vector<uint8_t> EncodeG36Body(Model& m, TrackRecord* track, int trackNumber
                 laid.back().measure = e.refMeasure();
                 break;
             case kKindMeasureEnd:
-            case kKindEndOfTrack:
                 record(k, 0, 0, 0);
                 break;
+            case kKindEndOfTrack:
+                continue; // a song holds none: one written here would end the track for its reader
             default:
                 record(k, e.value2(), low, e.value1());
                 break;
@@ -301,6 +302,8 @@ int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* 
     SayTemposHeldAsFactors(m, "a G36");
     SayTextsEndedAtZero(m, "a G36");
     SayKeysHeldByTracks(m, "a G36");
+    SayReleaseVelocitiesNotHeld(m, "a G36");
+    SayFileEndNotHeld(m, "a G36");
     return 1;
 }
 

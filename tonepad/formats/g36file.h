@@ -53,7 +53,8 @@ bool ReadG36Body(Model& m, SongFileReader& file, uint64_t& offset, uint32_t reco
 // ...; the reason in `refusal`).
 int WriteG36Song(Model& m, SongFileWriter& file, int n, int first, std::string* refusal);
 
-// The event records of a track (with the end record when asked). Steps
+// The event records of a track (with the end record when asked: an end
+// record stands only there, as in EncodeRcpBody). Steps
 // longer than 16 bits go on in rests. A same-measure record gets the value
 // of its measure's first event record. Empty with `refusal` set when the
 // track cannot be held.

@@ -9,6 +9,7 @@
 
 #include "tonepad/formats/recordio.h"
 #include "tonepad/formats/songend.h"
+#include "tonepad/model/playwalk.h"
 
 namespace tonepad {
 
@@ -81,7 +82,7 @@ BodyRecord DecodeRcpRecord(const uint8_t* rec)
 
 // The track layout of the form.
 // A same-measure record's offset counts bytes from the start of the track.
-const BodyForm kForm{"RCP", kRcpTrackHeaderSize, &RcpTrackSize, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true,
+const BodyForm kForm{"RCP", kRcpTrackHeaderSize, &RcpTrackSize, 2, 3, 4, kRecordsPerChunk, &DecodeRcpRecord, true,
                      kRcpTrackHeaderSize, 4, kRcpMaxMeasureOffset};
 
 // The time base a file is read at as a song: its own, so that every step is
@@ -176,6 +177,55 @@ Item NoteItem(uint8_t note, uint64_t step, uint64_t gate, uint8_t velocity)
     return n;
 }
 
+// Where the track's measures end, in song steps, in time order.
+std::vector<uint64_t> BarLinesOf(Model& m, TrackRecord* t)
+{
+    std::vector<uint64_t> out;
+    uint64_t time = 0;
+    for (int32_t i = 0; i < t->eventCount; ++i) {
+        const SeqEvent& e = *m.EventIfAny(t, i);
+        if (IsTimed(e.kind()))
+            time += e.step();
+        else if (e.kind() == kKindMeasureEnd)
+            out.push_back(time);
+    }
+    return out;
+}
+
+// Whether a note ending at `end` (song steps) ends between two steps of
+// time base 48. An end that only carries the note on past a bar line
+// (CarriesOn: the note goes on in the next measure) is no end of the note.
+bool EndMoves(uint64_t end, uint64_t tb, const std::vector<uint64_t>& barLines)
+{
+    const auto bar = std::lower_bound(barLines.begin(), barLines.end(), end);
+    const bool carried = bar != barLines.begin() &&
+        CarriesOn(static_cast<int64_t>(end), static_cast<int64_t>(*(bar - 1)), static_cast<uint32_t>(tb));
+    return end * kRcpWriteTimeBase % tb != 0 && !carried;
+}
+
+// Counts a note struck at `at` and ending at `end` (song steps) that moves
+// to the next step of time base 48: its start, its end.
+void CountNoteMoves(StepRounding& r, uint64_t at, uint64_t end, uint64_t tb, const std::vector<uint64_t>& barLines)
+{
+    if (at * kRcpWriteTimeBase % tb != 0)
+        ++r.moved;
+    if (EndMoves(end, tb, barLines))
+        ++r.endsMoved;
+}
+
+// Counts a note struck at `at`, ending at `end`, that lands on the step of
+// an earlier strike of its key sounding up to `soundingEnd`: merged with it,
+// unless it only carries that note on (CarriesOn), which then ends where
+// this one does.
+void CountMerge(StepRounding& r, uint64_t soundingEnd, uint64_t at, uint64_t end, uint64_t tb,
+                const std::vector<uint64_t>& barLines)
+{
+    if (!CarriesOn(static_cast<int64_t>(soundingEnd), static_cast<int64_t>(at), static_cast<uint32_t>(tb)))
+        ++r.merged;
+    else if (EndMoves(end, tb, barLines))
+        ++r.endsMoved;
+}
+
 // The records of the track's events, steps at time base 48 rounded up from
 // the song time (so that rounding never adds up over a track), gates rounded
 // up to where the note ends. Values that cannot be written are refused here.
@@ -195,6 +245,7 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
         bool any = false;
     };
     std::unordered_map<uint32_t, Strike> last;
+    const std::vector<uint64_t> barLines = rounding ? BarLinesOf(m, t) : std::vector<uint64_t>();
     // The channel the events play on, as a channel record's value (port x
     // 16 + channel; 255 = OFF): the track's, until a channel record changes it.
     uint32_t channel = t->channel == 255 ? 255u : t->port * 16u + (t->channel & 0x0F);
@@ -230,13 +281,14 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
                 uint64_t end = CeilDiv((at + e.gate()) * to, tb);
                 it.gate = std::max<uint64_t>(1, end - start);
                 Strike& before = last[channel * 128 + (k & 0x7F)];
-                if (e.velocity() > 0 && before.any && before.file == start && before.song != at &&
-                    before.songEnd > at) {
-                    // Struck while the key still sounds, the note goes on
-                    // (a note carried across a bar line, a key held on): on
-                    // the step of the sounding note's strike the two would
-                    // be two strikes, so the sounding note takes its length
-                    // and this one becomes a rest of its step.
+                if (e.velocity() > 0 && before.any && before.file == start && before.song != at) {
+                    // On the step of an earlier strike of its key the two
+                    // would be two strikes at once: the earlier note takes
+                    // this one's length, and this one becomes a rest of its
+                    // step. Merged, and said, unless it only carries the
+                    // sounding note on (CarriesOn): that is one note already.
+                    if (rounding)
+                        CountMerge(*rounding, before.songEnd, at, at + e.gate(), tb, barLines);
                     Item& sounding = items[before.item];
                     sounding.gate = std::max<uint64_t>(sounding.gate, end - start);
                     before.songEnd = std::max<uint64_t>(before.songEnd, at + e.gate());
@@ -246,12 +298,8 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
                     items.push_back(std::move(it));
                     continue;
                 }
-                if (rounding && e.velocity() > 0) {
-                    if (before.any && before.file == start && before.song != at)
-                        ++rounding->merged;
-                    else if (at * to % tb != 0)
-                        ++rounding->moved;
-                }
+                if (rounding && e.velocity() > 0)
+                    CountNoteMoves(*rounding, at, at + e.gate(), tb, barLines);
                 if (e.velocity() > 0)
                     before = {at, start, at + e.gate(), items.size(), true};
             }
@@ -327,8 +375,9 @@ bool BuildItems(Model& m, TrackRecord* t, int trackNumber, std::vector<Item>& it
             it.step = static_cast<uint64_t>(e.refMeasure() - 1);
             break;
         case kKindMeasureEnd:
-        case kKindEndOfTrack:
             break;
+        case kKindEndOfTrack:
+            continue; // a song holds none: one written here would end the track for its reader
         default:
             if (!IsTimed(k))
                 it.step = e.step();
@@ -566,6 +615,9 @@ void SayRounding(Model& m, const StepRounding& r, uint32_t songTimeBase)
     if (r.moved > 0)
         m.NoteApproximation(Format("%lld note%s moved to the next step of time base 48 (the song's time base is %u).",
                                    static_cast<long long>(r.moved), r.moved == 1 ? "" : "s", songTimeBase));
+    if (r.endsMoved > 0)
+        m.NoteApproximation(Format("%lld note end%s moved to the next step of time base 48 (the song's time base is %u).",
+                                   static_cast<long long>(r.endsMoved), r.endsMoved == 1 ? "" : "s", songTimeBase));
     if (r.othersMoved > 0)
         m.NoteApproximation(Format("%lld event%s other than notes moved to the next step of time base 48 (the song's "
                                    "time base is %u).",
@@ -664,6 +716,8 @@ int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* 
     SayTemposHeldAsFactors(m, "an RCP");
     SayTextsEndedAtZero(m, "an RCP");
     SayKeysHeldByTracks(m, "an RCP");
+    SayReleaseVelocitiesNotHeld(m, "an RCP");
+    SayFileEndNotHeld(m, "an RCP");
     if (memoCut > 0)
         m.ShowLeftOut(Format("%d memo line%s cut to the 28 bytes of an RCP memo line.", memoCut,
                              memoCut == 1 ? " is" : "s are"));

@@ -77,22 +77,26 @@ bool ReadRcpBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t reco
 int WriteRcpSong(Model& m, SongFileWriter& file, int n, int first, std::string* refusal);
 
 // The event records of a track at time base 48 (with the end record when
-// asked). Steps too long for a byte are carried on by rests, notes held
+// asked: an end record stands only there, and an end-of-track event that a
+// song should not hold is not written). Steps too long for a byte are carried on by rests, notes held
 // longer than a byte's gate by a note of the same number struck while they
 // sound (which holds them on, not again). A same-measure record gets the
 // offset of its measure's first event from the start of the track (the
 // 44-byte track header comes before these records). Empty with `refusal`
 // set when the track cannot be held.
 // Notes whose time falls between two steps of time base 48 are moved to the
-// next step; `rounding`, when given, counts them up: those that land on the
-// step of an earlier strike of their key on their channel (struck at another
-// time in the song, they now sound as one) as merged, the others as moved;
-// and the other events (texts, keys, commands) so moved, and the tempo
-// changes that land on the step of a later one of the track (which replaces
-// them there).
+// next step; those that land on the step of an earlier strike of their key
+// on their channel (struck at another time in the song) are merged with it:
+// one note of the longer length, this one a rest. `rounding`, when given,
+// counts them up: those merged (but a note that only carries the sounding
+// one on across a bar line), the others moved, and the notes whose end so
+// moves; and the other events (texts, keys, commands) so moved, and the
+// tempo changes that land on the step of a later one of the track (which
+// replaces them there).
 struct StepRounding {
     int64_t merged = 0;
     int64_t moved = 0;
+    int64_t endsMoved = 0;
     int64_t othersMoved = 0;
     int64_t temposReplaced = 0;
 };

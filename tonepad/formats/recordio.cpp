@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "platform/cp932.h"
 #include "tonepad/formats/songfile.h"
+#include "tonepad/formats/trackend.h"
 
 namespace tonepad {
 
@@ -342,6 +342,16 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
                 continue;
             }
             finishPrev();
+            // An end record is no event: a file's end record ends its
+            // track, and one kept would be written back as one.
+            if (kind == kKindEndOfTrack) {
+                if (result.endRecords++ == 0)
+                    result.firstEndRecordAt = recordAt;
+                prev = -1;
+                if (layout)
+                    layout->eventOfRecord.push_back(-1);
+                continue;
+            }
             // A full track takes no more events; the rest are counted.
             if (track->eventCount >= kMaxTrackEvents) {
                 ++result.pastLimit;
@@ -497,6 +507,25 @@ bool ReadFileHeader(Model& m, SongFileReader& file, uint8_t* header, size_t size
     return false;
 }
 
+namespace {
+
+// An end record among a body's events is damage: a writer puts one only
+// behind them. It ends nothing there, and it is no event.
+void SayEndRecordsAmongEvents(Model& m, const BodyRead& read, const std::string& name)
+{
+    const auto at = static_cast<unsigned long long>(read.firstEndRecordAt);
+    if (read.endRecords == 1)
+        m.ShowLeftOut(Format("%s holds an end record among its events, at byte %llu : an end record is no event, and "
+                             "it is left out.",
+                             name.c_str(), at));
+    else if (read.endRecords > 1)
+        m.ShowLeftOut(Format("%s holds %u end records among its events, the first at byte %llu : an end record is no "
+                             "event, and they are left out.",
+                             name.c_str(), read.endRecords, at));
+}
+
+} // namespace
+
 void SayBodyLoss(Model& m, const TrackRecord* track, const BodyRead& read, const char* what, uint64_t start,
                  uint64_t size, const std::string& after)
 {
@@ -504,10 +533,11 @@ void SayBodyLoss(Model& m, const TrackRecord* track, const BodyRead& read, const
     // step in it where the next event would have stood.
     int32_t measure = 1, number = 1, step = 0;
     m.PositionOf(track, track->eventCount, 0, &measure, &number, &step);
+    std::string name = what;
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    SayEndRecordsAmongEvents(m, read, name);
     if (read.pastLimit > 0) {
-        std::string name = what;
-        if (!name.empty())
-            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         m.ShowLeftOut(Format("%s needs %lld events and a track holds %d : it is read up to measure %d, step %d; "
                              "its last %u events are left out.",
                              name.c_str(), static_cast<long long>(track->eventCount) + read.pastLimit,
@@ -532,128 +562,6 @@ void SayNotOpened(Model& m, const SongFileReader& file, const std::string& path)
     m.ShowNotice("It cannot be read : " + file.OpenError() + ".");
     m.ShowNotice(Format("Not Loaded %s.", PathForNotice(path).c_str()));
 }
-
-namespace {
-
-// Where a track of a list ends. Its events end at its end record (a record
-// of kind FE); the size field in its header only
-// says where that record should be. A field a few bytes off would read the
-// next track's header and memo as events (a memo's blanks are notes of key
-// 32), and lose every track after it; so the end record is looked for, and
-// the field is taken at its word only where nothing better is found.
-struct TrackEnd {
-    enum Kind {
-        kEndRecord, // the end record is at `at`
-        kNoEndRecord, // none was found: the track is read up to where its field puts the end record, `at`
-        kCut, // none was found and the file ends before the field's end: cut short
-    } kind;
-    uint64_t at;
-};
-
-// At most this many places are checked for a track header behind an end
-// record of one track, and the records are looked at no further than this
-// many past the first end record or past the field's end: a damaged file
-// full of FE bytes, or without any, costs no more than a few readings of it.
-constexpr int kMaxEndChecks = 64;
-constexpr uint64_t kMaxRecordsPast = uint64_t{1} << 18;
-
-bool EndRecordAt(SongFileReader& file, uint64_t at)
-{
-    uint8_t kind = 0;
-    return file.ReadAt(at, &kind, 1) && kind == kKindEndOfTrack;
-}
-
-// Whether the track list goes on soundly at `at`: the file ends there, or a
-// track header stands there whose size field leads to an end record.
-bool ListGoesOnAt(SongFileReader& file, const BodyForm& form, uint64_t at, std::vector<uint8_t>& header)
-{
-    if (at == file.Size())
-        return true;
-    if (!file.ReadAt(at, header.data(), form.trackHeaderSize))
-        return false;
-    const uint64_t size = form.trackSize(header.data());
-    return size >= form.trackHeaderSize + form.recordSize && (size - form.trackHeaderSize) % form.recordSize == 0 &&
-        EndRecordAt(file, at + size - form.recordSize);
-}
-
-// The end of the track whose body starts at `body` and whose size field puts
-// its end record at `fieldEnd`. The end record is, in this order:
-//  - the first one from the body on, up to the field's end, behind which the
-//    list goes on soundly (the field is right, or too big);
-//  - none, when the list goes on soundly behind the record where the field
-//    puts it: that record is a damaged end record;
-//  - the one where the field puts it, though what follows is not sound (the
-//    next track's header is damaged, or bytes follow the last track);
-//  - the first one past the field's end behind which the list goes on
-//    soundly (the field is too small);
-//  - else the first one before the field's end, or the first one after it.
-// With no end record at all the track ends where its field says, or the
-// file is cut short inside it.
-TrackEnd FindTrackEnd(SongFileReader& file, const BodyForm& form, uint64_t body, uint64_t fieldEnd)
-{
-    const uint64_t size = form.recordSize;
-    const uint64_t wholeEnd = file.Size() > body ? body + (file.Size() - body) / size * size : body;
-    const bool fieldSlotThere = fieldEnd + size <= file.Size();
-    std::vector<uint8_t> header(form.trackHeaderSize);
-    int checks = 0;
-    auto goesOnAfter = [&](uint64_t at) {
-        return checks++ < kMaxEndChecks && ListGoesOnAt(file, form, at + size, header);
-    };
-    bool fieldIsEnd = false;
-    // Once the records up to the field's end were looked at (or as many as
-    // are looked at).
-    auto atFieldEnd = [&]() -> std::optional<TrackEnd> {
-        if (fieldIsEnd || (fieldSlotThere && EndRecordAt(file, fieldEnd)))
-            return TrackEnd{TrackEnd::kEndRecord, fieldEnd};
-        if (fieldSlotThere && goesOnAfter(fieldEnd))
-            return TrackEnd{TrackEnd::kNoEndRecord, fieldEnd};
-        return std::nullopt;
-    };
-    bool pastField = false;
-    uint64_t firstBefore = UINT64_MAX, firstAfter = UINT64_MAX;
-    uint64_t stop = wholeEnd;
-    auto lookNoFurtherThan = [&](uint64_t from) { stop = std::min(stop, from + kMaxRecordsPast * size); };
-    std::vector<uint8_t> chunk;
-    for (uint64_t at = body; at < stop;) {
-        const uint64_t n = std::min<uint64_t>((stop - at) / size, form.recordsPerChunk);
-        chunk.resize(static_cast<size_t>(n * size));
-        if (!file.ReadAt(at, chunk.data(), chunk.size()))
-            break; // the reading of the body says so
-        for (uint64_t r = 0; r < n; ++r) {
-            const uint64_t record = at + r * size;
-            if (record > fieldEnd && !pastField) {
-                pastField = true;
-                if (const std::optional<TrackEnd> end = atFieldEnd())
-                    return *end;
-                lookNoFurtherThan(record);
-            }
-            if (chunk[static_cast<size_t>(r * size)] != kKindEndOfTrack)
-                continue;
-            if (record == fieldEnd)
-                fieldIsEnd = true;
-            uint64_t& first = record <= fieldEnd ? firstBefore : firstAfter;
-            if (first == UINT64_MAX) {
-                first = record;
-                lookNoFurtherThan(record);
-            }
-            if (goesOnAfter(record))
-                return {TrackEnd::kEndRecord, record};
-        }
-        at += n * size;
-    }
-    if (!pastField)
-        if (const std::optional<TrackEnd> end = atFieldEnd())
-            return *end;
-    if (firstBefore != UINT64_MAX)
-        return {TrackEnd::kEndRecord, firstBefore};
-    if (firstAfter != UINT64_MAX)
-        return {TrackEnd::kEndRecord, firstAfter};
-    if (fieldSlotThere)
-        return {TrackEnd::kNoEndRecord, fieldEnd};
-    return {TrackEnd::kCut, fieldEnd};
-}
-
-} // namespace
 
 int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bool counted, int type,
                   uint32_t fileTimeBase, const BodyForm& form)
@@ -694,7 +602,7 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bo
         if (type != kReadAppend)
             ReadTrackSettings(m, t, th.data() + form.settingsAt, fileTimeBase);
         uint64_t body = offset + form.trackHeaderSize;
-        const TrackEnd end = FindTrackEnd(file, form, body, body + uint64_t{fieldRecords} * form.recordSize);
+        const TrackEnd end = FindTrackEnd(file, form, i + 2, body, body + uint64_t{fieldRecords} * form.recordSize);
         const uint32_t records = end.kind == TrackEnd::kCut
             ? fieldRecords
             : static_cast<uint32_t>((end.at - body) / form.recordSize);

@@ -92,13 +92,15 @@ struct BodyRecord {
     size_t textSize = 0;
 };
 // A file form of tracks: each a header (its size in bytes, header included,
-// as `trackSize` reads it from the header; the track settings at
-// `settingsAt`), then records of `recordSize` bytes, read `recordsPerChunk`
-// at a time, and an end record.
+// as `trackSize` reads it from the header; its number in the file, from 1,
+// in the byte at `numberAt`; the track settings at `settingsAt`), then
+// records of `recordSize` bytes, read `recordsPerChunk` at a time, and an
+// end record.
 struct BodyForm {
     const char* name;  // for the status line ("RCP")
     size_t trackHeaderSize;
     uint32_t (*trackSize)(const uint8_t* header);
+    size_t numberAt;
     size_t settingsAt;
     size_t recordSize;
     uint32_t recordsPerChunk;
@@ -165,13 +167,18 @@ struct BodyRead {
     uint32_t pastLimit = 0;
     // Notes that sound (a velocity and a gate) among the events kept.
     uint64_t notes = 0;
+    // End records (kind FE) among the records read, the first at
+    // `firstEndRecordAt`: they are no events, and are left out.
+    uint32_t endRecords = 0;
+    uint64_t firstEndRecordAt = 0;
 };
 
 // The events of one track: `records` records at `offset`, steps scaled from
 // `fileTimeBase` to the song's; `name` ("Track 6") names the track in a
 // refusal. A file cut short inside the body, or a track that cannot hold all
 // of its events, is read as far as it goes, and `read` says what was left
-// out (nothing is said here). False, with a notice, when a value cannot be
+// out (nothing is said here), as it says the end records among the records,
+// which become no event. False, with a notice, when a value cannot be
 // held (a gate scaled past 65535 steps) or no event can be had. `offset`
 // moves past the body's records, as far as the file holds them. With
 // `layout`, where the records went.
@@ -185,7 +192,11 @@ bool ReadTrackBody(Model& m, SongFileReader& file, uint64_t& offset, uint32_t re
 // A track's events end at its end record, and the next track starts behind
 // it: a size field that disagrees is said (naming the track, what the field
 // gives and where the end record is), never followed into the next track's
-// header; with no end record the field is taken at its word, and said.
+// header, even where that header's field is off too (a header that carries
+// the next track's number and ends at an end record followed by a sound
+// header is the next track's); with no end record the field is taken at its
+// word, and said. An end record among a track's events ends nothing where
+// its field agrees with the file; it is no event, and is said.
 // A file read up to where it is damaged keeps what it holds, and what is
 // left out is said (Model::ShowLeftOut): a track whose events the file ends
 // inside of (read up to its last whole event, the tracks after it lost),
@@ -199,7 +210,8 @@ int ReadTrackList(Model& m, SongFileReader& file, uint64_t offset, int count, bo
 
 // What a track body lost, said as Model::ShowLeftOut: `what` names the track
 // or part ("track 6", "the part"), `start` is the offset of its header and
-// `size` the bytes its header gives (header, events and end record).
+// `size` the bytes its header gives (header, events and end record). End
+// records among its events are said too.
 // `after` ends the sentence of a cut ("", ", and so are tracks 7 to 18").
 void SayBodyLoss(Model& m, const TrackRecord* track, const BodyRead& read, const char* what, uint64_t start,
                  uint64_t size, const std::string& after = "");

@@ -11,7 +11,9 @@
 
 #include "common/smfjudge.h"
 #include "common/smfnum.h"
+#include "common/smftempo.h"
 #include "common/smftoken.h"
+#include "tonepad/formats/conductor.h"
 #include "tonepad/formats/recordio.h"
 #include "tonepad/formats/songend.h"
 
@@ -95,6 +97,9 @@ struct SongState {
     // Where the file's last note ends (its ticks), to tell how far the end
     // of the song moves.
     uint64_t lastNoteEnd = 0;
+    // Where the file's last track ends (its latest end of track, in ticks):
+    // the end of the song, which may lie well after its last note.
+    uint64_t fileEnd = 0;
     // Notes shorter than the file's (its note-offs paired with its note-ons
     // first in, first out): ended where their key is struck again while they
     // sound (a song sounds a key once on a channel, but at one tick), and
@@ -189,8 +194,8 @@ private:
     void endPackets();
     Step channelMessage(uint8_t status);
     Step passOver(uint8_t status, bool taken);
-    bool noteOff(uint8_t note, uint8_t tag);
-    bool endOpenNote(uint8_t note, uint8_t tag, bool* lasting = nullptr);
+    bool noteOff(uint8_t note, uint8_t tag, int release);
+    bool endOpenNote(uint8_t note, uint8_t tag, bool* lasting = nullptr, int release = -1);
     uint32_t struckNowCount(uint8_t note, uint8_t tag);
     bool restrike(uint8_t note, uint8_t tag);
     Step cutShort(const uint8_t* at, const std::string& what);
@@ -488,6 +493,7 @@ Step TrackConverter::meta()
     }
     case 0x2F:
         // The end of the track, whatever it holds.
+        s_.fileEnd = std::max(s_.fileEnd, ticks_);
         endHangingNotes();
         if (t_->eventCount > 0 && remaining_ >= 1) {
             if (!addStep(remaining_))
@@ -505,7 +511,7 @@ Step TrackConverter::meta()
         // 32767 a minute. The song keeps the file's own microseconds too, for
         // a MIDI file written from it (a tempo of 0 is not kept: it is read
         // as 120, which is said).
-        const uint32_t tempo = NearestTempo(us);
+        const uint32_t tempo = common::QuarterNotesPerMinute(us);
         if (us == 0 && song)
             ++s_.zeroTempos;
         if (song)
@@ -714,8 +720,9 @@ Step TrackConverter::passOver(uint8_t status, bool taken)
 // to a note that a new strike already ended, one that comes at the tick of
 // a new strike is that owed one: the new strike sounds on to a note-off of
 // its own instead of being lost as a note without length. A note-off that
-// finds no note sounding pays what is owed.
-bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
+// finds no note sounding pays what is owed. The note ended keeps the
+// note-off's `release` velocity (-1: a note-on of velocity 0 ended it).
+bool TrackConverter::noteOff(uint8_t note, uint8_t tag, int release)
 {
     uint16_t& owed = owedCount(note, tag);
     if (owed > 0 && (openCount(note, tag) == 0 || struckNowCount(note, tag) > 0)) {
@@ -730,7 +737,7 @@ bool TrackConverter::noteOff(uint8_t note, uint8_t tag)
     if (onCount_[note] == 0 || openCount(note, tag) == 0)
         return true;
     bool lasting = false;
-    if (!endOpenNote(note, tag, &lasting))
+    if (!endOpenNote(note, tag, &lasting, release))
         return false;
     if (lasting) {
         s_.lastNoteEnd = std::max(s_.lastNoteEnd, ticks_);
@@ -759,10 +766,10 @@ uint32_t TrackConverter::struckNowCount(uint8_t note, uint8_t tag)
     return now;
 }
 
-// Ends the open note of this number and channel here; `lasting` says
-// whether the note ended has a length (one struck at this very step has
-// none and is dropped).
-bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag, bool* lasting)
+// Ends the open note of this number and channel here, with the `release`
+// velocity of the note-off that ends it; `lasting` says whether the note
+// ended has a length (one struck at this very step has none and is dropped).
+bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag, bool* lasting, int release)
 {
     if (lasting)
         *lasting = false;
@@ -789,6 +796,7 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag, bool* lasting)
             continue;
         }
         e->setGate(static_cast<uint16_t>(std::min<int64_t>(sum, 0xFFFF)));
+        e->setRelease(release);
         --openCount(note, tag);
         --totalOpen_;
         if (lasting)
@@ -805,6 +813,8 @@ bool TrackConverter::endOpenNote(uint8_t note, uint8_t tag, bool* lasting)
             SeqEvent* before = m_.EventIfAny(t_, c->continues);
             if (before && before->gate() > 1)
                 before->setGate(static_cast<uint16_t>(before->gate() - 1));
+            if (before)
+                before->setRelease(release);
             carried_.erase(c);
         } else {
             ++s_.noLength;
@@ -969,7 +979,7 @@ Step TrackConverter::channelMessage(uint8_t status)
     if (mask_ != 0 && !(mask_ & (1u << c)))
         return Step::Next;
     if (off)
-        return noteOff(d1, value) ? Step::Next : Step::Fail;
+        return noteOff(d1, value, hi == 0x80 ? d2 : -1) ? Step::Next : Step::Fail;
     if (hi == 0x90 && !restrike(d1, value))
         return Step::Fail;
     SeqEvent* e = append();
@@ -1087,40 +1097,6 @@ int TrackConverter::Run()
     endPackets();
     m_.RecalcTrack(t_);
     return 1;
-}
-
-// A format-1 song's first track is dropped when all it holds has a place
-// in the song: nothing but texts, keys, measure ends and rests (its tempo
-// at time 0 is the song's tempo, its metres and keys are in the song's
-// lists), every text and key of it at its start, and its texts and its
-// name within the song memo (twelve lines of 30 bytes; the name becomes the
-// title when the file gave none, else the first line; a zero byte in none
-// of them). `lines` then holds the memo's lines. Otherwise the track stays,
-// and each of its texts and keys comes back where it falls.
-bool ConductorFitsTheMemo(Model& m, TrackRecord* t, std::vector<std::vector<uint8_t>>& lines)
-{
-    lines.clear();
-    if (const std::string_view name = TrimmedField(t->memo, sizeof t->memo);
-        !name.empty() && !TrimmedField(m.song.title, 64).empty())
-        lines.emplace_back(name.begin(), name.end());
-    int64_t time = 0;
-    for (int32_t i = 0; i < t->eventCount; ++i) {
-        const SeqEvent& e = *m.EventIfAny(t, i);
-        const uint8_t k = e.kind();
-        if (IsNote(k) ? (e.gate() > 0 && e.velocity() > 0)
-                      : (k != kKindComment && k != kKindMusicKey && k != kKindMeasureEnd))
-            return false;
-        if ((k == kKindComment || k == kKindMusicKey) && time > 0)
-            return false;
-        if (k == kKindComment)
-            lines.push_back(WholeText(m, e));
-        if (IsTimed(k))
-            time += e.step();
-    }
-    // A memo line ends at its first zero byte: a text that holds one stays.
-    return lines.size() <= 12 && std::all_of(lines.begin(), lines.end(), [](const std::vector<uint8_t>& line) {
-               return line.size() <= 30 && std::find(line.begin(), line.end(), uint8_t{0}) == line.end();
-           });
 }
 
 // The conductor's name and texts (ConductorFitsTheMemo) go to the title
@@ -1285,6 +1261,10 @@ void SayApproximations(Model& m, const SongState& s)
                                    "is %u).",
                                    n, n == 1 ? "" : "s", m.song.timeBase, s.division));
     m.sourceEnd = FileEnd(m, s);
+    // In whole steps, not before the file's end.
+    const uint64_t division = s.division ? s.division : 1;
+    m.song.fileEnd = static_cast<int64_t>((s.fileEnd * m.song.timeBase + division - 1) / division);
+    m.song.fileEndTracksReach = m.TracksEnd();
 }
 
 } // namespace
@@ -1407,7 +1387,8 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
     }
 
     // The XF chunks, wherever they stand among the track chunks: each in a
-    // track of its own, named by its id, its texts comments where they fall.
+    // track of its own, its texts comments where they fall. The chunk's id
+    // names a kind of chunk, not the track: the track has no name.
     for (size_t k = 0; k < judged.xf.size(); ++k) {
         const common::SmfTrackJudgement& c = judged.xf[k];
         const std::string id(c.id, 4);
@@ -1423,7 +1404,6 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
             m.ClearTrack(*t);
             t->channel = 255;
             t->port = 0;
-            PutTextField(reinterpret_cast<uint8_t*>(t->memo), 36, id, ' ');
         }
         // Numbered below the track chunks, so that no notice of a track
         // chunk stands for it.

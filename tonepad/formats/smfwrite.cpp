@@ -11,6 +11,7 @@
 #include "common/smfnum.h"
 #include "tonepad/model/exclusive.h"
 #include "tonepad/model/playwalk.h"
+#include "tonepad/formats/conductor.h"
 #include "tonepad/formats/recordio.h"
 
 namespace tonepad {
@@ -24,16 +25,34 @@ constexpr size_t kMaxChunk = size_t{256} << 20;
 // The longest delta time a file can hold (four bytes of seven bits).
 constexpr int64_t kMaxDelta = 0x0FFFFFFF;
 
+// Which events of a track a chunk takes: all of them (format 0's one chunk;
+// the conductor chunk, of the song's track that holds a conductor's events),
+// all but its tempo changes (a track's own chunk of format 1), or its tempo
+// changes only (the conductor chunk, of every other track). A format-1 file
+// holds its tempo map in its first track, where players read it.
+enum class Takes { kAll, kAllButTempos, kTemposOnly };
+
+struct Walked {
+    TrackRecord* track;
+    Takes takes;
+};
+
 class ChunkWriter {
 public:
     std::vector<uint8_t> out;
     int64_t last = 0;              // the time of the last event written
     uint32_t lastMicroseconds = 0; // the last tempo written, microseconds per quarter note
-    // Every tempo change is written, also one equal to the last tempo of the
-    // chunk: the song changes its tempo in other tracks too (their chunks
-    // change it in between).
-    bool everyTempo = false;
     bool silentNotes = false;      // notes schedule nothing (a muted track in a file to play)
+    // The track whose every tempo change is written, also one to the tempo
+    // in force (the song track written as the conductor: read back, the
+    // file gives it the same events).
+    const TrackRecord* everyTempoOf = nullptr;
+    // Notes struck again while their key sounds, ended there (see GoesOn).
+    int64_t restruck = 0;
+    // Where the last note of the tracks walked for their tempos only ends: a
+    // gradual tempo change goes on up to there, as it does in their own
+    // chunks' time.
+    int64_t soundsUntil = 0;
     int64_t* notesLeft = nullptr;  // notes the song may still write (a converted file), or no bound
     // The keys that the chunk with the song's metres and keys states: a
     // track's key event that says one of them at its step is left to it.
@@ -220,7 +239,7 @@ size_t EventToMidi(Model& m, ChunkWriter& w, TrackRecord* track, const SeqEvent&
         m.tempoClock.TempoRampStep();
         const uint32_t file = m.FileChangeMicroseconds(e);
         const uint32_t us = file ? file : m.tempoClock.Microseconds();
-        if (us != w.lastMicroseconds || w.everyTempo)
+        if (us != w.lastMicroseconds || track == w.everyTempoOf)
             w.MicrosecondsMeta(us);
         break;
     }
@@ -352,13 +371,15 @@ std::vector<MetreChange> MetresToWrite(Model& m, const std::vector<std::pair<int
     return MetresOfMeasures(measures, m.song.metres, m.song.timeBase);
 }
 
-// What becomes of the song's metre marks in a file that says `back` of its
-// measures (MeasuresOfSong): how many come back as another metre of the
-// same length (`respelled`: 6/8 as 3/4), how many as the metre of a measure
-// that the next mark cuts short (`cut`: 4/4 cut after two quarters as 2/4;
-// the first one `firstCut`), how many not at all (`lost`: a mark off a bar
-// line). The first mark is only said when cut: a first measure of another
-// length is the song's, whatever the first mark says.
+// What becomes of the song's metres in a file that says `back` of its
+// measures (MeasuresOfSong): how many measures that a metre mark cuts short
+// come back with the metre of their length (`cut`: 4/4 cut after two
+// quarters as 2/4, whether the measure starts with a mark of its own or
+// not; the first one `firstCut`), how many of the other marks come back as
+// another metre of the same length (`respelled`: 6/8 as 3/4), how many not
+// at all (`lost`: a mark off a bar line). The first mark is only said when
+// its measure is cut: a first measure of another length is the song's,
+// whatever the first mark says.
 struct MetresBack {
     int respelled = 0;
     int cut = 0;
@@ -366,50 +387,67 @@ struct MetresBack {
     std::string firstCut;
 };
 
+// The metre of `list` (in time order) in force at `at`; none before the first.
+const MetreChange* MetreInForce(const std::vector<MetreChange>& list, int64_t at)
+{
+    const MetreChange* in = nullptr;
+    for (const MetreChange& mc : list)
+        if (static_cast<int64_t>(mc.time) <= at)
+            in = &mc;
+    return in;
+}
+
+bool SameMetre(const MetreChange& a, const MetreChange& b)
+{
+    return a.numerator == b.numerator && a.denominator == b.denominator;
+}
+
 MetresBack CompareMetres(Model& m, const std::vector<std::pair<int64_t, int64_t>>& measures,
                          const std::vector<MetreChange>& back)
 {
     MetresBack out;
     const std::vector<MetreChange>& listed = m.song.metres;
     const uint32_t tb = m.song.timeBase;
-    for (size_t i = 0; i < listed.size(); ++i) {
+    std::vector<int64_t> cutAt; // the starts of the measures cut short
+    for (size_t j = 0; j < measures.size(); ++j) {
+        const int64_t start = measures[j].first, length = measures[j].second;
+        const MetreChange* song = MetreInForce(listed, start);
+        const MetreChange* file = MetreInForce(back, start);
+        if (!song || !file || SameMetre(*song, *file))
+            continue;
+        const auto next = std::find_if(listed.begin(), listed.end(),
+                                       [start](const MetreChange& mc) { return static_cast<int64_t>(mc.time) > start; });
+        if (next == listed.end() || start + length != static_cast<int64_t>(next->time) ||
+            length >= MeasureSteps(song->numerator, song->denominator, tb))
+            continue;
+        if (out.cut++ == 0)
+            out.firstCut = Format("%u/%u at measure %d as %u/%u", song->numerator, song->denominator,
+                                  static_cast<int>(j) + 1, file->numerator, file->denominator);
+        cutAt.push_back(start);
+    }
+    for (size_t i = 1; i < listed.size(); ++i) {
         const MetreChange& f = listed[i];
-        const int64_t length = MeasureSteps(f.numerator, f.denominator, tb);
-        // The metre the file gives back in force where the mark is.
-        const MetreChange* inForce = nullptr;
-        for (const MetreChange& k : back)
-            if (k.time <= f.time)
-                inForce = &k;
-        if (inForce && inForce->numerator == f.numerator && inForce->denominator == f.denominator)
+        const MetreChange* file = MetreInForce(back, f.time);
+        if ((file && SameMetre(*file, f)) || std::find(cutAt.begin(), cutAt.end(), f.time) != cutAt.end())
             continue;
-        const auto measure = std::find_if(measures.begin(), measures.end(),
-                                          [&f](const std::pair<int64_t, int64_t>& x) { return x.first == f.time; });
-        if (inForce && measure != measures.end() && i + 1 < listed.size() && measure->second < length &&
-            measure->first + measure->second == static_cast<int64_t>(listed[i + 1].time)) {
-            if (out.cut++ == 0)
-                out.firstCut = Format("%u/%u at measure %d as %u/%u", f.numerator, f.denominator,
-                                      static_cast<int>(measure - measures.begin()) + 1, inForce->numerator,
-                                      inForce->denominator);
-        } else if (i == 0) {
-            continue;
-        } else if (inForce && MeasureSteps(inForce->numerator, inForce->denominator, tb) == length) {
+        if (file && MeasureSteps(file->numerator, file->denominator, tb) == MeasureSteps(f.numerator, f.denominator, tb))
             ++out.respelled;
-        } else {
+        else
             ++out.lost;
-        }
     }
     return out;
 }
 
-// Says the metre marks that come back as the metre of a measure a metre
-// change cuts short.
+// Says the measures that a metre change cuts short and come back with the
+// metre of their length.
 void SayCutMeasures(Model& m, const MetresBack& back)
 {
     if (back.cut > 0)
-        m.NoteApproximation(Format("%d metre mark%s come%s back as the metre of the measure a metre change cuts "
-                                   "short : %s%s.",
+        m.NoteApproximation(Format("%d measure%s that a metre change cuts short come%s back with the metre of %s "
+                                   "length : %s%s.",
                                    back.cut, back.cut == 1 ? "" : "s", back.cut == 1 ? "s" : "",
-                                   back.cut == 1 ? "" : "the first, ", back.firstCut.c_str()));
+                                   back.cut == 1 ? "its" : "their", back.cut == 1 ? "" : "the first, ",
+                                   back.firstCut.c_str()));
 }
 
 // A time signature's clicks (MIDI clocks a click, 32nd notes a quarter
@@ -587,11 +625,55 @@ void PutTimedMeta(ChunkWriter& w, const TimedMeta& t)
         w.MetreMeta(t.metre);
 }
 
-// The event at the cursor of one track.
-bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
+// A note-off: a note-on of velocity 0, or, for a note that a MIDI file's
+// note-off with a release velocity ended, that note-off.
+void PutNoteOff(ChunkWriter& w, const PendingNoteOff& p)
+{
+    if (p.release >= 0)
+        w.out.insert(w.out.end(), {static_cast<uint8_t>(0x80 | (p.channel & 0x0F)), p.note,
+                                   static_cast<uint8_t>(p.release & 0x7F)});
+    else
+        w.out.insert(w.out.end(), {static_cast<uint8_t>(0x90 | (p.channel & 0x0F)), p.note, 0});
+}
+
+// A note struck while its key sounds on its channel (struck at another
+// tick; whichever track struck it: one channel of the file sounds a key
+// once), by the rule the walk plays by (TakeOverSoundingNote): a note that
+// only carries the sounding one on goes on as one note (true: the new
+// strike writes no note-on); any other strike ends the sounding note here,
+// with its note-off, and is struck anew: a MIDI file holds both attacks
+// (counted in `restruck`).
+bool GoesOn(Model& m, ChunkWriter& w, PendingNoteOff& next, int64_t tick)
+{
+    std::optional<PendingNoteOff> ended;
+    const bool goesOn =
+        TakeOverSoundingNote(m.song.noteOffs, next, static_cast<int32_t>(tick), true, m.song.timeBase, ended);
+    if (ended) {
+        if (!w.Delta(tick))
+            return false;
+        PutNoteOff(w, *ended);
+        ++w.restruck;
+    }
+    return goesOn;
+}
+
+// The event at the cursor of one track, when the chunk `takes` it.
+bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t, Takes takes)
 {
     TrackCursor& c = t->cursor;
     SeqEvent e = *m.EventIfAny(t, c.index);
+    const bool tempo = e.kind() == kKindTempo;
+    if (takes == Takes::kTemposOnly && IsNote(e.kind()) && e.velocity() > 0)
+        w.soundsUntil = std::max<int64_t>(w.soundsUntil, static_cast<int64_t>(c.tick) + e.gate());
+    if ((takes == Takes::kTemposOnly && !tempo) || (takes == Takes::kAllButTempos && tempo))
+        return true;
+    // A file for the score: a tempo map that plays out past the score's
+    // time is refused there, not after its whole expansion.
+    if (tempo && w.notesLeft && c.tick > kConvertedTickLimit) {
+        w.refusal = Format("its repeats or measure references play out to longer than a score can hold (at measure %d)",
+                           static_cast<int>(c.measure));
+        return false;
+    }
     auto emit = [&](const SeqEvent& ev) {
         const size_t mark = w.out.size();
         const int64_t lastBefore = w.last;
@@ -635,11 +717,12 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
     p.port = t->port;
     p.channel = static_cast<uint8_t>(c.channel);
     p.note = static_cast<uint8_t>(note);
-    // A note struck again while it sounds goes on: it ends with the later
-    // gate, whichever track struck it (one channel of the file holds one
-    // sounding key). Notes of one key struck at the very same tick are each
-    // written, each with its note-off.
-    if (!TakeOverSoundingNote(m.song.noteOffs, p, c.tick, true)) {
+    p.release = e.release();
+    // Notes of one key struck at the very same tick are each written, each
+    // with its note-off.
+    if (!GoesOn(m, w, p, c.tick)) {
+        if (!w.refusal.empty())
+            return false;
         if (w.notesLeft) {
             // A file for the score: refused at the first note past what the
             // score holds, not after the whole expansion is written.
@@ -666,11 +749,14 @@ bool WriteCursorEvent(Model& m, ChunkWriter& w, TrackRecord* t)
 // Walks the tracks together in time: their events, the note-offs they
 // schedule, the tempo steps of gradual changes and (format 0) the metre and
 // key metas. One event of each track per pass, note-offs first.
-bool WalkTracks(Model& m, ChunkWriter& w, const std::vector<TrackRecord*>& tracks, const std::vector<TimedMeta>& metas,
+bool WalkTracks(Model& m, ChunkWriter& w, const std::vector<Walked>& walked, const std::vector<TimedMeta>& metas,
                 bool progress)
 {
     std::vector<PendingNoteOff>& pending = m.song.noteOffs;
     pending.clear();
+    std::vector<TrackRecord*> tracks;
+    for (const Walked& one : walked)
+        tracks.push_back(one.track);
     std::vector<std::array<uint8_t, 11>> templates(tracks.size());
     int64_t now = std::numeric_limits<int64_t>::max();
     for (size_t i = 0; i < tracks.size(); ++i) {
@@ -698,6 +784,8 @@ bool WalkTracks(Model& m, ChunkWriter& w, const std::vector<TrackRecord*>& track
             target = std::min(target, metas[mi].time);
         for (const PendingNoteOff& p : pending)
             target = std::min<int64_t>(target, p.offTime);
+        if (w.soundsUntil > now)
+            target = std::min(target, w.soundsUntil);
         if (target == std::numeric_limits<int64_t>::max())
             break;
         if (m.tempoClock.TempoRampActive() && target > now) {
@@ -720,7 +808,7 @@ bool WalkTracks(Model& m, ChunkWriter& w, const std::vector<TrackRecord*>& track
             const PendingNoteOff p = pending[i];
             if (p.offTime <= now) {
                 ok = ok && w.Delta(now);
-                w.out.insert(w.out.end(), {static_cast<uint8_t>(0x90 | (p.channel & 0x0F)), p.note, 0});
+                PutNoteOff(w, p);
             } else {
                 pending[keep++] = p;
             }
@@ -730,10 +818,11 @@ bool WalkTracks(Model& m, ChunkWriter& w, const std::vector<TrackRecord*>& track
             ok = w.Delta(now);
             PutTimedMeta(w, metas[mi++]);
         }
-        for (TrackRecord* t : tracks) {
+        for (const Walked& one : walked) {
+            TrackRecord* t = one.track;
             if (!ok || t->cursor.end || t->cursor.tick > now)
                 continue;
-            ok = WriteCursorEvent(m, w, t);
+            ok = WriteCursorEvent(m, w, t, one.takes);
             m.StepCursor(t, 0);
             if (t->cursor.cut) {
                 w.refusal = "its repeats or measure references play out longer than a file can hold";
@@ -770,14 +859,15 @@ void PutHeader(SongFileWriter& file, int format, int tracks, uint32_t division)
     file.Put(h, sizeof h);
 }
 
-// Title, copyright, the memo lines, tempo and SMPTE offset at delta 0. A
-// sequence file pads its fields with blanks and keeps all twelve memo lines
-// whether they hold words or not: a MIDI file's texts end where the words
-// do, and blank lines after the last that holds any are no markers of the
-// song. The header text is the signature of the file the song came from,
+// Title, copyright, the name of the song track written as the conductor
+// (`conductor`, when there is one), the memo lines, tempo and SMPTE offset
+// at delta 0. A sequence file pads its fields with blanks and keeps all
+// twelve memo lines whether they hold words or not: a MIDI file's texts end
+// where the words do, and blank lines after the last that holds any are no
+// markers of the song. The header text is the signature of the file the song came from,
 // not a copyright of the song: only a copyright read from a MIDI file (the
 // second text) is written as one.
-bool PutSongMetas(Model& m, ChunkWriter& w)
+bool PutSongMetas(Model& m, ChunkWriter& w, const TrackRecord* conductor = nullptr)
 {
     const SongData& s = m.song;
     const std::string_view title = TrimmedField(s.title, 64);
@@ -786,6 +876,11 @@ bool PutSongMetas(Model& m, ChunkWriter& w)
     if (const std::string_view second = TrimmedField(s.secondText, 64); !second.empty()) {
         w.Delta(0);
         w.TextMeta(0x02, second.data(), second.size());
+    }
+    if (const std::string_view name = conductor ? TrimmedField(conductor->memo, 36) : std::string_view();
+        !name.empty()) {
+        w.Delta(0);
+        w.TextMeta(0x03, name.data(), name.size());
     }
     size_t lines = std::size(s.memo);
     while (lines > 0 && TrimmedField(s.memo[lines - 1], 30).empty())
@@ -838,6 +933,79 @@ void SayEndlessRepeats(Model& m, const std::vector<TrackRecord*>& tracks)
                                    endless == 1 ? "is" : "are"));
 }
 
+// Whether a track holds a tempo change (which the conductor chunk takes).
+bool HoldsTempoChanges(Model& m, TrackRecord* t)
+{
+    for (int32_t j = 0; j < t->eventCount; ++j)
+        if (m.EventIfAny(t, j)->kind() == kKindTempo)
+            return true;
+    return false;
+}
+
+// Says the notes struck again while their key sounded, which end there.
+void SayRestruck(Model& m, int64_t restruck)
+{
+    if (restruck > 0)
+        m.NoteApproximation(Format("%lld note%s end%s where %s key is struck again while %s sound%s.",
+                                   static_cast<long long>(restruck), restruck == 1 ? "" : "s",
+                                   restruck == 1 ? "s" : "", restruck == 1 ? "its" : "their",
+                                   restruck == 1 ? "it" : "they", restruck == 1 ? "s" : ""));
+}
+
+// The conductor chunk of format 1: the song's values, its metres and keys,
+// the tempo map (the tempo changes of every track) and the song track
+// `conductor` written as the conductor, when there is one; it ends where the
+// MIDI file the song was read from ended, or later. `notesLeft`, when
+// given, bounds the walk to the score's time. False with `w.refusal` (an
+// empty chunk: the song's values were refused).
+bool PutConductorChunk(Model& m, SongFileWriter& file, TrackRecord* conductor, const KeyPlaces& keys,
+                       const std::vector<MetreChange>& metres, int64_t* notesLeft, ChunkWriter& w)
+{
+    w.keysStated = &keys.leftOfTracks;
+    w.everyTempoOf = conductor;
+    if (!PutSongMetas(m, w, conductor)) {
+        w.out.clear();
+        return false;
+    }
+    w.notesLeft = notesLeft;
+    std::vector<Walked> walked;
+    for (int i = 0; i < m.TrackCount(); ++i) {
+        TrackRecord* t = m.TrackByIndex(i);
+        if (t == conductor)
+            walked.push_back({t, Takes::kAll});
+        else if (HoldsTempoChanges(m, t))
+            walked.push_back({t, Takes::kTemposOnly});
+    }
+    if (!WalkTracks(m, w, walked, MetreAndKeyMetas(metres, keys.withMetres), false))
+        return false;
+    w.Delta(std::max(w.last, m.FileEndKept()));
+    w.EndOfTrack();
+    PutChunk(file, w.out);
+    return true;
+}
+
+// The chunk of one song track in format 1: its name, port and events but
+// its tempo changes. A muted track of a file to play is heard without its
+// notes, its commands still play. False with `w.refusal`.
+bool PutTrackChunk(Model& m, SongFileWriter& file, TrackRecord* t, const KeyPlaces& keys, SmfPurpose purpose,
+                   int64_t* notesLeft, ChunkWriter& w)
+{
+    w.notesLeft = notesLeft;
+    w.keysStated = &keys.leftOfTracks;
+    w.silentNotes = purpose == SmfPurpose::kPlay && t->mute == 1;
+    w.Delta(0);
+    const std::string_view name = TrimmedField(t->memo, 36);
+    w.TextMeta(0x03, name.data(), name.size());
+    w.Delta(0);
+    w.PortMeta(t->port);
+    if (!WalkTracks(m, w, {{t, Takes::kAllButTempos}}, {}, false))
+        return false;
+    w.Delta(w.last);
+    w.EndOfTrack();
+    PutChunk(file, w.out);
+    return true;
+}
+
 int Refuse(const ChunkWriter& w, std::string* refusal, const std::string& where)
 {
     if (refusal)
@@ -850,55 +1018,29 @@ int Refuse(const ChunkWriter& w, std::string* refusal, const std::string& where)
 int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPurpose purpose)
 {
     const int n = m.TrackCount();
-    PutHeader(file, 1, n + 1, m.song.timeBase);
+    // The song's first track, when it holds a conductor's events only, is
+    // written as the conductor: a conversion of this file gives it back.
+    TrackRecord* conductor = n > 0 && HoldsAConductorsEventsOnly(m, m.TrackByIndex(0)) ? m.TrackByIndex(0) : nullptr;
+    const int first = conductor ? 1 : 0;
+    PutHeader(file, 1, n - first + 1, m.song.timeBase);
     const KeyPlaces keys = PlaceKeys(m);
     const std::vector<std::pair<int64_t, int64_t>> measures = MeasuresOfSong(m);
     const std::vector<MetreChange> metres = MetresToWrite(m, measures);
+    int64_t restruck = 0;
+    int64_t notesLeft = kConvertedNoteLimit;
+    int64_t* bound = purpose == SmfPurpose::kConvert ? &notesLeft : nullptr;
     {
         ChunkWriter w;
-        if (!PutSongMetas(m, w))
-            return Refuse(w, refusal, "");
-        for (const TimedMeta& t : MetreAndKeyMetas(metres, keys.withMetres)) {
-            if (!w.Delta(t.time))
-                return Refuse(w, refusal, "");
-            PutTimedMeta(w, t);
-        }
-        w.Delta(w.last);
-        w.EndOfTrack();
-        PutChunk(file, w.out);
+        if (!PutConductorChunk(m, file, conductor, keys, metres, bound, w))
+            return Refuse(w, refusal, w.out.empty() ? "" : "the tempo map");
+        restruck += w.restruck;
     }
-    // The tracks that change the tempo: a chunk knows only its own.
-    int tempoTracks = 0;
-    for (int i = 0; i < n; ++i) {
-        TrackRecord* t = m.TrackByIndex(i);
-        for (int32_t j = 0; j < t->eventCount; ++j)
-            if (m.EventIfAny(t, j)->kind() == kKindTempo) {
-                ++tempoTracks;
-                break;
-            }
-    }
-    int64_t notesLeft = kConvertedNoteLimit;
-    for (int i = 0; i < n; ++i) {
-        TrackRecord* t = m.TrackByIndex(i);
+    for (int i = first; i < n; ++i) {
         m.ShowStatus(Format("SAVE SMF(format 1) : %2d / %2d tracks", i + 1, n));
         ChunkWriter w;
-        if (purpose == SmfPurpose::kConvert)
-            w.notesLeft = &notesLeft;
-        w.lastMicroseconds = m.StartMicrosecondsAsFile();
-        w.everyTempo = tempoTracks > 1;
-        w.keysStated = &keys.leftOfTracks;
-        // A muted track is heard without its notes, its commands still play.
-        w.silentNotes = purpose == SmfPurpose::kPlay && t->mute == 1;
-        w.Delta(0);
-        const std::string_view name = TrimmedField(t->memo, 36);
-        w.TextMeta(0x03, name.data(), name.size());
-        w.Delta(0);
-        w.PortMeta(t->port);
-        if (!WalkTracks(m, w, {t}, {}, false))
+        if (!PutTrackChunk(m, file, m.TrackByIndex(i), keys, purpose, bound, w))
             return Refuse(w, refusal, Format("track %d", i + 1));
-        w.Delta(w.last);
-        w.EndOfTrack();
-        PutChunk(file, w.out);
+        restruck += w.restruck;
         if (file.Failed())
             return 0;
     }
@@ -908,6 +1050,7 @@ int WriteSmfFormat1(Model& m, SongFileWriter& file, std::string* refusal, SmfPur
     for (int i = 0; i < n; ++i)
         tracks.push_back(m.TrackByIndex(i));
     SayEndlessRepeats(m, tracks);
+    SayRestruck(m, restruck);
     if (m.song.metres.size() >= 2)
         SayCutMeasures(m, CompareMetres(m, measures, metres));
     return 1;
@@ -922,19 +1065,23 @@ int WriteSmfFormat0(Model& m, SongFileWriter& file, int port, std::string* refus
     w.Delta(0);
     w.PortMeta(port);
     std::vector<TrackRecord*> tracks;
+    std::vector<Walked> walked;
     for (int i = 0; i < m.TrackCount(); ++i)
-        if (m.TrackByIndex(i)->port == port)
+        if (m.TrackByIndex(i)->port == port) {
             tracks.push_back(m.TrackByIndex(i));
+            walked.push_back({m.TrackByIndex(i), Takes::kAll});
+        }
     // One chunk holds every track: the song's keys are said once each.
     w.keysStated = &m.song.keys;
-    if (!WalkTracks(m, w, tracks, MetreAndKeyMetas(MetresToWrite(m, MeasuresOfSong(m)), m.song.keys), true))
+    if (!WalkTracks(m, w, walked, MetreAndKeyMetas(MetresToWrite(m, MeasuresOfSong(m)), m.song.keys), true))
         return Refuse(w, refusal, "");
-    w.Delta(w.last);
+    w.Delta(std::max(w.last, m.FileEndKept()));
     w.EndOfTrack();
     PutChunk(file, w.out);
     if (file.Failed())
         return 0;
     SayEndlessRepeats(m, tracks);
+    SayRestruck(m, w.restruck);
     return 1;
 }
 

@@ -1,15 +1,22 @@
 // The Standard MIDI File writer of the sequence editor. Format 1: a
 // conductor track with the song-wide values (title, header text, memo lines
 // as markers, tempo, SMPTE offset, metres, and the keys all tracks share;
-// a track's own key stays in its track), then one track per song track,
-// walked in time with its repeats and same-measure references played
-// out; notes become note-ons whose note-offs (note-ons of velocity 0) are
+// a track's own key stays in its track) and the tempo map: every tempo
+// change of every track (gradual changes step by step; each the exact tempo
+// the song plays, in microseconds rounded once, so that no note drifts, or
+// the MIDI file's own that the song read to the microsecond and plays
+// still). The song's first track, when it holds only what a conductor
+// holds (conductor.h), is written there too, with its name. Then one track
+// per other song track, walked in time with its repeats and same-measure
+// references played out; notes become note-ons whose note-offs (note-ons of
+// velocity 0, or the MIDI file's note-off with its release velocity) are
 // scheduled from their gates, commands become channel messages, exclusives
-// with their placeholders and checksums filled in, tempo metas (gradual
-// changes step by step; each the exact tempo the song plays, in
-// microseconds rounded once, so that no note drifts, or the MIDI file's own
-// that the song read to the microsecond and plays still) and texts (every
-// byte). Format 0 (behind a file-menu entry that no command offers) merges
+// with their placeholders and checksums filled in, and texts (every byte).
+// A key struck again while it sounds ends the sounding note there and is
+// struck anew (said); one that carries the note on goes on (CarriesOn,
+// tonepad/model/playwalk.h: the walk plays by the same rule).
+// The conductor ends where the MIDI file the song was read from ended, or
+// later. Format 0 (behind a file-menu entry that no command offers) merges
 // the tracks of one port into one chunk.
 #pragma once
 
@@ -42,11 +49,12 @@ int WriteSmfSong(Model& m, SongFileWriter& file, int format, int port, std::stri
 
 // A file that holds only the song's first metre (RCP, G36) gives its metre
 // changes back from the measures' lengths, as a MIDI file written from it
-// says them. Says, for a file of the kind named ("an RCP"), how many of the
-// song's metre marks after the first come back as another metre of the same
-// length (kept approximately: 6/8 as 3/4), how many as the metre of a
-// measure that the next mark cuts short (kept approximately: 4/4 cut after
-// two quarters as 2/4, as a MIDI file says it too) and how many not at all
+// says them. Says, for a file of the kind named ("an RCP"), how many
+// measures that a metre mark cuts short come back with the metre of their
+// length (kept approximately: 4/4 cut after two quarters as 2/4, as a MIDI
+// file says it too, whether the measure starts with a mark or not), how
+// many of the other marks after the first come back as another metre of the
+// same length (kept approximately: 6/8 as 3/4) and how many not at all
 // (left out: a mark off a bar line); and how many say clicks other than 24
 // MIDI clocks and 8 32nd notes a quarter note (kept approximately: the file
 // holds no clicks, they come back as these).

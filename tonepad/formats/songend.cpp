@@ -192,4 +192,34 @@ void SayTemposHeldAsFactors(Model& m, const char* kind)
                                    Percent(worstShare).c_str(), kind, songTempo));
 }
 
+void SayFileEndNotHeld(Model& m, const char* kind)
+{
+    const int64_t longest = m.TracksEnd();
+    if (m.FileEndKept() > longest)
+        m.ShowLeftOut(Format("The end of the song, %lld steps of silence after its last measure (time base %u), is "
+                             "left out : %s file ends where its longest track ends.",
+                             static_cast<long long>(m.FileEndKept() - longest), m.song.timeBase, kind));
+}
+
+void SayReleaseVelocitiesNotHeld(Model& m, const char* kind)
+{
+    int64_t other = 0, plain = 0;
+    for (const auto& t : m.song.tracks)
+        for (int32_t j = 0; j < t->eventCount; ++j) {
+            const SeqEvent& e = *m.EventIfAny(t.get(), j);
+            if (!IsNote(e.kind()) || e.gate() == 0 || e.velocity() == 0 || e.release() <= 0)
+                continue;
+            ++(e.release() == 64 ? plain : other);
+        }
+    if (other > 0)
+        m.ShowLeftOut(Format("%lld release velocit%s of note-offs other than 0 and 64 %s left out : %s file holds "
+                             "none.",
+                             static_cast<long long>(other), other == 1 ? "y" : "ies", other == 1 ? "is" : "are", kind));
+    if (plain > 0)
+        m.NoteApproximation(Format("%lld note-off%s of release velocity 64 come%s back as %s of velocity 0, which a "
+                                   "MIDI device takes as 64 : %s file holds no release velocity.",
+                                   static_cast<long long>(plain), plain == 1 ? "" : "s", plain == 1 ? "s" : "",
+                                   plain == 1 ? "a note-on" : "note-ons", kind));
+}
+
 } // namespace tonepad

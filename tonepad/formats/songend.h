@@ -1,6 +1,7 @@
 // Where a song ends, in seconds, the one notice that says how far a
-// conversion moved the end of a MIDI file, and what a file that holds the
-// song's tempos as factors makes of the MIDI file's tempos.
+// conversion moved the end of a MIDI file, what a file that holds the
+// song's tempos as factors makes of the MIDI file's tempos, and what a
+// sequence file cannot hold of where the MIDI file's notes and song ended.
 //
 // A song plays its steps at the tempos it holds: its current tempo (whole
 // quarter notes a minute) from the start, each tempo event from its step on
@@ -66,5 +67,17 @@ void SaySongEnd(Model& m, double writtenSeconds, const char* writerMoves, bool f
 // plays at are held at it, and how many other tempos are held a little
 // off, and by how much at most.
 void SayTemposHeldAsFactors(Model& m, const char* kind);
+
+// A sequence file (RCP, G36) ends where its longest track ends: the silence
+// after it up to where the MIDI file the song was read from ended
+// (SongData::fileEnd) is said to be left out, for a file of the kind named.
+void SayFileEndNotHeld(Model& m, const char* kind);
+
+// A sequence file holds no release velocity (SeqEvent::release): the
+// notes' note-offs come back as note-ons of velocity 0, which a MIDI device
+// takes as a release velocity of 64. Says, for a file of the kind named,
+// how many release velocities other than 0 (a note-off that asks for none)
+// and 64 are left out, and how many of 64 come back so.
+void SayReleaseVelocitiesNotHeld(Model& m, const char* kind);
 
 } // namespace tonepad

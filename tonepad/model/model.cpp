@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/clamp.h"
+#include "common/smftempo.h"
 #include "platform/msgbox.h"
 
 namespace tonepad {
@@ -206,6 +207,8 @@ void Model::ClearSong(int n)
     song.tempoFactor = 64;
     song.fileStartMicroseconds = 0;
     song.fileTemposAt = 0;
+    song.fileEnd = 0;
+    song.fileEndTracksReach = 0;
     song.playBias = 0;
 
     // The texts: a blank title and memo, the setup's header lines; the
@@ -289,7 +292,7 @@ uint32_t Model::FileStartMicroseconds() const
 {
     const uint32_t us = song.fileStartMicroseconds;
     if (us == 0 || song.fileTemposAt != song.songTempo || song.currentTempo != song.songTempo ||
-        NearestTempo(us) != song.songTempo)
+        common::QuarterNotesPerMinute(us) != song.songTempo)
         return 0;
     return us;
 }
@@ -298,6 +301,19 @@ uint32_t Model::StartMicrosecondsAsFile() const
 {
     const uint32_t file = FileStartMicroseconds();
     return file ? file : TempoMicroseconds(song.currentTempo);
+}
+
+int64_t Model::TracksEnd() const
+{
+    int64_t end = 0;
+    for (const auto& t : song.tracks)
+        end = std::max<int64_t>(end, static_cast<int64_t>(t->stepShift) + t->length);
+    return end;
+}
+
+int64_t Model::FileEndKept() const
+{
+    return song.fileEnd > 0 && TracksEnd() == song.fileEndTracksReach ? song.fileEnd : 0;
 }
 
 uint32_t Model::FileChangeMicroseconds(const SeqEvent& change) const

@@ -179,8 +179,8 @@ struct MetreChange {
 };
 
 // A note-off waiting to be written or played. A note struck again while it
-// sounds takes over the entry of one earlier strike (TakeOverSoundingNote),
-// so one entry waits for each note number on each port and channel, but for
+// sounds takes over the entry of one earlier strike, or ends that note
+// first (TakeOverSoundingNote), so one entry waits for each note number on each port and channel, but for
 // notes struck at the very same tick: each of those keeps its own entry (and
 // so does each note that goes on from one of them), and the table grows as
 // far as a song strikes one key at one tick.
@@ -191,6 +191,7 @@ struct PendingNoteOff {
     int32_t port = 0;
     uint8_t channel = 0;
     uint8_t note = 0;
+    int release = -1; // the note-off's release velocity (SeqEvent::release), -1: a note-on of velocity 0
 };
 
 // Settings of the main screen that no song file carries, and the working
@@ -223,6 +224,13 @@ struct SongData {
     // the song plays them still (FileStartMicroseconds, FileChangeMicroseconds).
     uint32_t fileStartMicroseconds = 0;
     uint16_t fileTemposAt = 0;
+    // Where the MIDI file the song was read from ends (its last end of
+    // track), in steps (0: none), and where the song's tracks ended as it
+    // was read. A MIDI file written from the song ends there too while its
+    // tracks still end where they did (Model::FileEndKept); a sequence file
+    // ends with its tracks.
+    int64_t fileEnd = 0;
+    int64_t fileEndTracksReach = 0;
     uint16_t timeBase = 480;
     std::vector<PendingNoteOff> noteOffs; // grows as needed
     uint16_t pendingCount = 0;
@@ -346,6 +354,14 @@ public:
     // own where it stands (FileStartMicroseconds), else the song's current
     // tempo.
     uint32_t StartMicrosecondsAsFile() const;
+    // Steps to where the song's longest track ends (as RecalcTrack left it).
+    int64_t TracksEnd() const;
+    // Where a MIDI file written from the song ends at the least: where the
+    // MIDI file it was read from ended, while the song's tracks end where
+    // they ended as it was read. 0 once an edit has moved their end: the
+    // silence the file had after them is no longer the song's, and the file
+    // ends with its tracks.
+    int64_t FileEndKept() const;
     int32_t StepsFrom480(int32_t v) const;
     int32_t StepsTo480(int32_t v) const;
 

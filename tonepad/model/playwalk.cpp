@@ -23,20 +23,31 @@ int32_t SaturatedAdd(int32_t a, int64_t b)
 
 } // namespace
 
-bool TakeOverSoundingNote(std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int32_t tick, bool anyTrack)
+bool CarriesOn(int64_t soundingEnd, int64_t strike, uint32_t timeBase)
+{
+    const int64_t reach = std::max<int64_t>(1, (static_cast<int64_t>(timeBase) + 47) / 48);
+    return soundingEnd > strike && soundingEnd <= strike + reach;
+}
+
+bool TakeOverSoundingNote(std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int32_t tick, bool anyTrack,
+                          uint32_t timeBase, std::optional<PendingNoteOff>& ended)
 {
     next.onTime = tick;
-    // One sounding note goes on, not every one: where two of the key sound
+    ended.reset();
+    // One sounding note is taken, not every one: where two of the key sound
     // (struck at one tick), the other still ends at its own gate, so that
     // each note-on sent or written gets its note-off.
-    const auto goesOn = std::find_if(pending.begin(), pending.end(), [&](const PendingNoteOff& p) {
+    const auto sounding = std::find_if(pending.begin(), pending.end(), [&](const PendingNoteOff& p) {
         return (anyTrack || p.track == next.track) && p.note == next.note && p.port == next.port &&
             p.channel == next.channel && p.onTime != tick;
     });
-    if (goesOn == pending.end())
+    if (sounding == pending.end())
         return false;
-    pending.erase(goesOn);
-    return true;
+    const bool goesOn = CarriesOn(sounding->offTime, tick, timeBase);
+    if (!goesOn)
+        ended = *sounding;
+    pending.erase(sounding);
+    return goesOn;
 }
 
 uint32_t ParamFlag(int param)
@@ -180,9 +191,12 @@ void SequencerWalk::playNote(TrackRecord* t, const SeqEvent& e, int32_t now)
     p.channel = static_cast<uint8_t>(c.channel);
     p.note = static_cast<uint8_t>(note);
     // The file's tracks each end their own notes, so only this track's
-    // sounding note is taken over; each of two notes of one key struck at
-    // one tick is struck and ends at its own gate.
-    if (!TakeOverSoundingNote(m_.song.noteOffs, p, c.tick, false)) {
+    // sounding note is taken over or ended; each of two notes of one key
+    // struck at one tick is struck and ends at its own gate.
+    std::optional<PendingNoteOff> ended;
+    if (!TakeOverSoundingNote(m_.song.noteOffs, p, c.tick, false, m_.song.timeBase, ended)) {
+        if (ended)
+            sendNoteOff(*ended);
         SeqEvent sounded = e;
         sounded.setKind(static_cast<uint8_t>(note));
         SendEvent(deviceOf(t), c.channel, t, sounded);
@@ -196,16 +210,20 @@ void SequencerWalk::ProcessNoteOffs(const TrackRecord* track)
     size_t keep = 0;
     for (size_t i = 0; i < pending.size(); ++i) {
         const PendingNoteOff p = pending[i];
-        if (p.offTime <= playTick && (!track || p.track == track)) {
-            SeqEvent off;
-            off.setKind(p.note);
-            off.setVelocity(0);
-            SendEvent(m_.song.ports[static_cast<size_t>(p.port & 3)].deviceIndex, p.channel, p.track, off);
-        } else {
+        if (p.offTime <= playTick && (!track || p.track == track))
+            sendNoteOff(p);
+        else
             pending[keep++] = p;
-        }
     }
     pending.resize(keep);
+}
+
+void SequencerWalk::sendNoteOff(const PendingNoteOff& p)
+{
+    SeqEvent off;
+    off.setKind(p.note);
+    off.setVelocity(0);
+    SendEvent(m_.song.ports[static_cast<size_t>(p.port & 3)].deviceIndex, p.channel, p.track, off);
 }
 
 void SequencerWalk::EndAllNotes()

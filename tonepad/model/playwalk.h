@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "tonepad/model/model.h"
@@ -69,18 +70,29 @@ enum ChannelParam : int {
 // The cursor flag of a parameter.
 uint32_t ParamFlag(int param);
 
+// Whether a note struck at `strike` while a note of its key sounds up to
+// `soundingEnd` (song steps) only carries that note on, one note held: the
+// sounding note reaches at most one step of time base 48 past the strike
+// (at least one step of the song). That is how a note is held on across a
+// bar line (the MIDI reader's) or past a gate byte (an RCP file's), and how
+// a sequence file ties a note. A strike into a note that sounds on longer
+// is a strike of its own.
+bool CarriesOn(int64_t soundingEnd, int64_t strike, uint32_t timeBase);
+
 // The one rule the walk and the MIDI file writer strike notes by, on the
-// song's pending note-off table (PendingNoteOff): a key struck while it
-// sounds (an entry of `pending` of `next`'s note, port and channel, and of
-// its track unless `anyTrack`) goes on to the later end, unless the note it
-// would go on from came at this very `tick`: notes of one key struck at one
-// tick are notes of their own, each with its note-off. It goes on from one
-// sounding note only, whose entry is taken out (the first in the table);
-// where two of the key sound, the other keeps its entry and its note-off, so
-// that every note-on is ended. `next.onTime` becomes `tick`. True when a
-// sounding note was taken over: the key is then not struck again. The
-// caller adds `next` to `pending`.
-bool TakeOverSoundingNote(std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int32_t tick, bool anyTrack);
+// song's pending note-off table (PendingNoteOff), at the song's `timeBase`:
+// a key struck while it sounds (an entry of `pending` of `next`'s note, port
+// and channel, and of its track unless `anyTrack`), unless the note came at
+// this very `tick` (notes of one key struck at one tick are notes of their
+// own, each with its note-off), either carries the sounding note on
+// (CarriesOn): its entry is taken out, true, and the key is not struck
+// again; or ends it: its entry is taken out into `ended`, false, and the
+// caller ends that note before it strikes the key anew. Only one sounding
+// note (the first in the table) is so taken: where two of the key sound,
+// the other keeps its entry and its note-off, so that every note-on is
+// ended. `next.onTime` becomes `tick`. The caller adds `next` to `pending`.
+bool TakeOverSoundingNote(std::vector<PendingNoteOff>& pending, PendingNoteOff& next, int32_t tick, bool anyTrack,
+                          uint32_t timeBase, std::optional<PendingNoteOff>& ended);
 
 // An event on its way to a device: the tick it was sent at, the device
 // (index into the song's devices, -1 none), the channel (0-15), the track it
@@ -153,6 +165,7 @@ public:
 private:
     void playEvent(TrackRecord* track, const SeqEvent& event, int32_t tick);
     void playNote(TrackRecord* track, const SeqEvent& event, int32_t tick);
+    void sendNoteOff(const PendingNoteOff& pending);
     bool filtered(uint8_t kind) const;
     int deviceOf(const TrackRecord* track) const;
 

@@ -16,6 +16,9 @@
 //   byte 8      note: velocity; command: second value
 //   bytes 8-9   0xF5: minor flag
 //   byte 9      note: tie flag
+//   byte 10     note: the release velocity of the MIDI file's note-off that
+//               ended it, plus one (0: none: a note-on of velocity 0 ended
+//               it, or it came from no MIDI file)
 //   bytes 10-13 0xFC: index of the first event of the referenced measure
 //               (-1 = not yet resolved)
 //   bytes 10-11 0xE7: factor and graduation as read from the file
@@ -118,6 +121,10 @@ struct SeqEvent {
     void setVelocity(uint8_t v) { b[8] = v; }
     uint8_t tie() const { return b[9]; }
     void setTie(uint8_t v) { b[9] = v; }
+    // The release velocity a MIDI file's note-off (8n) gave the note, or -1
+    // when none did (no sequence file holds one).
+    int release() const { return b[10] ? b[10] - 1 : -1; }
+    void setRelease(int v) { b[10] = static_cast<uint8_t>(v < 0 ? 0 : (v & 0x7F) + 1); }
 
     // Commands.
     uint16_t value1() const { return u16(6); }

@@ -108,11 +108,6 @@ uint32_t FactorMicroseconds(uint16_t songTempo, uint16_t factor)
     return clock.Microseconds();
 }
 
-uint32_t NearestTempo(uint32_t microseconds)
-{
-    return microseconds ? (60000000u + microseconds / 2) / microseconds : 120;
-}
-
 uint8_t NearestFactor(uint32_t microseconds, uint16_t songTempo)
 {
     // Cut down instead, 112 of 120 would become 59 and play 110.

@@ -69,9 +69,6 @@ uint32_t TempoMicroseconds(uint32_t tempo);
 // quarter note, within the clock's limits (a song tempo below 10 counts as
 // 10; the product of tempo and factor lies in 611..19200).
 uint32_t FactorMicroseconds(uint16_t songTempo, uint16_t factor);
-// The whole tempo (quarter notes per minute) nearest to a tempo in
-// microseconds per quarter note; 120 for 0.
-uint32_t NearestTempo(uint32_t microseconds);
 // The factor (64ths of the song tempo) nearest to a tempo in microseconds
 // per quarter note (0 counts as 500000), within what a factor holds (1 to
 // 255).

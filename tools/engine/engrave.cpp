@@ -7,6 +7,7 @@
 #include "engine/model/settingsstore.h"
 #include "engine/read/smfread.h"
 #include "engine/svx.h"
+#include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/qt/qtdc.h"
 #include "platform/qt/qtprinter.h"
@@ -41,7 +42,8 @@ Engraver::Engraver()
     engine_->musicFont = musicFont_.get();
     engine_->leftOutSink = [this](const ::LeftOut& notice) {
         limits_.push_back(notice);
-        std::fprintf(stderr, "svx-engrave: %s\n", LeftOutEnglish(notice).c_str());
+        // The song's own texts a notice quotes are code page 932.
+        std::fprintf(stderr, "svx-engrave: %s\n", platform::Cp932ToUtf8(LeftOutEnglish(notice)).c_str());
     };
     engine_->OpenSettings(&settings_);
 }

@@ -13,6 +13,34 @@ std::string number(long long n)
     return std::to_string(n);
 }
 
+// A text of the song (code page 932) quoted in the words (UTF-8).
+std::string quoted(const std::string& text)
+{
+    return "「" + platform::Cp932ToUtf8(LeftOutQuote(text)) + "」";
+}
+
+// The text a NameCut or TextAtZero notice names.
+std::string songText(const LeftOut& n)
+{
+    switch (n.what) {
+    case SongText::Title:
+        return "曲のタイトル";
+    case SongText::Credit:
+        return "曲のクレジット";
+    case SongText::Name:
+        return "トラック " + number(n.track) + " の名前";
+    case SongText::SecondName:
+        return "トラック " + number(n.track) + " の二つ目の名前";
+    case SongText::Text:
+        return "トラック " + number(n.track) + " の " + number(n.measure) + " 小節目のテキスト";
+    case SongText::Lyric:
+        return "トラック " + number(n.track) + " の " + number(n.measure) + " 小節目の歌詞";
+    case SongText::Marker:
+        return number(n.measure) + " 小節目のマーカー";
+    }
+    return {};
+}
+
 } // namespace
 
 const char* const kLeftOutCaption = "中断処理";
@@ -61,6 +89,12 @@ std::string LeftOutJapanese(const LeftOut& n)
     case ScoreLimit::TrackKeys:
         return "トラック " + number(n.track) + " には、楽譜を書いたトラック " + number(n.from) +
                " の調号と違う調号があります（最初は " + number(n.measure) + " 小節目）。それらは省きました。";
+    case ScoreLimit::NameCut:
+        return songText(n) + "は、欄に入る " + number(n.limit) + " バイトより長くなっています。" + quoted(n.shown) +
+               "と表示し、" + quoted(n.lost) + "は省きました。";
+    case ScoreLimit::TextAtZero:
+        return songText(n) + "にはゼロのバイトがあります。" + quoted(n.shown) + "と表示し、その後の" + quoted(n.lost) +
+               "は省きました。";
     case ScoreLimit::Memory:
         return "楽譜を割り付ける途中でメモリーが足りなくなりました。確保できなかった部分は省きました。";
     case ScoreLimit::BeatPieces:
