@@ -117,9 +117,11 @@ private:
     // The mapping, fill colour and stroke of an outlined and/or filled
     // shape (which of the two: `pen`, `brush`); false when neither.
     bool beginShape(bool& pen, bool& brush);
-    // A font of the document for a face Qt drew with; -1 when its outlines
-    // cannot be embedded (the text is then filled as outlines).
-    int fontFor(const QRawFont& raw);
+    // A font of the document for a face Qt drew with, its outlines grown
+    // by `emboldening` (a part of the em), half of it on every side, when
+    // above 0; -1 when its outlines cannot be embedded (the text is then
+    // filled as outlines).
+    int fontFor(const QRawFont& raw, double emboldening = 0);
     const QFont& font();
 
     // A text shaped by Qt in the current font: its measures, and its pieces
@@ -165,8 +167,8 @@ private:
     // places them when `regular` (a bold made by stroking), its measures
     // always the font's own.
     const Shaped& shape(std::string_view text, bool regular);
-    // A run of glyphs of one face, its bold made by stroking when
-    // `boldStroke` (a width) is above 0.
+    // A run of glyphs of one face, emboldened by the width of a stroke
+    // `boldStroke` wide along its outlines when that is above 0.
     void textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth, double boldStroke);
     // The glyphs of `run` in the text object begun, `shift` units to the
     // left of where Qt places them; `slant` and `stretch` as the text

@@ -230,11 +230,33 @@ std::map<std::string, std::vector<uint8_t>> tablesOf(const QRawFont& raw, bool o
     return tables;
 }
 
+// `emboldening` (a part of the em) in the units of `font`'s em.
+int unitsOfEm(const pdf::TrueTypeFont& font, double emboldening)
+{
+    return emboldening > 0 ? std::max(1, static_cast<int>(std::lround(font.UnitsPerEm() * emboldening))) : 0;
+}
+
+// The font program `program` with every glyph grown by `emboldening` of
+// its em (as it is when 0); empty when it is empty or no TrueType font.
+std::vector<uint8_t> emboldened(std::vector<uint8_t> program, double emboldening)
+{
+    if (emboldening <= 0 || program.empty())
+        return program;
+    auto font = pdf::TrueTypeFont::FromFile(program);
+    if (!font)
+        return {};
+    std::vector<int> order(static_cast<size_t>(font->GlyphCount()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    return font->Subset(order, unitsOfEm(*font, emboldening));
+}
+
 } // namespace
 
-int PdfDeviceContext::fontFor(const QRawFont& raw)
+int PdfDeviceContext::fontFor(const QRawFont& raw, double emboldening)
 {
-    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName();
+    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName() +
+                        (emboldening > 0 ? QStringLiteral("\nbold %1").arg(emboldening) : QString());
     if (auto it = faces_.find(key); it != faces_.end())
         return it->second;
     // The metrics now; the outlines (megabytes for a Japanese face) only
@@ -242,19 +264,24 @@ int PdfDeviceContext::fontFor(const QRawFont& raw)
     int handle = -1;
     if (!raw.fontTable("loca").isEmpty()) { // outlines of the TrueType kind
         auto font = pdf::TrueTypeFont::FromTables(tablesOf(raw, false), nullptr, false);
-        const std::string name = (raw.familyName() + QLatin1Char('-') + raw.styleName()).toStdString();
-        auto subset = [raw](const std::vector<int>& glyphs) {
-            std::vector<uint8_t> program = qtSubsetOf(raw, glyphs);
+        const std::string name = (raw.familyName() + QLatin1Char('-') + raw.styleName() +
+                                  (emboldening > 0 ? QStringLiteral("Emboldened") : QString()))
+                                     .toStdString();
+        auto subset = [raw, emboldening](const std::vector<int>& glyphs) {
+            std::vector<uint8_t> program = emboldened(qtSubsetOf(raw, glyphs), emboldening);
             if (program.empty()) {
                 if (auto whole = pdf::TrueTypeFont::FromTables(tablesOf(raw, true))) {
                     std::vector<int> order = glyphs;
-                    program = whole->Subset(order);
+                    program = whole->Subset(order, unitsOfEm(*whole, emboldening));
                 }
             }
             return program;
         };
+        auto early = [made = subsetOnAnotherThread(raw), emboldening](const std::vector<int>& glyphs) {
+            return emboldened(made(glyphs), emboldening);
+        };
         if (font)
-            handle = doc_->AddFont(std::move(font), name, subset, subsetOnAnotherThread(raw));
+            handle = doc_->AddFont(std::move(font), name, subset, early);
     }
     faces_.emplace(key, handle);
     return handle;
@@ -338,10 +365,12 @@ void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
     const QFont& f = font();
     // A family with no bold style is emboldened as the screen emboldens it
     // (QtDeviceContext::TextOut): its regular glyphs, where the regular
-    // weight places them, filled and their outlines stroked a 24th of the
-    // em wide, here by the text's own rendering mode, so that the stroke
-    // follows the very glyphs filled and the text stays text to find and
-    // copy, written once.
+    // weight places them, grown by half of BoldStrokeWidth on every side.
+    // Here the outlines of the face's font in the file are grown so
+    // (textRun), and filled as every text is: a stroke thinner than a
+    // pixel is drawn heavier by some viewers than by others, a filled
+    // outline alike by all; and the text stays text to find and copy,
+    // written once.
     const bool strokeBold = QtDeviceContext::StrokesBold(f, false, 1.0);
     const double boldStroke = strokeBold ? QtDeviceContext::BoldStrokeWidth(f) : 0;
     const Shaped& sh = shape(text, strokeBold);
@@ -408,7 +437,10 @@ void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double ba
     bold.cap = 1;
     bold.join = 1;
     bold.dashes = "[]";
-    const int handle = fontFor(run.raw);
+    // The emboldened face: its outlines grown by the stroke's width, a part
+    // of the em.
+    const double emboldening = boldStroke > 0 ? boldStroke / std::max(1, font().pixelSize()) : 0;
+    const int handle = fontFor(run.raw, emboldening);
     if (handle < 0) {
         // Outlines the file cannot hold as a font: filled as shapes (and
         // stroked, for a bold made so).
@@ -438,12 +470,6 @@ void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double ba
     out() += "BT\n" + doc_->FontResource(handle) + " ";
     num(size);
     out() += "Tf\n";
-    if (boldStroke > 0) {
-        // Fill, then stroke: the width is in the page's units, as the
-        // bitmap's pen is.
-        setStroke(bold);
-        out() += "2 Tr\n";
-    }
     auto matrix = [&] {
         factor(stretch);
         out() += italic ? "0 .3 -1 0 0 Tm\n" : "0 0 -1 0 0 Tm\n";
@@ -459,8 +485,7 @@ void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double ba
         placeGlyphs(run, handle, left64, baseline, italic ? .3 : 0, stretch, 0.5 * ruleWidth);
         out() += "EMC\n";
     }
-    // The rendering mode outlasts the text object: back to filling.
-    out() += boldStroke > 0 ? "0 Tr\nET\n" : "ET\n";
+    out() += "ET\n";
 }
 
 void PdfDeviceContext::placeGlyphs(const ShapedRun& run, int handle, long long left64, double baseline, double slant,

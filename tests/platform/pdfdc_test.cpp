@@ -186,11 +186,13 @@ void Scene(DeviceContext& dc)
     place(0.75, 1.7, {{1, 800, 1200}}, Rgb(0, 0, 200));
     place(1, -1, {{1, 1100, 1600}}, kBlack);
     dc.SetPolyFillMode(WINDING);
-    // Texts: a title in a face with no bold of its own, underlined;
-    // italic; a face with a bold of its own, centred on an opaque ground;
-    // right-aligned on the baseline.
+    // Texts: a title, underlined; italic; a face with a bold of its own,
+    // centred on an opaque ground; right-aligned on the baseline. (Bold of
+    // a face without one is not made as Qt's device makes it, by a stroke
+    // that viewers widen to a pixel: it is held against the bitmap in
+    // every viewer on its own.)
     dc.SetBkMode(TRANSPARENT);
-    dc.SelectFont(Font(kMincho, -90, 700, false, true));
+    dc.SelectFont(Font(kMincho, -90, 400, false, true));
     dc.TextOut(100, 1700, kTitle);
     dc.SelectFont(Font(kMincho, -50, 400, true));
     dc.SetTextColor(Rgb(10, 20, 30));
@@ -218,9 +220,8 @@ void Scene(DeviceContext& dc)
 }
 
 // Qt's own PDF device prints to a printer: the same drawing through ours
-// looks the same, but for what rounding its numbers to hundredths, placing
-// glyphs from one outline each and stroking bold as text move by a pixel's
-// edge.
+// looks the same, but for what rounding its numbers to hundredths and
+// placing glyphs from one outline each move by a pixel's edge.
 TEST_F(PdfDc, APageLooksAsQtsOwnPdfOfIt)
 {
     if (!Have("pdftoppm"))

@@ -1,6 +1,6 @@
 // The PDF device context's own rules, each held on its own: no line of a
-// page is thinner than half a point, bold is the embedded face filled and
-// stroked with the weight the bitmap shows, blanks draw nothing, and every
+// page is thinner than half a point, bold is the embedded face's outlines
+// grown to the weight the bitmap shows, blanks draw nothing, and every
 // music glyph's outline is in the file once, placed where its polygons
 // would fill. Pages are drawn by the PDF device and, for what they must
 // look like, by the bitmap device at the size the viewers render them.
@@ -71,7 +71,7 @@ std::vector<std::string> Streams(const std::string& file)
 
 // Every line width a content stream sets for lines and shapes, in points:
 // the width times the scale of the matrix in force (q, Q and cm followed).
-// A width set inside a text object is the weight of bold text, no line.
+// A width set inside a text object would stroke text, not a line: not counted.
 std::vector<double> LineWidthsInPoints(const std::string& content)
 {
     std::vector<double> widths;
@@ -252,7 +252,7 @@ TEST_F(PdfRules, NoLineOfAPageIsThinnerThanHalfAPoint)
 // cannot show (a broken double-byte character becomes a replacement
 // character) and text after it: in every viewer the letters stand where
 // the bitmap has them, no heavier and no lighter, and nothing is doubled.
-TEST_F(PdfRules, BoldIsTheFaceFilledAndStrokedWithTheWeightOfTheBitmap)
+TEST_F(PdfRules, BoldIsTheFaceEmboldenedWithTheWeightOfTheBitmapInEveryViewer)
 {
     const Scene scene = [](DeviceContext& dc) {
         dc.SetBkMode(TRANSPARENT);
@@ -275,7 +275,11 @@ TEST_F(PdfRules, BoldIsTheFaceFilledAndStrokedWithTheWeightOfTheBitmap)
         }
     };
     const std::string image = DrawImage("bold.png", scene);
+    const double weight = inkcompare::Darkness(image);
     for (const auto& [viewer, page] : Rendered(DrawPdf("bold.pdf", scene))) {
+        // Of the whole page: a stroke thinner than a pixel, which one
+        // viewer widens to a pixel, makes it a fifth heavier there.
+        EXPECT_NEAR(inkcompare::Darkness(page) / weight, 1.0, 0.1) << viewer << ": the weight of the page's ink";
         const inkcompare::InkCount ink = inkcompare::Compare(image, page, 1);
         ASSERT_TRUE(ink.comparable) << viewer;
         EXPECT_GT(ink.ink, 0) << viewer;
