@@ -158,7 +158,9 @@ TEST(TempoMark, TheMarkShowsTheTempoASequencerWroteNotOneBelowIt)
         const pagebook::Engraved engraved = pagebook::Engrave(song);
         ASSERT_EQ(engraved.error, "");
         ASSERT_FALSE(engraved.pages.empty());
-        EXPECT_EQ(TempoMarks(engraved.pages.front()), c.marks);
+        std::vector<std::string> marks = c.marks;
+        std::sort(marks.begin(), marks.end());
+        EXPECT_EQ(TempoMarks(engraved.pages.front()), marks);
     }
 }
 

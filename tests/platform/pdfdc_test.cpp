@@ -2,6 +2,7 @@
 // same drawing through either renders to the same pixels, text measures
 // the same, and text stays text (it can be extracted).
 #include "inkcompare.h"
+#include "pdftestkit.h"
 #include "platform/qt/pdfdc.h"
 #include "platform/qt/qtdc.h"
 #include "platform/qt/qtprinter.h"
@@ -26,6 +27,9 @@
 #include <sstream>
 
 using namespace platform;
+using pdftest::Font;
+using pdftest::Have;
+using pdftest::kMincho;
 
 namespace {
 
@@ -37,10 +41,6 @@ protected:
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-    static bool Have(const char* tool)
-    {
-        return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
     }
     // The first page of `pdf` rendered at `dpi`: a PPM file, empty when
     // it could not be rendered.
@@ -105,18 +105,6 @@ public:
     }
 };
 
-LogFont Font(const char* faceCp932, int height, int weight = 400, bool italic = false, bool underline = false)
-{
-    LogFont f;
-    f.height = height;
-    f.weight = weight;
-    f.italic = italic ? 1 : 0;
-    f.underline = underline ? 1 : 0;
-    f.setFace(faceCp932);
-    return f;
-}
-
-const char kMincho[] = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9"; // ＭＳ 明朝
 // "きらきら星 Abc 12" in CP932.
 const char kTitle[] = "\x82\xab\x82\xe7\x82\xab\x82\xe7\x90\xaf Abc 12";
 
@@ -192,9 +180,9 @@ void Scene(DeviceContext& dc)
     // that viewers widen to a pixel: it is held against the bitmap in
     // every viewer on its own.)
     dc.SetBkMode(TRANSPARENT);
-    dc.SelectFont(Font(kMincho, -90, 400, false, true));
+    dc.SelectFont(Font(kMincho, -90, 400, {.underline = true}));
     dc.TextOut(100, 1700, kTitle);
-    dc.SelectFont(Font(kMincho, -50, 400, true));
+    dc.SelectFont(Font(kMincho, -50, 400, {.italic = true}));
     dc.SetTextColor(Rgb(10, 20, 30));
     dc.TextOut(100, 1850, kTitle);
     dc.SelectFont(Font("Times New Roman", -61, 700));
@@ -268,7 +256,7 @@ TEST_F(PdfDc, TextMeasuresAsOnQtsDevice)
     PdfDeviceContext ours(fd, PdfPageLayout(), kPdfResolution, "", "SCORVEX");
     for (int cap : {HORZRES, VERTRES, LOGPIXELSX, LOGPIXELSY})
         EXPECT_EQ(ours.GetDeviceCaps(cap), qt->GetDeviceCaps(cap)) << cap;
-    for (const LogFont& f : {Font(kMincho, -45, 700), Font("Times New Roman", 60), Font("Arial", -33, 400, true)}) {
+    for (const LogFont& f : {Font(kMincho, -45, 700), Font("Times New Roman", 60), Font("Arial", -33, 400, {.italic = true})}) {
         qt->SelectFont(f);
         ours.SelectFont(f);
         for (const char* text : {kTitle, "1", "Allegro", ""})

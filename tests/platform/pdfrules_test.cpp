@@ -5,6 +5,7 @@
 // would fill. Pages are drawn by the PDF device and, for what they must
 // look like, by the bitmap device at the size the viewers render them.
 #include "inkcompare.h"
+#include "pdftestkit.h"
 #include "platform/qt/pdfdc.h"
 #include "platform/qt/pdfops.h"
 #include "platform/qt/qtdc.h"
@@ -28,16 +29,14 @@
 #include <sstream>
 
 using namespace platform;
+using pdftest::Font;
+using pdftest::Have;
+using pdftest::kMincho;
 
 namespace {
 
 // The viewers render at this resolution; pages are drawn at the PDF's.
 constexpr int kViewDpi = 144;
-
-bool Have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A page without margins: a logical unit of the PDF device is a pixel of
 // the bitmap device times kPdfResolution / kViewDpi, wherever it is.
@@ -171,20 +170,6 @@ protected:
     testutil::TempDir dir;
 };
 
-LogFont Font(const char* faceCp932, int height, int weight = 400, bool underline = false, bool strikeOut = false)
-{
-    LogFont f;
-    f.height = height;
-    f.weight = weight;
-    f.underline = underline ? 1 : 0;
-    f.strikeOut = strikeOut ? 1 : 0;
-    f.setFace(faceCp932);
-    return f;
-}
-
-// A face without a bold of its own: bold is made of its regular glyphs.
-const char kMincho[] = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9"; // ＭＳ 明朝
-
 } // namespace
 
 TEST(PdfThinnestLine, IsHalfAPointAtEveryResolutionAndScale)
@@ -232,9 +217,9 @@ TEST_F(PdfRules, NoLineOfAPageIsThinnerThanHalfAPoint)
                 dc.MoveTo(100, 200 + 20 * width);
                 dc.LineTo(1500, 200 + 20 * width);
             }
-            dc.SelectFont(Font(kMincho, -45, 400, true, true));
+            dc.SelectFont(Font(kMincho, -45, 400, {.underline = true, .strikeOut = true}));
             dc.TextOut(100, 400, "Title of a song");
-            dc.SelectFont(Font("Times New Roman", -30, 400, true));
+            dc.SelectFont(Font("Times New Roman", -30, 400, {.underline = true}));
             dc.TextOut(100, 500, "Credit");
         }
     });
