@@ -153,9 +153,9 @@ struct DcState {
     DcPoint position;     // current position of MoveTo / LineTo
 };
 
-// A set of glyph outlines that a device may keep as a font of its own and
-// place by reference (printers and PDFs), instead of receiving each glyph's
-// polygons every time it is drawn.
+// A set of glyph outlines that a device may keep and place by reference (a
+// PDF writes each outline once), instead of receiving each glyph's polygons
+// every time it is drawn.
 class GlyphOutlines {
 public:
     virtual ~GlyphOutlines();

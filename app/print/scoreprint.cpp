@@ -3,11 +3,17 @@
 #include "common/clamp.h"
 #include "engine/draw/printsettings.h"
 #include "engine/model/miditext.h"
+#include "engine/model/settings.h"
+#include "engine/model/state.h"
 #include "engine/svx.h"
+#include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace scoreprint {
@@ -91,6 +97,18 @@ int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettin
     *settings = work;
     settings->reduction = asked;
     return pages;
+}
+
+QString DocumentTitle(SVX_ENGN& engine, const std::string& songPath)
+{
+    if (const Song* song = SongOf(&engine)) {
+        const QString title =
+            QString::fromStdString(platform::Cp932ToUtf8(std::string(song->title, strnlen(song->title, sizeof song->title))))
+                .trimmed();
+        if (!title.isEmpty())
+            return title;
+    }
+    return QString::fromStdString(FileNamePart(songPath));
 }
 
 bool BeginStandInPdf(platform::PrintJob& job, const std::string& path, const QString& title, std::string* error)

@@ -63,6 +63,11 @@ bool HoldToPrintPage(SVX_ENGN& engine, PrintSettings& settings);
 // is given (the text model holds it after the layout), else the record's.
 int LayOutForView(SVX_ENGN* engine, platform::DeviceContext* canvas, PrintSettings* settings, const char* text);
 
+// The title of a print of the song laid out in `engine` (the document title
+// a viewer's window shows): the song's title as its first page prints it,
+// else the name of its file `songPath` without folder and extension.
+QString DocumentTitle(SVX_ENGN& engine, const std::string& songPath);
+
 // Starts the PDF that stands in for a printer at `path`: the stand-in's
 // page (platform::PdfPageLayout) at its resolution. False with a reason.
 bool BeginStandInPdf(platform::PrintJob& job, const std::string& path, const QString& title, std::string* error);

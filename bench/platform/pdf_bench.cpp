@@ -4,7 +4,6 @@
 // worker thread and without; and one page of a hostile song, hundreds of
 // thousands of slurs filled as polygons (a hundred megabytes of drawing).
 // The whole "/P" print is bench/app/print_bench.sh.
-#include "platform/outlinefont.h"
 #include "platform/pdf/pdfdocument.h"
 #include "platform/pdf/pdfnumber.h"
 #include "platform/pdf/truetype.h"
@@ -13,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -49,14 +50,20 @@ void FillPage(platform::pdf::Document& doc, int font, int page)
     c += "ET\nQ\n";
 }
 
+std::vector<uint8_t> ReadFont(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void WritePages(benchmark::State& state)
 {
-    std::vector<platform::OutlineGlyph> glyphs(2);
-    glyphs[0].contours = {{{0, 0}, {400, 0}, {400, 400}, {0, 400}}};
-    glyphs[0].advance = 450;
-    glyphs[1].contours = {{{0, 0}, {300, 0}, {150, 260}}};
-    glyphs[1].advance = 320;
-    const std::vector<uint8_t> file = platform::BuildOutlineFont("Bench", glyphs, 1024);
+    // A face every machine of ours has (fonts-liberation2).
+    const std::vector<uint8_t> file = ReadFont("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    if (file.empty()) {
+        state.SkipWithError("the face to embed is not installed");
+        return;
+    }
     const int fd = ::open("/dev/null", O_WRONLY);
     for (auto _ : state) {
         platform::pdf::Document doc(fd, state.range(0) != 0);

@@ -37,7 +37,8 @@ void NCanvas::AddSlur(int x1, int y1, int x2, int y2, int boxLeft, int boxTop, i
 
 void NCanvas::AddText(int x, int y, int font, const char* text, int fitWidth, int fitHeight)
 {
-    texts = new NDrawingObjectText{texts, x, y, font, fitWidth, fitHeight, text ? std::string(text) : std::string()};
+    *textsEnd = new NDrawingObjectText{nullptr, x, y, font, fitWidth, fitHeight, text ? std::string(text) : std::string()};
+    textsEnd = &(*textsEnd)->next;
 }
 
 void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFont)
@@ -45,7 +46,8 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFon
     fontTable = fonts;
     platform::DeviceContext* dc = canvas;
 
-    // 1. Texts, one font at a time, each on the device its font is bound to.
+    // 1. Texts, one font at a time, each on the device its font is bound to,
+    // each font's texts in the order they were added.
     if (fonts && texts) {
         int lowest = 32767, highest = 0;
         for (const NDrawingObjectText* t = texts; t; t = t->next) {
@@ -124,9 +126,9 @@ void NCanvas::FlushCanvas(NLogFont* const* fonts, const SvxFontManager& musicFon
         for (const NDrawingObjectArc* a = arcs; a; a = a->next)
             dc->Arc(a->left, a->top, a->right, a->bottom, a->xStart, a->yStart, a->xEnd, a->yEnd);
         // 4. Glyphs. A run of glyphs of one scale and colour goes to the
-        // device at once: a device that places them from a font of its own
-        // takes the run; for one that does not (bitmaps, printers and PDFs
-        // alike) their polygons are filled one by one.
+        // device at once: a device that places them from outlines it keeps
+        // (a PDF) takes the run; for one that does not (bitmaps and
+        // printers) their polygons are filled one by one.
         std::vector<platform::GlyphPlacement> run;
         size_t glyphs = 0;
         for (const NDrawingObjectImage* g = images; g; g = g->next)
@@ -173,6 +175,7 @@ void NCanvas::Clear()
     arcPool.Clear();
     imagePool.Clear();
     DeleteChain(texts);
+    textsEnd = &texts;
 }
 
 void ClearWordsRects(SvxDrawState* engine)

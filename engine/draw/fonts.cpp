@@ -185,11 +185,12 @@ bool inParts(SvxDrawState* engine, const char* text, int n)
 }
 
 // The parts of a chord name and their widths, in copies of the fonts taken
-// before the parts are placed. Returns the width of them all.
+// before the parts are placed. Normal characters that follow one another
+// make one part: the page then holds the words as one text, which a reader
+// of the page (a search of a PDF) finds as written. Returns the width of
+// them all.
 int chordParts(SvxDrawState* engine, const NLogFont (&copies)[3], const char* text, std::vector<ChordPart>& parts)
 {
-    auto copyOf = [&](int kind) -> const NLogFont& { return kind == 14 ? copies[0] : kind == 15 ? copies[2] : copies[1]; };
-    int W = 0;
     std::string_view rest(text);
     // Every part takes at least one byte of the text, so the split ends.
     while (!rest.empty()) {
@@ -197,10 +198,16 @@ int chordParts(SvxDrawState* engine, const NLogFont (&copies)[3], const char* te
         const int kind = SplitChordName(engine, rest, piece);
         if (piece.empty() || piece.size() > rest.size())
             break;
-        const int w = TextExtent(copyOf(kind), piece.c_str()).cx;
-        parts.push_back({kind, piece, w});
-        W += w;
         rest.remove_prefix(piece.size());
+        if (kind == 3 && !parts.empty() && parts.back().kind == 3)
+            parts.back().text += piece;
+        else
+            parts.push_back({kind, std::move(piece), 0});
+    }
+    int W = 0;
+    for (ChordPart& p : parts) {
+        p.width = TextExtent(p.kind == 14 ? copies[0] : p.kind == 15 ? copies[2] : copies[1], p.text.c_str()).cx;
+        W += p.width;
     }
     return W;
 }

@@ -41,8 +41,8 @@ platform::DcSize MeasureFitted(SvxDrawState* engine, NLogFont& copy, const char*
 // the flags) when drawing is on; returns its height.
 int PlaceText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags);
 // PlaceText, except that chord names (font 3) with the chord option of the
-// song are split into parts in fonts 3, 14 (raised) and 15 (lowered),
-// aligned as one text.
+// song are split into parts in fonts 3, 14 (raised) and 15 (lowered) (normal
+// characters in a row one part), aligned as one text.
 int PutText(SvxDrawState* engine, int x, int y, const char* text, int n, unsigned flags);
 // The width PutText gives a text in font n (a chord name's parts together).
 int PutTextWidth(SvxDrawState* engine, const char* text, int n);

@@ -5,7 +5,6 @@
 #include "common/filehelp.h"
 #include "model/settings.h"
 #include "platform/atomicfile.h"
-#include "platform/outlinefont.h"
 
 #include <algorithm>
 #include <climits>
@@ -381,19 +380,7 @@ std::unique_ptr<platform::GlyphOutlines> outlinesOf(const SvxFontManager& font)
 
 bool SvxFontManager::PlacedFromFont(int id) const
 {
-    std::lock_guard<std::mutex> lock(placedLock_);
-    if (placedSerial_ != serial_) {
-        std::vector<std::vector<platform::DcPoint>> contours;
-        for (int g = 0; g < kPlacedGlyphs; ++g) {
-            placed_[g] = false;
-            if (drawnAsEllipses(g))
-                continue;
-            contoursOf(*this, g, contours);
-            placed_[g] = !platform::ContoursCross(contours);
-        }
-        placedSerial_ = serial_;
-    }
-    return id >= 0 && id < kPlacedGlyphs && placed_[id];
+    return id >= 0 && id < kPlacedGlyphs && !drawnAsEllipses(id);
 }
 
 const platform::GlyphOutlines& MusicGlyphOutlines(const SvxFontManager& font)

@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,14 +101,14 @@ void PutBMP(const SvxFontManager& font, platform::DeviceContext* dc, int x, int 
 void SlurBMP(const SvxFontManager& font, platform::DeviceContext* dc, int x1, int y1, int x2, int y2, int flip,
              platform::ColorRef color);
 
-// The outlines of the glyphs a device may keep as a font of its own (see
-// platform::GlyphOutlines): glyphs 0 to 52, the two drawn as ellipses left
-// out.
+// The outlines of the glyphs a device may keep and place by reference (see
+// platform::GlyphOutlines; a PDF writes each once): glyphs 0 to 52, the two
+// drawn as ellipses left out.
 const platform::GlyphOutlines& MusicGlyphOutlines(const SvxFontManager& font);
 // The scale at which glyph `id` fills the box (width, height), mirrored with
-// `flip` (a negative sy); false when the glyph is not placed from a device's
-// font (an ellipse glyph, a sheet cell, a glyph without box or outline, or
-// one whose contours cross).
+// `flip` (a negative sy); false when the glyph is not placed from an
+// outline a device keeps (an ellipse glyph, a sheet cell, a glyph without
+// box or outline).
 bool GlyphPlacementScale(const SvxFontManager& font, int id, int width, int height, int flip, double* sx, double* sy);
 
 // ---------------------------------------------------------------------------
@@ -146,9 +145,9 @@ public:
     bool SetPoints(int id, const GlyphPoint* points, int n);
     // Changes whenever a glyph may have changed.
     uint64_t Serial() const { return serial_; }
-    // Whether glyph `id` may be placed from a device's font: not the ellipse
-    // glyphs, and not a glyph whose contours cross (a font file may bring
-    // one), which would fill differently there. Worked out once per Serial.
+    // Whether glyph `id` may be placed by a device from an outline it keeps
+    // (filled even-odd, as the polygons are): any but the ellipse glyphs and
+    // the cells of a glyph sheet.
     bool PlacedFromFont(int id) const;
     // The outlines of this font a device may keep (MusicGlyphOutlines).
     const platform::GlyphOutlines& Outlines() const { return *outlines_; }
@@ -157,12 +156,6 @@ private:
     // Refers to this font: the font is neither copied nor moved.
     std::unique_ptr<platform::GlyphOutlines> outlines_;
     uint64_t serial_ = 0;
-    // PlacedFromFont's answers for the glyphs that may be placed, and the
-    // serial they were worked out for (0: not yet); engines drawing on
-    // several threads ask at once.
-    mutable std::mutex placedLock_;
-    mutable uint64_t placedSerial_ = 0;
-    mutable bool placed_[kGlyphCount] = {};
     GlyphHeader headers_[kGlyphCount];
     std::vector<GlyphPoint> points_[kGlyphCount];
 };

@@ -122,7 +122,10 @@ struct NCanvas {
     NDrawingObjectArc* arcs = nullptr;
     NDrawingObjectImage* images = nullptr;
     NDrawingObjectImage* slurs = nullptr;
+    // Texts in the order they were added: the flush writes each font's texts
+    // in that order, so a page's words read from the first to the last.
     NDrawingObjectText* texts = nullptr;
+    NDrawingObjectText** textsEnd = &texts;    // the link a new text goes into
 
     NLogFont* const* fontTable = nullptr;       // entries 1..21: the score fonts (set by FlushCanvas)
     // Where the records of the lists live (texts are made one by one).
@@ -137,7 +140,8 @@ struct NCanvas {
     // Frees every record of the five lists.
     void Clear();
 
-    // Each add puts a new record at the head of its list (draw/canvas.cpp).
+    // Each add puts a new record at the head of its list, a text at the end
+    // of the texts (draw/canvas.cpp).
     void AddLine(int x1, int y1, int x2, int y2, int width);
     void AddArc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
     // A glyph filling the box, in the current colour; `flip` mirrors it top to bottom.

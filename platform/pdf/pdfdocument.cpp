@@ -353,6 +353,34 @@ unsigned Document::UseGlyph(int font, int glyph, std::u16string_view text)
     return static_cast<unsigned>(code);
 }
 
+int Document::WidthOf(int font, int glyph) const
+{
+    const TrueTypeFont& f = *fonts_[font].font;
+    return static_cast<int>(std::lround(f.AdvanceOf(glyph) * 1000.0 / f.UnitsPerEm()));
+}
+
+int Document::AddForm(const std::string& content, const double (&box)[4])
+{
+    FormEntry e;
+    e.resource = "/G" + std::to_string(forms_.size() + 1);
+    e.object = reserveObject();
+    writeStream(e.object,
+                " /Type /XObject /Subtype /Form /BBox [" + number(box[0]) + " " + number(box[1]) + " " +
+                    number(box[2]) + " " + number(box[3]) + "]",
+                content, true);
+    forms_.push_back(std::move(e));
+    if (out_.size() >= kFlushSize)
+        flush();
+    return static_cast<int>(forms_.size() - 1);
+}
+
+const std::string& Document::FormResource(int form)
+{
+    if (std::find(pageForms_.begin(), pageForms_.end(), form) == pageForms_.end())
+        pageForms_.push_back(form);
+    return forms_[form].resource;
+}
+
 void Document::BeginPage(double width, double height)
 {
     if (pageOpen_)
@@ -363,6 +391,7 @@ void Document::BeginPage(double width, double height)
     content_.clear();
     openPage_.reset();
     pageFonts_.clear();
+    pageForms_.clear();
 }
 
 const std::string& Document::FontResource(int font)
@@ -379,7 +408,7 @@ void Document::EndPage()
     pageOpen_ = false;
     if (!openPage_)
         openPage_ = std::make_shared<PendingPage>();
-    queue_.push_back({openPage_, pageWidth_, pageHeight_, pageFonts_});
+    queue_.push_back({openPage_, pageWidth_, pageHeight_, pageFonts_, pageForms_});
     handOn(true);
     if (worker_.joinable())
         makeProgramsEarly();
@@ -432,6 +461,12 @@ void Document::writeFinishedPages(size_t keep)
             out_ += " /Font <<";
             for (int f : q.fonts)
                 out_ += " " + fonts_[f].resource + " " + std::to_string(fonts_[f].object) + " 0 R";
+            out_ += " >>";
+        }
+        if (!q.forms.empty()) {
+            out_ += " /XObject <<";
+            for (int f : q.forms)
+                out_ += " " + forms_[f].resource + " " + std::to_string(forms_[f].object) + " 0 R";
             out_ += " >>";
         }
         out_ += " >> /Contents " + std::to_string(contents) + " 0 R >>\nendobj\n";
@@ -491,7 +526,7 @@ void Document::writeFont(FontEntry& f)
             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
             std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /W [0 [";
     for (size_t code = 0; code < f.order.size(); ++code)
-        out_ += (code ? " " : "") + std::to_string(std::lround(font.AdvanceOf(f.order[code]) * unit));
+        out_ += (code ? " " : "") + std::to_string(WidthOf(static_cast<int>(&f - fonts_.data()), f.order[code]));
     out_ += "]] >>\nendobj\n";
 
     std::string cmap =

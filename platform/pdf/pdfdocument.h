@@ -8,7 +8,8 @@
 // the two-byte code UseGlyph gives it; the text each glyph stands for goes
 // into the font's map to Unicode, so that the text can be found and copied.
 //
-// Calling order: BeginPage, Content/FontResource/UseGlyph, EndPage, again
+// Calling order: BeginPage, Content/FontResource/UseGlyph/AddForm/
+// FormResource, EndPage, again
 // for each page, then Finish. Nothing is written after a failure (Failed);
 // Finish then says why. The file descriptor stays open: the caller owns it.
 #pragma once
@@ -83,12 +84,23 @@ public:
     // first use); `text` (UTF-16) is what the glyph stands for, kept from
     // its first use.
     unsigned UseGlyph(int font, int glyph, std::u16string_view text);
+    // The advance of glyph `glyph` of `font` in thousandths of the em, as
+    // the file gives it to viewers.
+    int WidthOf(int font, int glyph) const;
     // The code of a glyph used before, else 0.
     unsigned CodeOf(int font, int glyph) const
     {
         const FontEntry& f = fonts_[font];
         return glyph > 0 && glyph < static_cast<int>(f.codeOf.size()) ? static_cast<unsigned>(f.codeOf[glyph]) : 0;
     }
+
+    // A drawing placed by reference wherever a page shows it ("/Do"): a
+    // form object holding `content` (operators in units of its own, inside
+    // `box`: left, bottom, right, top), written to the file at once. Its
+    // handle, from 0. A glyph drawn a thousand times is written once so.
+    int AddForm(const std::string& content, const double (&box)[4]);
+    // The name by which the page's content shows form `form` ("/G1").
+    const std::string& FormResource(int form);
 
     // Starts a page of width x height points.
     void BeginPage(double width, double height);
@@ -185,6 +197,12 @@ private:
     std::string content_;
     std::shared_ptr<PendingPage> openPage_; // once a piece of it is passed on
     std::vector<int> pageFonts_;
+    struct FormEntry {
+        std::string resource; // "/G<n>"
+        int object = 0;
+    };
+    std::vector<FormEntry> forms_;
+    std::vector<int> pageForms_;
     // Pages waiting to be compressed and written, in order; each keeps its
     // size and fonts for its page object.
     struct Queued {
@@ -192,6 +210,7 @@ private:
         double width = 0;
         double height = 0;
         std::vector<int> fonts;
+        std::vector<int> forms;
     };
     std::deque<Queued> queue_;
     std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "pdfnumber.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,10 +25,8 @@ const SmallNumber* smallNumbers()
 const SmallNumber* const kSmall = smallNumbers();
 } // namespace detail
 
-void AppendNumber(std::string& out, double value)
+void AppendNumber(std::string& out, double value, int decimals)
 {
-    char buf[40];
-    char* p = buf;
     if (std::isnan(value)) {
         out += "0 ";
         return;
@@ -36,51 +35,42 @@ void AppendNumber(std::string& out, double value)
     if (value > -2147483648.0 && value < 2147483648.0) {
         const auto whole = static_cast<int32_t>(value);
         if (static_cast<double>(whole) == value) {
+            char buf[16];
             out.append(buf, AppendWhole(buf, whole));
             return;
         }
     }
-    if (value < 0) {
+    constexpr double kLimit = 4294967295.0;
+    value = std::clamp(value, -kLimit, kLimit);
+    decimals = std::clamp(decimals, 0, 6);
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const long long scaled = std::llround(value * static_cast<double>(scale));
+    unsigned long long magnitude = static_cast<unsigned long long>(scaled < 0 ? -scaled : scaled);
+    unsigned long long fraction = magnitude % static_cast<unsigned long long>(scale);
+    const unsigned long long whole = magnitude / static_cast<unsigned long long>(scale);
+    char buf[40];
+    char* p = buf;
+    if (scaled < 0)
         *p++ = '-';
-        value = -value;
-    }
-    // Beyond what 32 bits hold a page has gone wrong anyway; the number is
-    // still written as a number.
-    if (value >= 4294967295.0) {
-        // A count, not an end: GCC 12 takes append(buf, p) here for an
-        // overlapping copy (-Wrestrict).
-        out.append(buf, static_cast<size_t>(p - buf));
-        out += "4294967295 ";
-        return;
-    }
-    unsigned whole = static_cast<unsigned>(value);
-    const double fraction = value - static_cast<double>(whole);
-    int ninths = static_cast<int>(fraction * 1000000000);
-    if (ninths == 1000000000) {
-        ++whole;
-        ninths = 0;
-    }
-    char digits[16];
-    int count = 0;
-    for (unsigned w = whole; w; w /= 10)
-        digits[count++] = static_cast<char>('0' + w % 10);
-    int place = 100000000; // the value of the first fraction digit written
-    if (count == 0) {
-        *p++ = '0';
-    } else {
-        while (count) {
-            *p++ = digits[--count];
-            place /= 10;
-            ninths /= 10;
+    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+    if (fraction != 0) {
+        int digits = decimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
         }
-    }
-    if (ninths) {
         *p++ = '.';
-        for (; place; place /= 10)
-            *p++ = static_cast<char>('0' + (ninths / place) % 10);
+        char* end = p + digits;
+        for (char* d = end; d != p;) {
+            *--d = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p = end;
     }
     *p++ = ' ';
-    out.append(buf, p);
+    out.append(buf, static_cast<size_t>(p - buf));
 }
 
 } // namespace platform::pdf

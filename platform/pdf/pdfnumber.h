@@ -1,13 +1,12 @@
 // Numbers as a page's drawing operators carry them.
 //
-// A coordinate is written with at most nine digits after the point and the
-// digits it has before the point counted against those nine (so 0.2 is
-// "0.200000000", 1233.859375 is "1233.85937"); what is cut is dropped, not
-// rounded, and a whole number has no point at all. A page drawn by Qt's
-// painter on its own PDF device writes its numbers exactly so; writing the
-// same digits is what keeps a page rendered from either file the same to the
-// pixel (a renderer places a glyph by the value it reads, and a last digit
-// rounded the other way can move an edge across a pixel's boundary).
+// A coordinate is written rounded to two digits after the point, with no
+// zeros at its end and no point at all when it is whole ("12", "0.5",
+// "-139.59"): a page's unit is a few hundredths of a millimetre or more, and
+// a hundredth of it is far below a pixel of a 1200 dpi printer. What scales
+// everything after it (a matrix's factors) or sets a colour keeps more
+// digits (AppendFactor): two would move the far edge of a page by pixels
+// and change a colour by a level.
 #pragma once
 
 #include <charconv>
@@ -17,8 +16,15 @@
 
 namespace platform::pdf {
 
-// Appends `value` and one space. Not-a-number becomes "0 ".
-void AppendNumber(std::string& out, double value);
+// Appends `value` rounded to `decimals` digits after the point (0 to 6)
+// and one space. Not-a-number becomes "0 "; a magnitude beyond 32 bits
+// (a page gone wrong) is held to it.
+void AppendNumber(std::string& out, double value, int decimals = 2);
+// A matrix's factor or a colour's component: six digits after the point.
+inline void AppendFactor(std::string& out, double value)
+{
+    AppendNumber(out, value, 6);
+}
 
 namespace detail {
 // The text of the small whole numbers (a page's coordinates mostly are)

@@ -1,6 +1,7 @@
 #include "truetype.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -212,7 +213,209 @@ std::vector<int> TrueTypeFont::ComponentsOf(int glyph) const
     return parts;
 }
 
-std::vector<uint8_t> TrueTypeFont::Subset(std::vector<int>& order) const
+bool TrueTypeFont::OutlineOf(int glyph, GlyphOutline& outline) const
+{
+    const auto bytes = glyphData(glyph);
+    const uint8_t* const data = bytes.first;
+    const size_t size = bytes.second;
+    if (size < 10 || s16(data) <= 0)
+        return false;
+    const size_t contours = static_cast<size_t>(s16(data));
+    size_t at = 10;
+    if (at + 2 * contours + 2 > size)
+        return false;
+    outline = GlyphOutline();
+    for (int i = 0; i < 4; ++i)
+        outline.box[i] = s16(data + 2 + 2 * i);
+    int last = -1;
+    for (size_t c = 0; c < contours; ++c, at += 2) {
+        const int end = u16(data + at);
+        if (end < last)
+            return false;
+        outline.contourEnds.push_back(end);
+        last = end;
+    }
+    const size_t points = static_cast<size_t>(last) + 1;
+    at += 2 + u16(data + at); // past the instructions
+    std::vector<uint8_t> flags;
+    flags.reserve(points);
+    while (flags.size() < points) {
+        if (at >= size)
+            return false;
+        const uint8_t flag = data[at++];
+        flags.push_back(flag);
+        if (flag & 0x08) {
+            if (at >= size)
+                return false;
+            for (unsigned n = data[at++]; n > 0 && flags.size() < points; --n)
+                flags.push_back(flag);
+        }
+    }
+    outline.points.resize(points);
+    // x coordinates, then y: each a change from the point before.
+    for (int axis = 0; axis < 2; ++axis) {
+        const uint8_t shortBit = axis == 0 ? 0x02 : 0x04;
+        const uint8_t sameBit = axis == 0 ? 0x10 : 0x20;
+        int value = 0;
+        for (size_t i = 0; i < points; ++i) {
+            if (flags[i] & shortBit) {
+                if (at >= size)
+                    return false;
+                value += (flags[i] & sameBit) ? data[at] : -data[at];
+                at += 1;
+            } else if (!(flags[i] & sameBit)) {
+                if (at + 2 > size)
+                    return false;
+                value += s16(data + at);
+                at += 2;
+            }
+            (axis == 0 ? outline.points[i].x : outline.points[i].y) = value;
+        }
+    }
+    for (size_t i = 0; i < points; ++i)
+        outline.points[i].onCurve = (flags[i] & 0x01) != 0;
+    return true;
+}
+
+namespace {
+
+// A simple glyph's bytes for `outline`, without instructions; its box is
+// the box of its points.
+std::vector<uint8_t> encodeOutline(const GlyphOutline& outline)
+{
+    std::vector<uint8_t> glyph;
+    int box[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < outline.points.size(); ++i) {
+        const auto& p = outline.points[i];
+        if (i == 0 || p.x < box[0])
+            box[0] = p.x;
+        if (i == 0 || p.y < box[1])
+            box[1] = p.y;
+        if (i == 0 || p.x > box[2])
+            box[2] = p.x;
+        if (i == 0 || p.y > box[3])
+            box[3] = p.y;
+    }
+    push16(glyph, static_cast<unsigned>(outline.contourEnds.size()));
+    for (int v : box)
+        push16(glyph, static_cast<unsigned>(v & 0xFFFF));
+    for (int end : outline.contourEnds)
+        push16(glyph, static_cast<unsigned>(end));
+    push16(glyph, 0); // no instructions
+    std::vector<uint8_t> flags, xs, ys;
+    int px = 0;
+    int py = 0;
+    for (const auto& p : outline.points) {
+        uint8_t flag = p.onCurve ? 0x01 : 0x00;
+        auto put = [&](int delta, uint8_t shortBit, uint8_t sameBit, std::vector<uint8_t>& to) {
+            if (delta == 0) {
+                flag |= sameBit;
+            } else if (delta > -256 && delta < 256) {
+                flag |= shortBit;
+                if (delta > 0)
+                    flag |= sameBit;
+                to.push_back(static_cast<uint8_t>(std::abs(delta)));
+            } else {
+                push16(to, static_cast<unsigned>(delta & 0xFFFF));
+            }
+        };
+        put(p.x - px, 0x02, 0x10, xs);
+        put(p.y - py, 0x04, 0x20, ys);
+        px = p.x;
+        py = p.y;
+        flags.push_back(flag);
+    }
+    // Runs of one flag as the flag, "repeat" and how many more.
+    for (size_t i = 0; i < flags.size();) {
+        size_t n = 1;
+        while (i + n < flags.size() && flags[i + n] == flags[i] && n < 256)
+            ++n;
+        if (n > 2) {
+            glyph.push_back(flags[i] | 0x08);
+            glyph.push_back(static_cast<uint8_t>(n - 1));
+        } else {
+            glyph.insert(glyph.end(), n, flags[i]);
+        }
+        i += n;
+    }
+    glyph.insert(glyph.end(), xs.begin(), xs.end());
+    glyph.insert(glyph.end(), ys.begin(), ys.end());
+    return glyph;
+}
+
+} // namespace
+
+void EmboldenOutline(GlyphOutline& outline, double width)
+{
+    const double half = width / 2;
+    const auto& pts = outline.points;
+    // Which side is outside: the outer contours of a glyph run one way
+    // round (clockwise in TrueType's faces), its holes the other; the sign
+    // of the whole glyph's area says which way its outer ones run.
+    double area = 0;
+    size_t first = 0;
+    for (int end : outline.contourEnds) {
+        for (size_t i = first; i <= static_cast<size_t>(end); ++i) {
+            const auto& a = pts[i];
+            const auto& b = pts[i == static_cast<size_t>(end) ? first : i + 1];
+            area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        }
+        first = static_cast<size_t>(end) + 1;
+    }
+    const double outward = area > 0 ? 1.0 : -1.0;
+    std::vector<GlyphOutline::Point> moved = pts;
+    first = 0;
+    for (int endIndex : outline.contourEnds) {
+        const size_t end = static_cast<size_t>(endIndex);
+        const size_t n = end + 1 - first;
+        auto at = [&](size_t i) -> const GlyphOutline::Point& { return pts[first + i % n]; };
+        for (size_t i = 0; i < n; ++i) {
+            const auto& p = at(i);
+            // The nearest other points before and after (points repeated
+            // at one place have no direction of their own).
+            size_t back = 1;
+            while (back < n && at(i + n - back) == p)
+                ++back;
+            size_t ahead = 1;
+            while (ahead < n && at(i + ahead) == p)
+                ++ahead;
+            const auto& before = at(i + n - back);
+            const auto& after = at(i + ahead);
+            if (back >= n || (before.x == p.x && before.y == p.y) || (after.x == p.x && after.y == p.y))
+                continue;
+            double ax = p.x - before.x, ay = p.y - before.y;
+            double bx = after.x - p.x, by = after.y - p.y;
+            const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+            ax /= la, ay /= la, bx /= lb, by /= lb;
+            // The outward normals of the edges in and out, and the corner
+            // where the edges moved out by `half` meet; at a sharp corner
+            // no further out than twice `half`, at a turn back the point
+            // goes on ahead by `half`.
+            const double sx = outward * (ay + by);
+            const double sy = outward * (-ax - bx);
+            const double turn = 1 + ax * bx + ay * by; // 1 + cos of the turn
+            double dx, dy;
+            const double length = std::hypot(sx, sy);
+            if (length < 1e-9) {
+                dx = ax * half;
+                dy = ay * half;
+            } else if (turn < 0.5) {
+                dx = sx / length * 2 * half;
+                dy = sy / length * 2 * half;
+            } else {
+                dx = sx * half / turn;
+                dy = sy * half / turn;
+            }
+            auto clamp = [](double v) { return static_cast<int>(std::clamp(std::lround(v), -32768L, 32767L)); };
+            moved[first + i].x = clamp(p.x + dx);
+            moved[first + i].y = clamp(p.y + dy);
+        }
+        first = end + 1;
+    }
+    outline.points = std::move(moved);
+}
+
+std::vector<uint8_t> TrueTypeFont::Subset(std::vector<int>& order, int emboldening) const
 {
     // Every component joins the subset; components of components too
     // (the list grows while it is walked).
@@ -232,16 +435,32 @@ std::vector<uint8_t> TrueTypeFont::Subset(std::vector<int>& order) const
         const auto bytes = glyphData(order[i]);
         const uint8_t* const data = bytes.first; // captured below
         const size_t size = bytes.second;
-        if (size >= 10) {
+        // How far the left of the glyph moved, for its side bearing.
+        int leftMoved = 0;
+        GlyphOutline outline;
+        if (emboldening > 0 && OutlineOf(order[i], outline)) {
+            EmboldenOutline(outline, emboldening);
+            const std::vector<uint8_t> bold = encodeOutline(outline);
+            leftMoved = s16(bold.data() + 2) - outline.box[0];
+            glyf.insert(glyf.end(), bold.begin(), bold.end());
+        } else if (size >= 10) {
             const size_t start = glyf.size();
             glyf.insert(glyf.end(), data, data + size);
             if (s16(data) < 0)
                 forEachComponent(data, size, [&](size_t at) {
                     put16(glyf, start + at, static_cast<unsigned>(newId[u16(data + at)]));
                 });
-            while (glyf.size() % 4)
-                glyf.push_back(0);
+            if (emboldening > 0 && s16(data) < 0) {
+                // Made of emboldened parts: its box grows as theirs do.
+                const int grow = (emboldening + 1) / 2;
+                for (int k = 0; k < 4; ++k)
+                    put16(glyf, start + 2 + 2 * k,
+                          static_cast<unsigned>((s16(data + 2 + 2 * k) + (k < 2 ? -grow : grow)) & 0xFFFF));
+                leftMoved = -grow;
+            }
         }
+        while (glyf.size() % 4)
+            glyf.push_back(0);
         // Advance and left side bearing, as the font has them.
         int advance = AdvanceOf(order[i]);
         int lsb = 0;
@@ -252,13 +471,19 @@ std::vector<uint8_t> TrueTypeFont::Subset(std::vector<int>& order) const
                 lsb = s16(oldHmtx->data() + at);
         }
         push16(hmtx, static_cast<unsigned>(advance));
-        push16(hmtx, static_cast<unsigned>(lsb & 0xFFFF));
+        push16(hmtx, static_cast<unsigned>((lsb + leftMoved) & 0xFFFF));
     }
     push32(loca, static_cast<uint32_t>(glyf.size()));
 
     std::vector<uint8_t> head = *table("head");
     std::memset(head.data() + 8, 0, 4); // checksum adjustment: not kept
     put16(head, 50, 1);                  // long glyph offsets
+    if (emboldening > 0) {
+        const int grow = (emboldening + 1) / 2;
+        for (int k = 0; k < 4; ++k)
+            put16(head, 36 + 2 * k,
+                  static_cast<unsigned>(std::clamp(bbox_[k] + (k < 2 ? -grow : grow), -32768, 32767) & 0xFFFF));
+    }
     std::vector<uint8_t> hhea = *table("hhea");
     put16(hhea, 34, static_cast<unsigned>(n));
     std::vector<uint8_t> maxp = *table("maxp");

@@ -1,6 +1,8 @@
 // A TrueType font held as its tables, and the subsets of it that a PDF
 // embeds: only the glyphs a document uses, renumbered from 0 in the order
-// they were first used, with the components of composite glyphs kept.
+// they were first used, with the components of composite glyphs kept; and,
+// for a face without a bold of its own, its subsets emboldened: every
+// outline grown on every side, placed with the regular face's advances.
 //
 // Units are the font's own (UnitsPerEm to an em). Glyph ids are the font's
 // glyph indexes. Only outlines in 'glyf' are read; a font without them
@@ -14,6 +16,29 @@
 #include <vector>
 
 namespace platform::pdf {
+
+// A simple glyph's outline as 'glyf' holds it: its points in font units (y
+// upward), on the curve or control points of quadratic curves, contour by
+// contour.
+struct GlyphOutline {
+    struct Point {
+        int x = 0;
+        int y = 0;
+        bool onCurve = true;
+        bool operator==(const Point&) const = default;
+    };
+    std::vector<Point> points;
+    std::vector<int> contourEnds; // the index of each contour's last point
+    int box[4] = {0, 0, 0, 0};    // xMin, yMin, xMax, yMax as the glyph's header has them
+};
+
+// Grows `outline` by `width` (font units): every contour moves out by half
+// of it on every side, as a pen of that width stroked along the outline
+// widens it, so the dark area grows and its holes shrink. A point moves to
+// where its two edges meet once moved out; at a sharp corner no further
+// than the width, and the tip of a contour that turns back on itself goes
+// on ahead by half the width. The glyph's box is left as it was.
+void EmboldenOutline(GlyphOutline& outline, double width);
 
 class TrueTypeFont {
 public:
@@ -40,13 +65,23 @@ public:
     const int* BoundingBox() const { return bbox_; }
     // The glyphs a composite glyph is made of (empty for any other glyph).
     std::vector<int> ComponentsOf(int glyph) const;
+    // The outline of a simple glyph; false for an empty, composite or
+    // damaged glyph and for an id the font does not hold.
+    bool OutlineOf(int glyph, GlyphOutline& outline) const;
 
     // A font file holding the glyphs `order` (ids of this font, no repeats)
     // as glyphs 0, 1, 2, ... in that order. Components of composite glyphs
     // that `order` lacks are appended to it, and the composites refer to
     // them by their new numbers. Ids the font does not hold become empty
     // glyphs.
-    std::vector<uint8_t> Subset(std::vector<int>& order) const;
+    //
+    // `emboldening` above 0 (font units): every simple glyph's outline is
+    // grown by that width, half of it on every side (the dark area grows,
+    // its holes shrink), as a pen of that width stroked along the outline
+    // grows it; boxes grow alike, hinting instructions are dropped (they
+    // fit the regular outlines only), composites are made of their
+    // emboldened components, and advances stay the regular face's.
+    std::vector<uint8_t> Subset(std::vector<int>& order, int emboldening = 0) const;
 
 private:
     TrueTypeFont() = default;

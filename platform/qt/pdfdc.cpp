@@ -70,11 +70,16 @@ void PdfDeviceContext::num(double v)
     pdf::AppendNumber(doc_->Content(), v);
 }
 
+void PdfDeviceContext::factor(double v)
+{
+    pdf::AppendFactor(doc_->Content(), v);
+}
+
 void PdfDeviceContext::startPage()
 {
     doc_->BeginPage(pageWidth_, pageHeight_);
     for (double v : pageMatrix_)
-        num(v);
+        factor(v);
     out() += "cm\n/GSa gs\nq\n";
     mappingDirty_ = true;
     strokeKnown_ = false;
@@ -135,7 +140,7 @@ void PdfDeviceContext::applyMapping()
     out() += "Q\nq\n";
     if (!(m[0] == 1 && m[3] == 1 && m[4] == 0 && m[5] == 0)) {
         for (double v : m)
-            num(v);
+            factor(v);
         out() += "cm\n";
     }
     strokeKnown_ = false;
@@ -169,9 +174,9 @@ void PdfDeviceContext::setStroke(const Stroke& stroke)
     if (strokeKnown_ && stroke == stroke_)
         return;
     if (!strokeKnown_ || stroke.color != stroke_.color) {
-        num(componentOf(RedOf(stroke.color)));
-        num(componentOf(GreenOf(stroke.color)));
-        num(componentOf(BlueOf(stroke.color)));
+        factor(componentOf(RedOf(stroke.color)));
+        factor(componentOf(GreenOf(stroke.color)));
+        factor(componentOf(BlueOf(stroke.color)));
         out() += "RG\n";
     }
     num(stroke.width);
@@ -185,9 +190,9 @@ void PdfDeviceContext::setFill(ColorRef color)
 {
     if (fillKnown_ && fill_ == color)
         return;
-    num(componentOf(RedOf(color)));
-    num(componentOf(GreenOf(color)));
-    num(componentOf(BlueOf(color)));
+    factor(componentOf(RedOf(color)));
+    factor(componentOf(GreenOf(color)));
+    factor(componentOf(BlueOf(color)));
     out() += "rg\n";
     fill_ = color;
     fillKnown_ = true;
@@ -434,6 +439,79 @@ void PdfDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& con
         AppendPolygons(out(), contours);
         out() += "S\n";
     }
+}
+
+// ---------------------------------------------------------------------------
+// Glyphs
+
+int PdfDeviceContext::glyphForm(const GlyphOutlines& outlines, int id)
+{
+    if (glyphSet_ != &outlines || glyphSerial_ != outlines.Serial()) {
+        glyphSet_ = &outlines;
+        glyphSerial_ = outlines.Serial();
+        glyphForms_.assign(static_cast<size_t>(std::max(0, outlines.Count())), -2);
+    }
+    if (id < 0 || id >= static_cast<int>(glyphForms_.size()))
+        return -1;
+    int& form = glyphForms_[static_cast<size_t>(id)];
+    if (form != -2)
+        return form;
+    std::vector<std::vector<DcPoint>> contours;
+    int width = 0;
+    if (!outlines.Contours(id, contours, width))
+        return form = -1;
+    double box[4] = {0, 0, 0, 0};
+    bool first = true;
+    for (const std::vector<DcPoint>& c : contours) {
+        for (const DcPoint& p : c) {
+            box[0] = first ? p.x : std::min<double>(box[0], p.x);
+            box[1] = first ? p.y : std::min<double>(box[1], p.y);
+            box[2] = first ? p.x : std::max<double>(box[2], p.x);
+            box[3] = first ? p.y : std::max<double>(box[3], p.y);
+            first = false;
+        }
+    }
+    std::string content;
+    AppendPolygons(content, contours);
+    if (!content.empty())
+        content += "f*\n";
+    return form = doc_->AddForm(content, box);
+}
+
+bool PdfDeviceContext::FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items,
+                                  int count, ColorRef color)
+{
+    for (int i = 0; i < count; ++i)
+        if (glyphForm(outlines, items[i].id) < 0)
+            return false; // the caller fills every glyph's polygons
+    if (count <= 0 || sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
+        return true; // nothing to see
+    applyMapping();
+    setFill(color);
+    // The run's scale once; then each glyph moved from the one before,
+    // in the glyphs' own units (a form paints in a state of its own, so
+    // the moves add up). The place reached is followed as written, so
+    // that rounding does not add up along the run.
+    std::string& o = out();
+    o += "q\n";
+    factor(sx);
+    o += "0 0 ";
+    factor(sy);
+    o += "0 0 cm\n";
+    double atX = 0, atY = 0;
+    for (int i = 0; i < count; ++i) {
+        const double dx = std::round((items[i].x / sx - atX) * 100) / 100;
+        const double dy = std::round((items[i].y / sy - atY) * 100) / 100;
+        std::string& page = out();
+        page += "1 0 0 1 ";
+        pdf::AppendNumber(page, dx);
+        pdf::AppendNumber(page, dy);
+        page += "cm " + doc_->FormResource(glyphForms_[static_cast<size_t>(items[i].id)]) + " Do\n";
+        atX += dx;
+        atY += dy;
+    }
+    out() += "Q\n";
+    return true;
 }
 
 // ---------------------------------------------------------------------------

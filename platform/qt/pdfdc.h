@@ -1,9 +1,10 @@
 // The device context that draws PDF pages with our own writer
-// (platform/pdf): lines, arcs, ellipses, rectangles, polygons and music
-// glyphs as path operators, texts as embedded TrueType subsets.
+// (platform/pdf): lines, arcs, ellipses, rectangles and polygons as path
+// operators, each music glyph's outline once as a form object placed by
+// reference, texts as embedded TrueType subsets.
 //
 // What a page holds draws alike in every PDF viewer: music glyphs are
-// filled polygons, as on a bitmap (a glyph of a font shown under a matrix
+// filled paths, as on a bitmap (a glyph of a font shown under a matrix
 // that stretches it sixteen times upright, as a bar line or a brace is, is
 // drawn differently or left out by one viewer or another), a hair line is
 // the thinnest line the viewer can draw (one pixel on a screen, not a fifth
@@ -14,9 +15,9 @@
 // same QFont as on every other device (QtDeviceContext::MakeFont), is shaped
 // by Qt, and is measured exactly as QtDeviceContext measures it, so that a
 // layout is the same on the screen, on a bitmap and in the PDF. The glyphs
-// and their positions Qt gives go into the page as Qt's own PDF device would
-// write them (the same numbers, the same grouping of paths): a page rendered
-// from this file and from that one is the same to the pixel.
+// go where Qt places them, each text as one string in reading order, its
+// numbers in hundredths of a unit: a page looks as Qt's own PDF device
+// paints it, in far fewer bytes.
 //
 // Units: logical units as everywhere; the device is the page's printable
 // area at `resolution` dots per inch, as QPdfWriter reports it.
@@ -61,6 +62,11 @@ public:
     void TextOut(int x, int y, std::string_view text) override;
     DcSize GetTextExtent(std::string_view text) override;
     TextMetrics GetTextMetrics() override;
+    // Each glyph's outline goes into the file once, as a form object filled
+    // even-odd, and is placed by reference under a matrix wherever it is
+    // drawn: every viewer draws a form as it draws any path.
+    bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items, int count,
+                    ColorRef color) override;
     std::unique_ptr<DeviceContext> CreateMemoryDC(int width, int height) override;
     bool StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
                     RasterOp op) override;
@@ -97,7 +103,10 @@ private:
 
     void startPage();
     std::string& out();
+    // A coordinate (hundredths), and a matrix's factor or a colour's
+    // component (pdf::AppendFactor).
     void num(double v);
+    void factor(double v);
     // A straight line stroked with the stroke set: "x1 y1 m x2 y2 l S".
     void strokeLine(double x1, double y1, double x2, double y2);
     void applyMapping();
@@ -108,9 +117,11 @@ private:
     // The mapping, fill colour and stroke of an outlined and/or filled
     // shape (which of the two: `pen`, `brush`); false when neither.
     bool beginShape(bool& pen, bool& brush);
-    // A font of the document for a face Qt drew with; -1 when its outlines
-    // cannot be embedded (the text is then filled as outlines).
-    int fontFor(const QRawFont& raw);
+    // A font of the document for a face Qt drew with, its outlines grown
+    // by `emboldening` (a part of the em), half of it on every side, when
+    // above 0; -1 when its outlines cannot be embedded (the text is then
+    // filled as outlines).
+    int fontFor(const QRawFont& raw, double emboldening = 0);
     const QFont& font();
 
     // A text shaped by Qt in the current font: its measures, and its pieces
@@ -138,7 +149,11 @@ private:
     struct ShapeKey {
         LogFont font;
         std::string text;
-        bool operator==(const ShapeKey& o) const { return font == o.font && text == o.text; }
+        bool regular = false;
+        bool operator==(const ShapeKey& o) const
+        {
+            return font == o.font && text == o.text && regular == o.regular;
+        }
     };
     struct ShapeKeyHash {
         size_t operator()(const ShapeKey& k) const
@@ -148,10 +163,31 @@ private:
         }
     };
     static bool runBefore(const ShapedRun& a, const ShapedRun& b);
-    const Shaped& shape(std::string_view text);
-    void textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth);
+    // `text` in the current font, its glyphs placed as the regular weight
+    // places them when `regular` (a bold made by stroking), its measures
+    // always the font's own.
+    const Shaped& shape(std::string_view text, bool regular);
+    // A run of glyphs of one face, emboldened by the width of a stroke
+    // `boldStroke` wide along its outlines when that is above 0.
+    void textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth, double boldStroke);
+    // The glyphs of `run` in the text object begun, `shift` units to the
+    // left of where Qt places them; `slant` and `stretch` as the text
+    // matrix has them.
+    void placeGlyphs(const ShapedRun& run, int handle, long long left64, double baseline, double slant,
+                     double stretch, double shift);
+    // The underline and strike-out of one piece of a text.
+    void decorate(const ShapedItem& item, long long left64, double baseline, const Shaped& sh);
+
+    // The form of glyph `id` of `outlines`; -1 when the set holds no such
+    // glyph.
+    int glyphForm(const GlyphOutlines& outlines, int id);
 
     std::unique_ptr<pdf::Document> doc_;
+    // The glyphs' forms, of the set and serial last drawn from (a set
+    // edited gets forms anew); -2: not made yet.
+    const GlyphOutlines* glyphSet_ = nullptr;
+    uint64_t glyphSerial_ = 0;
+    std::vector<int> glyphForms_;
     QPageLayout layout_;
     int resolution_;
     double pageWidth_ = 0;  // points

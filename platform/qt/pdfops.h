@@ -1,6 +1,7 @@
 // What both halves of the PDF device context write the same way, and Qt's
-// device where it paints a PDF: the thinnest line, glyph positions in 64ths
-// and glyph codes (pdfdc.cpp draws, pdftext.cpp writes texts).
+// device where it paints a PDF: the thinnest line (every line of a page,
+// underlines too), glyph positions in 64ths and glyph codes (pdfdc.cpp
+// draws, pdftext.cpp writes texts).
 #pragma once
 
 #include <algorithm>
@@ -38,16 +39,12 @@ inline int FixedOf(double v)
     return static_cast<int>(v * 64.0);
 }
 
-// Appends "Td <code> Tj" for a glyph's two-byte code.
-inline void AppendShow(std::string& out, unsigned code)
+// Appends a glyph's two-byte code as four hexadecimal digits.
+inline void AppendCode(std::string& out, unsigned code)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    char buf[] = "Td <0000> Tj\n";
-    buf[4] = kHex[(code >> 12) & 0xF];
-    buf[5] = kHex[(code >> 8) & 0xF];
-    buf[6] = kHex[(code >> 4) & 0xF];
-    buf[7] = kHex[code & 0xF];
-    out.append(buf, sizeof buf - 1);
+    const char digits[] = {kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF], kHex[code & 0xF]};
+    out.append(digits, 4);
 }
 
 } // namespace platform::pdfops

@@ -25,7 +25,6 @@
 
 namespace platform {
 
-using pdfops::AppendShow;
 using pdfops::FixedOf;
 
 namespace {
@@ -231,11 +230,33 @@ std::map<std::string, std::vector<uint8_t>> tablesOf(const QRawFont& raw, bool o
     return tables;
 }
 
+// `emboldening` (a part of the em) in the units of `font`'s em.
+int unitsOfEm(const pdf::TrueTypeFont& font, double emboldening)
+{
+    return emboldening > 0 ? std::max(1, static_cast<int>(std::lround(font.UnitsPerEm() * emboldening))) : 0;
+}
+
+// The font program `program` with every glyph grown by `emboldening` of
+// its em (as it is when 0); empty when it is empty or no TrueType font.
+std::vector<uint8_t> emboldened(std::vector<uint8_t> program, double emboldening)
+{
+    if (emboldening <= 0 || program.empty())
+        return program;
+    auto font = pdf::TrueTypeFont::FromFile(program);
+    if (!font)
+        return {};
+    std::vector<int> order(static_cast<size_t>(font->GlyphCount()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    return font->Subset(order, unitsOfEm(*font, emboldening));
+}
+
 } // namespace
 
-int PdfDeviceContext::fontFor(const QRawFont& raw)
+int PdfDeviceContext::fontFor(const QRawFont& raw, double emboldening)
 {
-    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName();
+    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName() +
+                        (emboldening > 0 ? QStringLiteral("\nbold %1").arg(emboldening) : QString());
     if (auto it = faces_.find(key); it != faces_.end())
         return it->second;
     // The metrics now; the outlines (megabytes for a Japanese face) only
@@ -243,29 +264,34 @@ int PdfDeviceContext::fontFor(const QRawFont& raw)
     int handle = -1;
     if (!raw.fontTable("loca").isEmpty()) { // outlines of the TrueType kind
         auto font = pdf::TrueTypeFont::FromTables(tablesOf(raw, false), nullptr, false);
-        const std::string name = (raw.familyName() + QLatin1Char('-') + raw.styleName()).toStdString();
-        auto subset = [raw](const std::vector<int>& glyphs) {
-            std::vector<uint8_t> program = qtSubsetOf(raw, glyphs);
+        const std::string name = (raw.familyName() + QLatin1Char('-') + raw.styleName() +
+                                  (emboldening > 0 ? QStringLiteral("Emboldened") : QString()))
+                                     .toStdString();
+        auto subset = [raw, emboldening](const std::vector<int>& glyphs) {
+            std::vector<uint8_t> program = emboldened(qtSubsetOf(raw, glyphs), emboldening);
             if (program.empty()) {
                 if (auto whole = pdf::TrueTypeFont::FromTables(tablesOf(raw, true))) {
                     std::vector<int> order = glyphs;
-                    program = whole->Subset(order);
+                    program = whole->Subset(order, unitsOfEm(*whole, emboldening));
                 }
             }
             return program;
         };
+        auto early = [made = subsetOnAnotherThread(raw), emboldening](const std::vector<int>& glyphs) {
+            return emboldened(made(glyphs), emboldening);
+        };
         if (font)
-            handle = doc_->AddFont(std::move(font), name, subset, subsetOnAnotherThread(raw));
+            handle = doc_->AddFont(std::move(font), name, subset, early);
     }
     faces_.emplace(key, handle);
     return handle;
 }
 
-const PdfDeviceContext::Shaped& PdfDeviceContext::shape(std::string_view text)
+const PdfDeviceContext::Shaped& PdfDeviceContext::shape(std::string_view text, bool regular)
 {
     // Measure numbers, names and words come again and again on every page:
     // each is shaped once.
-    ShapeKey key{state_.font, std::string(text)};
+    ShapeKey key{state_.font, std::string(text), regular};
     if (auto it = shaped_.find(key); it != shaped_.end())
         return it->second;
     if (shaped_.size() > 20000)
@@ -280,7 +306,7 @@ const PdfDeviceContext::Shaped& PdfDeviceContext::shape(std::string_view text)
     sh.ruleWidth = m.lineWidth();
     sh.underlinePos = m.underlinePos();
     if (!s.isEmpty()) {
-        QTextLayout layout(s, f);
+        QTextLayout layout(s, regular ? QtDeviceContext::RegularOf(f) : f);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
@@ -337,7 +363,17 @@ void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
 {
     applyMapping();
     const QFont& f = font();
-    const Shaped& sh = shape(text);
+    // A family with no bold style is emboldened as the screen emboldens it
+    // (QtDeviceContext::TextOut): its regular glyphs, where the regular
+    // weight places them, grown by half of BoldStrokeWidth on every side.
+    // Here the outlines of the face's font in the file are grown so
+    // (textRun), and filled as every text is: a stroke thinner than a
+    // pixel is drawn heavier by some viewers than by others, a filled
+    // outline alike by all; and the text stays text to find and copy,
+    // written once.
+    const bool strokeBold = QtDeviceContext::StrokesBold(f, false, 1.0);
+    const double boldStroke = strokeBold ? QtDeviceContext::BoldStrokeWidth(f) : 0;
+    const Shaped& sh = shape(text, strokeBold);
     const QPointF origin = TextOrigin(state_.textAlign, x, y, sh.width, sh.ascent, sh.descent);
     const double left = origin.x();
     const double baseline = origin.y();
@@ -356,110 +392,139 @@ void PdfDeviceContext::TextOut(int x, int y, std::string_view text)
     const double baselineFixed = FixedOf(baseline) / 64.0;
     for (const ShapedItem& item : sh.items) {
         for (const ShapedRun& run : item.runs)
-            textRun(run, left64, baselineFixed, sh.ruleWidth);
-        // Underline and strike-out, item by item as Qt draws them.
-        if (f.underline() || f.strikeOut()) {
-            const double itemX = (left64 + item.x64) / 64.0;
-            const double itemEnd = (left64 + item.end64) / 64.0;
-            Stroke deco;
-            deco.color = state_.textColor;
-            deco.width = sh.ruleWidth;
-            deco.cap = 0;
-            deco.join = 2;
-            deco.dashes = "[]";
-            const double x1 = std::floor(itemX);
-            const double x2 = std::floor(itemX + (itemEnd - itemX));
-            auto rule = [&](double ruleY) {
-                setStroke(deco);
-                strokeLine(x1, ruleY, x2, ruleY);
-            };
-            if (f.underline()) {
-                const double offset = sh.underlinePos;
-                double adjusted = std::ceil(offset) + 0.5;
-                if (offset <= sh.descent)
-                    adjusted = std::min(adjusted, sh.descent - 0.5);
-                rule(baseline + adjusted);
-            }
-            if (f.strikeOut())
-                rule(baseline - sh.ascent / 3.0);
-        }
-    }
-    // A family with no bold style is emboldened as the screen emboldens it:
-    // its regular glyphs, their outlines stroked a 24th of the em wide
-    // (QtDeviceContext::TextOut). The text stays text to find and copy.
-    if (QtDeviceContext::StrokesBold(f, false, 1.0)) {
-        Stroke bold;
-        bold.color = state_.textColor;
-        bold.width = QtDeviceContext::BoldStrokeWidth(f);
-        bold.cap = 1;
-        bold.join = 1;
-        bold.dashes = "[]";
-        setStroke(bold);
-        AppendPath(out(), QtDeviceContext::BoldOutline(f, QPointF(left, baseline),
-                                                       QString::fromStdString(Cp932ToUtf8(text))));
-        out() += "S\n";
+            textRun(run, left64, baselineFixed, sh.ruleWidth, boldStroke);
+        if (f.underline() || f.strikeOut())
+            decorate(item, left64, baseline, sh);
     }
 }
 
-void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth)
+void PdfDeviceContext::decorate(const ShapedItem& item, long long left64, double baseline, const Shaped& sh)
 {
-    const int handle = fontFor(run.raw);
+    // Underline and strike-out, item by item as Qt draws them, never
+    // thinner than any other line of the page.
+    const QFont& f = font();
+    const double itemX = (left64 + item.x64) / 64.0;
+    const double itemEnd = (left64 + item.end64) / 64.0;
+    Stroke deco;
+    deco.color = state_.textColor;
+    deco.width = std::max(sh.ruleWidth, pdfops::ThinnestLine(resolution_, viewScale_));
+    deco.cap = 0;
+    deco.join = 2;
+    deco.dashes = "[]";
+    const double x1 = std::floor(itemX);
+    const double x2 = std::floor(itemX + (itemEnd - itemX));
+    auto rule = [&](double ruleY) {
+        setStroke(deco);
+        strokeLine(x1, ruleY, x2, ruleY);
+    };
+    if (f.underline()) {
+        const double offset = sh.underlinePos;
+        double adjusted = std::ceil(offset) + 0.5;
+        if (offset <= sh.descent)
+            adjusted = std::min(adjusted, sh.descent - 0.5);
+        rule(baseline + adjusted);
+    }
+    if (f.strikeOut())
+        rule(baseline - sh.ascent / 3.0);
+}
+
+void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth,
+                               double boldStroke)
+{
+    Stroke bold;
+    bold.color = state_.textColor;
+    bold.width = boldStroke;
+    bold.cap = 1;
+    bold.join = 1;
+    bold.dashes = "[]";
+    // The emboldened face: its outlines grown by the stroke's width, a part
+    // of the em.
+    const double emboldening = boldStroke > 0 ? boldStroke / std::max(1, font().pixelSize()) : 0;
+    const int handle = fontFor(run.raw, emboldening);
     if (handle < 0) {
-        // Outlines the file cannot hold as a font: filled as shapes.
+        // Outlines the file cannot hold as a font: filled as shapes (and
+        // stroked, for a bold made so).
         QPainterPath path;
         for (size_t i = 0; i < run.glyphs.size(); ++i)
             path.addPath(run.raw.pathForGlyph(run.glyphs[i]).translated((left64 + run.x64[i]) / 64.0, baseline));
+        if (path.isEmpty())
+            return;
         setFill(state_.textColor);
+        if (boldStroke > 0)
+            setStroke(bold);
         AppendPath(out(), path);
-        out() += "f\n";
+        out() += boldStroke > 0 ? "B\n" : "f\n";
         return;
     }
     const pdf::TrueTypeFont& face = doc_->Font(handle);
     const QFont& f = font();
     // A face with no bold of its own, of a family that has one, is drawn
     // twice, half a rule apart, as Qt's PDF device draws it.
-    const bool bold = f.weight() >= QFont::Bold && !face.Bold() && !QtDeviceContext::StrokesBold(f, false, 1.0);
+    const bool doubled = f.weight() >= QFont::Bold && !face.Bold() && boldStroke == 0;
     const bool italic = f.style() != QFont::StyleNormal && !face.Italic();
     const int stretchPercent = f.stretch() == 0 ? 100 : f.stretch();
     const double stretch = stretchPercent != 100 ? stretchPercent / 100.0 : 1.0;
+    const double size = run.raw.pixelSize();
 
     setFill(state_.textColor);
     out() += "BT\n" + doc_->FontResource(handle) + " ";
-    num(run.raw.pixelSize());
-    out() += "Tf ";
-    num(stretch);
-    out() += italic ? "0 .3 -1 0 0 Tm\n" : "0 0 -1 0 0 Tm\n";
-    auto place = [&](double startX) {
-        double lastX = startX, lastY = 0;
-        for (size_t i = 0; i < run.glyphs.size(); ++i) {
-            double x = (left64 + run.x64[i]) / 64.0;
-            const double y = baseline;
-            if (italic)
-                x += .3 * y;
-            x /= stretch;
-            const int glyph = static_cast<int>(run.glyphs[i]);
-            unsigned c = doc_->CodeOf(handle, glyph);
-            if (c == 0)
-                c = doc_->UseGlyph(handle, glyph, run.texts[i]);
-            num(x - lastX);
-            num(lastY - y);
-            AppendShow(out(), c);
-            lastX = x;
-            lastY = y;
-        }
+    num(size);
+    out() += "Tf\n";
+    auto matrix = [&] {
+        factor(stretch);
+        out() += italic ? "0 .3 -1 0 0 Tm\n" : "0 0 -1 0 0 Tm\n";
     };
-    place(0);
-    if (bold) {
+    matrix();
+    placeGlyphs(run, handle, left64, baseline, italic ? .3 : 0, stretch, 0);
+    if (doubled) {
         // Drawn again a little to the left, half a rule's width; the copy
         // is marked as no text of its own, so that the text is found and
         // copied once.
-        num(stretch);
-        out() += italic ? "0 .3 -1 0 0 Tm\n" : "0 0 -1 0 0 Tm\n";
+        matrix();
         out() += "/Span << /ActualText <> >> BDC\n";
-        place(0.5 * ruleWidth);
+        placeGlyphs(run, handle, left64, baseline, italic ? .3 : 0, stretch, 0.5 * ruleWidth);
         out() += "EMC\n";
     }
     out() += "ET\n";
+}
+
+void PdfDeviceContext::placeGlyphs(const ShapedRun& run, int handle, long long left64, double baseline, double slant,
+                                   double stretch, double shift)
+{
+    // The glyphs as one string in reading order: the line starts at the
+    // first glyph, each glyph advances by its width in the font, and where
+    // Qt places the next one elsewhere a number in thousandths of the size
+    // moves it there. The pen is followed as a viewer follows it, so that
+    // the rounding of one number is made up by the next.
+    const double size = run.raw.pixelSize();
+    if (run.glyphs.empty() || size <= 0)
+        return;
+    auto xOf = [&](size_t i) { return ((left64 + run.x64[i]) / 64.0 + slant * baseline) / stretch - shift; };
+    std::string& o = out();
+    pdf::AppendNumber(o, xOf(0));
+    pdf::AppendNumber(o, -baseline);
+    o += "Td\n[<";
+    double pen = std::round(xOf(0) * 100) / 100;
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        const int glyph = static_cast<int>(run.glyphs[i]);
+        unsigned c = doc_->CodeOf(handle, glyph);
+        if (c == 0)
+            c = doc_->UseGlyph(handle, glyph, run.texts[i]);
+        if (i > 0) {
+            // In thousandths of the size, to a tenth: a hundredth of a
+            // pixel at 1200 dpi.
+            const double move = std::round((pen - xOf(i)) * 10000 / size) / 10;
+            if (move != 0) {
+                o += '>';
+                pdf::AppendNumber(o, move, 1);
+                o.back() = '<';
+                pen -= move * size / 1000;
+            }
+        }
+        pdfops::AppendCode(o, c);
+        pen += doc_->WidthOf(handle, glyph) * size / 1000;
+    }
+    o += ">] TJ\n";
 }
 
 } // namespace platform

@@ -2,7 +2,6 @@
 
 #include "platform/atomicfile.h"
 #include "platform/cp932.h"
-#include "platform/outlinefont.h"
 #include "platform/qt/pdfops.h"
 #include "platform/qt/qtshapes.h"
 
@@ -19,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
-#include <QRawFont>
 #include <QWidget>
 
 #include <algorithm>
@@ -507,107 +505,6 @@ void QtDeviceContext::drawPolygons(const std::vector<std::vector<DcPoint>>& cont
         painter_->fillPath(path, painter_->brush());
     if (outline && state_.pen.style != PenStyle::Null)
         painter_->strokePath(path, painter_->pen());
-}
-
-// ---------------------------------------------------------------------------
-// Glyphs
-
-namespace {
-
-// Font units per em of the glyph font: the font is used at this many pixels,
-// so that one font unit is one glyph unit.
-constexpr int kGlyphUnitsPerEm = 1024;
-
-// The font made from the last set of outlines asked for; made again when
-// the set or its serial changes.
-struct GlyphFont {
-    const GlyphOutlines* owner = nullptr;
-    uint64_t serial = 0;
-    int count = 0;
-    bool usable = false;
-    QRawFont raw;
-};
-
-std::mutex gGlyphFontMutex;
-GlyphFont gGlyphFont;
-int gGlyphFontGeneration = 0;
-
-// The font for `outlines`, or null when it cannot be made (the caller then
-// fills polygons). Holds gGlyphFontMutex.
-const GlyphFont* glyphFontFor(const GlyphOutlines& outlines)
-{
-    GlyphFont& f = gGlyphFont;
-    if (f.owner == &outlines && f.serial == outlines.Serial())
-        return f.usable ? &f : nullptr;
-    // The old font stays registered: a print job that has used it keeps it
-    // by the name the database gave it, and a new font must not be given
-    // that name again. Fonts are made again only when glyphs are edited.
-    f = GlyphFont{};
-    f.owner = &outlines;
-    f.serial = outlines.Serial();
-    f.count = std::max(0, outlines.Count());
-    std::vector<OutlineGlyph> glyphs(static_cast<size_t>(f.count));
-    for (int id = 0; id < f.count; ++id) {
-        int width = 0;
-        if (outlines.Contours(id, glyphs[id].contours, width))
-            glyphs[id].advance = width;
-        else
-            glyphs[id].contours.clear();
-    }
-    // A family name of its own for every font made, so that a font asked
-    // for by name is never an older one.
-    const QString family = QStringLiteral("Scorvex Glyphs %1").arg(++gGlyphFontGeneration);
-    const std::vector<uint8_t> file = BuildOutlineFont(family.toStdString(), glyphs, kGlyphUnitsPerEm);
-    if (file.empty())
-        return nullptr;
-    if (QFontDatabase::addApplicationFontFromData(
-            QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()))) < 0)
-        return nullptr;
-    QFont font(family);
-    font.setPixelSize(kGlyphUnitsPerEm);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    f.raw = QRawFont::fromFont(font);
-    f.usable = f.raw.isValid() && f.raw.familyName() == family;
-    return f.usable ? &f : nullptr;
-}
-
-} // namespace
-
-bool QtDeviceContext::FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items,
-                                 int count, ColorRef color)
-{
-    if (!glyphsAsFont_ || !painter_)
-        return false;
-    std::lock_guard lock(gGlyphFontMutex);
-    const GlyphFont* font = glyphFontFor(outlines);
-    if (!font)
-        return false;
-    if (count <= 0 || sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
-        return true;  // nothing to see
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    indexes.reserve(count);
-    positions.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        if (items[i].id < 0 || items[i].id >= font->count)
-            continue;
-        indexes.append(static_cast<quint32>(items[i].id + 1));
-        positions.append(QPointF(items[i].x / sx, items[i].y / sy));
-    }
-    if (indexes.isEmpty())
-        return true;
-    QGlyphRun run;
-    run.setRawFont(font->raw);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
-    applyMapping();
-    painter_->save();
-    painter_->scale(sx, sy);
-    painter_->setPen(toQColor(color));
-    painter_->drawGlyphRun(QPointF(0, 0), run);
-    painter_->restore();
-    return true;
 }
 
 // ---------------------------------------------------------------------------

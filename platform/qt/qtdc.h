@@ -58,17 +58,6 @@ public:
     bool StretchBlt(int x, int y, int w, int h, DeviceContext& src, int sx, int sy, int sw, int sh,
                     RasterOp op) override;
 
-    // Every device fills the polygons of glyphs, printers and PDFs too: a
-    // font made from the outlines, shown under a matrix that stretches a
-    // glyph many times more upright than across (bar lines, braces), is
-    // drawn differently or left out by one PDF viewer or another, and a
-    // print job passes through one of them. This places them from such a
-    // font instead (each outline goes into the document once).
-    void SetGlyphsAsFont(bool on) { glyphsAsFont_ = on; }
-    bool GlyphsAsFont() const { return glyphsAsFont_; }
-    bool FillGlyphs(const GlyphOutlines& outlines, double sx, double sy, const GlyphPlacement* items, int count,
-                    ColorRef color) override;
-
     // The QFont for a logical font: face substitution, sizes in logical units.
     static QFont MakeFont(const LogFont& font);
     // Whether text in `font` is emboldened by drawing it in the regular
@@ -133,7 +122,6 @@ private:
     double appliedScale_ = 0;
     Brush appliedBrush_;
     bool brushApplied_ = false;
-    bool glyphsAsFont_ = false;
 };
 
 // Saves `image` in `format` ("PNG", "BMP") to `path` whole or not at all

@@ -42,7 +42,8 @@ TEST(DisplayList, FlushReplaysTextsLinesArcsGlyphsAndSlursInThatOrder)
 {
     Page p;
     NCanvas& c = p.engine.display;
-    // Added in a mixed order; each list replays its newest record first.
+    // Added in a mixed order; texts replay in the order added (font by
+    // font), the other lists their newest record first.
     c.AddImage(10, 10, 25, 19, GLYPH_QUARTER, 0);
     c.AddLine(0, 0, 100, 0, 3);
     c.AddSlur(10, 50, 90, 50, 92, 88, 133, 25, 1);
@@ -55,7 +56,7 @@ TEST(DisplayList, FlushReplaysTextsLinesArcsGlyphsAndSlursInThatOrder)
     c.FlushCanvas(p.engine.fonts, TestMusicFont());
 
     const std::vector<std::string> expected = {
-        "text second", "text first", "text late font", // font 2 before font 9, newest first
+        "text first", "text second", "text late font", // font 2 before font 9, each in the order added
         "line", "line",                                // newest first
         "arc",
         "path", "path",                                // half note, then quarter
@@ -76,7 +77,7 @@ TEST(DisplayList, FlushReplaysTextsLinesArcsGlyphsAndSlursInThatOrder)
     EXPECT_EQ(arcs[0].args, (std::vector<int>{0, 0, 40, 40, 40, 20, 0, 20}));
     // Texts at their places, top-left aligned, in their fonts.
     auto texts = p.dc.recordsOf("text");
-    EXPECT_EQ(texts[0].args, (std::vector<int>{5, 45}));
+    EXPECT_EQ(texts[0].args, (std::vector<int>{5, 25}));
     EXPECT_EQ(texts[0].state.textAlign, platform::TA_LEFT | platform::TA_TOP);
     EXPECT_EQ(texts[0].state.font, p.engine.fonts[2]->logFont);
     // The list is empty afterwards.
@@ -160,10 +161,10 @@ TEST(DisplayList, EachNewFitAttributeRefitsTheFontAndEqualOnesShareTheFit)
     Page p;
     NCanvas& c = p.engine.display;
     // Font 10 is 9 points at 360 dpi: 45 units high, 23 units a letter.
-    // Added in reverse: drawn "TAB", then "TABLATURE" (same fit), then "T" (its own).
-    c.AddText(0, 200, 10, "T", 0, 20);
-    c.AddText(0, 100, 10, "TABLATURE", 30, 0);
+    // Drawn "TAB", then "TABLATURE" (same fit), then "T" (its own).
     c.AddText(0, 0, 10, "TAB", 30, 0);
+    c.AddText(0, 100, 10, "TABLATURE", 30, 0);
+    c.AddText(0, 200, 10, "T", 0, 20);
     c.FlushCanvas(p.engine.fonts, TestMusicFont());
     auto texts = p.dc.recordsOf("text");
     ASSERT_EQ(texts.size(), 3u);

@@ -132,7 +132,7 @@ public:
     {
         std::vector<DrawnText> out;
         for (const NDrawingObjectText* t = engine.display.texts; t; t = t->next)
-            out.insert(out.begin(), {t->x, t->y, t->font, t->text});
+            out.push_back({t->x, t->y, t->font, t->text});
         return out;
     }
     std::vector<NDrawingObjectImage> slurs() const

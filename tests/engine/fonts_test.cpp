@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using platform::RecordingDC;
 
 namespace {
@@ -36,7 +39,7 @@ struct FontBench {
     {
         std::vector<NDrawingObjectText> out;
         for (const NDrawingObjectText* t = engine.display.texts; t; t = t->next)
-            out.insert(out.begin(), *t);
+            out.push_back(*t);
         return out;
     }
 };
@@ -207,25 +210,37 @@ TEST(EngineFonts, ChordNamesAreSplitIntoNormalRaisedAndLoweredParts)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, "Cm7b5");
 
-    // With it: C and m normal, 7 lowered (font 15), b5 raised (font 14).
-    t.engine.display.Clear();
+    // With it: raised parts (font 14) and lowered ones (font 15) stand
+    // apart, the normal characters between them make one part each.
     t.settings().printMode = PrintModeChord;
-    const int H = PutText(&t.engine, 100, 200, "Cm7b5", 3, kTextCenter);
-    EXPECT_EQ(H, 9);
-    texts = t.texts();
-    ASSERT_EQ(texts.size(), 4u);
-    const int W = 3 * 5 + 10; // C, m, 7 and b5 at 5 a letter
-    int x = 100 - W / 2;
-    const struct {
+    struct Part {
         const char* text;
-        int font, dy;
-    } parts[] = {{"C", 3, 0}, {"m", 3, 0}, {"7", 15, 9 / 5}, {"b5", 14, -9 / 5}};
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(texts[i].text, parts[i].text);
-        EXPECT_EQ(texts[i].font, parts[i].font);
-        EXPECT_EQ(texts[i].x, x) << i;
-        EXPECT_EQ(texts[i].y, 200 + parts[i].dy) << i;
-        x += 5 * static_cast<int>(std::string(parts[i].text).size());
+        int font;
+    };
+    const struct {
+        const char* name;
+        std::vector<Part> parts;
+    } cases[] = {
+        {"Cm7b5", {{"Cm", 3}, {"7", 15}, {"b5", 14}}},
+        {"Made by a tool in 1989", {{"Made ", 3}, {"b", 14}, {"y a tool in 1", 3}, {"9", 15}, {"8", 3}, {"9", 15}}},
+        {"G", {{"G", 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.engine.display.Clear();
+        EXPECT_EQ(PutText(&t.engine, 100, 200, c.name, 3, kTextCenter), 9);
+        texts = t.texts();
+        ASSERT_EQ(texts.size(), c.parts.size());
+        // Centred on the width of all its parts, 5 a letter.
+        int x = 100 - 5 * static_cast<int>(std::string(c.name).size()) / 2;
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+            const Part& part = c.parts[i];
+            EXPECT_EQ(texts[i].text, part.text);
+            EXPECT_EQ(texts[i].font, part.font);
+            EXPECT_EQ(texts[i].x, x) << i;
+            EXPECT_EQ(texts[i].y, 200 + (part.font == 14 ? -9 / 5 : part.font == 15 ? 9 / 5 : 0)) << i;
+            x += 5 * static_cast<int>(std::string(part.text).size());
+        }
     }
     // Other fonts are never split.
     t.engine.display.Clear();

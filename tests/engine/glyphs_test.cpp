@@ -481,7 +481,7 @@ TEST_F(MusicFont, SlursStretchAndShearTheTie)
     }
 }
 
-TEST_F(MusicFont, GlyphsGoToADevicesFontUnlessTheyAreEllipsesOrTheirContoursCross)
+TEST_F(MusicFont, GlyphsArePlacedFromADevicesOutlinesUnlessTheyAreEllipses)
 {
     double sx = 0, sy = 0;
     for (int id = 0; id <= GLYPH_GRACE3_DOWN; ++id) {
@@ -500,20 +500,24 @@ TEST_F(MusicFont, GlyphsGoToADevicesFontUnlessTheyAreEllipsesOrTheirContoursCros
     EXPECT_FALSE(GlyphPlacementScale(TestMusicFont(), GLYPH_SHEET53 + 3, 10, 10, 0, &sx, &sy));
 
     // A quarter head made a bow tie (as a font file may bring): its
-    // polygons are filled, not a font glyph.
+    // outline, edges crossing, is placed too (a device fills it even-odd,
+    // as its polygons are), and its new points are what the device gets.
     const GlyphHeader& q = TestMusicFont().Header(GLYPH_QUARTER);
     const GlyphPoint tie[] = {{q.left, q.top},           {q.left + 20, q.top + 15}, {q.left + 20, q.top},
                               {q.left, q.top + 15},      {-1, -1}};
     ASSERT_TRUE(SetGlyphPoints(TestMusicFont(), GLYPH_QUARTER, tie, 5));
-    EXPECT_FALSE(GlyphPlacementScale(TestMusicFont(), GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
+    EXPECT_TRUE(GlyphPlacementScale(TestMusicFont(), GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
     std::vector<std::vector<DcPoint>> contours;
     int width = 0;
-    EXPECT_FALSE(MusicGlyphOutlines(TestMusicFont()).Contours(GLYPH_QUARTER, contours, width));
+    ASSERT_TRUE(MusicGlyphOutlines(TestMusicFont()).Contours(GLYPH_QUARTER, contours, width));
+    const std::vector<std::vector<DcPoint>> bow{{{0, 0}, {20, 15}, {20, 0}, {0, 15}}};
+    EXPECT_EQ(contours, bow);
     TestMusicFont().Reset();
     EXPECT_TRUE(GlyphPlacementScale(TestMusicFont(), GLYPH_QUARTER, q.width, q.height, 0, &sx, &sy));
     ASSERT_TRUE(MusicGlyphOutlines(TestMusicFont()).Contours(GLYPH_QUARTER, contours, width));
     EXPECT_EQ(width, q.width);
     ASSERT_FALSE(contours.empty());
+    EXPECT_NE(contours, bow);
 }
 
 TEST_F(MusicFont, EachEngineMeasuresAndDrawsTheFontItIsGiven)

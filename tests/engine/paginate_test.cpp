@@ -401,8 +401,9 @@ TEST(PaginateEngrave, LongTextEventsWrapBeforeTheNextTextAndThePagesEdge)
     b.dc.clear();
     b.engine.PrintPage(&b.dc, 1, 0, 0);
 
-    // The page draws its texts a character at a time: the characters of
-    // each text line, left to right, and the right end of the staves.
+    // The characters of each text line, left to right (the recording
+    // device gives every one of them the same width), and the right end of
+    // the staves.
     struct Char {
         int x, right;
         char c;
@@ -412,9 +413,13 @@ TEST(PaginateEngrave, LongTextEventsWrapBeforeTheNextTextAndThePagesEdge)
     for (const auto& r : b.dc.records()) {
         if (r.op == "line" && r.args[1] == r.args[3])
             staffEnd = std::max(staffEnd, std::max(r.args[0], r.args[2]));
-        if (r.op == "text" && r.text.size() == 1)
-            lines[r.args[1]].push_back(
-                {r.args[0], r.args[0] + platform::RecordingDC::SingleWidth(r.state.font), r.text[0]});
+        if (r.op != "text")
+            continue;
+        const int width = platform::RecordingDC::SingleWidth(r.state.font);
+        for (size_t i = 0; i < r.text.size(); ++i) {
+            const int x = r.args[0] + static_cast<int>(i) * width;
+            lines[r.args[1]].push_back({x, x + width, r.text[i]});
+        }
     }
     std::string all;
     int textLines = 0;

@@ -12,7 +12,7 @@ if(NOT ENGINE_DIR)
 endif()
 
 set(stages model read notation layout draw)
-set(drawing_only platform/dc.h platform/recdc.h platform/outlinefont.h platform/qtdc.h)
+set(drawing_only platform/dc.h platform/recdc.h platform/qtdc.h)
 set(faults "")
 set(checked 0)
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -41,6 +42,8 @@ std::vector<std::string> TempoMarks(const std::string& page)
         if (text.rfind(" = ", 0) == 0 || words.count(text))
             out.push_back(text);
     }
+    // Which marks the page shows, not the order it draws them in.
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -126,7 +129,9 @@ TEST(TempoMark, TheFirstTempoEventOfTheFileIsTheOneThePageShows)
         const pagebook::Engraved engraved = pagebook::Engrave(song);
         ASSERT_EQ(engraved.error, "");
         ASSERT_FALSE(engraved.pages.empty());
-        EXPECT_EQ(TempoMarks(engraved.pages.front()), c.marks);
+        std::vector<std::string> marks = c.marks;
+        std::sort(marks.begin(), marks.end());
+        EXPECT_EQ(TempoMarks(engraved.pages.front()), marks);
     }
 }
 
@@ -153,7 +158,9 @@ TEST(TempoMark, TheMarkShowsTheTempoASequencerWroteNotOneBelowIt)
         const pagebook::Engraved engraved = pagebook::Engrave(song);
         ASSERT_EQ(engraved.error, "");
         ASSERT_FALSE(engraved.pages.empty());
-        EXPECT_EQ(TempoMarks(engraved.pages.front()), c.marks);
+        std::vector<std::string> marks = c.marks;
+        std::sort(marks.begin(), marks.end());
+        EXPECT_EQ(TempoMarks(engraved.pages.front()), marks);
     }
 }
 

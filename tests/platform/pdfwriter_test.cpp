@@ -2,7 +2,7 @@
 // offsets, pages, fonts holding the glyphs drawn), a font subset keeps the
 // parts of composite glyphs, numbers are written as the pages need them,
 // and a file that cannot be written says so.
-#include "platform/outlinefont.h"
+#include "outlinefont.h"
 #include "platform/pdf/pdfdocument.h"
 #include "platform/pdf/pdfnumber.h"
 #include "platform/pdf/truetype.h"
@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -258,26 +259,117 @@ TEST(PdfWriter, ASubsetKeepsThePartsOfCompositeGlyphsRenumbered)
     EXPECT_TRUE(subset->ComponentsOf(2).empty());
 }
 
-TEST(PdfWriter, NumbersAreWrittenWithNineDigitsCutNotRounded)
+// The contours of a glyph as lists of points, and the box of each.
+std::vector<std::vector<GlyphOutline::Point>> ContoursOf(const GlyphOutline& g)
+{
+    std::vector<std::vector<GlyphOutline::Point>> out;
+    size_t first = 0;
+    for (int end : g.contourEnds) {
+        out.emplace_back(g.points.begin() + static_cast<long>(first), g.points.begin() + end + 1);
+        first = static_cast<size_t>(end) + 1;
+    }
+    return out;
+}
+std::array<int, 4> BoxOf(const std::vector<GlyphOutline::Point>& c)
+{
+    std::array<int, 4> box{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const auto& p : c)
+        box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
+    return box;
+}
+
+// Bold of a face without a bold style is its outlines grown: every edge
+// moves out by half the width, holes shrink, the glyph's advance stays,
+// its place stays, and a composite is made of its emboldened parts.
+TEST(PdfWriter, AnEmboldenedSubsetGrowsEveryOutlineByHalfTheWidthOnEverySide)
+{
+    auto font = TrueTypeFont::FromFile(BuildOutlineFont("G", TwoGlyphs(), 1000));
+    ASSERT_TRUE(font);
+    std::vector<int> order{0, 1, 2};
+    auto bold = TrueTypeFont::FromFile(font->Subset(order, 40));
+    ASSERT_TRUE(bold);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+
+    GlyphOutline regular, grown;
+    // The square with a hole: the outer contour grows by 20 on every side,
+    // the hole shrinks by 20 on every side; the header's box is the ink's.
+    ASSERT_TRUE(font->OutlineOf(1, regular));
+    ASSERT_TRUE(bold->OutlineOf(1, grown));
+    const auto before = ContoursOf(regular);
+    const auto after = ContoursOf(grown);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
+    const auto outer = BoxOf(before[0]);
+    const auto hole = BoxOf(before[1]);
+    EXPECT_EQ(BoxOf(after[0]), (std::array<int, 4>{outer[0] - 20, outer[1] - 20, outer[2] + 20, outer[3] + 20}));
+    EXPECT_EQ(BoxOf(after[1]), (std::array<int, 4>{hole[0] + 20, hole[1] + 20, hole[2] - 20, hole[3] - 20}));
+    EXPECT_EQ((std::array<int, 4>{grown.box[0], grown.box[1], grown.box[2], grown.box[3]}), BoxOf(after[0]));
+    EXPECT_EQ(bold->AdvanceOf(1), font->AdvanceOf(1));
+
+    // The triangle: every edge moved out by 20, parallel to itself.
+    ASSERT_TRUE(font->OutlineOf(2, regular));
+    ASSERT_TRUE(bold->OutlineOf(2, grown));
+    ASSERT_EQ(grown.points.size(), regular.points.size());
+    const size_t n = regular.points.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = regular.points[i];
+        const auto& b = regular.points[(i + 1) % n];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        // The distance of the moved points from the edge's line, on the
+        // side away from the third point.
+        const auto& other = regular.points[(i + 2) % n];
+        auto side = [&](const GlyphOutline::Point& p) {
+            return ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len;
+        };
+        const double away = side(other) > 0 ? -1 : 1;
+        EXPECT_NEAR(away * side(grown.points[i]), 20, 1.5) << "edge " << i;
+        EXPECT_NEAR(away * side(grown.points[(i + 1) % n]), 20, 1.5) << "edge " << i;
+    }
+    EXPECT_EQ(bold->AdvanceOf(2), font->AdvanceOf(2));
+
+    // A composite keeps its parts, emboldened, and grows its box.
+    auto composite = TrueTypeFont::FromTables(CompositeFontTables());
+    ASSERT_TRUE(composite);
+    std::vector<int> parts{0, 4};
+    auto boldComposite = TrueTypeFont::FromFile(composite->Subset(parts, 40));
+    ASSERT_TRUE(boldComposite);
+    EXPECT_EQ(boldComposite->ComponentsOf(1), (std::vector<int>{2, 3}));
+    ASSERT_TRUE(composite->OutlineOf(3, regular));
+    ASSERT_TRUE(boldComposite->OutlineOf(2, grown));
+    EXPECT_EQ(BoxOf(ContoursOf(grown)[0])[1], BoxOf(ContoursOf(regular)[0])[1] - 20)
+        << "a part whose outer contour runs the other way round still grows outward";
+    EXPECT_EQ(boldComposite->AdvanceOf(1), composite->AdvanceOf(4));
+}
+
+TEST(PdfWriter, CoordinatesAreRoundedToHundredthsAndFactorsKeepSixDigits)
 {
     struct Case {
         double value;
+        int decimals;
         const char* expected;
     } cases[] = {
-        {45, "45 "},
-        {-1241, "-1241 "},
-        {0.2, "0.200000000 "},
-        {-139.59375, "-139.593750 "},
-        {1233.859375, "1233.85937 "},
-        {16.2, "16.1999999 "},
-        {465.7, "465.699999 "},
-        {static_cast<double>(128 * 257 / 65535.0f), "0.501960813 "},
-        {-0.0, "0 "},
-        {std::nan(""), "0 "},
+        {45, 2, "45 "},
+        {-1241, 2, "-1241 "},
+        {0.2, 2, "0.2 "},
+        {-139.59375, 2, "-139.59 "},
+        {1233.859375, 2, "1233.86 "},
+        {16.2, 2, "16.2 "},
+        {465.7, 2, "465.7 "},
+        {0.004, 2, "0 "},
+        {-0.004, 2, "0 "},
+        {9.996, 2, "10 "},
+        {-0.05, 2, "-0.05 "},
+        {1.0 / 3, 6, "0.333333 "},
+        {72.0 / 203, 6, "0.35468 "},
+        {static_cast<double>(128 * 257 / 65535.0f), 6, "0.501961 "},
+        {1e12, 2, "4294967295 "},
+        {-1e12, 2, "-4294967295 "},
+        {-0.0, 2, "0 "},
+        {std::nan(""), 2, "0 "},
     };
     for (const Case& c : cases) {
         std::string out;
-        AppendNumber(out, c.value);
+        AppendNumber(out, c.value, c.decimals);
         EXPECT_EQ(out, c.expected) << c.value;
     }
 }

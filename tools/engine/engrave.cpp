@@ -239,7 +239,7 @@ bool Engraver::WritePdf(const std::string& path, std::string* error)
     // without notes or a failed page leaves no file behind.
     platform::PrintJob job;
     std::string why;
-    if (!scoreprint::BeginStandInPdf(job, path, QString::fromLocal8Bit(song_.c_str()), &why)) {
+    if (!scoreprint::BeginStandInPdf(job, path, scoreprint::DocumentTitle(*engine_, song_), &why)) {
         if (error)
             *error = why.empty() ? "cannot write " + path : why;
         return false;

@@ -141,7 +141,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     if (!direct) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         platform::SetupPrinter(*printer, proposedPdf);
-        printer->setDocName(ShownPath(path_));
+        printer->setDocName(scoreprint::DocumentTitle(*engine_, path_));
         if (!printWithoutDialog_ && !Dialogs().Print(this, *printer, count, choice))
             return false;
     }
@@ -164,7 +164,7 @@ bool TStuffChild::PrintButtonClick(int senderTag)
     std::string error;
     bool begun = false;
     if (!printer)
-        begun = scoreprint::BeginStandInPdf(job, pdf, ShownPath(path_), &error);
+        begun = scoreprint::BeginStandInPdf(job, pdf, scoreprint::DocumentTitle(*engine_, path_), &error);
     else if (platform::PrintsToFile(*printer))
         begun = job.BeginPdf(pdfOfPrinter(), printer->docName(), printer->pageLayout(), printer->resolution(), &error);
     else

@@ -110,52 +110,6 @@ struct Box {
 
 } // namespace
 
-bool ContoursCross(const std::vector<std::vector<DcPoint>>& contours)
-{
-    struct Edge {
-        int64_t ax, ay, bx, by;
-    };
-    std::vector<Edge> edges;
-    for (const auto& c : contours)
-        for (size_t i = 0; i < c.size(); ++i) {
-            const DcPoint a = c[i], b = c[(i + 1) % c.size()];
-            if (a.x != b.x || a.y != b.y)
-                edges.push_back({a.x, a.y, b.x, b.y});
-        }
-    auto orient = [](int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py) {
-        // Points are 32-bit: each product fits in 64 bits, as does their difference.
-        const int64_t v = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-        return (v > 0) - (v < 0);
-    };
-    for (size_t i = 0; i < edges.size(); ++i) {
-        const Edge& e = edges[i];
-        const int64_t exMin = std::min(e.ax, e.bx), exMax = std::max(e.ax, e.bx);
-        const int64_t eyMin = std::min(e.ay, e.by), eyMax = std::max(e.ay, e.by);
-        for (size_t k = i + 1; k < edges.size(); ++k) {
-            const Edge& f = edges[k];
-            if (std::max(f.ax, f.bx) < exMin || std::min(f.ax, f.bx) > exMax || std::max(f.ay, f.by) < eyMin ||
-                std::min(f.ay, f.by) > eyMax)
-                continue;
-            const int o1 = orient(e.ax, e.ay, e.bx, e.by, f.ax, f.ay);
-            const int o2 = orient(e.ax, e.ay, e.bx, e.by, f.bx, f.by);
-            const int o3 = orient(f.ax, f.ay, f.bx, f.by, e.ax, e.ay);
-            const int o4 = orient(f.ax, f.ay, f.bx, f.by, e.bx, e.by);
-            if (o1 * o2 < 0 && o3 * o4 < 0)
-                return true;  // a proper crossing
-            if (o1 == 0 && o2 == 0) {
-                // On one line: overlapping by more than a point?
-                const bool alongX = e.ax != e.bx;
-                const int64_t e0 = alongX ? exMin : eyMin, e1 = alongX ? exMax : eyMax;
-                const int64_t f0 = alongX ? std::min(f.ax, f.bx) : std::min(f.ay, f.by);
-                const int64_t f1 = alongX ? std::max(f.ax, f.bx) : std::max(f.ay, f.by);
-                if (std::min(e1, f1) > std::max(e0, f0))
-                    return true;
-            }
-        }
-    }
-    return false;
-}
-
 int64_t TwiceSignedArea(const std::vector<DcPoint>& contour)
 {
     int64_t sum = 0;

@@ -93,4 +93,21 @@ inline InkCount Compare(const std::string& pathA, const std::string& pathB, int 
     return count;
 }
 
+// The darkness of a whole image (a file of any format Qt reads, taken in
+// grey): the sum over its pixels of how far each is from white, in
+// full-ink pixels; -1 when it cannot be read.
+inline double Darkness(const std::string& path)
+{
+    const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_Grayscale8);
+    if (image.isNull())
+        return -1;
+    long long sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            sum += 255 - row[x];
+    }
+    return sum / 255.0;
+}
+
 } // namespace inkcompare

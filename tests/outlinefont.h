@@ -1,6 +1,6 @@
-// A TrueType font made in memory from polygon outlines, so that a printer
-// or a PDF can hold each music glyph once and place it many times instead of
-// receiving its outline again for every note.
+// A TrueType font made in memory from polygon outlines: the PDF writer's
+// tests and benchmark embed it as a small font of a few glyphs whose every
+// number they know.
 //
 // Glyph i of the input becomes glyph index i + 1 of the font (index 0 is the
 // empty .notdef) and is mapped from the private-use character U+E000 + i.
@@ -28,11 +28,6 @@ struct OutlineGlyph {
 // (a coordinate outside -32768..32767, or more than 65535 points).
 std::vector<uint8_t> BuildOutlineFont(const std::string& familyName, const std::vector<OutlineGlyph>& glyphs,
                                       int unitsPerEm);
-
-// Whether any two edges of the contours cross or overlap (touching at a
-// point is allowed). Crossing contours fill differently under the even-odd
-// and the non-zero rule, so they cannot go into such a font.
-bool ContoursCross(const std::vector<std::vector<DcPoint>>& contours);
 
 // Twice the signed area of a closed polygon (positive when it runs
 // clockwise on a y-down plane).
