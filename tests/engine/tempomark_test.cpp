@@ -23,15 +23,23 @@ using smfbuild::Track;
 
 constexpr int kDivision = 480;
 
-// The texts of the tempo mark on a page, in the order the page lists them:
-// the tempo word, then the number (" = n").
-std::vector<std::string> TempoMarks(const std::string& page)
+// The texts of the tempo mark that the first page of `song` shows, with
+// the tempo's word and number both asked for: which they are, sorted, not
+// the order the page draws them in.
+std::vector<std::string> MarksShown(std::vector<uint8_t> song)
 {
+    pagebook::PageSong page{"tempo", std::move(song), "", [](PrintSettings& s) {
+                                s.printMode |= PrintModeTempoSuji | PrintModeTempoItalian;
+                            }};
+    const pagebook::Engraved engraved = pagebook::Engrave(page);
+    EXPECT_EQ(engraved.error, "");
+    if (engraved.pages.empty())
+        return {"(no page)"};
     std::set<std::string> words;
     for (int bpm = 1; bpm <= 400; ++bpm)
         words.insert(GetTempoName(bpm));
     std::vector<std::string> out;
-    std::istringstream in(page);
+    std::istringstream in(engraved.pages.front());
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("text ", 0) != 0)
             continue;
@@ -42,9 +50,14 @@ std::vector<std::string> TempoMarks(const std::string& page)
         if (text.rfind(" = ", 0) == 0 || words.count(text))
             out.push_back(text);
     }
-    // Which marks the page shows, not the order it draws them in.
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> marks)
+{
+    std::sort(marks.begin(), marks.end());
+    return marks;
 }
 
 // A melody of two measures in 4/4, so that the page has a row to carry the mark.
@@ -123,15 +136,7 @@ TEST(TempoMark, TheFirstTempoEventOfTheFileIsTheOneThePageShows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pagebook::PageSong song{"tempo", c.song(), "", [](PrintSettings& s) {
-                                    s.printMode |= PrintModeTempoSuji | PrintModeTempoItalian;
-                                }};
-        const pagebook::Engraved engraved = pagebook::Engrave(song);
-        ASSERT_EQ(engraved.error, "");
-        ASSERT_FALSE(engraved.pages.empty());
-        std::vector<std::string> marks = c.marks;
-        std::sort(marks.begin(), marks.end());
-        EXPECT_EQ(TempoMarks(engraved.pages.front()), marks);
+        EXPECT_EQ(MarksShown(c.song()), Sorted(c.marks));
     }
 }
 
@@ -153,14 +158,7 @@ TEST(TempoMark, TheMarkShowsTheTempoASequencerWroteNotOneBelowIt)
         SCOPED_TRACE(c.microseconds);
         Track conductor;
         conductor.meter(0, 4, 4).tempo(0, c.microseconds);
-        pagebook::PageSong song{"tempo", smfbuild::File(1, kDivision, {conductor, Melody()}), "",
-                                [](PrintSettings& s) { s.printMode |= PrintModeTempoSuji | PrintModeTempoItalian; }};
-        const pagebook::Engraved engraved = pagebook::Engrave(song);
-        ASSERT_EQ(engraved.error, "");
-        ASSERT_FALSE(engraved.pages.empty());
-        std::vector<std::string> marks = c.marks;
-        std::sort(marks.begin(), marks.end());
-        EXPECT_EQ(TempoMarks(engraved.pages.front()), marks);
+        EXPECT_EQ(MarksShown(smfbuild::File(1, kDivision, {conductor, Melody()})), Sorted(c.marks));
     }
 }
 

@@ -85,25 +85,12 @@ protected:
 };
 
 // Two glyphs: a square with a hole, a triangle (units of 1/1024 em).
-class TwoGlyphs : public GlyphOutlines {
-public:
-    uint64_t Serial() const override { return 7; }
-    int Count() const override { return 2; }
-    bool Contours(int id, std::vector<std::vector<DcPoint>>& contours, int& width) const override
-    {
-        if (id == 0) {
-            contours = {{{0, 0}, {400, 0}, {400, 400}, {0, 400}}, {{100, 100}, {100, 300}, {300, 300}, {300, 100}}};
-            width = 450;
-            return true;
-        }
-        if (id == 1) {
-            contours = {{{0, 0}, {300, 0}, {150, 260}}};
-            width = 320;
-            return true;
-        }
-        return false;
-    }
-};
+pdftest::PolygonGlyphs TwoGlyphs()
+{
+    return {7,
+            {{{{{0, 0}, {400, 0}, {400, 400}, {0, 400}}, {{100, 100}, {100, 300}, {300, 300}, {300, 100}}}, 450},
+             {{{{0, 0}, {300, 0}, {150, 260}}}, 320}}};
+}
 
 // "きらきら星 Abc 12" in CP932.
 const char kTitle[] = "\x82\xab\x82\xe7\x82\xab\x82\xe7\x90\xaf Abc 12";
@@ -147,7 +134,7 @@ void Scene(DeviceContext& dc)
     // Music glyphs: as they are, stretched, and mirrored upward; their
     // polygons where the device does not place them itself, as the engine
     // fills them.
-    TwoGlyphs glyphs;
+    const pdftest::PolygonGlyphs glyphs = TwoGlyphs();
     auto place = [&](double sx, double sy, const std::vector<GlyphPlacement>& run, ColorRef color) {
         if (dc.FillGlyphs(glyphs, sx, sy, run.data(), static_cast<int>(run.size()), color))
             return;

@@ -307,25 +307,12 @@ namespace {
 // Two music glyphs: a square with a hole, and a bow whose two contours
 // cross (filled even-odd, as the engine fills glyphs). Units of the glyph's
 // own box, y downward.
-class TwoGlyphs : public GlyphOutlines {
-public:
-    uint64_t Serial() const override { return 3; }
-    int Count() const override { return 2; }
-    bool Contours(int id, std::vector<std::vector<DcPoint>>& contours, int& width) const override
-    {
-        if (id == 0) {
-            contours = {{{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {{10, 10}, {10, 30}, {30, 30}, {30, 10}}};
-            width = 40;
-            return true;
-        }
-        if (id == 1) {
-            contours = {{{0, 0}, {30, 26}, {0, 26}, {30, 0}}, {{5, 8}, {25, 8}, {25, 18}, {5, 18}}};
-            width = 30;
-            return true;
-        }
-        return false;
-    }
-};
+pdftest::PolygonGlyphs TwoGlyphs()
+{
+    return {3,
+            {{{{{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {{10, 10}, {10, 30}, {30, 30}, {30, 10}}}, 40},
+             {{{{0, 0}, {30, 26}, {0, 26}, {30, 0}}, {{5, 8}, {25, 8}, {25, 18}, {5, 18}}}, 30}}};
+}
 
 // `count` glyphs in runs of three scales, one mirrored upward, in two
 // colours; where the device does not place glyphs itself their polygons
@@ -333,7 +320,7 @@ public:
 // fills them.
 void Glyphs(DeviceContext& dc, int count)
 {
-    const TwoGlyphs glyphs;
+    const pdftest::PolygonGlyphs glyphs = TwoGlyphs();
     const struct Run {
         double sx, sy;
         ColorRef color;

@@ -1,12 +1,15 @@
 // What the PDF device's tests share: whether a tool to render or read a
-// page is installed, the face without a bold of its own, and logical fonts
-// of a few styles.
+// page is installed, the face without a bold of its own, logical fonts of
+// a few styles, and music glyphs given as polygons.
 #pragma once
 
 #include "platform/dc.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pdftest {
 
@@ -36,5 +39,31 @@ inline platform::LogFont Font(const char* faceCp932, int height, int weight = 40
     f.setFace(faceCp932);
     return f;
 }
+
+// A set of music glyphs given as polygons: glyph i is `glyphs[i]`, its
+// contours in units of its own box (y downward, filled even-odd) and the
+// box's width.
+class PolygonGlyphs : public platform::GlyphOutlines {
+public:
+    struct Glyph {
+        std::vector<std::vector<platform::DcPoint>> contours;
+        int width = 0;
+    };
+    PolygonGlyphs(uint64_t serial, std::vector<Glyph> glyphs) : serial_(serial), glyphs_(std::move(glyphs)) {}
+    uint64_t Serial() const override { return serial_; }
+    int Count() const override { return static_cast<int>(glyphs_.size()); }
+    bool Contours(int id, std::vector<std::vector<platform::DcPoint>>& contours, int& width) const override
+    {
+        if (id < 0 || id >= Count())
+            return false;
+        contours = glyphs_[static_cast<size_t>(id)].contours;
+        width = glyphs_[static_cast<size_t>(id)].width;
+        return true;
+    }
+
+private:
+    uint64_t serial_;
+    std::vector<Glyph> glyphs_;
+};
 
 } // namespace pdftest
