@@ -70,15 +70,7 @@ protected:
     void DrawWithOurs(const std::string& path, void (*scene)(DeviceContext&), const QPageLayout& layout = PdfPageLayout(),
                       int resolution = kPdfResolution)
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        {
-            PdfDeviceContext dc(fd, layout, resolution, "scene", "SCORVEX");
-            scene(dc);
-            std::string error;
-            EXPECT_TRUE(dc.End(&error)) << error;
-        }
-        ::close(fd);
+        pdftest::DrawPdf(path, scene, layout, resolution);
     }
 
     testutil::TempDir dir;
@@ -135,31 +127,9 @@ void Scene(DeviceContext& dc)
     // polygons where the device does not place them itself, as the engine
     // fills them.
     const pdftest::PolygonGlyphs glyphs = TwoGlyphs();
-    auto place = [&](double sx, double sy, const std::vector<GlyphPlacement>& run, ColorRef color) {
-        if (dc.FillGlyphs(glyphs, sx, sy, run.data(), static_cast<int>(run.size()), color))
-            return;
-        dc.SetPen(Pen{PenStyle::Null, 1, kBlack});
-        dc.SetBrush(Brush{BrushStyle::Solid, color});
-        dc.SetPolyFillMode(ALTERNATE);
-        for (const GlyphPlacement& g : run) {
-            std::vector<std::vector<DcPoint>> contours;
-            int width = 0;
-            glyphs.Contours(g.id, contours, width);
-            dc.BeginPath();
-            for (const std::vector<DcPoint>& contour : contours) {
-                std::vector<DcPoint> points;
-                for (const DcPoint& p : contour)
-                    points.push_back({static_cast<int>(std::lround(g.x + p.x * sx)),
-                                      static_cast<int>(std::lround(g.y + p.y * sy))});
-                dc.Polygon(points);
-            }
-            dc.EndPath();
-            dc.FillPath();
-        }
-    };
-    place(1, 1, {{0, 100, 1200}, {1, 300, 1210}, {0, 511, 1203}}, kBlack);
-    place(0.75, 1.7, {{1, 800, 1200}}, Rgb(0, 0, 200));
-    place(1, -1, {{1, 1100, 1600}}, kBlack);
+    pdftest::PlaceGlyphs(dc, glyphs, 1, 1, {{0, 100, 1200}, {1, 300, 1210}, {0, 511, 1203}}, kBlack);
+    pdftest::PlaceGlyphs(dc, glyphs, 0.75, 1.7, {{1, 800, 1200}}, Rgb(0, 0, 200));
+    pdftest::PlaceGlyphs(dc, glyphs, 1, -1, {{1, 1100, 1600}}, kBlack);
     dc.SetPolyFillMode(WINDING);
     // Texts: a title, underlined; italic; a face with a bold of its own,
     // centred on an opaque ground; right-aligned on the baseline. (Bold of

@@ -113,15 +113,7 @@ protected:
     std::string DrawPdf(const std::string& name, const Scene& scene, const QPageLayout& layout = Borderless())
     {
         const std::string path = dir.file(name);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_GE(fd, 0);
-        {
-            PdfDeviceContext dc(fd, layout, kPdfResolution, "scene", "SCORVEX");
-            scene(dc);
-            std::string error;
-            EXPECT_TRUE(dc.End(&error)) << error;
-        }
-        ::close(fd);
+        pdftest::DrawPdf(path, scene, layout, kPdfResolution);
         return path;
     }
     // The scene through the bitmap device, as a page of the borderless
@@ -315,9 +307,7 @@ pdftest::PolygonGlyphs TwoGlyphs()
 }
 
 // `count` glyphs in runs of three scales, one mirrored upward, in two
-// colours; where the device does not place glyphs itself their polygons
-// are filled, each point scaled and cut to a whole unit, as the engine
-// fills them.
+// colours (pdftest::PlaceGlyphs).
 void Glyphs(DeviceContext& dc, int count)
 {
     const pdftest::PolygonGlyphs glyphs = TwoGlyphs();
@@ -330,25 +320,7 @@ void Glyphs(DeviceContext& dc, int count)
         std::vector<GlyphPlacement> placed;
         for (int i = r; i < count; i += 3)
             placed.push_back({i % 2, 100.0 + (i % 40) * 60, 200.0 + (i / 40) * 90 + (run.sy < 0 ? 40 : 0)});
-        if (dc.FillGlyphs(glyphs, run.sx, run.sy, placed.data(), static_cast<int>(placed.size()), run.color))
-            continue;
-        dc.SetPen(Pen{PenStyle::Null, 1, kBlack});
-        dc.SetBrush(Brush{BrushStyle::Solid, run.color});
-        dc.SetPolyFillMode(ALTERNATE);
-        for (const GlyphPlacement& g : placed) {
-            std::vector<std::vector<DcPoint>> contours;
-            int width = 0;
-            glyphs.Contours(g.id, contours, width);
-            dc.BeginPath();
-            for (const std::vector<DcPoint>& contour : contours) {
-                std::vector<DcPoint> points;
-                for (const DcPoint& p : contour)
-                    points.push_back({static_cast<int>(p.x * run.sx + g.x), static_cast<int>(p.y * run.sy + g.y)});
-                dc.Polygon(points);
-            }
-            dc.EndPath();
-            dc.FillPath();
-        }
+        pdftest::PlaceGlyphs(dc, glyphs, run.sx, run.sy, placed, run.color);
     }
 }
 

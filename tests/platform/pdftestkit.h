@@ -4,9 +4,17 @@
 #pragma once
 
 #include "platform/dc.h"
+#include "platform/qt/pdfdc.h"
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +48,22 @@ inline platform::LogFont Font(const char* faceCp932, int height, int weight = 40
     return f;
 }
 
+// Draws `scene` through the PDF device into a file at `path`, on pages of
+// `layout` at `resolution` logical units an inch.
+inline void DrawPdf(const std::string& path, const std::function<void(platform::DeviceContext&)>& scene,
+                    const QPageLayout& layout, int resolution)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    {
+        platform::PdfDeviceContext dc(fd, layout, resolution, "scene", "SCORVEX");
+        scene(dc);
+        std::string error;
+        EXPECT_TRUE(dc.End(&error)) << error;
+    }
+    ::close(fd);
+}
+
 // A set of music glyphs given as polygons: glyph i is `glyphs[i]`, its
 // contours in units of its own box (y downward, filled even-odd) and the
 // box's width.
@@ -65,5 +89,34 @@ private:
     uint64_t serial_;
     std::vector<Glyph> glyphs_;
 };
+
+// Fills the glyphs `placed` of `glyphs` as the device places them
+// (DeviceContext::FillGlyphs), or, where it does not place glyphs itself,
+// as their polygons, each point scaled and rounded to a whole unit.
+inline void PlaceGlyphs(platform::DeviceContext& dc, const platform::GlyphOutlines& glyphs, double sx, double sy,
+                        const std::vector<platform::GlyphPlacement>& placed, platform::ColorRef color)
+{
+    using namespace platform;
+    if (dc.FillGlyphs(glyphs, sx, sy, placed.data(), static_cast<int>(placed.size()), color))
+        return;
+    dc.SetPen(Pen{PenStyle::Null, 1, kBlack});
+    dc.SetBrush(Brush{BrushStyle::Solid, color});
+    dc.SetPolyFillMode(ALTERNATE);
+    for (const GlyphPlacement& g : placed) {
+        std::vector<std::vector<DcPoint>> contours;
+        int width = 0;
+        glyphs.Contours(g.id, contours, width);
+        dc.BeginPath();
+        for (const std::vector<DcPoint>& contour : contours) {
+            std::vector<DcPoint> points;
+            for (const DcPoint& p : contour)
+                points.push_back({static_cast<int>(std::lround(g.x + p.x * sx)),
+                                  static_cast<int>(std::lround(g.y + p.y * sy))});
+            dc.Polygon(points);
+        }
+        dc.EndPath();
+        dc.FillPath();
+    }
+}
 
 } // namespace pdftest
