@@ -49,9 +49,8 @@ int numberAndComma(const char*& p)
     return n;
 }
 
-// The most of a name a line is read for: far more than a field holds, so
-// that what a field loses can be said.
-constexpr size_t kNameReadBytes = 255;
+// A name or title is read whole, so that what its field loses can be said.
+constexpr size_t kWholeText = std::string::npos;
 
 void copyField(char* field, size_t size, const std::string& text)
 {
@@ -382,7 +381,14 @@ private:
     void readName(const char*& p, char* field, size_t size, int track, SongText what)
     {
         std::string name;
-        ReadUpToClose(p, name, kNameReadBytes, BracketText::Name);
+        ReadUpToClose(p, name, kWholeText, BracketText::Name);
+        keepSaid(name, field, size, track, what);
+    }
+
+    // `name` into `field` of `size` bytes, and what the field cannot hold
+    // said.
+    void keepSaid(const std::string& name, char* field, size_t size, int track, SongText what)
+    {
         const size_t kept = platform::Cp932CutLength(name, size - 1);
         copyField(field, size, name.substr(0, kept));
         if (kept == name.size())
@@ -397,15 +403,17 @@ private:
         TellLeftOut(e, notice);
     }
 
-    void readTitle(const char*& p, char* field)
+    // A title or credit into its field of 256 bytes, what it cannot hold
+    // said.
+    void readTitle(const char*& p, char* field, SongText what)
     {
         SkipBlanks(p);
         if (*p != '[')
             return;
         ++p;
         std::string t;
-        ReadUpToClose(p, t, 255, BracketText::Title);
-        copyField(field, 256, t);
+        ReadUpToClose(p, t, kWholeText, BracketText::Title);
+        keepSaid(t, field, 256, -1, what);
     }
 
     void readSign(const char*& p)
@@ -603,16 +611,16 @@ private:
             break;
         }
         case KW_TITLE:
-            readTitle(p, song->title);
+            readTitle(p, song->title, SongText::Title);
             break;
         case KW_CREDIT1:
-            readTitle(p, song->credit1);
+            readTitle(p, song->credit1, SongText::Credit);
             break;
         case KW_CREDIT2:
-            readTitle(p, song->credit2);
+            readTitle(p, song->credit2, SongText::Credit);
             break;
         case KW_CREDIT3:
-            readTitle(p, song->credit3);
+            readTitle(p, song->credit3, SongText::Credit);
             break;
         case KW_COUNT: {
             const int n = ParseNumber(p);

@@ -447,3 +447,27 @@ TEST(SettingsTextReader, ANameLongerThanItsFieldIsSaidWithWhatItLoses)
     EXPECT_EQ(heard[1].shown, J("ソプラノ・サクソ"));
     EXPECT_EQ(heard[1].lost, J("フォーン"));
 }
+
+// A title and a credit hold 255 bytes: what they cannot hold is said too,
+// and a name's loss is said whole, however long the name.
+TEST(SettingsTextReader, ATitleOrCreditLongerThanItsFieldIsSaidWithWhatItLoses)
+{
+    ReaderEngine r;
+    std::vector<LeftOut> heard;
+    r.engine.leftOutSink = [&heard](const LeftOut& n) { heard.push_back(n); };
+    const std::string title = std::string(250, 'T') + "ソプラノ"; // 258 bytes as the page holds them
+    const std::string credit(300, 'c');
+    const std::string name(300, 'n');
+    r.read("Title[" + title + "]\nCredit2[" + credit + "]\nCredit1[Short]\nTrack 1 1stName[" + name + "]\n");
+    EXPECT_EQ(std::string(r.song()->title), J(std::string(250, 'T') + "ソプ"));
+    EXPECT_EQ(std::string(r.song()->credit2), credit.substr(0, 255));
+    EXPECT_STREQ(r.song()->credit1, "Short");
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].kind, ScoreLimit::NameCut);
+    EXPECT_EQ(heard[0].what, SongText::Title);
+    EXPECT_EQ(heard[0].lost, J("ラノ"));
+    EXPECT_EQ(heard[1].what, SongText::Credit);
+    EXPECT_EQ(heard[1].lost, std::string(45, 'c'));
+    EXPECT_EQ(heard[2].what, SongText::Name);
+    EXPECT_EQ(heard[2].lost, std::string(300 - 16, 'n'));
+}
