@@ -495,6 +495,11 @@ void Document::writeFont(FontEntry& f)
     if (subset.empty() && f.maker)
         subset = f.maker(f.order);
     if (subset.empty()) {
+        if (!font.HasOutlines()) {
+            // Its text would be drawn with glyphs of nothing.
+            fail("the outlines of the font " + f.name + " could not be embedded");
+            return;
+        }
         std::vector<int> order = f.order;
         subset = font.Subset(order);
     }

@@ -63,6 +63,8 @@ public:
     int Descender() const { return descender_; } // below the baseline: negative
     // xMin, yMin, xMax, yMax of all glyphs.
     const int* BoundingBox() const { return bbox_; }
+    // Whether the font holds its outlines ('glyf'), not only its metrics.
+    bool HasOutlines() const { return table("glyf") && table("loca"); }
     // The glyphs a composite glyph is made of (empty for any other glyph).
     std::vector<int> ComponentsOf(int glyph) const;
     // The outline of a simple glyph; false for an empty, composite or

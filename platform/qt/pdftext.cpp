@@ -230,6 +230,21 @@ std::map<std::string, std::vector<uint8_t>> tablesOf(const QRawFont& raw, bool o
     return tables;
 }
 
+// Whether Qt embeds the glyphs of `raw`, a face without TrueType outlines,
+// as a font of TrueType outlines of its own making (qtSubsetOf), and the
+// face has the tables its metrics are read from.
+bool qtEmbeds(const QRawFont& raw)
+{
+    for (const char* tag : {"head", "hhea", "hmtx", "maxp"})
+        if (raw.fontTable(tag).isEmpty())
+            return false;
+    const QList<quint32> some = raw.glyphIndexesForString(QStringLiteral("a"));
+    const int glyph = some.isEmpty() || some[0] == 0 ? 1 : static_cast<int>(some[0]);
+    const std::vector<uint8_t> program = qtSubsetOf(raw, {0, glyph});
+    const auto font = pdf::TrueTypeFont::FromFile(program);
+    return font && font->GlyphCount() >= 2;
+}
+
 // `emboldening` (a part of the em) in the units of `font`'s em.
 int unitsOfEm(const pdf::TrueTypeFont& font, double emboldening)
 {
@@ -260,16 +275,20 @@ int PdfDeviceContext::fontFor(const QRawFont& raw, double emboldening)
     if (auto it = faces_.find(key); it != faces_.end())
         return it->second;
     // The metrics now; the outlines (megabytes for a Japanese face) only
-    // if Qt cannot give the subset.
+    // if Qt cannot give the subset. A face of other outlines (CFF) has the
+    // same metrics, and Qt writes its glyphs as TrueType outlines: it is
+    // embedded so too where Qt embeds it (a face that forbids it, or one
+    // without the tables of metrics, is filled as shapes).
     int handle = -1;
-    if (!raw.fontTable("loca").isEmpty()) { // outlines of the TrueType kind
+    const bool trueType = !raw.fontTable("loca").isEmpty();
+    if (trueType || qtEmbeds(raw)) {
         auto font = pdf::TrueTypeFont::FromTables(tablesOf(raw, false), nullptr, false);
         const std::string name = (raw.familyName() + QLatin1Char('-') + raw.styleName() +
                                   (emboldening > 0 ? QStringLiteral("Emboldened") : QString()))
                                      .toStdString();
-        auto subset = [raw, emboldening](const std::vector<int>& glyphs) {
+        auto subset = [raw, emboldening, trueType](const std::vector<int>& glyphs) {
             std::vector<uint8_t> program = emboldened(qtSubsetOf(raw, glyphs), emboldening);
-            if (program.empty()) {
+            if (program.empty() && trueType) {
                 if (auto whole = pdf::TrueTypeFont::FromTables(tablesOf(raw, true))) {
                     std::vector<int> order = glyphs;
                     program = whole->Subset(order, unitsOfEm(*whole, emboldening));

@@ -34,6 +34,12 @@ using pdftest::Have;
 using pdftest::kMincho;
 
 namespace {
+// A face of CFF outlines without a bold of its own (Ghostscript's fonts
+// bring it).
+const char kSymbols[] = "Standard Symbols PS";
+} // namespace
+
+namespace {
 
 // The viewers render at this resolution; pages are drawn at the PDF's.
 constexpr int kViewDpi = 144;
@@ -236,17 +242,21 @@ TEST_F(PdfRules, BoldIsTheFaceEmboldenedWithTheWeightOfTheBitmapInEveryViewer)
         struct Line {
             int height;
             const char* text;
+            const char* face = kMincho;
         } lines[] = {
             {-45, "Amazing Grace"},
             {-90, "A B  C"},
             {-60, "ab\x81\x20" "cdefgh ijk"},
             {-36, "\x82\xab\x82\xe7\x82\xab\x82\xe7\x90\xaf Lyric words"},
+            // A face of CFF outlines, without a bold of its own.
+            {-60, "Symbol abc", kSymbols},
+            {60, "Symbol abc", kSymbols},
             {45, "Regular after bold"},
         };
         int y = 200;
         for (const Line& l : lines) {
             // A positive height: the regular weight, after the bold texts.
-            dc.SelectFont(Font(kMincho, -std::abs(l.height), l.height < 0 ? 700 : 400));
+            dc.SelectFont(Font(l.face, -std::abs(l.height), l.height < 0 ? 700 : 400));
             dc.TextOut(150, y, l.text);
             y += -l.height * 3;
         }
@@ -263,6 +273,26 @@ TEST_F(PdfRules, BoldIsTheFaceEmboldenedWithTheWeightOfTheBitmapInEveryViewer)
         EXPECT_EQ(ink.apart, 0) << viewer << ": pixels of ink one leaves out, of " << ink.ink;
         EXPECT_EQ(ink.heavier, 0) << viewer << ": cells drawn heavier in one, of " << ink.cells;
     }
+}
+
+// A face whose outlines are no TrueType outlines (CFF) is embedded as a
+// font all the same, regular and bold: its text is text a viewer finds and
+// copies, not shapes.
+TEST_F(PdfRules, TheTextOfAFaceOfCffOutlinesIsTextAViewerFinds)
+{
+    const std::string pdf = DrawPdf("cff.pdf", [](DeviceContext& dc) {
+        dc.SetBkMode(TRANSPARENT);
+        dc.SelectFont(Font(kSymbols, -60, 400));
+        dc.TextOut(150, 200, "Alpha");
+        dc.SelectFont(Font(kSymbols, -60, 700));
+        dc.TextOut(150, 400, "Beta");
+    });
+    const testutil::ProgramRun text = testutil::RunProgram("pdftotext -raw '" + pdf + "' -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_NE(text.output.find("Alpha"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Beta"), std::string::npos) << text.output;
+    const testutil::ProgramRun fonts = testutil::RunProgram("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.output.find("StandardSymbolsPS"), std::string::npos) << fonts.output;
 }
 
 // A text of blanks draws nothing, in bold or not, wherever it stands on a

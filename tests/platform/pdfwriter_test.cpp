@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <fstream>
@@ -627,6 +628,40 @@ TEST(PdfWriter, AFileThatCannotBeWrittenIsReportedWithItsReason)
     std::string error;
     EXPECT_FALSE(doc.Finish(&error));
     EXPECT_NE(error.find("space"), std::string::npos) << error;
+    ::close(fd);
+}
+
+// A font known by its metrics alone, whose program cannot be made: its
+// text would draw nothing, so the document is refused with the reason.
+TEST(PdfWriter, AFontWhoseOutlinesCannotBeEmbeddedFailsTheDocument)
+{
+    const std::vector<uint8_t> file = BuildOutlineFont("G", TwoGlyphs(), 1000);
+    std::map<std::string, std::vector<uint8_t>> metrics;
+    const size_t count = static_cast<size_t>(file[4] << 8 | file[5]);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* rec = file.data() + 12 + 16 * i;
+        auto at = [&](int k) {
+            return static_cast<long>(rec[k]) << 24 | rec[k + 1] << 16 | rec[k + 2] << 8 | rec[k + 3];
+        };
+        const std::string tag(reinterpret_cast<const char*>(rec), 4);
+        if (tag != "glyf" && tag != "loca")
+            metrics[tag].assign(file.begin() + at(8), file.begin() + at(8) + at(12));
+    }
+    auto font = TrueTypeFont::FromTables(metrics, nullptr, false);
+    ASSERT_TRUE(font);
+    EXPECT_FALSE(font->HasOutlines());
+
+    testutil::TempDir dir;
+    const int fd = ::open(dir.file("nothing.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Document doc(fd);
+    const int f =
+        doc.AddFont(std::move(font), "Metrics", [](const std::vector<int>&) { return std::vector<uint8_t>(); });
+    doc.BeginPage(100, 100);
+    doc.UseGlyph(f, 1, u"a");
+    doc.EndPage();
+    std::string error;
+    EXPECT_FALSE(doc.Finish(&error));
+    EXPECT_EQ(error, "the outlines of the font Metrics could not be embedded");
     ::close(fd);
 }
 
