@@ -200,21 +200,29 @@ TEST(TonepadTrackEnd, ATrackEndsAtItsEndRecordWhateverItsSizeFieldSays)
     }
 }
 
-// Two neighbouring tracks' size fields both off: the first track's end
-// record is followed by a header whose own field leads nowhere. It still
-// ends there (the next header carries the next track's number, and that
-// track's end record is followed by a sound header), so no track swallows
-// the next, no note is made of a header's name and blanks, none changes
+// Two or three neighbouring tracks' size fields all off: the first track's
+// end record is followed by a header whose own field leads nowhere. It
+// still ends there (the next header carries the next track's number, and
+// that track's end record is followed by a sound header, or by the header
+// of the track after it, sound the same way), so no track swallows the
+// next, no note is made of a header's name and blanks, none changes
 // channel, and each damaged field is said, naming its track.
-TEST(TonepadTrackEnd, TwoNeighbouringFieldsOffInventNoNote)
+TEST(TonepadTrackEnd, NeighbouringFieldsOffInventNoNote)
 {
     const Form forms[] = {
         {"RCP", RcpFile(RcpSongOfFiveTracks()), kRcpHeaderSize, kRcpTrackHeaderSize, true},
         {"G36", G36File(G36SongOfFiveTracks()), kG36HeaderSize, kG36TrackHeaderSize, false},
     };
     // Too small and too big, by part of a record, a record, two, and past a
-    // header; in an RCP field 1 is 64 KB.
-    const int deltas[] = {-8, -6, -4, -1, 1, 4, 6, 8, 12, 52};
+    // header; in an RCP field 1 is 64 KB. Two neighbouring fields off by
+    // every pair of these, three by fewer.
+    const struct {
+        size_t fields;
+        std::vector<int> deltas;
+    } runs[] = {
+        {2, {-8, -6, -4, -1, 1, 4, 6, 8, 12, 52}},
+        {3, {-8, -4, -1, 1, 8, 12}},
+    };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         FileFixture whole;
@@ -223,21 +231,29 @@ TEST(TonepadTrackEnd, TwoNeighbouringFieldsOffInventNoNote)
         for (int t = 0; t < 5; ++t)
             expected.push_back(TrackContents(whole, t));
         const std::vector<size_t> starts = TrackStarts(form, 5);
-        for (size_t track = 0; track + 1 < 5; ++track) {
-            for (int first : deltas) {
-                for (int second : deltas) {
-                    SCOPED_TRACE("tracks " + std::to_string(track + 1) + " and " + std::to_string(track + 2) +
-                                 ", size fields " + std::to_string(first) + " and " + std::to_string(second));
+        for (const auto& run : runs) {
+            // Every choice of a delta for each field of the run, counted
+            // out in the base of the number of deltas.
+            size_t choices = 1;
+            for (size_t k = 0; k < run.fields; ++k)
+                choices *= run.deltas.size();
+            for (size_t track = 0; track + run.fields <= 5; ++track) {
+                for (size_t choice = 0; choice < choices; ++choice) {
                     Bytes damaged = form.file;
-                    DamageField(form, damaged, starts[track], first);
-                    DamageField(form, damaged, starts[track + 1], second);
+                    std::string said = "tracks from " + std::to_string(track + 1) + ", size fields";
+                    for (size_t k = 0, c = choice; k < run.fields; ++k, c /= run.deltas.size()) {
+                        const int delta = run.deltas[c % run.deltas.size()];
+                        DamageField(form, damaged, starts[track + k], delta);
+                        said += " " + std::to_string(delta);
+                    }
+                    SCOPED_TRACE(said);
                     FileFixture f;
                     ASSERT_EQ(Read(f, form, damaged), 1) << (f.notices.empty() ? "" : f.notices[0]);
                     ASSERT_EQ(f.m.TrackCount(), 5);
                     for (int t = 0; t < 5; ++t)
                         ASSERT_EQ(TrackContents(f, t), expected[static_cast<size_t>(t)]) << "track " << t + 1;
-                    ASSERT_EQ(f.notices.size(), 2u);
-                    for (size_t k = 0; k < 2; ++k) {
+                    ASSERT_EQ(f.notices.size(), run.fields);
+                    for (size_t k = 0; k < run.fields; ++k) {
                         const std::string named = "Track " + std::to_string(track + k + 1) + "'s size field gives ";
                         EXPECT_EQ(f.notices[k].rfind(named, 0), 0u) << f.notices[k];
                     }
@@ -491,3 +507,4 @@ TEST(TonepadTrackEnd, AWriterPutsAnEndRecordOnlyBehindATracksEvents)
         EXPECT_EQ(back.Track(1)->eventCount, 2);
     }
 }
+

@@ -15,13 +15,13 @@ namespace {
 // end: a damaged file full of FE bytes, or without any, costs no more than
 // a few readings of it.
 constexpr int kMaxEndChecks = 64;
-constexpr int kMaxHeadersFollowed = 4;
+constexpr int kMaxHeadersFollowed = 16;
 constexpr uint64_t kMaxRecordsPast = uint64_t{1} << 18;
 
 // The search for the end of one track (FindTrackEnd): what it looks at,
 // and what it may still spend. The second way a header is sound (its own
-// field off, known by its number) is what keeps a track whose neighbour's
-// field is off too from running on past the neighbour's header.
+// field off, known by its number) is what keeps a track whose neighbours'
+// fields are off too from running on past the next header.
 class TrackEndSearch {
 public:
     // `nextNumber`: the number of the track that follows in the file.
@@ -42,17 +42,18 @@ private:
     // The file ends at `at`, or a header stands there whose size field
     // leads to an end record.
     bool FieldLeadsToEndRecord(uint64_t at);
-    // A header of the next track stands at `at`, its own field off: it
-    // carries the next track's number, and an end record of its body is
-    // followed by a header whose field leads to one.
-    bool NextTrackEndsSoundly(uint64_t at);
+    // A header of track `number` stands at `at`, its own field off: it
+    // carries that number, and an end record of its body is followed by a
+    // header whose field leads to one, or by one of the track after it
+    // that ends soundly so (neighbouring fields all off).
+    bool TrackEndsSoundly(uint64_t at, int number);
     // A sound header follows the end record at `record` (while checks are left).
     bool SoundAfter(uint64_t record)
     {
         if (checks_++ >= kMaxEndChecks)
             return false;
         const uint64_t next = record + form_.recordSize;
-        return FieldLeadsToEndRecord(next) || NextTrackEndsSoundly(next);
+        return FieldLeadsToEndRecord(next) || TrackEndsSoundly(next, nextNumber_);
     }
     // The first end record on the record grid from `from` on, before `to`
     // (which `accept` may bring nearer), that `accept` takes.
@@ -78,16 +79,17 @@ bool TrackEndSearch::FieldLeadsToEndRecord(uint64_t at)
         (size - form_.trackHeaderSize) % form_.recordSize == 0 && EndRecordAt(at + size - form_.recordSize);
 }
 
-bool TrackEndSearch::NextTrackEndsSoundly(uint64_t at)
+bool TrackEndSearch::TrackEndsSoundly(uint64_t at, int number)
 {
     if (!file_.ReadAt(at, header_.data(), form_.trackHeaderSize) ||
-        header_[form_.numberAt] != static_cast<uint8_t>(nextNumber_) || headersFollowed_++ >= kMaxHeadersFollowed)
+        header_[form_.numberAt] != static_cast<uint8_t>(number) || headersFollowed_++ >= kMaxHeadersFollowed)
         return false;
     const uint64_t body = at + form_.trackHeaderSize, size = form_.recordSize;
     const uint64_t to = std::min(body + kMaxRecordsPast * size,
                                  file_.Size() > body ? body + (file_.Size() - body) / size * size : body);
     return FirstEndRecord(body, to, [&](uint64_t record) {
-               return checks_++ < kMaxEndChecks && FieldLeadsToEndRecord(record + size);
+               return checks_++ < kMaxEndChecks &&
+                   (FieldLeadsToEndRecord(record + size) || TrackEndsSoundly(record + size, number + 1));
            }).has_value();
 }
 

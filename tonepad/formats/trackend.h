@@ -27,8 +27,9 @@ struct TrackEnd {
 // the next track's header carries (from 1). A track ends at an end record
 // that a sound track header follows, or the end of the file. A header is
 // sound when its size field leads to an end record; or, its own field off
-// too (two neighbouring fields damaged), when it carries `nextNumber` and an
-// end record of its body is followed by a header whose field leads to one.
+// too (neighbouring fields damaged), when it carries `nextNumber` and an
+// end record of its body is followed by a header whose field leads to one,
+// or by a header of the track after it that is sound the same way.
 // The end record is, in this order:
 //  - the one where the field puts it, when a header whose field leads to an
 //    end record follows it (the field is right, whatever FE records the
