@@ -838,6 +838,7 @@ enum Separator { kNone = 0, kTab, kSemicolon, kBar };
 struct Piece {
     Separator sep;
     std::string text;
+    bool caretIsText = false; // its first character is a caret written "\^", no mark of centring
 };
 
 // Cuts a text into lines (at the two characters backslash and n) and each
@@ -860,7 +861,10 @@ std::vector<std::vector<Piece>> cutText(const std::string& text)
             const char c = item.separator;
             lines.back().push_back({c == '\t' ? kTab : c == ';' ? kSemicolon : kBar, {}});
         } else {
-            lines.back().back().text += item.shown;
+            Piece& piece = lines.back().back();
+            if (piece.text.empty())
+                piece.caretIsText = item.length == 2 && item.shown == "^";
+            piece.text += item.shown;
         }
     }
     return lines;
@@ -1130,7 +1134,7 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             std::string shown = piece.text;
             bool centred = false;
             if (seps > 0) {
-                if (shown.size() > 2 && shown[0] == '^') {
+                if (shown.size() > 2 && shown[0] == '^' && !piece.caretIsText) {
                     shown.erase(0, 1);
                     centred = true;
                 } else {
@@ -1329,7 +1333,13 @@ std::string DrawMeasureText(SvxDrawState* engine, int kind, Note* first, const c
             const Piece& piece = pieces[pi];
             if (piece.sep != kNone)
                 out += piece.sep == kTab ? '\t' : piece.sep == kSemicolon ? ';' : '|';
-            out += MeasureTextOf(piece.text);
+            // A caret the text had as it is stays so (a mark of a centred
+            // piece, or a character where no mark is read); one written
+            // "\^" stays escaped.
+            if (!piece.caretIsText && !piece.text.empty() && piece.text[0] == '^')
+                out += '^' + MeasureTextOf(std::string_view(piece.text).substr(1));
+            else
+                out += MeasureTextOf(piece.text);
         }
     }
     return out;

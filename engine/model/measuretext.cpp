@@ -25,7 +25,7 @@ MeasureTextItem MeasureTextItemAt(std::string_view text, size_t at)
     } else if (c == '\\' && more && text[at + 1] == 'n') {
         item.kind = MeasureTextItem::LineBreak;
         item.length = 2;
-    } else if (c == '\\' && more && (isSeparator(text[at + 1]) || text[at + 1] == '\\')) {
+    } else if (c == '\\' && more && (isSeparator(text[at + 1]) || text[at + 1] == '\\' || text[at + 1] == '^')) {
         item.kind = MeasureTextItem::Character;
         item.length = 2;
         item.shown = text.substr(at + 1, 1);
@@ -53,7 +53,9 @@ std::string MeasureTextOf(std::string_view text)
         } else if (c < 0x20 || c == 0x7F) {
             out += ' ';
         } else {
-            if (isSeparator(text[i]) || c == '\\')
+            // A caret starting the piece would be the mark of a centred
+            // text.
+            if (isSeparator(text[i]) || c == '\\' || (c == '^' && out.empty()))
                 out += '\\';
             out += text[i];
         }

@@ -2,9 +2,11 @@
 // staff row in one measure, as the settings text holds it and the page
 // draws it. The separators TAB, ";" and "|" put the pieces after them on
 // the notes of the measure, the two characters "\n" start a new line, and
-// a backslash takes the separator or backslash after it as the character
-// it is ("\;" is a semicolon on the page, "\\" a backslash). Any other
-// backslash is a backslash. A double-byte character is always whole: its
+// a backslash takes the separator, backslash or caret after it as the
+// character it is ("\;" is a semicolon on the page, "\\" a backslash).
+// Any other backslash is a backslash. A caret that starts a piece after a
+// separator marks the piece as centred on its note ("\^" starts it with a
+// caret). A double-byte character is always whole: its
 // trail byte is never taken for a separator or a backslash.
 //
 // A text of a MIDI file (a syllable, a chord name, a marker) becomes a

@@ -662,7 +662,7 @@ TEST(FileMarkers, EveryCharacterOfAFilesLyricChordNameOrMarkerReachesThePage)
     struct Case {
         const char* what;
         Kind kind;
-        std::string given; // the file's text, on the first beat
+        std::string given; // the file's text, on the first beat and on the second
         std::string shown; // the text drawn there
     } cases[] = {
         {"a lyric ending in a semicolon", Lyric, "star;", "star;"},
@@ -674,45 +674,54 @@ TEST(FileMarkers, EveryCharacterOfAFilesLyricChordNameOrMarkerReachesThePage)
         {"a chord name ending in a semicolon", Chord, "Am;", "Am;"},
         {"a marker of a semicolon", Marker, "Verse;2", "Verse;2"},
         {"a marker of a backslash and n", Marker, "A\\nB", "A\\nB"},
+        // A caret starting a piece is the text language's mark for a text
+        // centred on its note; a file's caret is a character.
+        {"a chord name starting with a caret", Chord, "^add9", "^add9"},
+        {"a marker starting with a caret", Marker, "^Coda", "^Coda"},
+        {"a lyric starting with a caret", Lyric, "^ahh", "^ahh"},
+        {"a lyric of a backslash and a caret", Lyric, "\\^x", "\\^x"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        smfbuild::Track conductor, melody;
-        conductor.meter(0, 4, 4);
-        if (c.kind == Marker)
-            conductor.marker(0, c.given);
-        melody.name("Melody");
-        for (uint32_t t = 0; t < 1920; t += 480) {
-            melody.note(t, 0, 60, 100, 480);
-            if (c.kind == Lyric)
-                melody.lyric(t, t == 0 ? c.given : "la");
-        }
-        if (c.kind == Chord)
-            melody.text(0, c.given);
-        Engine e;
-        e.settings.printMode &= ~PrintModeChord; // chord names drawn whole, not in raised parts
-        e.load(smfbuild::File(1, 480, {conductor, melody}));
-        e.engrave();
-        // The texts of each line of the page, left to right, run together
-        // (a piece may be drawn in runs).
-        std::map<int, std::vector<platform::DcRecord>> lines;
-        for (const platform::DcRecord& r : e.dc.recordsOf("text"))
-            lines[r.args[1]].push_back(r);
-        int found = 0;
-        for (auto& [y, records] : lines) {
-            std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.args[0] < b.args[0]; });
-            std::string line;
-            for (const platform::DcRecord& r : records)
-                line += r.text;
-            found += line.find(c.shown) != std::string::npos;
-        }
-        EXPECT_EQ(found, 1) << "one line shows the text whole";
-        EXPECT_EQ(e.drawn("la").size(), c.kind == Lyric ? 3u : 0u) << "the syllables after it on their notes";
+        for (const uint32_t at : {0u, 480u}) {
+            SCOPED_TRACE(std::string(c.what) + (at ? ", on the second beat" : ", on the first beat"));
+            smfbuild::Track conductor, melody;
+            conductor.meter(0, 4, 4);
+            if (c.kind == Marker)
+                conductor.marker(at, c.given);
+            melody.name("Melody");
+            for (uint32_t t = 0; t < 1920; t += 480) {
+                melody.note(t, 0, 60, 100, 480);
+                if (c.kind == Lyric)
+                    melody.lyric(t, t == at ? c.given : "la");
+            }
+            if (c.kind == Chord)
+                melody.text(at, c.given);
+            Engine e;
+            e.settings.printMode &= ~PrintModeChord; // chord names drawn whole, not in raised parts
+            e.load(smfbuild::File(1, 480, {conductor, melody}));
+            e.engrave();
+            // The texts of each line of the page, left to right, run together
+            // (a piece may be drawn in runs).
+            std::map<int, std::vector<platform::DcRecord>> lines;
+            for (const platform::DcRecord& r : e.dc.recordsOf("text"))
+                lines[r.args[1]].push_back(r);
+            int found = 0;
+            for (auto& [y, records] : lines) {
+                std::sort(records.begin(), records.end(),
+                          [](const auto& a, const auto& b) { return a.args[0] < b.args[0]; });
+                std::string line;
+                for (const platform::DcRecord& r : records)
+                    line += r.text;
+                found += line.find(c.shown) != std::string::npos;
+            }
+            EXPECT_EQ(found, 1) << "one line shows the text whole";
+            EXPECT_EQ(e.drawn("la").size(), c.kind == Lyric ? 3u : 0u) << "the syllables after it on their notes";
 
-        const std::string written = e.engine.GetMidiText()->GetText();
-        e.readLists();
-        e.engine.GetMidiText()->WriteMidiText(0);
-        EXPECT_EQ(e.engine.GetMidiText()->GetText(), written);
+            const std::string written = e.engine.GetMidiText()->GetText();
+            e.readLists();
+            e.engine.GetMidiText()->WriteMidiText(0);
+            EXPECT_EQ(e.engine.GetMidiText()->GetText(), written);
+        }
     }
 }
 

@@ -43,6 +43,9 @@ TEST(MeasureText, AFilesTextShowsEveryCharacterAndNoSeparator)
         {"a backslash at the end", "yen\\", "yen\\\\", "yen\\"},
         {"line ends, a TAB and the end-of-text byte", "a\r\nb\tc\x1A", "a  b c ", "a  b c "},
         {"trail bytes 0x5C and 0x7C", "\x83\x5C\x83\x7C", "\x83\x5C\x83\x7C", "\x83\x5C\x83\x7C"},
+        // A caret starting a piece marks it centred: a file's is escaped.
+        {"a caret first", "^add9", "\\^add9", "^add9"},
+        {"a caret inside", "C^7", "C^7", "C^7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
