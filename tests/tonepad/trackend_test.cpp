@@ -200,7 +200,7 @@ TEST(TonepadTrackEnd, ATrackEndsAtItsEndRecordWhateverItsSizeFieldSays)
     }
 }
 
-// Two or three neighbouring tracks' size fields all off: the first track's
+// Two or more neighbouring tracks' size fields all off: the first track's
 // end record is followed by a header whose own field leads nowhere. It
 // still ends there (the next header carries the next track's number, and
 // that track's end record is followed by a sound header, or by the header
@@ -215,13 +215,15 @@ TEST(TonepadTrackEnd, NeighbouringFieldsOffInventNoNote)
     };
     // Too small and too big, by part of a record, a record, two, and past a
     // header; in an RCP field 1 is 64 KB. Two neighbouring fields off by
-    // every pair of these, three by fewer.
+    // every pair of these, three, four and all five by fewer.
     const struct {
         size_t fields;
         std::vector<int> deltas;
     } runs[] = {
         {2, {-8, -6, -4, -1, 1, 4, 6, 8, 12, 52}},
         {3, {-8, -4, -1, 1, 8, 12}},
+        {4, {-8, -1, 8}},
+        {5, {-8, 8}},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);

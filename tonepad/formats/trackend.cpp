@@ -15,7 +15,7 @@ namespace {
 // end: a damaged file full of FE bytes, or without any, costs no more than
 // a few readings of it.
 constexpr int kMaxEndChecks = 64;
-constexpr int kMaxHeadersFollowed = 16;
+constexpr int kMaxHeadersFollowed = 4;
 constexpr uint64_t kMaxRecordsPast = uint64_t{1} << 18;
 
 // The search for the end of one track (FindTrackEnd): what it looks at,
