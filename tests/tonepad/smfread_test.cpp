@@ -1181,3 +1181,30 @@ TEST(SmfRead, AnXfChunkBecomesATrackOfItsTextsAlone)
                                 "not hold"))
         << ::testing::PrintToString(f.notices);
 }
+
+// The song's key, which the sequence files keep in their header and the
+// editor shows, is the key the song's notes sound in, as every reader of
+// the suite takes it: where the parts of a transposing score begin in
+// other keys at once (a trumpet part in two flats, the others in four),
+// the key most parts hold. Each part keeps its own key all the same.
+TEST(TonepadSmfRead, TheSongsKeyIsTheOneItsNotesSoundIn)
+{
+    const Bytes brass = Smf(
+        1, 480,
+        {Track().meter(0, 4, 4).tempoBpm(0, 100),
+         Track().name("Trumpet in Bb").key(0, -2, false).note(0, 0, 62, 90, 960).note(960, 0, 65, 90, 960),
+         Track().name("Horn in F").key(0, -4, false).note(0, 1, 55, 90, 960).note(960, 1, 58, 90, 960),
+         Track().name("Trombone").key(0, -4, false).note(0, 2, 48, 90, 1920)});
+    FileFixture f;
+    ASSERT_EQ(f.ReadSmf(brass), 1);
+    ASSERT_FALSE(f.m.song.keys.empty());
+    EXPECT_EQ(f.m.song.keys.front().sharps, -4);
+    EXPECT_EQ(f.m.song.keys.front().time, 0u);
+    const Bytes rcp = f.WriteRcp();
+    ASSERT_GT(rcp.size(), 452u);
+    EXPECT_EQ(rcp[452], KeyByte(-4, false)) << "the header's key";
+    // A song whose parts agree keeps the key they hold.
+    FileFixture one;
+    ASSERT_EQ(one.ReadSmf(Smf(1, 480, {Track().key(0, 2, false).note(0, 0, 62, 90, 480)})), 1);
+    EXPECT_EQ(one.m.song.keys.front().sharps, 2);
+}

@@ -49,6 +49,32 @@ uint16_t TimeBaseForDivision(uint32_t division, const std::vector<FileMetre>& me
     return static_cast<uint16_t>(finest);
 }
 
+namespace {
+
+// The song's key (the first of its key changes, which a sequence file's
+// header keeps) is the key its notes sound in, by the rule every reader of
+// the suite takes it by (SmfJudgement::keyTrack): where tracks begin in
+// other keys at one step (the parts of a transposing score), that track's
+// key stands first of those. The tracks keep their own keys.
+void SoundingKeyFirst(Model& m, const common::SmfJudgement& judged)
+{
+    std::vector<KeyChange>& keys = m.song.keys;
+    const int number = judged.keyTrack();
+    const auto track = std::find_if(judged.tracks.begin(), judged.tracks.end(),
+                                    [number](const common::SmfTrackJudgement& t) { return t.number == number; });
+    if (keys.size() < 2 || track == judged.tracks.end() || track->keyRun.empty())
+        return;
+    for (size_t i = 1; i < keys.size() && keys[i].time == keys[0].time; ++i) {
+        if (keys[i].sharps == track->keyRun.front()) {
+            std::rotate(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i),
+                        keys.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<FileMetre> MetresOfFile(const uint8_t* image, const common::SmfJudgement& judged)
 {
     std::vector<FileMetre> out;
@@ -1416,6 +1442,8 @@ int ReadSmfSong(Model& m, SongFileReader& file, int type)
             return 0;
     }
 
+    if (type == kReadSong)
+        SoundingKeyFirst(m, judged);
     std::vector<std::vector<uint8_t>> memo;
     if (format == 1 && type == kReadSong && m.TrackCount() > 0 && ConductorFitsTheMemo(m, m.TrackByIndex(0), memo)) {
         TakeMemo(m, m.TrackByIndex(0), memo);
