@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -152,6 +153,21 @@ void TellLeftOut(SvxModelState* e, const LeftOut& notice)
         e->leftOutSink(notice);
     else if (notice.kind != ScoreLimit::Memory)
         nError(e, LeftOutEnglish(notice), kCaptionAbort);
+}
+
+size_t KeepInField(SvxModelState* e, char* field, size_t size, std::string_view text, LeftOut about)
+{
+    const size_t kept = platform::Cp932CutLength(text, size - 1);
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), kept);
+    if (kept < text.size()) {
+        about.kind = ScoreLimit::NameCut;
+        about.limit = static_cast<long long>(size - 1);
+        about.shown = std::string(text.substr(0, kept));
+        about.lost = std::string(text.substr(kept));
+        TellLeftOut(e, about);
+    }
+    return kept;
 }
 
 bool LimitLeftOut(const SvxModelState* e)

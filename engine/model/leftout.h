@@ -148,5 +148,11 @@ std::string LeftOutQuote(std::string_view text);
 // before. Tells the engine too (LimitLeftOut).
 void TellLeftOut(SvxModelState* engine, const LeftOut& notice);
 
+// `text` into the zero-ended `field` of `size` bytes, cut before a
+// character that would not fit whole; what the field cannot hold is told
+// (TellLeftOut) as a NameCut notice of the text `about` names (its kind,
+// track and measure). The bytes kept.
+size_t KeepInField(SvxModelState* engine, char* field, size_t size, std::string_view text, LeftOut about);
+
 // Whether a limit left something out of the engine's image since it came.
 bool LimitLeftOut(const SvxModelState* engine);

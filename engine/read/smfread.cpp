@@ -1076,15 +1076,7 @@ private:
     // byte cuts off, is said.
     void setName(char* field, size_t size, const MetaText& text, SongText what)
     {
-        const size_t kept = setField(field, size, text.text);
-        if (kept < text.text.size()) {
-            LeftOut notice = songTextNotice(what);
-            notice.kind = ScoreLimit::NameCut;
-            notice.limit = static_cast<long long>(size - 1);
-            notice.shown = text.text.substr(0, kept);
-            notice.lost = text.text.substr(kept);
-            TellLeftOut(e_, notice);
-        }
+        KeepInField(e_, field, size, text.text, songTextNotice(what));
         sayCutAtZero(text.text, text.afterZero, what);
     }
 

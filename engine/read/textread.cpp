@@ -52,12 +52,6 @@ int numberAndComma(const char*& p)
 // A name or title is read whole, so that what its field loses can be said.
 constexpr size_t kWholeText = std::string::npos;
 
-void copyField(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
-
 class Reader {
 public:
     Reader(SvxReadState* engine, const char* text) : e(engine), sys(engine->system), song(engine->system->song), text_(text)
@@ -389,18 +383,10 @@ private:
     // said.
     void keepSaid(const std::string& name, char* field, size_t size, int track, SongText what)
     {
-        const size_t kept = platform::Cp932CutLength(name, size - 1);
-        copyField(field, size, name.substr(0, kept));
-        if (kept == name.size())
-            return;
-        LeftOut notice;
-        notice.kind = ScoreLimit::NameCut;
-        notice.track = track;
-        notice.what = what;
-        notice.limit = static_cast<long long>(size - 1);
-        notice.shown = name.substr(0, kept);
-        notice.lost = name.substr(kept);
-        TellLeftOut(e, notice);
+        LeftOut about;
+        about.track = track;
+        about.what = what;
+        KeepInField(e, field, size, name, about);
     }
 
     // A title or credit into its field of 256 bytes, what it cannot hold

@@ -28,13 +28,6 @@ constexpr size_t kSpareRoom = size_t(64) << 10;
 // The output goes to the file in pieces of about this size.
 constexpr size_t kFlushSize = 1 << 18;
 
-void appendHex16(std::string& out, unsigned v)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += kHex[(v >> shift) & 0xF];
-}
-
 // UTF-8 to UTF-16; a broken sequence becomes U+FFFD.
 std::u16string utf16Of(const std::string& utf8)
 {
@@ -72,7 +65,7 @@ std::string textString(const std::string& utf8)
 {
     std::string out = "<FEFF";
     for (char16_t c : utf16Of(utf8))
-        appendHex16(out, c);
+        AppendHex16(out, c);
     return out + ">";
 }
 
@@ -548,10 +541,10 @@ void Document::writeFont(FontEntry& f)
         cmap += std::to_string(n) + " beginbfchar\n";
         for (size_t k = i; k < i + n; ++k) {
             cmap += '<';
-            appendHex16(cmap, static_cast<unsigned>(mapped[k]));
+            AppendHex16(cmap, static_cast<unsigned>(mapped[k]));
             cmap += "> <";
             for (char16_t c : f.texts[mapped[k]])
-                appendHex16(cmap, c);
+                AppendHex16(cmap, c);
             cmap += ">\n";
         }
         cmap += "endbfchar\n";

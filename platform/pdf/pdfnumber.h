@@ -26,6 +26,15 @@ inline void AppendFactor(std::string& out, double value)
     AppendNumber(out, value, 6);
 }
 
+// Appends `v` (0 to 0xFFFF) as four hexadecimal digits: a glyph's two-byte
+// code in a text string, a character of UTF-16 in a map to Unicode.
+inline void AppendHex16(std::string& out, unsigned v)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const char digits[] = {kHex[(v >> 12) & 0xF], kHex[(v >> 8) & 0xF], kHex[(v >> 4) & 0xF], kHex[v & 0xF]};
+    out.append(digits, 4);
+}
+
 namespace detail {
 // The text of the small whole numbers (a page's coordinates mostly are)
 // with their space, looked up instead of worked out digit by digit.

@@ -372,17 +372,19 @@ void EmboldenOutline(GlyphOutline& outline, double width)
         for (size_t i = 0; i < n; ++i) {
             const auto& p = at(i);
             // The nearest other points before and after (points repeated
-            // at one place have no direction of their own).
+            // at one place have no direction of their own); a contour of
+            // one place has none.
+            auto here = [&p](const GlyphOutline::Point& q) { return q.x == p.x && q.y == p.y; };
             size_t back = 1;
-            while (back < n && at(i + n - back) == p)
+            while (back < n && here(at(i + n - back)))
                 ++back;
+            if (back >= n)
+                continue;
             size_t ahead = 1;
-            while (ahead < n && at(i + ahead) == p)
+            while (here(at(i + ahead)))
                 ++ahead;
             const auto& before = at(i + n - back);
             const auto& after = at(i + ahead);
-            if (back >= n || (before.x == p.x && before.y == p.y) || (after.x == p.x && after.y == p.y))
-                continue;
             double ax = p.x - before.x, ay = p.y - before.y;
             double bx = after.x - p.x, by = after.y - p.y;
             const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);

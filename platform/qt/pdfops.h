@@ -1,7 +1,7 @@
 // What both halves of the PDF device context write the same way, and Qt's
 // device where it paints a PDF: the thinnest line (every line of a page,
-// underlines too), glyph positions in 64ths and glyph codes (pdfdc.cpp
-// draws, pdftext.cpp writes texts).
+// underlines too) and glyph positions in 64ths (pdfdc.cpp draws,
+// pdftext.cpp writes texts).
 #pragma once
 
 #include <algorithm>
@@ -37,14 +37,6 @@ inline double LineWidth(double penWidth, int dpi, double pixelsPerUnit)
 inline int FixedOf(double v)
 {
     return static_cast<int>(v * 64.0);
-}
-
-// Appends a glyph's two-byte code as four hexadecimal digits.
-inline void AppendCode(std::string& out, unsigned code)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    const char digits[] = {kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF], kHex[code & 0xF]};
-    out.append(digits, 4);
 }
 
 } // namespace platform::pdfops

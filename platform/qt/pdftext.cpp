@@ -450,12 +450,6 @@ void PdfDeviceContext::decorate(const ShapedItem& item, long long left64, double
 void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double baseline, double ruleWidth,
                                double boldStroke)
 {
-    Stroke bold;
-    bold.color = state_.textColor;
-    bold.width = boldStroke;
-    bold.cap = 1;
-    bold.join = 1;
-    bold.dashes = "[]";
     // The emboldened face: its outlines grown by the stroke's width, a part
     // of the em.
     const double emboldening = boldStroke > 0 ? boldStroke / std::max(1, font().pixelSize()) : 0;
@@ -469,8 +463,15 @@ void PdfDeviceContext::textRun(const ShapedRun& run, long long left64, double ba
         if (path.isEmpty())
             return;
         setFill(state_.textColor);
-        if (boldStroke > 0)
+        if (boldStroke > 0) {
+            Stroke bold;
+            bold.color = state_.textColor;
+            bold.width = boldStroke;
+            bold.cap = 1;
+            bold.join = 1;
+            bold.dashes = "[]";
             setStroke(bold);
+        }
         AppendPath(out(), path);
         out() += boldStroke > 0 ? "B\n" : "f\n";
         return;
@@ -540,7 +541,7 @@ void PdfDeviceContext::placeGlyphs(const ShapedRun& run, int handle, long long l
                 pen -= move * size / 1000;
             }
         }
-        pdfops::AppendCode(o, c);
+        pdf::AppendHex16(o, c);
         pen += doc_->WidthOf(handle, glyph) * size / 1000;
     }
     o += ">] TJ\n";
